@@ -1,0 +1,48 @@
+// Structured-exception guard for entry points.
+//
+// Every exported entry point and every program's main function runs its work
+// inside this guard. A structured exception raised by the work (an access
+// violation, a C++ exception that nobody caught, ...) reaches the guard's filter;
+// when the filter answers EXCEPTION_EXECUTE_HANDLER the guard returns false and
+// the entry point answers its failure form. No process-wide handler is installed.
+#ifndef BASE_SEH_H
+#define BASE_SEH_H
+
+#include <windows.h>
+
+#include <utility>
+
+namespace seh_ns {
+
+// An exception filter: EXCEPTION_EXECUTE_HANDLER runs the guard's handler,
+// EXCEPTION_CONTINUE_SEARCH passes the exception on.
+using ExceptionFilter = LONG (*)(EXCEPTION_POINTERS* pointers);
+
+// The filter every guard uses unless told otherwise. It hands the exception to
+// the deliverable's crash reporter once one is installed with SetEntryFilter,
+// and otherwise answers EXCEPTION_EXECUTE_HANDLER.
+LONG EntryExceptionFilter(EXCEPTION_POINTERS* pointers);
+
+// Installs the deliverable's crash-report filter; answers the previous one.
+// Null restores the plain "execute handler" behaviour.
+ExceptionFilter SetEntryFilter(ExceptionFilter filter);
+
+using GuardedWork = void (*)(void* context);
+
+// Runs work(context) inside __try/__except(filter). Answers true when the work
+// returned normally, false when the filter chose the handler; *exceptionCode
+// (optional) receives the exception code in that case, 0 otherwise.
+bool RunGuarded(GuardedWork work, void* context, ExceptionFilter filter = EntryExceptionFilter,
+                DWORD* exceptionCode = nullptr);
+
+// Convenience form for any callable: Guarded([&] { ... }).
+template <class F>
+bool Guarded(F&& work, ExceptionFilter filter = EntryExceptionFilter, DWORD* exceptionCode = nullptr) {
+  using Fn = std::remove_reference_t<F>;
+  return RunGuarded([](void* context) { (*static_cast<Fn*>(context))(); },
+                    const_cast<void*>(static_cast<const void*>(&work)), filter, exceptionCode);
+}
+
+}  // namespace seh_ns
+
+#endif  // BASE_SEH_H

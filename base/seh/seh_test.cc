@@ -1,0 +1,115 @@
+#include "base/seh.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "seh_fault.h"
+
+namespace {
+
+struct FilterLog {
+  int calls = 0;
+  DWORD code = 0;
+};
+FilterLog g_log;
+
+LONG RecordingFilter(EXCEPTION_POINTERS* pointers) {
+  ++g_log.calls;
+  g_log.code = pointers->ExceptionRecord->ExceptionCode;
+  return EXCEPTION_EXECUTE_HANDLER;
+}
+
+class GuardTest : public ::testing::Test {
+ protected:
+  void SetUp() override { g_log = FilterLog(); }
+  void TearDown() override { seh_ns::SetEntryFilter(nullptr); }
+};
+
+TEST_F(GuardTest, AccessViolationReachesFilterAndHandlerRuns) {
+  bool afterFault = false;
+  DWORD code = 0;
+  bool completed = seh_ns::Guarded([&] {
+    seh_test::WriteToLowMemory();
+    afterFault = true;
+  }, RecordingFilter, &code);
+  EXPECT_FALSE(completed);
+  EXPECT_FALSE(afterFault);
+  EXPECT_EQ(1, g_log.calls);
+  EXPECT_EQ(0xC0000005u, g_log.code);
+  EXPECT_EQ(0xC0000005u, code);
+}
+
+TEST_F(GuardTest, NormalWorkCompletesWithoutFilter) {
+  int value = 0;
+  DWORD code = 123;
+  EXPECT_TRUE(seh_ns::Guarded([&] { value = 7; }, RecordingFilter, &code));
+  EXPECT_EQ(7, value);
+  EXPECT_EQ(0u, code);
+  EXPECT_EQ(0, g_log.calls);
+}
+
+TEST_F(GuardTest, RaisedExceptionCodeIsPassedThrough) {
+  DWORD code = 0;
+  EXPECT_FALSE(seh_ns::Guarded([] { RaiseException(0xE0001234, 0, 0, nullptr); }, RecordingFilter, &code));
+  EXPECT_EQ(0xE0001234u, code);
+}
+
+TEST_F(GuardTest, EntryFilterUsesInstalledReporterAndFallsBackToHandler) {
+  // Without a reporter the guard still runs its handler.
+  EXPECT_FALSE(seh_ns::Guarded([] { seh_test::WriteToLowMemory(); }));
+  EXPECT_EQ(0, g_log.calls);
+
+  EXPECT_EQ(nullptr, seh_ns::SetEntryFilter(RecordingFilter));
+  EXPECT_FALSE(seh_ns::Guarded([] { seh_test::WriteToLowMemory(); }));
+  EXPECT_EQ(1, g_log.calls);
+  EXPECT_EQ(0xC0000005u, g_log.code);
+}
+
+TEST_F(GuardTest, FilterThatPassesOnLetsOuterGuardHandle) {
+  DWORD outerCode = 0;
+  bool innerReturned = false;
+  EXPECT_FALSE(seh_ns::Guarded([&] {
+    seh_ns::Guarded([] { seh_test::WriteToLowMemory(); },
+                    [](EXCEPTION_POINTERS*) -> LONG { return EXCEPTION_CONTINUE_SEARCH; });
+    innerReturned = true;
+  }, RecordingFilter, &outerCode));
+  EXPECT_FALSE(innerReturned);
+  EXPECT_EQ(0xC0000005u, outerCode);
+}
+
+TEST_F(GuardTest, CaughtCxxExceptionInsideWorkDoesNotReachFilter) {
+  bool caught = false;
+  EXPECT_TRUE(seh_ns::Guarded([&] {
+    try {
+      throw std::runtime_error("inside");
+    } catch (const std::exception&) {
+      caught = true;
+    }
+  }, RecordingFilter));
+  EXPECT_TRUE(caught);
+  EXPECT_EQ(0, g_log.calls);
+}
+
+TEST(GuardDllTest, FaultInDllExportIsCaughtThere) {
+  HMODULE dll = LoadLibraryA("base_seh_test_dll.dll");
+  ASSERT_NE(nullptr, dll) << GetLastError();
+  using FaultFn = int (*)(int);
+  using CodeFn = DWORD (*)();
+  using CallsFn = LONG (*)();
+  auto fault = reinterpret_cast<FaultFn>(reinterpret_cast<void*>(GetProcAddress(dll, "GuardedFault")));
+  auto lastCode = reinterpret_cast<CodeFn>(reinterpret_cast<void*>(GetProcAddress(dll, "LastFilterCode")));
+  auto calls = reinterpret_cast<CallsFn>(reinterpret_cast<void*>(GetProcAddress(dll, "FilterCalls")));
+  ASSERT_TRUE(fault && lastCode && calls);
+
+  EXPECT_EQ(42, fault(0));
+  EXPECT_EQ(0, calls());
+  EXPECT_EQ(-1, fault(1));
+  EXPECT_EQ(1, calls());
+  EXPECT_EQ(0xC0000005u, lastCode());
+  // The DLL stays usable after the caught fault.
+  EXPECT_EQ(42, fault(0));
+  FreeLibrary(dll);
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Builds what changed and runs the whole suite under Wine. The last line reads
+# "N passed, N failed", counting test cases (a test program without case
+# results counts as one).
+set -uo pipefail
+. "$(dirname "$0")/scripts/common.sh"
+ensure_packages || exit 1
+configure_and_build || { echo "build failed"; echo "0 passed, 1 failed"; exit 1; }
+
+# Some programs open windows: give them a private virtual display.
+display=""
+for n in $(seq 90 140); do
+  if [ ! -e /tmp/.X11-unix/X$n ] && [ ! -e /tmp/.X$n-lock ]; then display=$n; break; fi
+done
+xvfb_pid=""
+if [ -n "$display" ]; then
+  Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  export DISPLAY=":$display"
+fi
+cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; }
+trap cleanup EXIT
+
+rm -rf "$BUILD_DIR/test-results"
+mkdir -p "$BUILD_DIR/test-results"
+log="$BUILD_DIR/test-results/ctest.log"
+(cd "$BUILD_DIR" && ctest -j "$(nproc)" --output-on-failure "$@") 2>&1 | tee "$log"
+
+passed=0
+failed=0
+while read -r name status; do
+  xml="$BUILD_DIR/test-results/$name.xml"
+  if [ -f "$xml" ]; then
+    head=$(grep -m1 -o '<testsuites [^>]*>' "$xml")
+    t=$(sed -n 's/.* tests="\([0-9]*\)".*/\1/p' <<<"$head")
+    f=$(sed -n 's/.* failures="\([0-9]*\)".*/\1/p' <<<"$head")
+    e=$(sed -n 's/.* errors="\([0-9]*\)".*/\1/p' <<<"$head")
+    bad=$((f + e))
+    # A program that failed after its cases passed (crash at exit) still fails.
+    if [ "$status" != Passed ] && [ "$bad" = 0 ]; then bad=1; t=$((t + 1)); fi
+    passed=$((passed + t - bad))
+    failed=$((failed + bad))
+  elif [ "$status" = Passed ]; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+  fi
+done < <(sed -n 's/.*Test *#[0-9]*: \([^ ]*\) \.*[ *]*\([A-Za-z]*\).*/\1 \2/p' "$log")
+
+echo "$passed passed, $failed failed"
+[ "$failed" = 0 ] && [ "$passed" -gt 0 ]
