@@ -1,0 +1,32 @@
+// Records of the simple block pool, shared by its implementation and tests.
+#ifndef BASE_MEMORY_SIMPLEPOOL_INTERNAL_H_
+#define BASE_MEMORY_SIMPLEPOOL_INTERNAL_H_
+
+#include <cstdint>
+
+#include "base/list.h"
+
+struct T_SimpleChunk;
+
+struct T_SimpleSizeClass {
+  T_SimpleChunk* current;     // chunk of the last block taken, or null
+  uint64_t block_size;        // bytes per block including the back pointer
+  uint32_t blocks_per_chunk;
+  uint32_t free_blocks;       // over all chunks of this class
+  uint32_t empty_chunks;      // chunks of this class with every block free
+};
+
+// A chunk is one process-heap block: this header, then its blocks.
+struct T_SimpleChunk {
+  T_ListNode node;            // link in the pool's chunk list
+  uint32_t free_count;
+  void* free_list;            // first free block; each links the next
+  T_SimpleSizeClass* owner;
+
+  unsigned char* Blocks() { return reinterpret_cast<unsigned char*>(this + 1); }
+};
+
+// Each block begins with this back pointer to its chunk.
+constexpr uint64_t kSimpleBackPointerSize = 8;
+
+#endif  // BASE_MEMORY_SIMPLEPOOL_INTERNAL_H_

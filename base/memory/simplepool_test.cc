@@ -1,0 +1,269 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <thread>
+#include <vector>
+
+#include "base/mempool.h"
+#include "simplepool_internal.h"
+
+namespace {
+
+T_SimpleChunk* BackPointer(const void* block) {
+  T_SimpleChunk* chunk;
+  std::memcpy(&chunk, static_cast<const unsigned char*>(block) - 8, sizeof chunk);
+  return chunk;
+}
+
+uintptr_t Address(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+
+class SimplePoolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pool_ = NewSimplePool(nullptr, 8192, 0x8000);
+    ASSERT_NE(pool_, nullptr);
+  }
+  void TearDown() override { SimplePool::Delete(pool_); }
+
+  T_SimpleSizeClass* ClassOfSize(size_t size) { return pool_->classes[(size + 8 + 3) / 4]; }
+  int ChunkCount() {
+    int count = 0;
+    for (T_ListNode* n = pool_->chunks.Next(nullptr); n; n = pool_->chunks.Next(n)) ++count;
+    return count;
+  }
+
+  simempool_type* pool_ = nullptr;
+};
+
+TEST_F(SimplePoolTest, FreshPoolRecord) {
+  EXPECT_EQ(pool_->lock, 0);
+  EXPECT_TRUE(pool_->chunks.IsEmpty());
+  EXPECT_EQ(pool_->class_count, 256u);
+  EXPECT_EQ(pool_->chunk_size, 8192u);
+  for (uint32_t i = 0; i < pool_->class_count; ++i) EXPECT_EQ(pool_->classes[i], nullptr);
+}
+
+TEST_F(SimplePoolTest, OneByteBlocksLieTwelveBytesApartInOneChunk) {
+  void* a = SimplePoolAlloc(pool_, 1, 0);
+  void* b = SimplePoolAlloc(pool_, 1, 0);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(Address(b) - Address(a), 12u);
+  T_SimpleChunk* chunk = BackPointer(a);
+  EXPECT_EQ(BackPointer(b), chunk);
+  EXPECT_EQ(reinterpret_cast<T_ListNode*>(chunk), pool_->chunks.Next(nullptr));
+  EXPECT_EQ(Address(a), Address(chunk->Blocks()) + 8);  // first block of the chunk
+  EXPECT_EQ(chunk->owner, ClassOfSize(1));
+  EXPECT_EQ(chunk->free_count, 682u - 2);
+  SimplePoolFree(pool_, a);
+  SimplePoolFree(pool_, b);
+}
+
+TEST_F(SimplePoolTest, SizeClasses) {
+  struct Case {
+    size_t size;
+    uint32_t index;
+    uint64_t block_size;
+    uint32_t blocks_per_chunk;
+  };
+  const Case cases[] = {
+      {0, 2, 8, 1024},     // nothing usable beyond the back pointer
+      {1, 3, 12, 682},     // 1..4 share the 12-byte class
+      {4, 3, 12, 682},
+      {5, 4, 16, 512},
+      {2040, 512, 2048, 4},
+      {3000, 752, 3008, 4},  // 8192 / 3008 = 2, raised to 4
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    void* block = SimplePoolAlloc(pool_, c.size, 0);
+    ASSERT_NE(block, nullptr);
+    std::memset(block, 0xEE, c.size);  // every asked-for byte is usable
+    ASSERT_LT(c.index, pool_->class_count);
+    T_SimpleSizeClass* cls = pool_->classes[c.index];
+    ASSERT_NE(cls, nullptr);
+    EXPECT_EQ(BackPointer(block)->owner, cls);
+    EXPECT_EQ(cls->block_size, c.block_size);
+    EXPECT_EQ(cls->blocks_per_chunk, c.blocks_per_chunk);
+    EXPECT_EQ(cls->free_blocks, c.blocks_per_chunk - 1);
+    SimplePoolFree(pool_, block);
+  }
+}
+
+TEST_F(SimplePoolTest, TableGrowsToExactlyIndexPlusOne) {
+  void* below = SimplePoolAlloc(pool_, 1012, 0);  // index 255
+  EXPECT_EQ(pool_->class_count, 256u);
+  void* at = SimplePoolAlloc(pool_, 1013, 0);  // index 256
+  EXPECT_EQ(pool_->class_count, 257u);
+  EXPECT_NE(pool_->classes[256], nullptr);
+  EXPECT_EQ(pool_->classes[256]->block_size, 1024u);
+  EXPECT_EQ(pool_->classes[256]->blocks_per_chunk, 8u);
+  void* distant = SimplePoolAlloc(pool_, 4000, 0);  // index 1002
+  EXPECT_EQ(pool_->class_count, 1003u);
+  EXPECT_NE(pool_->classes[255], nullptr);  // earlier classes survive the growth
+  for (uint32_t i = 257; i < 1002; ++i) EXPECT_EQ(pool_->classes[i], nullptr);
+  SimplePoolFree(pool_, below);
+  SimplePoolFree(pool_, at);
+  SimplePoolFree(pool_, distant);
+}
+
+TEST_F(SimplePoolTest, ChunkSizeIsAParameter) {
+  simempool_type* big = NewSimplePool(nullptr, 32768, 0);
+  ASSERT_NE(big, nullptr);
+  void* a = SimplePoolAlloc(big, 1, 0);
+  EXPECT_EQ(BackPointer(a)->owner->blocks_per_chunk, 32768u / 12);
+  SimplePool::Delete(big);
+
+  simempool_type* huge = NewSimplePool(nullptr, 1 << 20, 0);
+  void* b = SimplePoolAlloc(huge, 0, 0);
+  EXPECT_EQ(BackPointer(b)->owner->blocks_per_chunk, 8192u);  // capped
+  SimplePool::Delete(huge);
+}
+
+TEST_F(SimplePoolTest, ClearFlagZeroesWholeBlockAlsoOnReuse) {
+  auto* dirty = static_cast<unsigned char*>(SimplePoolAlloc(pool_, 20, 0));
+  std::memset(dirty, 0xCD, 20);
+  SimplePoolFree(pool_, dirty);
+  auto* clean = static_cast<unsigned char*>(SimplePoolAlloc(pool_, 20, kMemClear));
+  EXPECT_EQ(clean, dirty);  // the freed block is the first one handed out again
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(clean[i], 0) << i;
+  EXPECT_EQ(BackPointer(clean)->owner, ClassOfSize(20));
+  SimplePoolFree(pool_, clean);
+}
+
+TEST_F(SimplePoolTest, EmptyChunksKeptOrGivenBack) {
+  // 2040-byte blocks: 4 per chunk.
+  std::vector<void*> a, b;
+  for (int i = 0; i < 4; ++i) a.push_back(SimplePoolAlloc(pool_, 2040, 0));
+  for (int i = 0; i < 4; ++i) b.push_back(SimplePoolAlloc(pool_, 2040, 0));
+  void* c = SimplePoolAlloc(pool_, 2040, 0);
+  T_SimpleSizeClass* cls = ClassOfSize(2040);
+  ASSERT_EQ(ChunkCount(), 3);
+  EXPECT_EQ(cls->current, BackPointer(c));
+  EXPECT_EQ(cls->free_blocks, 3u);
+  EXPECT_EQ(cls->empty_chunks, 0u);
+
+  for (void* p : a) SimplePoolFree(pool_, p);  // first spare: kept
+  EXPECT_EQ(ChunkCount(), 3);
+  EXPECT_EQ(cls->empty_chunks, 1u);
+  EXPECT_EQ(cls->free_blocks, 7u);
+
+  for (void* p : b) SimplePoolFree(pool_, p);  // second spare: given back at once
+  EXPECT_EQ(ChunkCount(), 2);
+  EXPECT_EQ(cls->empty_chunks, 1u);
+  EXPECT_EQ(cls->free_blocks, 7u);
+
+  SimplePoolFree(pool_, c);  // the current chunk stays, even as a second spare
+  EXPECT_EQ(ChunkCount(), 2);
+  EXPECT_EQ(cls->empty_chunks, 2u);
+  EXPECT_EQ(cls->free_blocks, 8u);
+}
+
+TEST_F(SimplePoolTest, FullCurrentChunkFallsBackToAnotherWithRoom) {
+  std::vector<void*> first;
+  for (int i = 0; i < 4; ++i) first.push_back(SimplePoolAlloc(pool_, 2040, 0));
+  std::vector<void*> second;
+  second.push_back(SimplePoolAlloc(pool_, 2040, 0));
+  SimplePoolFree(pool_, first[1]);
+  for (int i = 0; i < 3; ++i) second.push_back(SimplePoolAlloc(pool_, 2040, 0));
+  EXPECT_EQ(BackPointer(second[3]), BackPointer(second[0]));  // filled the current one
+  void* again = SimplePoolAlloc(pool_, 2040, 0);
+  EXPECT_EQ(again, first[1]);
+  EXPECT_EQ(ChunkCount(), 2);
+}
+
+TEST_F(SimplePoolTest, OversizedRequestsGetNothing) {
+  EXPECT_EQ(SimplePoolAlloc(pool_, std::numeric_limits<size_t>::max(), 0), nullptr);
+  EXPECT_EQ(SimplePoolAlloc(pool_, std::numeric_limits<size_t>::max() - 8, 0), nullptr);
+  EXPECT_EQ(pool_->lock, 0);  // a failed request leaves the lock free
+  EXPECT_NE(SimplePoolAlloc(pool_, 1, 0), nullptr);
+}
+
+TEST_F(SimplePoolTest, NullArguments) {
+  SimplePoolFree(pool_, nullptr);
+  SimplePool::Delete(nullptr);
+  EXPECT_EQ(SimplePoolAlloc(static_cast<simempool_type*>(nullptr), 4, 0), nullptr);
+  SimplePoolRef empty{nullptr};
+  EXPECT_EQ(SimplePoolRefAlloc(&empty, 4, 0), nullptr);
+}
+
+TEST_F(SimplePoolTest, ThreadsShareThePoolUnderItsLock) {
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 20000;
+  std::atomic<int> corrupted{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([this, t, &corrupted] {
+      std::vector<uint32_t*> held;
+      for (int round = 0; round < kRounds; ++round) {
+        const size_t words = 1 + (round + t) % 9;
+        auto* block = static_cast<uint32_t*>(SimplePoolAlloc(pool_, words * 4, 0));
+        if (block == nullptr) {
+          ++corrupted;
+          continue;
+        }
+        for (size_t w = 0; w < words; ++w) block[w] = static_cast<uint32_t>(t << 24 | words);
+        held.push_back(block);
+        if (round % 3 == 2) {
+          for (uint32_t* p : held) {
+            const uint32_t tag = p[0];
+            const size_t n = tag & 0xFF;
+            if ((tag >> 24) != static_cast<uint32_t>(t)) ++corrupted;
+            for (size_t w = 0; w < n; ++w) {
+              if (p[w] != tag) ++corrupted;
+            }
+            SimplePoolFree(pool_, p);
+          }
+          held.clear();
+        }
+      }
+      for (uint32_t* p : held) SimplePoolFree(pool_, p);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(corrupted.load(), 0);
+  for (T_ListNode* n = pool_->chunks.Next(nullptr); n; n = pool_->chunks.Next(n)) {
+    auto* chunk = reinterpret_cast<T_SimpleChunk*>(n);
+    EXPECT_EQ(chunk->free_count, chunk->owner->blocks_per_chunk);
+  }
+}
+
+TEST(SimplePoolRefTest, InitClearDestroy) {
+  SimplePoolRef ref{nullptr};
+  ASSERT_TRUE(ref.Init("tree", 32768, 0));
+  simempool_type* made = ref.pool;
+  EXPECT_EQ(made->chunk_size, 32768u);
+  EXPECT_TRUE(ref.Init("again", 8192, 0));  // an existing pool is kept
+  EXPECT_EQ(ref.pool, made);
+  void* block = SimplePoolRefAlloc(&ref, 10, kMemClear);
+  ASSERT_NE(block, nullptr);
+  SimplePoolRefFree(&ref, block);
+  ref.Destroy();
+  EXPECT_EQ(ref.pool, nullptr);
+  ref.Destroy();  // nothing behind it: no-op
+
+  SimplePoolRef other{NewSimplePool(nullptr, 8192, 0)};
+  simempool_type* kept = other.pool;
+  other.Clear();
+  EXPECT_EQ(other.pool, nullptr);
+  SimplePool::Delete(kept);
+}
+
+TEST(SimplePoolRefTest, DeliverablePool) {
+  SimplePoolRef* ref = SimplePool();
+  ASSERT_NE(ref, nullptr);
+  ASSERT_NE(ref->pool, nullptr);
+  EXPECT_EQ(SimplePool(), ref);
+  EXPECT_EQ(ref->pool->chunk_size, 8192u);
+  void* block = SimplePoolAlloc(SimplePool(), 3, kMemClear);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(BackPointer(block)->owner->block_size, 12u);
+  SimplePoolFree(SimplePool(), block);
+}
+
+}  // namespace
