@@ -1,0 +1,133 @@
+#include <windows.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <io.h>
+
+#include "base/doserror.h"
+#include "base/files.h"
+#include "base/mempool.h"
+#include "win_handles.h"
+
+namespace {
+
+constexpr size_t kCopyBlock = 1048576;
+
+// Keeps a failure's Win32 code so that it can be set again once the files
+// are closed (closing may disturb the last error).
+class CopyError {
+ public:
+  // From the last Win32 error; a failure for which the system reports none
+  // still leaves a code.
+  void FromLastError() { Set(GetLastError()); }
+  void Set(DWORD code) {
+    code_ = code != NO_ERROR ? code : ERROR_GEN_FAILURE;
+    IDL_SetIoErr(code_);
+  }
+  bool failed() const { return code_ != NO_ERROR; }
+  void Report() const {
+    if (failed()) IDL_SetIoErr(code_);
+  }
+
+ private:
+  DWORD code_ = NO_ERROR;
+};
+
+class ProcessHeapBlock {
+ public:
+  explicit ProcessHeapBlock(size_t size) : block_(IDL_AllocVec(size, 0)) {}
+  ~ProcessHeapBlock() { IDL_FreeVec(block_); }
+  ProcessHeapBlock(const ProcessHeapBlock&) = delete;
+  ProcessHeapBlock& operator=(const ProcessHeapBlock&) = delete;
+  void* get() const { return block_; }
+
+ private:
+  void* block_;
+};
+
+bool IdentityOf(HANDLE file, BY_HANDLE_FILE_INFORMATION* info) {
+  return file != INVALID_HANDLE_VALUE && GetFileInformationByHandle(file, info);
+}
+
+// True when the target names the file the source stream has open, by
+// whatever spelling (another case, "..", a short name, a hard link).
+bool IsSameFile(FILE* source, const char* target) {
+  BY_HANDLE_FILE_INFORMATION source_info;
+  const HANDLE source_handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(source)));
+  if (!IdentityOf(source_handle, &source_info)) return false;
+  T_FileHandle other(CreateFileA(target, 0,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                 nullptr));
+  BY_HANDLE_FILE_INFORMATION target_info;
+  if (!IdentityOf(other.get(), &target_info)) return false;
+  return source_info.dwVolumeSerialNumber == target_info.dwVolumeSerialNumber &&
+         source_info.nFileIndexHigh == target_info.nFileIndexHigh &&
+         source_info.nFileIndexLow == target_info.nFileIndexLow;
+}
+
+FILE* OpenTarget(const char* target, uint32_t flags) {
+  // Binary even when appending: the run time's text mode would turn every
+  // line feed of the source into CR LF.
+  const char* mode = (flags & IDL_COPY_APPEND) ? "ab" : "wb";
+  FILE* file = fopen(target, mode);
+  if (!file && (flags & IDL_COPY_MAKE_WRITABLE)) {
+    if (GetFileAttributesA(target) != INVALID_FILE_ATTRIBUTES) {
+      IDL_SetAttributes(target, IDL_ATTR_WRITABLE | IDL_ATTR_HIDDEN, IDL_ATTR_WRITABLE);
+    }
+    file = fopen(target, mode);
+  }
+  return file;
+}
+
+// Copies the whole stream; the byte count or -1 with the error kept.
+int64_t CopyStream(FILE* source, FILE* target, CopyError* error) {
+  ProcessHeapBlock buffer(kCopyBlock);
+  if (!buffer.get()) {
+    error->Set(ERROR_NOT_ENOUGH_MEMORY);
+    return -1;
+  }
+  int64_t total = 0;
+  for (;;) {
+    const size_t got = fread(buffer.get(), 1, kCopyBlock, source);
+    if (got < kCopyBlock && ferror(source)) {
+      error->FromLastError();
+      return -1;
+    }
+    if (got > 0 && fwrite(buffer.get(), 1, got, target) != got) {
+      error->FromLastError();
+      return -1;
+    }
+    total += static_cast<int64_t>(got);
+    if (got < kCopyBlock) return total;
+  }
+}
+
+}  // namespace
+
+int64_t IDL_CopyFile(const char* source_path, const char* target_path, uint32_t flags) {
+  // A failed open leaves the run time's own errno.
+  T_Stream source(fopen(source_path, "rb"));
+  if (!source.get()) return -1;
+  if (IsSameFile(source.get(), target_path)) return 0;
+
+  CopyError error;
+  T_Stream target(OpenTarget(target_path, flags));
+  int64_t result = -1;
+  if (!target.get()) {
+    error.FromLastError();
+  } else {
+    result = CopyStream(source.get(), target.get(), &error);
+    if (!target.Close() && result >= 0) {
+      error.FromLastError();
+      result = -1;
+    }
+    if (result >= 0 && !(flags & IDL_COPY_KEEP_TIME)) {
+      int64_t seconds = 0;
+      if (IDL_FileTime(source_path, &seconds)) IDL_SetFileTime(target_path, seconds);
+    }
+  }
+  source.Close();
+  error.Report();
+  return result;
+}

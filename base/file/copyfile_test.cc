@@ -1,0 +1,128 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/doserror.h"
+#include "base/files.h"
+#include "test_tree.h"
+#include "win_handles.h"
+
+namespace {
+
+constexpr size_t kBlock = 1048576;
+
+std::string Pattern(size_t size) {
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+  return bytes;
+}
+
+TEST(FileCopy, CopiesEveryByteAcrossBlockBoundaries) {
+  TestTree tree;
+  for (size_t size : {size_t{0}, size_t{1}, kBlock - 1, kBlock, kBlock + 1, 2 * kBlock + 5}) {
+    const std::string bytes = Pattern(size);
+    const std::string source = tree.Write("src", bytes);
+    tree.Write("dst", "old contents that are longer than some sources");
+    EXPECT_EQ(static_cast<int64_t>(size),
+              IDL_CopyFile(source.c_str(), tree.Path("dst").c_str(), 0))
+        << size;
+    EXPECT_TRUE(tree.Read("dst") == bytes) << size;
+  }
+}
+
+TEST(FileCopy, TargetTakesTheSourcesTimeUnlessAskedNotTo) {
+  TestTree tree;
+  const std::string source = tree.Write("src", "data");
+  ASSERT_TRUE(IDL_SetFileTime(source.c_str(), 1300000000LL));
+  int64_t seconds = 0;
+
+  EXPECT_EQ(4, IDL_CopyFile(source.c_str(), tree.Path("a").c_str(), 0));
+  ASSERT_TRUE(IDL_FileTime(tree.Path("a").c_str(), &seconds));
+  EXPECT_EQ(1300000000LL, seconds);
+
+  EXPECT_EQ(4, IDL_CopyFile(source.c_str(), tree.Path("b").c_str(), IDL_COPY_KEEP_TIME));
+  ASSERT_TRUE(IDL_FileTime(tree.Path("b").c_str(), &seconds));
+  EXPECT_NE(1300000000LL, seconds);
+}
+
+TEST(FileCopy, AppendKeepsTheBytesAsTheyAre) {
+  TestTree tree;
+  const std::string source = tree.Write("src", "one\ntwo\r\n\x1a three\n");
+  const std::string target = tree.Write("dst", "head\n");
+  EXPECT_EQ(17, IDL_CopyFile(source.c_str(), target.c_str(), IDL_COPY_APPEND));
+  EXPECT_EQ(std::string("head\none\ntwo\r\n\x1a three\n"), tree.Read("dst"));
+
+  // Appending to a file that is not there makes it.
+  EXPECT_EQ(17, IDL_CopyFile(source.c_str(), tree.Path("new").c_str(), IDL_COPY_APPEND));
+  EXPECT_EQ(tree.Read("src"), tree.Read("new"));
+}
+
+TEST(FileCopy, OntoItselfLeavesTheFileIntact) {
+  TestTree tree;
+  const std::string bytes = Pattern(5000);
+  const std::string source = tree.Write("dir\\same.bin", bytes);
+  tree.MakeDir("other");
+  const std::string spellings[] = {
+      source,
+      tree.Path("dir\\..\\dir\\same.bin"),
+      tree.Path("other\\..\\dir\\.\\same.bin"),
+      tree.Path("DIR\\SAME.BIN"),
+      tree.Path("dir/same.bin"),
+  };
+  for (const std::string& target : spellings) {
+    for (uint32_t flags : {0u, uint32_t{IDL_COPY_APPEND}, uint32_t{IDL_COPY_MAKE_WRITABLE}}) {
+      EXPECT_EQ(0, IDL_CopyFile(source.c_str(), target.c_str(), flags)) << target << " " << flags;
+      EXPECT_TRUE(tree.Read("dir\\same.bin") == bytes) << target << " " << flags;
+    }
+  }
+}
+
+TEST(FileCopy, Failures) {
+  TestTree tree;
+  const std::string source = tree.Write("src", "data");
+
+  EXPECT_EQ(-1, IDL_CopyFile(tree.Path("missing").c_str(), tree.Path("dst").c_str(), 0));
+  EXPECT_EQ(2, IDL_IoErr());
+  EXPECT_FALSE(tree.Exists("dst"));
+
+  EXPECT_EQ(-1, IDL_CopyFile(source.c_str(), tree.Path("no\\such\\dst").c_str(), 0));
+  EXPECT_EQ(2, IDL_IoErr());
+  EXPECT_EQ(uint32_t{ERROR_PATH_NOT_FOUND}, IDL_LastWin32Error());
+
+  // A target held open without sharing.
+  const std::string busy = tree.Write("busy", "keep");
+  {
+    T_FileHandle holder(CreateFileA(busy.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
+                                    nullptr));
+    ASSERT_TRUE(holder.valid());
+    EXPECT_EQ(-1, IDL_CopyFile(source.c_str(), busy.c_str(), 0));
+    EXPECT_EQ(203, IDL_IoErr());
+    EXPECT_EQ(uint32_t{ERROR_SHARING_VIOLATION}, IDL_LastWin32Error());
+  }
+  EXPECT_EQ("keep", tree.Read("busy"));
+}
+
+TEST(FileCopy, ReadOnlyTargetIsMadeWritableOnlyWhenAsked) {
+  TestTree tree;
+  const std::string source = tree.Write("src", "new");
+  const std::string target = tree.Write("dst", "old");
+  ASSERT_TRUE(SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+
+  // Wine run by root lets anyone write a read-only file; the refusal and
+  // the retry are then out of reach.
+  if (IDL_CopyFile(source.c_str(), target.c_str(), 0) != -1) {
+    GTEST_SKIP() << "read-only files can be written here";
+  }
+  EXPECT_EQ(13, IDL_IoErr());
+  EXPECT_EQ(uint32_t{ERROR_ACCESS_DENIED}, IDL_LastWin32Error());
+  EXPECT_EQ("old", tree.Read("dst"));
+
+  EXPECT_EQ(3, IDL_CopyFile(source.c_str(), target.c_str(), IDL_COPY_MAKE_WRITABLE));
+  EXPECT_EQ("new", tree.Read("dst"));
+  EXPECT_EQ(IDL_ATTR_WRITABLE, IDL_GetAttributes(target.c_str()) &
+                                   (IDL_ATTR_WRITABLE | IDL_ATTR_HIDDEN));
+}
+
+}  // namespace

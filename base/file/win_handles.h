@@ -1,0 +1,79 @@
+// Owners of the Win32 handles and run-time streams that the file functions
+// open, so that no early return leaks one.
+#ifndef BASE_FILE_WIN_HANDLES_H
+#define BASE_FILE_WIN_HANDLES_H
+
+#include <windows.h>
+
+#include <cstdio>
+
+// A handle of CreateFileA (INVALID_HANDLE_VALUE = none).
+class T_FileHandle {
+ public:
+  explicit T_FileHandle(HANDLE handle) : handle_(handle) {}
+  ~T_FileHandle() {
+    if (valid()) CloseHandle(handle_);
+  }
+  T_FileHandle(const T_FileHandle&) = delete;
+  T_FileHandle& operator=(const T_FileHandle&) = delete;
+
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+  HANDLE get() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
+// A search handle of FindFirstFileA (INVALID_HANDLE_VALUE = none).
+class T_FindHandle {
+ public:
+  T_FindHandle() = default;
+  explicit T_FindHandle(HANDLE handle) : handle_(handle) {}
+  ~T_FindHandle() { Close(); }
+  T_FindHandle(const T_FindHandle&) = delete;
+  T_FindHandle& operator=(const T_FindHandle&) = delete;
+
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+  HANDLE get() const { return handle_; }
+  void reset(HANDLE handle) {
+    Close();
+    handle_ = handle;
+  }
+  // False when FindClose failed; the handle is given up either way.
+  bool Close() {
+    if (!valid()) return true;
+    HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    return FindClose(handle) != FALSE;
+  }
+
+ private:
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
+// A run-time stream; the copy needs to see whether closing it failed.
+class T_Stream {
+ public:
+  explicit T_Stream(FILE* file) : file_(file) {}
+  ~T_Stream() { Close(); }
+  T_Stream(const T_Stream&) = delete;
+  T_Stream& operator=(const T_Stream&) = delete;
+
+  FILE* get() const { return file_; }
+  void reset(FILE* file) {
+    Close();
+    file_ = file;
+  }
+  // False when fclose reported an error (a buffered write that failed).
+  bool Close() {
+    if (!file_) return true;
+    FILE* file = file_;
+    file_ = nullptr;
+    return fclose(file) == 0;
+  }
+
+ private:
+  FILE* file_;
+};
+
+#endif  // BASE_FILE_WIN_HANDLES_H

@@ -1,0 +1,95 @@
+// Files and directories: the library's attribute word, size and time queries,
+// copy, delete (a whole tree if asked), make and remove one directory, and the
+// directory walk that listings, the scanner and the tree delete share.
+//
+// Paths are narrow texts in the system code page. Failures answer false, -1 or
+// null and leave the DOS-style error of doserror.h.
+#ifndef BASE_FILES_H
+#define BASE_FILES_H
+
+#include <cstdint>
+#include <memory>
+
+// The attribute word (the library's own, not the Win32 flags).
+enum : uint32_t {
+  IDL_ATTR_DIRECTORY = 0x001,
+  IDL_ATTR_ARCHIVE = 0x002,
+  IDL_ATTR_COMPRESSED = 0x004,
+  IDL_ATTR_WRITABLE = 0x010,  // the inverse of the Win32 read-only flag
+  IDL_ATTR_HIDDEN = 0x020,
+  IDL_ATTR_OFFLINE = 0x040,
+  IDL_ATTR_SYSTEM = 0x080,
+  IDL_ATTR_TEMPORARY = 0x100,
+  IDL_ATTR_ENCRYPTED = 0x200,
+};
+
+// Flags of IDL_CopyFile.
+enum : uint32_t {
+  IDL_COPY_MAKE_WRITABLE = 1,  // a target that cannot be opened is made writable and visible, then retried
+  IDL_COPY_KEEP_TIME = 2,      // the target keeps its own last-write time
+  IDL_COPY_APPEND = 4,         // the source is appended to the target
+};
+
+// One entry of a directory (or, in the listings, of a registry key).
+struct T_EntryInfo {
+  uint16_t size;    // set by the caller to sizeof(T_EntryInfo); nothing checks it
+  char name[256];   // the entry's name without its path, always terminated
+  int32_t kind;     // 1 directory, 0 file (the listings use other values too)
+  int64_t time;     // last-write time, local, 100-nanosecond units since 1970
+  uint64_t length;  // size in bytes
+};
+
+// The attribute word of a path; -1 with the error set when it cannot be read.
+int32_t IDL_GetAttributes(const char* path);
+// Writes (current AND NOT mask) OR (mask AND values). Directory, compressed,
+// offline and encrypted cannot be changed.
+bool IDL_SetAttributes(const char* path, uint32_t mask, uint32_t values);
+// The size of a disk file. False with *size 0 when it has none.
+bool IDL_FileSize(const char* path, uint64_t* size);
+// The last-write time in local seconds since 1970, rounded to the nearest
+// second; the path may hold wildcards (the first match counts).
+bool IDL_FileTime(const char* path, int64_t* seconds);
+// Sets the last-write time (local seconds since 1970) only.
+bool IDL_SetFileTime(const char* path, int64_t seconds);
+
+// Copies the source into the target and answers the number of bytes copied,
+// or -1 with the error set. Copying a file onto itself (under any spelling of
+// its path) leaves it intact and answers 0.
+int64_t IDL_CopyFile(const char* source, const char* target, uint32_t flags);
+
+// Deletes a file, or works on a directory tree: deletes the files whose names
+// match `file_patterns` (null or empty: all) when `delete_files` is set,
+// descends when `recurse` is set, and removes the directories whose names
+// match `dir_patterns` once they are empty when `remove_dirs` is set; a
+// directory that still holds something stays. Junctions and directory links
+// are never entered; with `remove_dirs` the link itself is removed. Read-only
+// paths are never deleted. 0 when done or when the path does not exist (error
+// 2); -1 on failure. `reserved` is not used.
+int IDL_Delete(const char* path, int remove_dirs, int delete_files, int recurse,
+               const char* dir_patterns, const char* file_patterns,
+               void* reserved);
+// IDL_Delete of everything below and including the path.
+int IDL_DeleteAll(const char* path);
+
+// 1 created, 0 already there, -1 failed; the error is set in the last two.
+int IDL_MakeDir(const char* path);
+// 0 removed, -1 with the error set.
+int IDL_RemoveDir(const char* path);
+
+// A walk over the entries of one directory, "." and ".." left out.
+struct DirWalk;
+// Null with the error set when the directory cannot be read or its path is
+// longer than 2043 characters.
+DirWalk* DirWalkOpen(const char* path);
+// True and the next entry; false with the error set when none is left (after a
+// complete walk the error reads 201).
+bool DirWalkNext(DirWalk* walk, T_EntryInfo* entry);
+// Ends the search and frees the walk; null is ignored.
+void DirWalkClose(DirWalk* walk);
+
+struct DirWalkCloser {
+  void operator()(DirWalk* walk) const { DirWalkClose(walk); }
+};
+using DirWalkPtr = std::unique_ptr<DirWalk, DirWalkCloser>;
+
+#endif  // BASE_FILES_H
