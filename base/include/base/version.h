@@ -1,0 +1,45 @@
+// "$VER:" version texts.
+//
+// A version text is what follows the five bytes "$VER:" in a file: blanks,
+// an optional name (up to the next blank or tab), blanks, then the version
+// and the revision separated by a point and optionally a further point and
+// the build, all decimal; for example "$VER: tool 4.0.288 (1.2.2003)".
+#ifndef BASE_VERSION_H_
+#define BASE_VERSION_H_
+
+#include <cstddef>
+#include <cstdint>
+
+struct T_Version {
+  int32_t version;
+  int32_t revision;
+  int32_t build;
+
+  // 0 when all three fields are equal; else, at the first field that
+  // differs, 1 when the other's is lower and -1 when it is higher.
+  int Compare(const T_Version& other) const;
+};
+
+// Fills `version` from a version text (a leading "$...:" and a name are
+// skipped). Answers the position behind the last number read, or null when
+// the text is malformed: no point behind the version, or no digits of the
+// revision, or nothing behind them.
+const char* IDL_ParseVersionString(const char* text, T_Version* version);
+
+// Scans the file for the first "$VER:" whose text parses. The last 128 bytes
+// of a file are not examined. False (fields 0) when there is none or the file
+// cannot be opened.
+bool IDL_ReadVersion(const char* path, T_Version* version);
+
+// IDL_ReadVersion that also gives the name before the numbers (at most
+// size - 2 characters, terminated; empty when there is none). False, with an
+// empty name, when `size` is below 2.
+bool IDL_ReadVersionName(const char* path, T_Version* version, char* name, size_t size);
+
+// Copies the text behind the first "$VER:" up to the end of its line (leading
+// blanks skipped, a blank behind a blank dropped), at most size - 1
+// characters, always terminated. False when the marker is missing, the file
+// cannot be opened or `size` is below 2.
+bool IDL_ReadVersionString(const char* path, char* buffer, size_t size);
+
+#endif  // BASE_VERSION_H_

@@ -1,0 +1,195 @@
+// "$VER:" version texts: parsing, reading from files, comparing.
+#include "base/version.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr char kMarker[] = "$VER:";
+constexpr size_t kMarkerLength = 5;
+
+// The file is scanned through a window; a byte is examined only when this many
+// bytes follow it there, so that the text behind a marker is always at hand.
+constexpr size_t kWindowSize = 1024;
+constexpr size_t kLookahead = 128;
+
+struct FileCloser {
+  void operator()(FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+const char* SkipBlanks(const char* p) {
+  while (IsBlank(*p)) ++p;
+  return p;
+}
+
+// A decimal number as an unsigned 32-bit value (saturating, as the run
+// time's strtoul). Answers the position behind the digits.
+const char* ReadNumber(const char* p, uint32_t* value, bool* any) {
+  uint64_t n = 0;
+  *any = false;
+  for (; IsDigit(*p); ++p) {
+    *any = true;
+    n = n * 10 + static_cast<uint64_t>(*p - '0');
+    if (n > 0xFFFFFFFFu) n = 0xFFFFFFFFu;
+  }
+  *value = static_cast<uint32_t>(n);
+  return p;
+}
+
+// The naive marker search: a byte that breaks a partial match starts over
+// without being tried as a new first byte.
+class MarkerSearch {
+ public:
+  // True when `c` completes the marker.
+  bool Feed(char c) {
+    if (c != kMarker[matched_]) {
+      matched_ = 0;
+      return false;
+    }
+    if (++matched_ < kMarkerLength) return false;
+    matched_ = 0;
+    return true;
+  }
+
+ private:
+  size_t matched_ = 0;
+};
+
+// Parses the text behind a marker; copies its name (at most size - 2
+// characters) into `name` when one is wanted.
+bool ParseBehindMarker(const char* text, T_Version* version, char* name, size_t size) {
+  const char* p = SkipBlanks(text);
+  if (name != nullptr) {
+    size_t n = 0;
+    if (!IsDigit(*p)) {
+      for (const char* q = p; *q != 0 && !IsBlank(*q) && n < size - 2; ++q) name[n++] = *q;
+    }
+    name[n] = 0;
+  }
+  return IDL_ParseVersionString(p, version) != nullptr;
+}
+
+bool ScanFile(const char* path, T_Version* version, char* name, size_t size) {
+  File file(path != nullptr ? std::fopen(path, "rb") : nullptr);
+  if (file) {
+    char window[kWindowSize];
+    size_t filled = 0;
+    size_t at = 0;
+    MarkerSearch search;
+    for (;;) {
+      if (filled - at <= kLookahead) {
+        std::memmove(window, window + at, filled - at);
+        filled -= at;
+        at = 0;
+        filled += std::fread(window + filled, 1, kWindowSize - filled, file.get());
+        if (filled - at <= kLookahead) break;  // the file's last bytes
+      }
+      if (!search.Feed(window[at++])) continue;
+      char behind[kLookahead];
+      std::memcpy(behind, window + at, kLookahead - 1);
+      behind[kLookahead - 1] = 0;
+      if (ParseBehindMarker(behind, version, name, size)) return true;
+    }
+  }
+  if (name != nullptr) name[0] = 0;
+  *version = T_Version{0, 0, 0};
+  return false;
+}
+
+}  // namespace
+
+int T_Version::Compare(const T_Version& other) const {
+  const int32_t mine[] = {version, revision, build};
+  const int32_t theirs[] = {other.version, other.revision, other.build};
+  for (int i = 0; i < 3; ++i) {
+    if (mine[i] != theirs[i]) return theirs[i] < mine[i] ? 1 : -1;
+  }
+  return 0;
+}
+
+const char* IDL_ParseVersionString(const char* text, T_Version* version) {
+  if (version == nullptr) return nullptr;
+  *version = T_Version{0, 0, 0};
+  if (text == nullptr) return nullptr;
+  const char* p = SkipBlanks(text);
+  if (*p == '$') {
+    p = std::strchr(p, ':');
+    if (p == nullptr) return nullptr;
+    p = SkipBlanks(p + 1);
+  }
+  if (!IsDigit(*p)) {
+    while (*p != 0 && !IsSpace(*p)) ++p;
+    p = SkipBlanks(p);
+  }
+  uint32_t major = 0;
+  uint32_t minor = 0;
+  uint32_t build = 0;
+  bool any = false;
+  p = ReadNumber(p, &major, &any);
+  if (*p != '.') return nullptr;
+  p = ReadNumber(p + 1, &minor, &any);
+  if (!any || *p == 0) return nullptr;
+  if (*p == '.') {
+    const char* behind_point = p + 1;
+    p = ReadNumber(behind_point, &build, &any);
+    if (!any) p = behind_point;
+  }
+  version->version = static_cast<int32_t>(major);
+  version->revision = static_cast<int32_t>(minor);
+  version->build = static_cast<int32_t>(build);
+  return p;
+}
+
+bool IDL_ReadVersion(const char* path, T_Version* version) {
+  if (version == nullptr) return false;
+  return ScanFile(path, version, nullptr, 0);
+}
+
+bool IDL_ReadVersionName(const char* path, T_Version* version, char* name, size_t size) {
+  if (version == nullptr) return false;
+  if (name != nullptr && size < 2) {
+    // size - 2 would wrap around: there is no room for a name.
+    if (size == 1) name[0] = 0;
+    *version = T_Version{0, 0, 0};
+    return false;
+  }
+  return ScanFile(path, version, name, size);
+}
+
+bool IDL_ReadVersionString(const char* path, char* buffer, size_t size) {
+  if (buffer == nullptr || size == 0) return false;
+  buffer[0] = 0;
+  if (size < 2) return false;
+  File file(path != nullptr ? std::fopen(path, "rb") : nullptr);
+  if (!file) return false;
+  MarkerSearch search;
+  int c;
+  do {
+    c = std::getc(file.get());
+    if (c == EOF) return false;
+  } while (!search.Feed(static_cast<char>(c)));
+
+  auto ends_line = [](int ch) { return ch == EOF || ch == 0 || ch == '\n' || ch == '\r'; };
+  do {
+    c = std::getc(file.get());
+  } while (c == ' ');
+  size_t n = 0;
+  if (!ends_line(c)) {
+    buffer[n++] = static_cast<char>(c);
+    for (size_t read = 0; read < size - 2; ++read) {
+      c = std::getc(file.get());
+      if (ends_line(c)) break;
+      if (c == ' ' && buffer[n - 1] == ' ') continue;
+      buffer[n++] = static_cast<char>(c);
+    }
+  }
+  buffer[n] = 0;
+  return true;
+}
