@@ -1,0 +1,51 @@
+// Argument templates: matching the words of a line against a keyword template.
+//
+// A template names each argument and its kind, e.g. "SCRIPT/K,APPSIZE/K/N,DRY/S":
+//   /S switch      the slot becomes 1 when the keyword is given (KEY=ON|OFF|0|1)
+//   /K keyword     the value is taken only after the keyword
+//   /N number      the slot points at a 64-bit number (strtol base 0, 32-bit)
+//   /T toggle      the keyword flips the slot (KEY=ON|OFF|TOGGLE|0|1 sets it)
+//   /A always      the argument must be given
+//   /F final       the rest of the line is the value
+//   /M multiple    the slot points at a null-terminated list of texts (at most
+//                  255); the word before its first element is "***TASK***"
+//   /B group       the value is a bracketed or quoted group: {..} [..] (..) ".."
+//   /R raw         shown in the listing; values are always taken unchanged
+// A second keyword after "=" is an alias ("VERBOSE=V/S").
+//
+// The caller passes an array of 64-bit slots, one per template item in
+// template order, and its size in bytes. Text slots receive pointers to copies
+// that live in the parse object; a /N slot holding a non-zero number before the
+// parse is taken as its default. Everything the slots point at stays valid
+// until ArgsFree. A failed parse answers null and leaves the caller's slots as
+// they were passed in.
+//
+// Only the command-line form talks: its errors go to the error output as lines
+// beginning with "ArgsErr: ", and the debug keys ("{!}" lists the arguments,
+// "{*}" shows the template, "{?}" the keys) and "?" (shows the template)
+// report there too. The line and file forms are quiet.
+#ifndef BASE_ARGS_H_
+#define BASE_ARGS_H_
+
+#include <cstddef>
+
+// The parse object: owns every value the slots point at.
+struct T_ArgsResult;
+
+// Parses the process command line (without the program name).
+T_ArgsResult* ArgsParseCommandLine(const char* tmpl, void* results, size_t results_size);
+
+// Parses a given line (tabs and line breaks count as blanks; only its first
+// 7999 characters count). Quiet.
+T_ArgsResult* ArgsParseLine(const char* line, const char* tmpl, void* results,
+                            size_t results_size);
+
+// Parses a text file as one line: lines whose first non-blank character is "#"
+// are comments. Null also when the file is empty or cannot be read. Quiet.
+T_ArgsResult* ArgsParseFile(const char* path, const char* tmpl, void* results,
+                            size_t results_size);
+
+// Frees the parse object and every value its slots point at; null is accepted.
+void ArgsFree(T_ArgsResult* args);
+
+#endif  // BASE_ARGS_H_
