@@ -87,7 +87,14 @@ class TestTree {
         } while (FindNextFileA(search.get(), &data));
       }
     }
-    RemoveDirectoryA(path.c_str());
+    // A helper process that the system started with this folder as its
+    // current folder (Wine's menu builder after a shortcut was saved) may
+    // hold it a moment longer.
+    for (int tries = 0; !RemoveDirectoryA(path.c_str()) &&
+                        GetLastError() == ERROR_SHARING_VIOLATION && tries < 100;
+         ++tries) {
+      Sleep(20);
+    }
   }
 
   std::string root_;
