@@ -1,5 +1,4 @@
 #include <windows.h>
-#include <winioctl.h>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +9,7 @@
 
 #include "base/doserror.h"
 #include "base/files.h"
+#include "base/testing/directory_link.h"
 #include "test_tree.h"
 #include "win_handles.h"
 
@@ -143,114 +143,9 @@ TEST(Delete, FailingFileStopsTheDeleteWithItsCode) {
 
 // --- Junctions and directory links --------------------------------------
 
-// The mount-point form of REPARSE_DATA_BUFFER.
-struct MountPointBuffer {
-  DWORD tag;
-  WORD data_length;
-  WORD reserved;
-  WORD substitute_offset;
-  WORD substitute_length;
-  WORD print_offset;
-  WORD print_length;
-  WCHAR paths[1024];
-};
-
-bool SetMountPoint(const std::string& link, const std::string& target) {
-  T_FileHandle dir(CreateFileA(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                               nullptr));
-  if (!dir.valid()) return false;
-  wchar_t wide[MAX_PATH];
-  MultiByteToWideChar(CP_ACP, 0, target.c_str(), -1, wide, MAX_PATH);
-  const std::wstring substitute = std::wstring(L"\\??\\") + wide;
-  const std::wstring print = wide;
-  MountPointBuffer buffer = {};
-  buffer.tag = IO_REPARSE_TAG_MOUNT_POINT;
-  buffer.substitute_length = static_cast<WORD>(substitute.size() * 2);
-  buffer.print_offset = static_cast<WORD>(buffer.substitute_length + 2);
-  buffer.print_length = static_cast<WORD>(print.size() * 2);
-  memcpy(buffer.paths, substitute.c_str(), buffer.substitute_length);
-  memcpy(reinterpret_cast<char*>(buffer.paths) + buffer.print_offset, print.c_str(),
-         buffer.print_length);
-  buffer.data_length = static_cast<WORD>(8 + buffer.print_offset + buffer.print_length + 2);
-  DWORD returned = 0;
-  return DeviceIoControl(dir.get(), FSCTL_SET_REPARSE_POINT, &buffer,
-                         buffer.data_length + 8u, nullptr, 0, &returned, nullptr) != FALSE;
-}
-
-// A junction: an empty folder with mount-point reparse data.
-bool MakeJunction(const std::string& link, const std::string& target) {
-  if (!CreateDirectoryA(link.c_str(), nullptr)) return false;
-  if (SetMountPoint(link, target)) return true;
-  RemoveDirectoryA(link.c_str());
-  return false;
-}
-
-// Wine cannot set reparse data, but shows a Unix symbolic link to a folder
-// as a directory with FILE_ATTRIBUTE_REPARSE_POINT; such links are made and
-// removed with the Unix tools, since Wine's RemoveDirectoryA follows them.
-class DirectoryLinks {
- public:
-  ~DirectoryLinks() {
-    for (const std::string& link : unix_links_) {
-      if (RunUnix("/bin/rm", "/bin/rm -f " + UnixName(link))) WaitFor(link, false);
-    }
-  }
-
-  bool Make(const std::string& link, const std::string& target) {
-    if (MakeJunction(link, target)) return true;
-    if (!RunUnix("/bin/ln", "/bin/ln -s " + UnixName(target) + " " + UnixName(link)) ||
-        !WaitFor(link, true)) {
-      return false;
-    }
-    unix_links_.push_back(link);
-    return (GetFileAttributesA(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-  }
-
- private:
-  static std::string UnixName(const std::string& path) {
-    using Converter = char*(CDECL*)(const wchar_t*);
-    auto convert = reinterpret_cast<Converter>(
-        GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name"));
-    if (!convert) return "";
-    wchar_t wide[MAX_PATH];
-    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH);
-    char* name = convert(wide);
-    std::string result = name ? name : "";
-    HeapFree(GetProcessHeap(), 0, name);
-    return result;
-  }
-
-  // Wine starts Unix programs through CreateProcessA, with the command line
-  // split at blanks and no quoting; it does not wait for them.
-  static bool RunUnix(const char* program, std::string command) {
-    if (UnixName("C:\\").empty()) return false;
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(program, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process)) {
-      return false;
-    }
-    T_FileHandle process_handle(process.hProcess);
-    T_FileHandle thread_handle(process.hThread);
-    return true;
-  }
-
-  static bool WaitFor(const std::string& link, bool present) {
-    for (int tries = 0; tries < 200; ++tries) {
-      if ((GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES) == present) return true;
-      Sleep(25);
-    }
-    return false;
-  }
-
-  std::vector<std::string> unix_links_;
-};
-
 TEST(Delete, NeverEntersAJunctionOrDirectoryLink) {
   TestTree tree;
-  DirectoryLinks links;
+  base_testing::DirectoryLinks links;
   tree.Write("outside\\precious.txt", "keep me");
   tree.Write("outside\\deeper\\also.txt", "keep me too");
   tree.Write("t\\a.txt", "x");

@@ -78,7 +78,7 @@ void T_FormatContext::Run() {
       flags &= static_cast<uint16_t>(~(k32Bit | k64Bit));
       flags |= kWide;
     }
-    // The hook sees the terminator too when the format ends inside a spec;
+    // The hook sees the terminator too when the format ends inside a conversion;
     // it treats it as an unknown conversion and leaves the cursor on it.
     hook(this);
   }

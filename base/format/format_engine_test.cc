@@ -197,7 +197,7 @@ TEST(FormatEngine, UnknownConversionsGoToTheSink) {
       {"a%hd", "ad", "h"},  // there is no h size
       {"%q%z", "", "qz"},
       {"%-#d", "d", "#"},    // flags out of order end the spec
-      {"abc%", "abc", "0"},  // the format ends inside a spec
+      {"abc%", "abc", "0"},  // the format ends inside a conversion
       {"abc%-5", "abc", "0"},
       {"abc%ll", "abc", "0"},
   };
