@@ -1,0 +1,117 @@
+// Searching registry keys along a key path of pattern lists.
+#include "base/reglist.h"
+
+#include "base/paths.h"
+#include "base/registry.h"
+#include "listpool.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr size_t kComponentBuffer = 512;
+
+struct SearchState {
+  int32_t root;
+  int32_t flags;
+  int32_t middleFlags;
+  const char *pattern;
+  char path[REG_PATH_BUFFER];
+  char component[kComponentBuffer];
+};
+
+// Cuts a copied run of components back to its first one.
+void KeepFirstComponent(char *components) {
+  for (char *c = components; *c; ++c) {
+    if (*c == '\\' || *c == '/') {
+      *c = '\0';
+      return;
+    }
+  }
+}
+
+// Fills `list` from the key in state.path with pattern component `n` and
+// descends; answers the listing of everything reached (owned by the caller)
+// or null. The path buffer is rewritten for every key visited; the
+// component buffer is spent before descending.
+T_RegList *Search(SearchState &state, ListingPtr<T_RegList> list, int n) {
+  const int taken = IDL_PathComponents(state.pattern, n, 2, state.component,
+                                       kComponentBuffer, 0);
+  if (taken == 0)
+    return nullptr;
+  if (taken == 1) {
+    const T_RegListRequest last = {state.root, state.path, state.flags,
+                                   state.component};
+    if (list->Fill(&last) && list->Next(nullptr, nullptr) != nullptr)
+      return list.release();
+    return nullptr;
+  }
+  KeepFirstComponent(state.component);
+  const T_RegListRequest middle = {state.root, state.path, state.middleFlags,
+                                   state.component};
+  if (!list->Fill(&middle))
+    return nullptr;
+
+  ListingPtr<T_RegList> result;
+  const char *valueParent = nullptr;
+  for (T_RegEntry *entry = list->Next(nullptr, nullptr); entry != nullptr;
+       entry = list->Next(entry, nullptr)) {
+    if (entry->kind == REGTYPE_KEY) {
+      if (!list->EntryPath(entry, state.path, sizeof(state.path)))
+        return nullptr;
+      ListingPtr<T_RegList> sub(T_RegList::Create());
+      if (!sub)
+        return nullptr;
+      ListingPtr<T_RegList> found(Search(state, std::move(sub), n + 1));
+      if (!found)
+        continue;
+      if (!result) {
+        result = std::move(found);
+      } else if (!result->Merge(found.get())) {
+        return nullptr;
+      }
+      continue;
+    }
+    if (!result) {
+      result.reset(T_RegList::Create());
+      if (!result)
+        return nullptr;
+    }
+    if (valueParent == nullptr) {
+      valueParent = PoolCopyText(result->pool, list->baseKey);
+      if (valueParent == nullptr) {
+        IDL_RegisterySetError(REGERR_NO_MEM, 0);
+        return nullptr;
+      }
+      if (result->baseKey == nullptr) {
+        result->baseKey = valueParent;
+        result->root = list->root;
+      }
+    }
+    if (!result->AddEntry(valueParent, entry->name, entry->kind))
+      return nullptr;
+  }
+  return result.release();
+}
+
+} // namespace
+
+T_RegList *IDL_RegisteryListMatch(const T_RegListRequest *request,
+                                  int32_t middleFlags) {
+  IDL_RegisteryClearError();
+  ListingPtr<T_RegList> first(T_RegList::Create());
+  if (!first)
+    return nullptr;
+  const char *base = request->key ? request->key : "";
+  const size_t baseLength = strlen(base);
+  if (baseLength >= REG_PATH_BUFFER || request->pattern == nullptr)
+    return nullptr;
+  SearchState state;
+  state.root = request->root;
+  state.flags = request->flags;
+  state.middleFlags = middleFlags | REGTYPE_KEY;
+  state.pattern = request->pattern;
+  memcpy(state.path, base, baseLength + 1);
+  state.component[0] = '\0';
+  return Search(state, std::move(first), 0);
+}
