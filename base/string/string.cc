@@ -105,8 +105,8 @@ char* T_String::AppendData(const void* data, uint64_t n) {
 
 char* T_String::AppendChar(char character) {
   uint64_t end = string_textlen(*this);
-  // One byte more than the character: the terminator lands inside the
-  // capacity without a second growth.
+  // Room for the character makes the capacity at least end + 1, so the
+  // terminator behind it lands at most on the terminator position.
   if (!Take(strbuf_fill(pool_, buffer_, end, static_cast<unsigned char>(character), 1))) {
     return nullptr;
   }

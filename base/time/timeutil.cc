@@ -110,12 +110,16 @@ uint32_t IDL_LastError() { return GetLastError(); }
 
 double T_TickClock::Seconds() {
   DWORD ticks = ticks_();
-  if (!started_ || ticks < lowest_) {
+  // Comparing with the previous reading, not with the lowest one ever seen,
+  // catches every wrap: after a first wrap the lowest value is near 0 and a
+  // later wrap would hardly ever fall below it, so the readings would jump
+  // back by 2^32 ms and due times would lie weeks ahead.
+  if (!started_ || ticks < last_) {
     // First reading, or the counter wrapped: set the base onto the local time.
     started_ = true;
-    lowest_ = ticks;
     base_ = local_time_() - ticks * 0.001;
   }
+  last_ = ticks;
   return base_ + ticks * 0.001;
 }
 

@@ -110,13 +110,13 @@ TEST(TickClockTest, FollowsTheTicksAndRebasesWhenTheyWrap) {
   const Step steps[] = {
       {5000, 1000.0, 1000.0, 1},        // first reading: base = 1000 - 5
       {6500, 2000.0, 1001.5, 1},        // the local time is not read again
-      {9000, 2000.0, 1004.0, 1},
-      {5500, 2000.0, 1000.5, 1},        // lower than the last, not the lowest
       {0xFFFFFFF0u, 2000.0, 995.0 + 4294967.28, 1},
-      {100, 3000.0, 3000.0, 2},         // wrapped: base = 3000 - 0.1
-      {1100, 9000.0, 3001.0, 2},
-      {99, 4000.0, 4000.0, 3},          // below the new lowest: rebased again
-      {100, 5000.0, 4000.001, 3},
+      {8000, 3000.0, 3000.0, 2},        // wrapped, above the first reading: rebased
+      {9000, 9000.0, 3001.0, 2},
+      {0xFFFFFF00u, 9000.0, 2992.0 + 4294967.04, 2},
+      {100, 4000.0, 4000.0, 3},         // wrapped again: base = 4000 - 0.1
+      {100, 5000.0, 4000.0, 3},         // an equal reading is no wrap
+      {1100, 5000.0, 4001.0, 3},
   };
   T_TickClock clock(FakeTicks, FakeLocalTime);
   g_local_time_reads = 0;

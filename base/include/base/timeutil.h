@@ -41,9 +41,10 @@ uint32_t IDL_LastError();
 
 // A seconds clock that reads the local time only at its start and when the
 // millisecond tick counter wraps: base = local time - ticks x 0.001, and
-// every reading answers base + ticks x 0.001. A tick value lower than the
-// lowest seen so far (a wrap) first takes the base again from the local time.
-// Only differences of its readings are meaningful. Not locked.
+// every reading answers base + ticks x 0.001. The counter only ever goes
+// down when it wraps, so a tick value lower than the previous reading first
+// takes the base again from the local time. Only differences of its readings
+// are meaningful. Not locked.
 class T_TickClock {
  public:
   using TickSource = DWORD(WINAPI*)();
@@ -58,7 +59,7 @@ class T_TickClock {
   TickSource ticks_;
   LocalTimeSource local_time_;
   bool started_ = false;
-  DWORD lowest_ = 0;
+  DWORD last_ = 0;
   double base_ = 0.0;
 };
 
