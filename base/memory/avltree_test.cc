@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -74,6 +75,22 @@ class AvlTreeTest : public ::testing::Test {
     for (T_AvlNode* n = AVL_First(&tree_); n; n = AVL_Next(&tree_, n)) walked.push_back(ValueOf(n));
     EXPECT_EQ(walked, keys);
     return keys;
+  }
+
+  // The tree in pre-order as "key(left,right)", "." for a missing child of a
+  // node that has the other one, and "+" or "-" after the key for balance +1
+  // or -1.
+  std::string Shape() { return ShapeOf(tree_.head.right); }
+  std::string ShapeOf(const T_AvlNode* node) {
+    const T_AvlNode* nil = tree_.Nil();
+    if (node == nil) return ".";
+    std::string text = std::to_string(ValueOf(node));
+    if (node->balance > 0) text += "+";
+    if (node->balance < 0) text += "-";
+    if (node->left != nil || node->right != nil) {
+      text += "(" + ShapeOf(node->left) + "," + ShapeOf(node->right) + ")";
+    }
+    return text;
   }
 
   T_AvlTree tree_;
@@ -157,6 +174,39 @@ TEST_F(AvlTreeTest, RemoveChoosesNeighbourByBalance) {
       EXPECT_EQ(ValueOf(root->right), c.right);
     }
     EXPECT_EQ(Verify(), c.after);
+  }
+}
+
+TEST_F(AvlTreeTest, ExactShapes) {
+  // Insertions, then at most one removal, and the whole tree with every
+  // balance afterwards.
+  struct Case {
+    const char* name;
+    std::vector<int64_t> order;
+    int64_t removed;  // 0: none
+    const char* shape;
+  };
+  const Case cases[] = {
+      {"insert: single rotation at a grandparent", {5, 3, 8, 2, 4, 1}, 0, "3(2-(1,.),5(4,8))"},
+      {"insert: double rotation at a grandparent", {5, 2, 8, 1, 3, 4}, 0, "3(2-(1,.),5(4,8))"},
+      {"insert: growth stops at a node that evens out", {5, 3, 8, 2, 4, 7, 9, 1}, 0,
+       "5-(3-(2-(1,.),4),8(7,9))"},
+      {"remove left-heavy root: predecessor, rotation below it", {5, 3, 8, 2, 4, 7, 9, 1}, 5,
+       "4(2(1,3),8(7,9))"},
+      {"remove right-heavy root: successor is its own child", {2, 1, 3, 4}, 2, "3(1,4)"},
+      {"remove leaf: rotation at a child of balance 0 stops the walk", {2, 1, 4, 3, 5}, 1,
+       "4-(2+(.,3),5)"},
+      {"remove leaf: a rotation that shortens leads to a second one above",
+       {5, 3, 10, 2, 4, 8, 12, 1, 7, 9, 11, 13, 14}, 4,
+       "10(5(2(1,3),8(7,9)),12+(11,13+(.,14)))"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tree_.Init(CompareValues);
+    for (int64_t v : c.order) ASSERT_EQ(Insert(v), nullptr);
+    if (c.removed != 0) AVL_Remove(&tree_, Find(c.removed));
+    EXPECT_EQ(Shape(), c.shape);
+    Verify();
   }
 }
 

@@ -131,4 +131,49 @@ TEST(AllocVecTest, ProcessHeapBlocks) {
   IDL_FreeVecSized(nullptr, 0);
 }
 
+TEST(AllocVecTest, ReAllocZeroFillsOnlyTheGrownPart) {
+  // Each block is filled with 0x5A at its first size, resized without the
+  // flag to its middle size, then resized to its final size with or without
+  // the flag. Shrinking first leaves dirty bytes in place behind the block, so
+  // zeros there can only come from the flag.
+  struct Case {
+    size_t first, middle, last;
+    uint32_t flags;
+    size_t kept;    // leading bytes that must still be 0x5A
+    size_t zeroed;  // bytes behind them that must be 0
+  };
+  const Case cases[] = {
+      {64, 64, 4096, kMemClear, 64, 4096 - 64},  // moves to a bigger block
+      {200, 16, 200, kMemClear, 16, 184},        // grows back in place
+      {30, 30, 31, kMemClear, 30, 1},            // one byte more
+      {100, 100, 40, kMemClear, 40, 0},          // shrinking clears nothing
+      {100, 100, 100, kMemClear, 100, 0},        // same size: content kept
+      {64, 16, 64, 0, 16, 0},                    // no flag: only kept bytes count
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.first << " -> " << c.middle << " -> " << c.last
+                                    << " flags " << c.flags);
+    auto* block = static_cast<unsigned char*>(IDL_AllocVec(c.first, 0));
+    ASSERT_NE(block, nullptr);
+    std::memset(block, 0x5A, c.first);
+    block = static_cast<unsigned char*>(IDL_ReAllocVec(block, c.middle, 0));
+    ASSERT_NE(block, nullptr);
+    block = static_cast<unsigned char*>(IDL_ReAllocVec(block, c.last, c.flags));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(HeapSize(GetProcessHeap(), 0, block), c.last);
+    EXPECT_TRUE(AllBytesAre(block, c.kept, 0x5A));
+    EXPECT_TRUE(AllBytesAre(block + c.kept, c.zeroed, 0));
+    IDL_FreeVec(block);
+  }
+}
+
+TEST(AllocVecTest, FailedReAllocKeepsTheBlock) {
+  auto* block = static_cast<unsigned char*>(IDL_AllocVec(32, 0));
+  ASSERT_NE(block, nullptr);
+  std::memset(block, 0x33, 32);
+  EXPECT_EQ(IDL_ReAllocVec(block, static_cast<size_t>(1) << 62, kMemClear), nullptr);
+  EXPECT_TRUE(AllBytesAre(block, 32, 0x33));
+  IDL_FreeVec(block);
+}
+
 }  // namespace

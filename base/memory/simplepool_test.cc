@@ -177,6 +177,78 @@ TEST_F(SimplePoolTest, FullCurrentChunkFallsBackToAnotherWithRoom) {
   EXPECT_EQ(ChunkCount(), 2);
 }
 
+TEST_F(SimplePoolTest, ReuseTakesNewestChunkWithRoomAndLastFreedBlock) {
+  // 2040-byte blocks: 4 per chunk. Chunks A, B and C are filled in turn, so
+  // the chunk list runs C, B, A and C is current.
+  void* blocks[3][4];
+  for (auto& chunk : blocks) {
+    for (void*& p : chunk) p = SimplePoolAlloc(pool_, 2040, 0);
+  }
+  T_SimpleSizeClass* cls = ClassOfSize(2040);
+  ASSERT_EQ(ChunkCount(), 3);
+  ASSERT_EQ(cls->current, BackPointer(blocks[2][0]));
+
+  SimplePoolFree(pool_, blocks[0][1]);
+  SimplePoolFree(pool_, blocks[0][3]);
+  SimplePoolFree(pool_, blocks[1][2]);
+  EXPECT_EQ(cls->free_blocks, 3u);
+
+  // The full current chunk gives way to the first chunk with room from the
+  // head of the list (B, newer than A); within a chunk the block freed last
+  // comes first.
+  struct Step {
+    const char* name;
+    void* expected;
+  };
+  const Step steps[] = {
+      {"B, its only free block", blocks[1][2]},
+      {"A, freed last", blocks[0][3]},
+      {"A, freed first", blocks[0][1]},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    void* p = SimplePoolAlloc(pool_, 2040, 0);
+    EXPECT_EQ(p, step.expected);
+    EXPECT_EQ(cls->current, BackPointer(p));
+  }
+  EXPECT_EQ(cls->free_blocks, 0u);
+  EXPECT_EQ(ChunkCount(), 3);
+
+  // With nothing free, a new chunk goes to the head of the list and its
+  // blocks come out in address order.
+  void* d0 = SimplePoolAlloc(pool_, 2040, 0);
+  void* d1 = SimplePoolAlloc(pool_, 2040, 0);
+  EXPECT_EQ(pool_->chunks.Next(nullptr), reinterpret_cast<T_ListNode*>(BackPointer(d0)));
+  EXPECT_EQ(Address(d1) - Address(d0), 2048u);
+  EXPECT_EQ(cls->free_blocks, 2u);
+}
+
+TEST_F(SimplePoolTest, CurrentChunkCountsAsTheSpareEmptyChunk) {
+  std::vector<void*> a;
+  for (int i = 0; i < 4; ++i) a.push_back(SimplePoolAlloc(pool_, 2040, 0));
+  void* b = SimplePoolAlloc(pool_, 2040, 0);  // second chunk, now current
+  T_SimpleSizeClass* cls = ClassOfSize(2040);
+  ASSERT_EQ(ChunkCount(), 2);
+  ASSERT_EQ(cls->current, BackPointer(b));
+
+  SimplePoolFree(pool_, b);  // the current chunk empties: kept and counted
+  EXPECT_EQ(ChunkCount(), 2);
+  EXPECT_EQ(cls->empty_chunks, 1u);
+  EXPECT_EQ(cls->free_blocks, 4u);
+
+  for (void* p : a) SimplePoolFree(pool_, p);  // a second empty chunk: given back
+  EXPECT_EQ(ChunkCount(), 1);
+  EXPECT_EQ(cls->empty_chunks, 1u);
+  EXPECT_EQ(cls->free_blocks, 4u);
+
+  // Taking a block from the empty current chunk makes it non-empty again.
+  void* again = SimplePoolAlloc(pool_, 2040, 0);
+  EXPECT_EQ(BackPointer(again), cls->current);
+  EXPECT_EQ(cls->empty_chunks, 0u);
+  EXPECT_EQ(cls->free_blocks, 3u);
+  SimplePoolFree(pool_, again);
+}
+
 TEST_F(SimplePoolTest, OversizedRequestsGetNothing) {
   EXPECT_EQ(SimplePoolAlloc(pool_, std::numeric_limits<size_t>::max(), 0), nullptr);
   EXPECT_EQ(SimplePoolAlloc(pool_, std::numeric_limits<size_t>::max() - 8, 0), nullptr);
