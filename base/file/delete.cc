@@ -71,9 +71,10 @@ bool AppendName(char* path, const char* name) {
 }
 
 // A junction or directory link is never entered: with directories to be
-// removed the link itself goes, otherwise it stays.
-TreeResult RemoveLink(const char* path, const char* name, const DeleteContext& context) {
-  if (!context.remove_dirs || !Matches(context.dir_patterns, name)) return TreeResult::kKept;
+// removed the link itself goes, whatever its name (like an empty directory,
+// which goes before its name is looked at), otherwise it stays.
+TreeResult RemoveLink(const char* path, const DeleteContext& context) {
+  if (!context.remove_dirs) return TreeResult::kKept;
   return IDL_RemoveDir(path) == 0 ? TreeResult::kRemoved : TreeResult::kFailed;
 }
 
@@ -114,7 +115,7 @@ bool DeleteSubdirectories(DeleteContext& context, DirWalk* walk, bool* keeps) {
     if (entry.kind != 1) continue;
     if (!AppendName(context.path, entry.name)) return false;
     const TreeResult result = IsLink(attributes)
-                                  ? RemoveLink(context.path, entry.name, context)
+                                  ? RemoveLink(context.path, context)
                                   : WorkOnTree(context);
     context.path[length] = '\0';
     if (result == TreeResult::kFailed) return false;
@@ -140,6 +141,8 @@ TreeResult WorkOnTree(DeleteContext& context) {
       return TreeResult::kFailed;
     }
   }
+  // The search holds the directory open; it must be gone before the removal.
+  walk.reset();
   if (!context.remove_dirs || keeps) return TreeResult::kKept;
   if (!Matches(context.dir_patterns, IDL_FilePart(context.path))) return TreeResult::kKept;
   return IDL_RemoveDir(context.path) == 0 ? TreeResult::kRemoved : TreeResult::kFailed;
@@ -191,8 +194,7 @@ int IDL_Delete(const char* path, int remove_dirs, int delete_files, int recurse,
   }
   if (IsLink(win32)) {
     errno = DOSERR_NONE;
-    if (!context.remove_dirs) return 0;
-    return IDL_RemoveDir(path) == 0 ? 0 : -1;
+    return RemoveLink(path, context) == TreeResult::kFailed ? -1 : 0;
   }
   if (WorkOnTree(context) != TreeResult::kFailed) {
     errno = DOSERR_NONE;

@@ -160,8 +160,13 @@ TEST(Delete, NeverEntersAJunctionOrDirectoryLink) {
   EXPECT_EQ((std::set<std::string>{"sub\\", "sub\\link\\"}), Listing(tree, "t"));
   EXPECT_EQ(outside, Listing(tree, "outside"));
 
-  // Folders too: at most the link itself goes. (Windows removes a link with
-  // RemoveDirectoryA; Wine refuses for a link to a folder that is not empty.)
+  // Folders too: at most the link itself goes, whatever its name, like an
+  // empty folder. (Windows removes a link with RemoveDirectoryA; Wine refuses
+  // for a link to a folder that is not empty.)
+  if (IDL_Delete(tree.Path("t").c_str(), 1, 1, 1, "nomatch", nullptr, nullptr) == 0) {
+    EXPECT_EQ((std::set<std::string>{"sub\\"}), Listing(tree, "t"));
+  }
+  EXPECT_EQ(outside, Listing(tree, "outside"));
   const int result = IDL_DeleteAll(tree.Path("t").c_str());
   EXPECT_EQ(outside, Listing(tree, "outside"));
   if (result == 0) EXPECT_FALSE(tree.Exists("t"));

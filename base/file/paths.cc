@@ -147,9 +147,13 @@ char* IDL_CleanPath(const char* path, char* buffer, size_t size) {
   // not one of them, so "..\..\x" stays as it is.
   int removable = 0;
   char component[kComponentSize];
-  for (int index = 0;
-       IDL_PathComponents(path, index, 1, component, sizeof(component), 0) > 0;
-       ++index) {
+  const int number = IDL_PathComponents(path, 0, 1, nullptr, 0, 0);
+  for (int index = 0; index < number; ++index) {
+    // A component too long for any file name fails the call rather than
+    // cutting the path short there.
+    if (IDL_PathComponents(path, index, 1, component, sizeof(component), 0) == 0) {
+      return nullptr;
+    }
     if (component[0] == '\0' || strcmp(component, ".") == 0) continue;
     if (strcmp(component, "..") == 0 && removable > 0) {
       *IDL_PathPart(buffer) = '\0';

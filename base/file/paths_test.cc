@@ -117,6 +117,9 @@ TEST(Paths, PathComponents) {
 }
 
 TEST(Paths, CleanPath) {
+  // The longest name a file system allows, and one character more.
+  const std::string longest = "a\\" + std::string(255, 'n') + "\\z";
+  const std::string too_long = "a\\" + std::string(256, 'n') + "\\z";
   struct Case {
     const char* path;
     size_t size;
@@ -134,9 +137,12 @@ TEST(Paths, CleanPath) {
       {"", 64, "", ""},
       {"abc\\def", 8, "abc\\def", "abc\\def"},
       {"abc\\def", 7, nullptr, "abc"},
+      {longest.c_str(), 600, longest.c_str(), longest.c_str()},
+      // Not cut short at the component: the call fails.
+      {too_long.c_str(), 600, nullptr, "a"},
   };
   for (const Case& c : cases) {
-    char buffer[64] = "junk";
+    char buffer[600] = "junk";
     char* result = IDL_CleanPath(c.path, buffer, c.size);
     if (c.result) {
       EXPECT_EQ(buffer, result) << c.path;
