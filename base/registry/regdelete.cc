@@ -62,8 +62,9 @@ int32_t IDL_RegisteryRemoveDir(int32_t root, const char *key,
                                int32_t recursive) {
   IDL_RegisteryClearError();
   // An empty key path names the root key itself; deleting "its tree" would
-  // empty a whole hive. No caller means that.
-  if (key == nullptr || key[0] == '\0')
+  // empty a whole hive. No caller means that. A path of separators alone is
+  // the same: HKEY_CLASSES_ROOT opens "\\" as itself.
+  if (key == nullptr || key[strspn(key, "\\")] == '\0')
     return 0;
   const size_t length = strlen(key);
   if (length >= REG_PATH_BUFFER)

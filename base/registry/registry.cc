@@ -126,7 +126,8 @@ int32_t IDL_RegisteryQueryRaw(HKEY key, const char *name, void *buffer,
 
 int32_t IDL_RegisteryExpand(int32_t typeRead, char *buffer, uint64_t size,
                             int32_t wanted, uint64_t *length) {
-  if (typeRead != REGTYPE_EXPAND || wanted != REGTYPE_STRING || size == 0) {
+  if (typeRead != REGTYPE_EXPAND || wanted != REGTYPE_STRING ||
+      buffer == nullptr || size == 0) {
     *length = 0;
     return 0;
   }
@@ -272,6 +273,8 @@ int32_t IDL_RegisteryWriteValue(int32_t root, const char *key, const char *name,
 int32_t IDL_RegisteryWriteDirectString(int32_t root, const char *key,
                                        const char *name, const char *text) {
   IDL_RegisteryClearError();
+  if (text == nullptr)
+    return 0;
   return IDL_RegisteryWriteValue(root, key, name, text,
                                  static_cast<uint32_t>(strlen(text) + 1),
                                  REGTYPE_STRING);
@@ -288,6 +291,9 @@ int32_t IDL_RegisteryWriteDirectBinary(int32_t root, const char *key,
                                        const char *name, const void *data,
                                        int32_t length) {
   IDL_RegisteryClearError();
+  // A negative length would reach RegSetValueEx as some 4 GB to read.
+  if (length < 0)
+    return 0;
   return IDL_RegisteryWriteValue(root, key, name, data,
                                  static_cast<uint32_t>(length), REGTYPE_BINARY);
 }

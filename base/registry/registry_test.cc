@@ -108,6 +108,13 @@ TEST_F(RegistryAccessTest, WrongTypesFailWithTheErrorStateClear) {
   EXPECT_FALSE(IDL_RegisteryHasError());
   EXPECT_TRUE(IDL_RegisteryRemoveValue(HKCU, key.c_str(), "Str"));
   EXPECT_EQ(0, IDL_RegisteryValueType(HKCU, key.c_str(), "Str"));
+
+  // Writes without data to write answer false and write nothing.
+  EXPECT_FALSE(IDL_RegisteryWriteDirectString(HKCU, key.c_str(), "Null", nullptr));
+  EXPECT_FALSE(IDL_RegisteryWriteDirectBinary(HKCU, key.c_str(), "Neg", "ab", -1));
+  EXPECT_FALSE(IDL_RegisteryHasError());
+  EXPECT_EQ(0, IDL_RegisteryValueType(HKCU, key.c_str(), "Null"));
+  EXPECT_EQ(0, IDL_RegisteryValueType(HKCU, key.c_str(), "Neg"));
 }
 
 TEST_F(RegistryAccessTest, FailuresNameTheFirstFailingCallAndItsCode) {
@@ -213,9 +220,17 @@ TEST_F(RegistryAccessTest, KeysAreDeletedOneOrWholeTree) {
 
 TEST_F(RegistryAccessTest, EmptyKeyPathDeletesNothing) {
   MakeKey(Key("Keep"));
+  // Separators alone name the root too (HKEY_CLASSES_ROOT opens "\\" as
+  // itself): refused before any registry call, so nothing is recorded.
+  const char *const rootPaths[] = {"", nullptr, "\\", "\\\\"};
   for (int recursive = 0; recursive <= 1; ++recursive) {
-    EXPECT_FALSE(IDL_RegisteryRemoveDir(HKCU, "", recursive));
-    EXPECT_FALSE(IDL_RegisteryRemoveDir(HKCU, nullptr, recursive));
+    for (const char *path : rootPaths) {
+      SCOPED_TRACE(std::string(path ? path : "(null)") + " recursive " +
+                   std::to_string(recursive));
+      IDL_RegisterySetError(REGERR_UNKNOWN, 1);
+      EXPECT_FALSE(IDL_RegisteryRemoveDir(HKCU, path, recursive));
+      EXPECT_FALSE(IDL_RegisteryHasError()) << ErrorText();
+    }
   }
   EXPECT_TRUE(KeyExists(Key("Keep")));
   EXPECT_TRUE(KeyExists("Software"));
@@ -334,6 +349,11 @@ TEST_F(RegistryAccessTest, ExpansionOfUnterminatedData) {
   uint64_t length = 4;
   EXPECT_FALSE(IDL_RegisteryExpand(REGTYPE_STRING, data, sizeof(data),
                                    REGTYPE_EXPAND, &length));
+  EXPECT_EQ(0u, length);
+  // Nothing to expand without a buffer (a size query read no data).
+  length = 4;
+  EXPECT_FALSE(IDL_RegisteryExpand(REGTYPE_EXPAND, nullptr, sizeof(data),
+                                   REGTYPE_STRING, &length));
   EXPECT_EQ(0u, length);
 }
 

@@ -218,6 +218,34 @@ TEST_F(RegListMatchTest, ComponentsSelectKeysThenEntries) {
   EXPECT_EQ("(null)", Match("*\\Name", 2, 1, "nokey"));
 }
 
+TEST_F(RegListMatchTest, OnlyBackslashSeparatesPatternComponents) {
+  // Key names may hold "/" and ":"; a real "text\plain" sits beside
+  // "text/plain" to show a pattern split at "/".
+  WriteString(Key("mime\\text/plain"), "Ext", ".txt");
+  WriteString(Key("mime\\text\\plain"), "Ext", "nested");
+  WriteString(Key("mime\\C:x"), "Ext", ".c");
+  // Each component on its own must fit the 512-character buffer, not two.
+  const std::string longMiddle = std::string(300, 'q') + ";t*";
+  const std::string longLast = std::string(300, 'r') + ";Ext";
+  const std::string longPattern = longMiddle + "\\" + longLast;
+  const struct {
+    const char *pattern;
+    const char *walk;
+  } cases[] = {
+      {"text/plain\\Ext", "mime\\text/plain|Ext|2"},
+      {"text/*\\Ext", "mime\\text/plain|Ext|2"},
+      {"text\\plain\\Ext", "mime\\text\\plain|Ext|2"},
+      {"C:x\\Ext", "mime\\C:x|Ext|2"},
+      {"*\\Ext", "mime\\C:x|Ext|2 mime\\text/plain|Ext|2"},
+      {longPattern.c_str(), "mime\\text/plain|Ext|2"},
+      {"text/plain\\", "(null)"},  // an empty last component: no such value
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.pattern);
+    EXPECT_EQ(c.walk, Match(c.pattern, 2, 1, "mime"));
+  }
+}
+
 TEST_F(RegListMatchTest, FoundEntriesReadBack) {
   const std::string key = Key("apps");
   const T_RegListRequest request = {HKCU, key.c_str(), 2, "*\\Name"};

@@ -1,7 +1,6 @@
 // Searching registry keys along a key path of pattern lists.
 #include "base/reglist.h"
 
-#include "base/paths.h"
 #include "base/registry.h"
 #include "listpool.h"
 
@@ -20,14 +19,28 @@ struct SearchState {
   char component[kComponentBuffer];
 };
 
-// Cuts a copied run of components back to its first one.
-void KeepFirstComponent(char *components) {
-  for (char *c = components; *c; ++c) {
-    if (*c == '\\' || *c == '/') {
-      *c = '\0';
-      return;
-    }
+// Copies component `n` of a key path pattern into `out` and answers 2 when
+// more components follow it, 1 when it is the last, 0 when there is no
+// component `n` or it does not fit. Only "\\" separates: "/" and ":" are
+// ordinary characters of key names (text/plain), so the pattern is not taken
+// apart the way a file path is.
+int TakeComponent(const char *pattern, int n, char *out, size_t size) {
+  const char *p = pattern;
+  if (*p == '\0')
+    return 0;
+  for (int skipped = 0; skipped < n; ++p) {
+    if (*p == '\0')
+      return 0;
+    if (*p == '\\')
+      ++skipped;
   }
+  const char *end = strchr(p, '\\');
+  const size_t length = end ? static_cast<size_t>(end - p) : strlen(p);
+  if (length + 1 > size)
+    return 0;
+  memcpy(out, p, length);
+  out[length] = '\0';
+  return end ? 2 : 1;
 }
 
 // Fills `list` from the key in state.path with pattern component `n` and
@@ -35,8 +48,8 @@ void KeepFirstComponent(char *components) {
 // or null. The path buffer is rewritten for every key visited; the
 // component buffer is spent before descending.
 T_RegList *Search(SearchState &state, ListingPtr<T_RegList> list, int n) {
-  const int taken = IDL_PathComponents(state.pattern, n, 2, state.component,
-                                       kComponentBuffer, 0);
+  const int taken =
+      TakeComponent(state.pattern, n, state.component, kComponentBuffer);
   if (taken == 0)
     return nullptr;
   if (taken == 1) {
@@ -46,7 +59,6 @@ T_RegList *Search(SearchState &state, ListingPtr<T_RegList> list, int n) {
       return list.release();
     return nullptr;
   }
-  KeepFirstComponent(state.component);
   const T_RegListRequest middle = {state.root, state.path, state.middleFlags,
                                    state.component};
   if (!list->Fill(&middle))

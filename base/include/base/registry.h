@@ -84,7 +84,8 @@ int32_t IDL_RegisteryValueType(int32_t root, const char *key, const char *name,
 // (1 for a key asked with a null name).
 int32_t IDL_RegisteryValueType(int32_t root, const char *key, const char *name);
 
-// Writers create the key and its missing parents.
+// Writers create the key and its missing parents. A null text or a negative
+// length writes nothing and answers false.
 int32_t IDL_RegisteryWriteDirectString(int32_t root, const char *key,
                                        const char *name, const char *text);
 int32_t IDL_RegisteryWriteDirectNumber(int32_t root, const char *key,
@@ -102,8 +103,8 @@ int32_t IDL_RegisteryRemoveValue(int32_t root, const char *key,
 
 // True when the key was deleted; with `recursive` all its sub-keys go first,
 // deepest first. The key path must be shorter than 2048 characters. A null
-// or empty key path would name the root key itself: it is refused (false,
-// nothing deleted).
+// or empty key path, or one of "\\" alone, would name the root key itself:
+// it is refused (false, nothing deleted).
 int32_t IDL_RegisteryRemoveDir(int32_t root, const char *key, int32_t recursive);
 
 // False and an empty buffer while the error state is clear; otherwise true
