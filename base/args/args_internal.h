@@ -53,6 +53,9 @@ struct T_ArgsResult {
   char separator;
   // The slots as the caller passed them in, put back when the parse fails.
   int64_t* caller_slots;
+  // The /N and /M slots hold the parse's pointers; before that a /N slot may
+  // still hold the caller's default number.
+  bool slots_ready;
 };
 
 inline bool ArgsIsBlank(char c) { return c == ' ' || c == '\t'; }

@@ -59,6 +59,11 @@ const LineCase kLineCases[] = {
     {"A/K,B", "A=\"x y\" \"z w\"", "tt", {"x y", "z w"}},
     {"NAME/K,X", "\"NAME\" v", "tt", {"v", "-"}},
     {"NAME,OTHER", "\"OTHER\" y", "tt", {"OTHER", "y"}},
+    // A quoted keyword takes its "=" like a plain one.
+    {"NAME/K,X", "\"NAME\"=v", "tt", {"v", "-"}},
+    {"NAME/K,X", "\"NAME\" = v w", "tt", {"v", "w"}},
+    {"SW/S,X", "\"SW\"=OFF", "it", {"0", "-"}, {1}},
+    {"REST/F,X", "\"REST\"=  a b", "tt", {"a b", "-"}},
     // Commas separate words like blanks.
     {"A/K,B/K", "A=x,B=y", "tt", {"x", "y"}},
     // An empty group ends the parse; the rest is ignored.
@@ -175,6 +180,51 @@ TEST(ArgsParseLine, OnlyTheFirst7999CharactersCount) {
   ASSERT_NE(nullptr, args);
   EXPECT_EQ(7997u, strlen(reinterpret_cast<const char*>(slots[0])));
   ArgsFree(args);
+}
+
+// Lines longer than the line buffer, unbalanced quotes and brackets, runs of
+// separators: every value stays inside the 7999 characters of the line.
+TEST(ArgsParseLine, HostileLines) {
+  const auto run = [](size_t n, char c) { return std::string(n, c); };
+  std::string bytes;
+  for (int i = 0; i < 3000; ++i) bytes += "\x01\x7f\xff\xfe";
+  struct HostileCase {
+    const char* tmpl;
+    std::string line;
+    const char* kinds;
+    std::vector<std::string> expected;  // empty: the parse fails
+  } cases[] = {
+      {"A/K", "A=\"" + run(9000, 'q'), "t", {run(7996, 'q')}},
+      {"A,B", "x (" + run(9000, '('), "tt", {"x", run(7996, '(')}},
+      {"A/K", run(9000, '='), "t", {"-"}},
+      {"A/K", run(9000, ','), "t", {"-"}},
+      {"G/K/B,R", "G=" + run(9000, ';'), "tt", {"", run(7996, ';')}},
+      {"N/K/N", "N=" + run(9000, '9'), "n", {"2147483647"}},
+      {"N/K/N", "N=-" + run(9000, '9'), "n", {"-2147483648"}},
+      {"A/K,B", "A=" + [&] {
+         std::string s;
+         for (int i = 0; i < 4000; ++i) s += "A=";
+         return s;
+       }(), "tt", {}},
+      {"A/F", bytes, "t", {bytes.substr(0, 7999)}},
+      // Brackets nest 128 deep; deeper, the first closing one ends the group.
+      {"A,B,C", "x " + run(128, '{') + run(128, '}') + " y", "ttt",
+       {"x", run(127, '{') + run(127, '}'), "y"}},
+      {"A,B,C,D", "x " + run(150, '{') + run(150, '}') + " y", "tttt",
+       {"x", run(149, '{'), run(149, '}'), "y"}},
+  };
+  for (const HostileCase& c : cases) {
+    SCOPED_TRACE(std::string(c.tmpl) + " | " + c.line.substr(0, 16));
+    int64_t slots[kSlots] = {};
+    T_ArgsResult* args = ArgsParseLine(c.line.c_str(), c.tmpl, slots, strlen(c.kinds) * 8);
+    if (c.expected.empty()) {
+      EXPECT_EQ(nullptr, args);
+      continue;
+    }
+    ASSERT_NE(nullptr, args);
+    EXPECT_EQ(c.expected, RenderSlots(c.kinds, slots));
+    ArgsFree(args);
+  }
 }
 
 TEST(ArgsParseLine, ValuesLiveUntilArgsFree) {

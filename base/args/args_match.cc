@@ -87,6 +87,7 @@ bool Matcher::Prepare() {
     *cell = slots_[item->slot];
     slots_[item->slot] = reinterpret_cast<intptr_t>(cell);
   }
+  args_->slots_ready = true;
   word_ = static_cast<char*>(PoolAllocMem(args_->pool, kArgsWordSize, 0));
   return word_ != nullptr;
 }
@@ -242,6 +243,15 @@ void Matcher::MatchLine() {
       // A quoted word is a value, except that it may name the first item.
       if (item && quoted && item != first_item) item = nullptr;
       keyword = item != nullptr;
+    }
+    if (keyword && !equals) {
+      // A keyword read as a quoted group has its "=" still ahead of it.
+      const char* after = line_;
+      while (ArgsIsBlank(*after)) ++after;
+      if (*after == '=') {
+        equals = true;
+        line_ = after + 1;
+      }
     }
     if (item == nullptr) item = PositionalTaker();
     if (item == nullptr) {

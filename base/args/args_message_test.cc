@@ -72,6 +72,55 @@ TEST(ArgsParseCommandLine, MessagesAndListing) {
   }
 }
 
+TEST(ArgsParseCommandLine, ListingShowsDefaults) {
+  static const char kDefault[] = "dflt";
+  struct Case {
+    const char* command_line;
+    bool ok;
+    const char* error_output;
+    const char* standard_output;
+  } cases[] = {
+      // "?" comes before the slots are prepared: the /N default is still a
+      // plain number there and is left out.
+      {"prog {!} ?", false, "N/K/N,NAME/K,L/M:",
+       "---------- Argument List --------\nNAME/K [dflt]\n\n"},
+      {"prog {!} L=a", true, "",
+       "---------- Argument List --------\nN/K/N [5]\nNAME/K [dflt]\nL/M [{a}]\n\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command_line);
+    int64_t slots[3] = {5, reinterpret_cast<intptr_t>(kDefault), 0};
+    StdCapture err(STD_ERROR_HANDLE);
+    StdCapture out(STD_OUTPUT_HANDLE);
+    T_ArgsResult* args = ArgsParseCommandText(c.command_line, "N/K/N,NAME/K,L/M", slots,
+                                              sizeof(slots));
+    EXPECT_EQ(c.error_output, err.Take());
+    EXPECT_EQ(c.standard_output, out.Take());
+    EXPECT_EQ(c.ok, args != nullptr);
+    ArgsFree(args);
+  }
+}
+
+TEST(ArgsParseCommandLine, HostileLines) {
+  int64_t slots[2] = {};
+  {
+    // A word longer than the line: the message holds what fits.
+    StdCapture err(STD_ERROR_HANDLE);
+    const std::string line = "prog " + std::string(9000, 'z');
+    EXPECT_EQ(nullptr, ArgsParseCommandText(line.c_str(), "A/K", slots, sizeof(slots)));
+    EXPECT_EQ("ArgsErr: Unknown |" + std::string(7994, 'z') + "|\n", err.Take());
+  }
+  {
+    // A key run as long as the line asks for one listing.
+    StdCapture out(STD_OUTPUT_HANDLE);
+    const std::string line = "prog {" + std::string(9000, '!');
+    T_ArgsResult* args = ArgsParseCommandText(line.c_str(), "A/K", slots, sizeof(slots));
+    EXPECT_NE(nullptr, args);
+    EXPECT_EQ("---------- Argument List --------\n\n", out.Take());
+    ArgsFree(args);
+  }
+}
+
 TEST(ArgsParseCommandLine, ProgramNameIsSkipped) {
   int64_t slots[2] = {};
   T_ArgsResult* args =

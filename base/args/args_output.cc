@@ -83,6 +83,9 @@ void ArgsPrintList(const T_ArgsResult* args) {
   for (T_ArgItem* item = ArgsFirstItem(args); item; item = ArgsNextItem(args, item)) {
     const int64_t slot = args->results[item->slot];
     if (slot == 0) continue;
+    // A listing asked for with "?", or after the parse ran out of memory while
+    // preparing, comes before the /N and /M slots hold pointers.
+    if ((item->flags & (kArgNumber | kArgMultiple)) && !args->slots_ready) continue;
     if (item->alias[0]) {
       out.Format("%s=%s", item->name, item->alias);
     } else {
