@@ -42,8 +42,8 @@ T_ScanDir::T_ScanDir(const char* path, const char* file_patterns, const char* di
   entry_.size = sizeof(entry_);
   char canonical[kPathBufferSize];
   if (path && IDL_CanonicalPath(path, canonical, sizeof(canonical))) path_.Set(canonical);
-  file_patterns_.Set(file_patterns ? file_patterns : "");
-  dir_patterns_.Set(dir_patterns ? dir_patterns : "");
+  patterns_kept_ = file_patterns_.Set(file_patterns ? file_patterns : "") != nullptr &&
+                   dir_patterns_.Set(dir_patterns ? dir_patterns : "") != nullptr;
 }
 
 T_ScanDir::~T_ScanDir() = default;
@@ -175,6 +175,7 @@ void NewScanDirPatterns(ScanDirHolder& out, const char* path, const char* file_p
     return;
   }
   out = ScanDirHolder(new (memory) T_ScanDir(path, file_patterns, dir_patterns));
+  if (!static_cast<T_ScanDir*>(out.Get())->PatternsKept()) out.Release();
 }
 
 }  // namespace scandir_ns

@@ -146,6 +146,11 @@ class T_ScanDir : public IDC_ScanDirInterface {
   void OpenSubdir(ScanDirHolder& out) override;
   bool IsReserved() override;
 
+  // False when a pattern list could not be copied (out of memory): the
+  // factories never hand out such an iterator, since without its patterns it
+  // would deliver every entry.
+  bool PatternsKept() const { return patterns_kept_; }
+
  private:
   bool MoveToWanted();
   // FullPath without throwing; false when it does not fit.
@@ -168,6 +173,7 @@ class T_ScanDir : public IDC_ScanDirInterface {
   bool size_known_ = false;
   // Made by OpenSubdir for a junction or directory link: delivers nothing.
   bool link_ = false;
+  bool patterns_kept_ = false;
 };
 
 // A stack of iterators (allocated from the default pool). Element 0 of the
