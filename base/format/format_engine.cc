@@ -212,7 +212,9 @@ void T_FormatContext::PutStringArg(const void* text, int mode) {
     text = "*NULL*";
     wide = false;
   } else if (IsBadReadPtr(text, 2)) {
-    text = wide ? "**B A D**" : "*BAD*";
+    // The wide marker "**B A D**" read by 16-bit units sends the same low
+    // bytes as the narrow one, so both forms print "*BAD*".
+    text = "*BAD*";
     wide = false;
   }
   const auto unit = [&](size_t i) -> unsigned {

@@ -131,7 +131,9 @@ TEST(FormatEngine, Strings) {
       {"%-4S|", {"\t"}, "\\t   |"},
       // Bad addresses are named rather than read.
       {"%s", {reinterpret_cast<const void*>(uintptr_t{16})}, "*BAD*"},
-      {"%ws", {reinterpret_cast<const void*>(uintptr_t{16})}, "**B A D**"},
+      {"%ws", {reinterpret_cast<const void*>(uintptr_t{16})}, "*BAD*"},
+      {"%#7s|", {reinterpret_cast<const void*>(uintptr_t{16})}, "\"  *BAD*\"|"},
+      {"%-8ws|", {static_cast<const void*>(nullptr)}, "*NULL*  |"},
   });
 }
 
