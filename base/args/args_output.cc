@@ -28,7 +28,10 @@ class StdWriter {
     T_FormatContext context;
     context.format = format;
     context.SetArguments(list);
-    context.sink = [](T_FormatContext* c) { static_cast<StdWriter*>(c->sinkData)->Put(c->character); };
+    // Like the library's other sinks, an unknown conversion prints nothing.
+    context.sink = [](T_FormatContext* c) {
+      if (!(c->flags & T_FormatContext::kUnknown)) static_cast<StdWriter*>(c->sinkData)->Put(c->character);
+    };
     context.sinkData = this;
     context.Run();
   }
