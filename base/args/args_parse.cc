@@ -6,6 +6,7 @@
 
 #include "args_internal.h"
 #include "base/env.h"
+#include "base/handles.h"
 #include "base/files.h"
 
 namespace {
@@ -160,9 +161,6 @@ T_ArgsResult* ArgsParse(const char* source, const char* command_line, const char
   return ReadArgsLine(args);
 }
 
-struct FileCloser {
-  void operator()(FILE* file) const { fclose(file); }
-};
 struct VecFreer {
   void operator()(char* block) const { IDL_FreeVec(block); }
 };
@@ -202,7 +200,7 @@ T_ArgsResult* ArgsParseFile(const char* path, const char* tmpl, void* results,
   if (!IDL_FileSize(path, &size) || size == 0) return nullptr;
   std::unique_ptr<char, VecFreer> text(static_cast<char*>(IDL_AllocVec(size + 16, 0)));
   if (!text) return nullptr;
-  std::unique_ptr<FILE, FileCloser> file(fopen(path, "rb"));
+  T_Stream file(fopen(path, "rb"));
   if (!file) return nullptr;
   if (fread(text.get(), 1, size, file.get()) != size) return nullptr;
   text.get()[size] = 0;

@@ -7,7 +7,7 @@
 #include "base/doserror.h"
 #include "base/files.h"
 #include "base/mempool.h"
-#include "win_handles.h"
+#include "base/handles.h"
 
 namespace {
 

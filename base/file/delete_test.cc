@@ -11,7 +11,7 @@
 #include "base/files.h"
 #include "base/testing/directory_link.h"
 #include "test_tree.h"
-#include "win_handles.h"
+#include "base/handles.h"
 
 namespace {
 

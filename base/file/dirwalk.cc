@@ -7,7 +7,7 @@
 #include "base/files.h"
 #include "base/mempool.h"
 #include "dirwalk_internal.h"
-#include "win_handles.h"
+#include "base/handles.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "base/doserror.h"
 #include "base/files.h"
 #include "dirwalk_internal.h"
-#include "win_handles.h"
+#include "base/handles.h"
 
 namespace {
 

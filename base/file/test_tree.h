@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "win_handles.h"
+#include "base/handles.h"
 
 class TestTree {
  public:

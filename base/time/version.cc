@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 
+#include "base/handles.h"
+
 namespace {
 
 constexpr char kMarker[] = "$VER:";
@@ -15,10 +17,6 @@ constexpr size_t kMarkerLength = 5;
 constexpr size_t kWindowSize = 1024;
 constexpr size_t kLookahead = 128;
 
-struct FileCloser {
-  void operator()(FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -77,7 +75,7 @@ bool ParseBehindMarker(const char* text, T_Version* version, char* name, size_t 
 }
 
 bool ScanFile(const char* path, T_Version* version, char* name, size_t size) {
-  File file(path != nullptr ? std::fopen(path, "rb") : nullptr);
+  T_Stream file(path != nullptr ? std::fopen(path, "rb") : nullptr);
   if (file) {
     char window[kWindowSize];
     size_t filled = 0;
@@ -167,7 +165,7 @@ bool IDL_ReadVersionString(const char* path, char* buffer, size_t size) {
   if (buffer == nullptr || size == 0) return false;
   buffer[0] = 0;
   if (size < 2) return false;
-  File file(path != nullptr ? std::fopen(path, "rb") : nullptr);
+  T_Stream file(path != nullptr ? std::fopen(path, "rb") : nullptr);
   if (!file) return false;
   MarkerSearch search;
   int c;

@@ -1,7 +1,7 @@
-// Owners of the Win32 handles and run-time streams that the file functions
-// open, so that no early return leaks one.
-#ifndef BASE_FILE_WIN_HANDLES_H
-#define BASE_FILE_WIN_HANDLES_H
+// Owners of the Win32 handles and run-time streams that the library opens, so
+// that no early return leaks one.
+#ifndef BASE_HANDLES_H
+#define BASE_HANDLES_H
 
 #include <windows.h>
 
@@ -60,6 +60,7 @@ class T_Stream {
   T_Stream& operator=(const T_Stream&) = delete;
 
   FILE* get() const { return file_; }
+  explicit operator bool() const { return file_ != nullptr; }
   void reset(FILE* file) {
     Close();
     file_ = file;
@@ -76,4 +77,4 @@ class T_Stream {
   FILE* file_;
 };
 
-#endif  // BASE_FILE_WIN_HANDLES_H
+#endif  // BASE_HANDLES_H
