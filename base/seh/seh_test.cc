@@ -113,3 +113,21 @@ TEST(GuardDllTest, FaultInDllExportIsCaughtThere) {
 }
 
 }  // namespace
+
+namespace {
+
+// A C++ exception that nobody inside the work catches is a structured
+// exception as well: the guard stops it at the entry point.
+TEST_F(GuardTest, UncaughtCxxExceptionReachesFilter) {
+  DWORD code = 0;
+  bool after = false;
+  EXPECT_FALSE(seh_ns::Guarded([&] {
+    throw std::runtime_error("escapes the work");
+    after = true;
+  }, RecordingFilter, &code));
+  EXPECT_FALSE(after);
+  EXPECT_EQ(1, g_log.calls);
+  EXPECT_NE(0u, code);
+}
+
+}  // namespace
