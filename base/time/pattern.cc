@@ -48,55 +48,77 @@ const Byte* MatchSet(const Byte* p, Byte c, bool* member) {
   return p;
 }
 
+// Matches element by element. A "*" is not matched by calling the matcher
+// again for every position it might end at: a pattern with thousands of stars
+// would then nest as deep and run out of stack. Instead the last star met is
+// remembered and, when a later element fails, the rest behind it is tried at
+// the next position. Earlier stars never need another try: whatever moving
+// one of them further on could match, moving the last one further on
+// matches too.
 bool Match(const Byte* p, const Byte* n) {
+  const Byte* rest = nullptr;   // the pattern behind the last star's run
+  Byte rest_first = 0;          // what a name position must hold to be tried
+  const Byte* retry = nullptr;  // the next name position to try the rest at
   for (;;) {
-    Byte pc = Fold(*p);
-    if (pc == 0) return *n == 0;
-    switch (pc) {
-      case '?':
-        if (*n == 0) return false;
+    const Byte pc = Fold(*p);
+    bool ok = false;
+    if (pc == 0) {
+      if (*n == 0) return true;
+    } else if (pc == '?') {
+      ok = *n != 0;
+      if (ok) {
         ++p;
         ++n;
-        break;
-      case '[': {
-        if (*n == 0) return false;
-        bool member = false;
-        p = MatchSet(p + 1, Fold(*n), &member);
-        if (p == nullptr || !member) return false;
-        ++n;
-        break;
       }
-      case '*': {
-        ++p;
-        // A run of "*" and "?": each "?" takes one character, each further
-        // "*" steps over one when one is left.
-        for (; *p == '*' || *p == '?'; ++p) {
-          if (*p == '?') {
-            if (*n == 0) return false;
-            ++n;
-          } else if (*n != 0) {
-            ++n;
-          }
+    } else if (pc == '[') {
+      bool member = false;
+      const Byte* behind = *n != 0 ? MatchSet(p + 1, Fold(*n), &member) : nullptr;
+      ok = behind != nullptr && member;
+      if (ok) {
+        p = behind;
+        ++n;
+      }
+    } else if (pc == '*') {
+      ++p;
+      // A run of "*" and "?": each "?" takes one character, each further
+      // "*" steps over one when one is left.
+      ok = true;
+      for (; ok && (*p == '*' || *p == '?'); ++p) {
+        if (*p == '?') {
+          ok = *n != 0;
+          if (ok) ++n;
+        } else if (*n != 0) {
+          ++n;
         }
+      }
+      if (ok) {
         if (*p == 0) return true;
+        rest = p;
         // Only positions where the next element can match are tried.
-        Byte next = IsEscapedSemicolon(p) ? ';' : Fold(*p);
-        for (; *n != 0; ++n) {
-          if ((next == '[' || Fold(*n) == next) && Match(p, n)) return true;
-        }
-        return false;
+        rest_first = IsEscapedSemicolon(p) ? ';' : Fold(*p);
+        retry = n;
+        ok = false;  // the first position is chosen below, like any retry
       }
-      default:
-        if (IsEscapedSemicolon(p)) {
-          if (*n != ';') return false;
-          p += 2;
-        } else {
-          if (Fold(*n) != pc) return false;
-          ++p;
-        }
+    } else if (IsEscapedSemicolon(p)) {
+      ok = *n == ';';
+      if (ok) {
+        p += 2;
         ++n;
-        break;
+      }
+    } else {
+      ok = *n != 0 && Fold(*n) == pc;
+      if (ok) {
+        ++p;
+        ++n;
+      }
     }
+    if (ok) continue;
+
+    if (rest == nullptr) return false;
+    while (*retry != 0 && rest_first != '[' && Fold(*retry) != rest_first) ++retry;
+    if (*retry == 0) return false;
+    p = rest;
+    n = retry++;
   }
 }
 
