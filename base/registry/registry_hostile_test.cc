@@ -214,4 +214,54 @@ TEST_F(HostileRegistryValues, ListingWritesOnlyInsideTheBuffers) {
   }
 }
 
+// Searching down a tree of keys by key paths of pattern lists: empty
+// components, components longer than the search's own buffer, more
+// components than the tree is deep. Whatever is found names a key path
+// below the base.
+TEST_F(HostileRegistryValues, SearchReadsStopAtThePatternsEnd) {
+  const std::string base = Key();
+  for (const char *sub : {"a\\b\\c", "a\\bb", "ab\\c;d", "x\\y\\z\\w"})
+    WriteRaw(base + "\\" + sub, "v", REG_SZ, "1", 2);
+  WriteRaw(base + "\\a", "w", REG_DWORD, "\x01\0\0\0", 4);
+  const std::vector<std::string> pieces = {"*", "*", "?", "a*", "[ab]", ";", "\\;", "x",
+                                           "b", "c", "[", "w", "v", "a", "\xFF"};
+  XorShift64 rng(0x4E610004);
+  GuardedBuffer key_buffer(4096);
+  GuardedBuffer pattern_buffer(16 * 1024);
+  std::vector<char> path(REG_PATH_BUFFER);
+  for (int i = 0; i < 200; ++i) {
+    std::string pattern;
+    for (size_t n = rng.Between(1, 5); n > 0; --n) {
+      // Stars, short components of pieces, and now and then one longer
+      // than the search's 512-byte component buffer.
+      if (rng.OneIn(2)) {
+        pattern += "*";
+      } else if (rng.OneIn(10)) {
+        pattern += std::string(rng.Between(400, 700), rng.OneIn(2) ? '*' : 'a');
+      } else {
+        for (size_t k = rng.Between(0, 3); k > 0; --k)
+          pattern += rng.Pick(pieces);
+      }
+      if (n > 1)
+        pattern += rng.OneIn(8) ? "\\\\" : "\\";
+    }
+    const int32_t flags = rng.OneIn(2) ? REGTYPE_KEY | REGTYPE_STRING : REGTYPE_NUMBER;
+    const int32_t middle = rng.OneIn(2) ? REGTYPE_KEY : REGTYPE_KEY | REGTYPE_STRING;
+    SCOPED_TRACE("pattern \"" + pattern.substr(0, 60) + "\"");
+    const T_RegListRequest request = {HKCU, key_buffer.PlaceText(base), flags,
+                                      pattern_buffer.PlaceText(pattern)};
+    T_RegList *found = nullptr;
+    ASSERT_TRUE(FinishesWithoutFault(
+        [&] { found = IDL_RegisteryListMatch(&request, middle); }));
+    ListingPtr<T_RegList> owner(found);
+    if (!found)
+      continue;
+    for (T_RegEntry *entry = found->Next(nullptr, nullptr); entry != nullptr;
+         entry = found->Next(entry, nullptr)) {
+      ASSERT_TRUE(found->EntryPath(entry, path.data(), path.size()));
+      EXPECT_EQ(base + "\\", std::string(path.data()).substr(0, base.size() + 1));
+    }
+  }
+}
+
 } // namespace
