@@ -198,7 +198,7 @@ TEST(FormatEngine, UnknownConversionsGoToTheSink) {
   } cases[] = {
       {"a%hd", "ad", "h"},  // there is no h size
       {"%q%z", "", "qz"},
-      {"%-#d", "d", "#"},    // flags out of order end the spec
+      {"%-#d", "d", "#"},    // flags out of order end the conversion
       {"abc%", "abc", "0"},  // the format ends inside a conversion
       {"abc%-5", "abc", "0"},
       {"abc%ll", "abc", "0"},
@@ -270,7 +270,7 @@ TEST(FormatEngine, CallerFlagsSurviveConversionsAndSpecsAreRead) {
                 T_FormatContext::kPrecision | T_FormatContext::k32Bit,
             probe.seen[0]);
   // "w" replaces the size bits; the caller's bits are kept, the earlier
-  // spec's own bits are not.
+  // conversion's own bits are not.
   EXPECT_EQ(0x2040 | T_FormatContext::kWide, probe.seen[1]);
 }
 
