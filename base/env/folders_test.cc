@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "../file/test_tree.h"
+#include "base/testing/test_tree.h"
 #include "base/doserror.h"
 #include "base/env.h"
 

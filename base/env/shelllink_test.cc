@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "../file/test_tree.h"
+#include "base/testing/test_tree.h"
 #include "base/env.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "base/doserror.h"
 #include "base/files.h"
-#include "test_tree.h"
+#include "base/testing/test_tree.h"
 #include "base/handles.h"
 
 namespace {

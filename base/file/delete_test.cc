@@ -10,7 +10,7 @@
 #include "base/doserror.h"
 #include "base/files.h"
 #include "base/testing/directory_link.h"
-#include "test_tree.h"
+#include "base/testing/test_tree.h"
 #include "base/handles.h"
 
 namespace {

@@ -6,13 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <set>
 #include <string>
 #include <utility>
 
 #include "base/files.h"
 #include "base/scandir.h"
+#include "base/testing/test_tree.h"
 
 // The scandir_error_type value that `call` throws, or 0 when it throws none.
 template <class F>
@@ -54,13 +54,6 @@ inline std::set<std::string> WalkTree(const std::string& root, const char* file_
   return paths;
 }
 
-struct HandleCloser {
-  void operator()(HANDLE handle) const {
-    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
-  }
-};
-using FileHandle = std::unique_ptr<void, HandleCloser>;
-
 // The tree under the root folder:
 //   a.txt (5 bytes), b.TXT, c.dat
 //   sub1 (directory) with d.txt, e.log
@@ -69,11 +62,7 @@ using FileHandle = std::unique_ptr<void, HandleCloser>;
 class ScanTreeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char temp[MAX_PATH];
-    GetTempPathA(sizeof(temp), temp);
-    root_ = std::string(temp) + "scandir_test_" + std::to_string(GetCurrentProcessId()) + "_" +
-            std::to_string(GetTickCount());
-    ASSERT_TRUE(CreateDirectoryA(root_.c_str(), nullptr));
+    root_ = tree_.root();
     MakeFile("a.txt", "hello");
     MakeFile("b.TXT", "");
     MakeFile("c.dat", "data");
@@ -83,19 +72,11 @@ class ScanTreeTest : public ::testing::Test {
     MakeDir("sub2.txt");
     MakeDir("empty");
   }
-  void TearDown() override { IDL_DeleteAll(root_.c_str()); }
 
-  std::string Path(const std::string& relative) const { return root_ + "\\" + relative; }
-
-  void MakeDir(const std::string& relative) {
-    ASSERT_TRUE(CreateDirectoryA(Path(relative).c_str(), nullptr));
-  }
+  std::string Path(const std::string& relative) const { return tree_.Path(relative); }
+  void MakeDir(const std::string& relative) { tree_.MakeDir(relative); }
   void MakeFile(const std::string& relative, const std::string& bytes) {
-    FileHandle file(CreateFileA(Path(relative).c_str(), GENERIC_WRITE, 0, nullptr,
-                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    ASSERT_NE(INVALID_HANDLE_VALUE, file.get());
-    DWORD written = 0;
-    WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    tree_.Write(relative, bytes);
   }
 
   // The names an iterator delivers, directories marked with a trailing "\".
@@ -109,6 +90,7 @@ class ScanTreeTest : public ::testing::Test {
     return names;
   }
 
+  TestTree tree_;
   std::string root_;
 };
 

@@ -16,7 +16,7 @@
 #include "base/args.h"
 #include "base/doserror.h"
 #include "base/env.h"
-#include "base/file/test_tree.h"
+#include "base/testing/test_tree.h"
 #include "base/files.h"
 #include "base/paths.h"
 #include "base/registry.h"

@@ -1,8 +1,8 @@
 // A fresh folder under the temporary folder for one test, removed with all it
 // holds at the end (read-only files included; links are removed, never
 // entered).
-#ifndef BASE_FILE_TEST_TREE_H
-#define BASE_FILE_TEST_TREE_H
+#ifndef BASE_TESTING_TEST_TREE_H
+#define BASE_TESTING_TEST_TREE_H
 
 #include <windows.h>
 
@@ -100,4 +100,4 @@ class TestTree {
   std::string root_;
 };
 
-#endif  // BASE_FILE_TEST_TREE_H
+#endif  // BASE_TESTING_TEST_TREE_H
