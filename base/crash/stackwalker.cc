@@ -11,6 +11,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/crashreport.h"
 #include "base/handles.h"
 
 namespace {
@@ -127,12 +128,54 @@ bool T_StackWalker::Load() {
   if (!d.initialized) {
     Write("StackWalker: SymInitialize failed (error %lu)\n", GetLastError());
   } else if (d.get_options && d.set_options) {
-    DWORD symbol_options = d.get_options() | SYMOPT_FAIL_CRITICAL_ERRORS | SYMOPT_LOAD_LINES;
+    // Reading every module's symbols up front costs seconds; a report
+    // needs only those of the modules on the stacks.
+    DWORD symbol_options = d.get_options() | SYMOPT_FAIL_CRITICAL_ERRORS;
+    if (options_ & kWalkerLines) symbol_options |= SYMOPT_LOAD_LINES;
     if (options_ & kWalkerUndecorate) symbol_options |= SYMOPT_UNDNAME;
     d.set_options(symbol_options);
   }
-  if (d.initialized && (options_ & (kWalkerLoadModules | kWalkerModuleList))) LoadModules();
+  if (d.initialized && (options_ & kWalkerModuleList)) LoadModules();
   return true;
+}
+
+namespace {
+
+DWORD ImageSize(HMODULE module) {
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(module);
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(reinterpret_cast<const char*>(module) + dos->e_lfanew);
+  return nt->OptionalHeader.SizeOfImage;
+}
+
+}  // namespace
+
+// Makes the module around an address known to dbghelp on first sight:
+// reading the symbols of only the modules on the stacks keeps a report
+// quick (reading all of them up front costs seconds).
+T_StackWalker::Dbghelp* T_StackWalker::walking_ = nullptr;
+
+DWORD64 CALLBACK T_StackWalker::ModuleBase(HANDLE process, DWORD64 address) {
+  Dbghelp* d = walking_;
+  if (!d || !d->module_base) return 0;
+  const DWORD64 known = d->module_base(process, address);
+  if (known || !d->load_module) return known;
+  HMODULE module = nullptr;
+  if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                          reinterpret_cast<const char*>(address), &module)) {
+    return 0;
+  }
+  char path[MAX_PATH];
+  const DWORD n = GetModuleFileNameA(module, path, sizeof(path));
+  if (n == 0 || n >= sizeof(path)) return 0;
+  d->load_module(process, nullptr, path, nullptr, reinterpret_cast<DWORD64>(module), ImageSize(module));
+  return d->module_base(process, address);
+}
+
+void* CALLBACK T_StackWalker::FunctionTable(HANDLE process, DWORD64 address) {
+  Dbghelp* d = walking_;
+  if (!d || !d->function_table) return nullptr;
+  ModuleBase(process, address);
+  return d->function_table(process, address);
 }
 
 void T_StackWalker::LoadModules() {
@@ -142,13 +185,17 @@ void T_StackWalker::LoadModules() {
   entry.dwSize = sizeof(entry);
   for (BOOL more = Module32First(snapshot.get(), &entry); more; more = Module32Next(snapshot.get(), &entry)) {
     const DWORD64 base = reinterpret_cast<DWORD64>(entry.modBaseAddr);
-    if ((options_ & kWalkerLoadModules) && dbghelp_->load_module) {
-      dbghelp_->load_module(process_, nullptr, entry.szExePath, entry.szModule, base, entry.modBaseSize);
+    char version[64] = "";
+    if (options_ & kWalkerModuleVersions) {
+      const uint64_t number = GetModuleFileVersion(entry.szExePath);
+      if (number) {
+        snprintf(version, sizeof(version), " (%u.%u.%u.%u)", static_cast<unsigned>(number >> 48),
+                 static_cast<unsigned>((number >> 32) & 0xFFFF), static_cast<unsigned>((number >> 16) & 0xFFFF),
+                 static_cast<unsigned>(number & 0xFFFF));
+      }
     }
-    if (options_ & kWalkerModuleList) {
-      Write("Module 0x%016llx %8lu %s\n", static_cast<unsigned long long>(base),
-            static_cast<unsigned long>(entry.modBaseSize), entry.szExePath);
-    }
+    Write("Module 0x%016llx %8lu %s%s\n", static_cast<unsigned long long>(base),
+          static_cast<unsigned long>(entry.modBaseSize), entry.szExePath, version);
   }
 }
 
@@ -181,6 +228,10 @@ bool T_StackWalker::ShowCallstack(HANDLE thread, const CONTEXT* context) {
 
 bool T_StackWalker::Walk(HANDLE thread, CONTEXT* context) {
   Dbghelp& d = *dbghelp_;
+  struct Walking {
+    explicit Walking(Dbghelp* d) { walking_ = d; }
+    ~Walking() { walking_ = nullptr; }
+  } walking(dbghelp_);
   STACKFRAME64 frame = {};
   frame.AddrPC.Offset = context->Rip;
   frame.AddrPC.Mode = AddrModeFlat;
@@ -194,8 +245,8 @@ bool T_StackWalker::Walk(HANDLE thread, CONTEXT* context) {
   int frames = 0;
   DWORD64 previous_pc = 0, previous_sp = 0;
   while (frames < kMaxFrames) {
-    if (!d.walk(IMAGE_FILE_MACHINE_AMD64, process_, thread, &frame, context, nullptr,
-                d.function_table, d.module_base, nullptr)) {
+    if (!d.walk(IMAGE_FILE_MACHINE_AMD64, process_, thread, &frame, context, nullptr, FunctionTable,
+                ModuleBase, nullptr)) {
       break;
     }
     const DWORD64 pc = frame.AddrPC.Offset;

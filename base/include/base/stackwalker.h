@@ -15,13 +15,14 @@
 class T_StackWalker {
  public:
   // Option bits.
+  // A module's symbols are read when a walk first meets it.
   enum : int {
-    kWalkerSymbols = 0x01,      // function names of the frames
-    kWalkerLines = 0x02,        // source file and line, where known
-    kWalkerLoadModules = 0x04,  // load the symbols of every module of the process
-    kWalkerModuleList = 0x08,   // write the module list before the first stack
-    kWalkerSearchPath = 0x10,   // search symbols beside the program and in the current folder
-    kWalkerUndecorate = 0x20,   // undecorated C++ names
+    kWalkerSymbols = 0x01,         // function names of the frames
+    kWalkerLines = 0x02,           // source file and line, where known
+    kWalkerModuleList = 0x04,      // write the module list before the first stack
+    kWalkerModuleVersions = 0x08,  // with the list: each module's file version
+    kWalkerSearchPath = 0x10,      // search symbols beside the program and in the current folder
+    kWalkerUndecorate = 0x20,      // undecorated C++ names
     kWalkerAllOptions = 0x3F,
   };
 
@@ -44,7 +45,11 @@ class T_StackWalker {
 
  private:
   struct Dbghelp;
+  // The walker whose walk runs (dbghelp's callbacks carry no context).
+  static Dbghelp* walking_;
 
+  static DWORD64 CALLBACK ModuleBase(HANDLE process, DWORD64 address);
+  static void* CALLBACK FunctionTable(HANDLE process, DWORD64 address);
   bool Load();
   void Write(const char* format, ...);
   void LoadModules();
