@@ -21,19 +21,16 @@
 
 namespace {
 
-std::mutex g_lines_lock;
-std::vector<std::string> g_lines;
+std::mutex g_results_lock;
+std::string g_results_path;
 
+// Each line goes out at once, so a child that had to be stopped still
+// shows how far it came.
 void Record(const std::string& line) {
-  std::lock_guard<std::mutex> hold(g_lines_lock);
-  g_lines.push_back(line);
-}
-
-void WriteResults(const std::string& folder) {
-  FILE* out = fopen((folder + "\\" + kChildResults).c_str(), "wb");
+  std::lock_guard<std::mutex> hold(g_results_lock);
+  FILE* out = fopen(g_results_path.c_str(), "ab");
   if (!out) return;
-  std::lock_guard<std::mutex> hold(g_lines_lock);
-  for (const std::string& line : g_lines) fprintf(out, "%s\n", line.c_str());
+  fprintf(out, "%s\n", line.c_str());
   fclose(out);
 }
 
@@ -92,13 +89,13 @@ class WindowAnswerer {
     return text;
   }
 
-  void Answer(HWND window) {
+  // The button to press, recorded with what the window showed.
+  int Answer(HWND window) {
     char title[128] = "";
     GetWindowTextA(window, title, sizeof(title));
     if (GetDlgItem(window, IDYES)) {
       Record("window confirm yes");
-      Press(window, IDYES);
-      return;
+      return IDYES;
     }
     const bool box = strcmp(title, crash_internal::kBoxTitle) == 0;
     const std::string answer = next_ < answers_.size() ? answers_[next_++] : "cancel";
@@ -112,20 +109,22 @@ class WindowAnswerer {
       Sleep(300);
       Record("window save " + answer + " " + FileNameText(window));
     }
-    Press(window, answer == "cancel" ? IDCANCEL : IDOK);
+    return answer == "cancel" ? IDCANCEL : IDOK;
   }
 
   void Run() {
-    HWND answered = nullptr;
     while (!stop_) {
       Found found{GetCurrentProcessId(), nullptr};
       EnumWindows(Visit, reinterpret_cast<LPARAM>(&found));
-      if (found.window && found.window != answered) {
+      if (found.window) {
         Sleep(200);
-        Answer(found.window);
-        answered = found.window;
-      } else if (!found.window) {
-        answered = nullptr;
+        const int button = Answer(found.window);
+        // Wait for this window to go before looking again: the next one
+        // may well get the same handle. A press that got lost is repeated.
+        for (int waited = 0; !stop_ && IsWindow(found.window) && IsWindowVisible(found.window); waited += 50) {
+          if (waited % 2000 == 0) Press(found.window, button);
+          Sleep(50);
+        }
       }
       Sleep(50);
     }
@@ -142,6 +141,12 @@ uint32_t g_mode = 2;
 LONG ReportInScriptedMode(EXCEPTION_POINTERS* pointers) { return crash_internal::ReportInMode(pointers, g_mode); }
 
 void RecordShellOpen(const char* target) { Record(std::string("open ") + target); }
+
+// A follow-up that faults: the reporter's own exception.
+void FaultingShellOpen(const char* target) {
+  Record(std::string("open ") + target + " faults");
+  seh_test::WriteToLowMemory();
+}
 
 // Threads that only wait, so the report has other stacks to walk.
 class IdleThreads {
@@ -194,9 +199,9 @@ void TenFaults() {
 
 // Faults one after the other in the given mode, the windows answered by
 // the script.
-void ScriptedFaults(uint32_t mode, const char* script, int faults) {
+void ScriptedFaults(uint32_t mode, const char* script, int faults, bool faulting_follow_up) {
   g_mode = mode;
-  crash_internal::SetShellOpen(RecordShellOpen);
+  crash_internal::SetShellOpen(faulting_follow_up ? FaultingShellOpen : RecordShellOpen);
   WindowAnswerer answerer(script);
   for (int i = 0; i < faults; ++i) {
     // Dump names count whole seconds: keep each fault's name its own.
@@ -213,6 +218,7 @@ int RunCrashChild(int argc, char** argv) {
   if (argc < 4) return 2;
   const std::string scenario = argv[2];
   const std::string folder = argv[3];
+  g_results_path = folder + "\\" + kChildResults;
   ProtocolSetOpenMode(TheProtocol(), "ab");
   TheProtocol()->debugger_output = false;
   ProtocolSetPath(TheProtocol(), (folder + "\\" + kChildReport).c_str());
@@ -222,11 +228,11 @@ int RunCrashChild(int argc, char** argv) {
     GuardedFault();
   } else if (scenario == "ten-faults") {
     TenFaults();
-  } else if (scenario == "scripted" && argc >= 7) {
-    ScriptedFaults(static_cast<uint32_t>(strtoul(argv[4], nullptr, 16)), argv[5], atoi(argv[6]));
+  } else if ((scenario == "scripted" || scenario == "faulting-follow-up") && argc >= 7) {
+    ScriptedFaults(static_cast<uint32_t>(strtoul(argv[4], nullptr, 16)), argv[5], atoi(argv[6]),
+                   scenario == "faulting-follow-up");
   } else {
     return 3;
   }
-  WriteResults(folder);
   return 0;
 }

@@ -2,7 +2,7 @@
 // own: each child starts with a fresh report counter, and a report that
 // shows a window cannot hold up the test program itself.
 //
-//   <program> --crash-child <scenario> <work folder> [<dump mode> <answers>]
+//   <program> --crash-child <scenario> <work folder> [<dump mode> <answers> <faults>]
 //
 // The child writes its protocol (the report text) to "report.txt" and what
 // it saw to "results.txt" in the work folder, one "key value" line each.

@@ -32,6 +32,14 @@ namespace {
 using namespace crash_internal;
 
 constexpr size_t kLineSize = 2000;
+
+// The system's dialogs, folders and shell are bound when a report needs
+// them (SystemProc): every program and library with an entry guard carries
+// the reporter, and most of them never load these DLLs otherwise.
+using SHGetFolderPathFn = HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPSTR);
+using ShellExecuteFn = HINSTANCE(WINAPI*)(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR, INT);
+using MessageBoxFn = int(WINAPI*)(HWND, LPCSTR, LPCSTR, UINT);
+using GetSaveFileNameFn = BOOL(WINAPI*)(LPOPENFILENAMEA);
 constexpr uint32_t kDefaultDumpMode = 2;
 constexpr char kSupportAddress[] = "support@korval.example";
 constexpr char kHelpText[] =
@@ -94,8 +102,9 @@ void Append(char* path, size_t size, const char* format, ...) {
 
 void BuildDumpPath(char* path, size_t size) {
   char folder[MAX_PATH] = "";
-  bool have_folder = SUCCEEDED(SHGetFolderPathA(nullptr, CSIDL_APPDATA | CSIDL_FLAG_CREATE, nullptr,
-                                                SHGFP_TYPE_CURRENT, folder));
+  auto folder_path = SystemProc<SHGetFolderPathFn>("shell32.dll", "SHGetFolderPathA");
+  const bool have_folder =
+      folder_path && SUCCEEDED(folder_path(nullptr, CSIDL_APPDATA | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, folder));
   if (have_folder) {
     Append(folder, sizeof(folder), "\\Korval\\CrashReport");
     IDL_MakeDirPath(folder);
@@ -111,8 +120,26 @@ void ShellOpen(const char* target) {
     g_shell_open(target);
     return;
   }
-  ShellExecuteA(nullptr, "open", target, nullptr, nullptr, SW_SHOWNORMAL);
+  auto execute = SystemProc<ShellExecuteFn>("shell32.dll", "ShellExecuteA");
+  if (execute) execute(nullptr, "open", target, nullptr, nullptr, SW_SHOWNORMAL);
 }
+
+// A fault inside dbghelp costs that one stack, not the report.
+__attribute__((noinline)) void ShowStack(T_StackWalker* walker, HANDLE thread, const CONTEXT* context) {
+  walker->ShowCallstack(thread, context);
+}
+
+void GuardedStack(T_StackWalker& walker, HANDLE thread, const CONTEXT* context) {
+  __try {
+    ShowStack(&walker, thread, context);
+  } __except (EXCEPTION_EXECUTE_HANDLER) {
+    CrashReportOutput("  (the stack walk faulted)\n");
+  }
+}
+
+// Set while this thread makes a report: an exception raised by the report
+// itself reaches the same guard's filter again.
+thread_local bool t_reporting = false;
 
 void FollowUp(uint32_t mode) {
   switch ((mode >> 8) & 0xFF) {
@@ -205,6 +232,22 @@ const char* LatestDumpPath() { return g_dump_path; }
 void SetShellOpen(ShellOpenFunction open) { g_shell_open = open; }
 
 LONG ReportInMode(EXCEPTION_POINTERS* pointers, uint32_t dump_mode) {
+  if (t_reporting) {
+    // The guard's handler takes over and the report in progress is given
+    // up; a second report (and box) for the reporter's own fault would help
+    // nobody.
+    t_reporting = false;
+    char line[200];
+    snprintf(line, sizeof(line), "\n------------ Exception 0x%x inside the crash report ----------------\n",
+             pointers && pointers->ExceptionRecord ? static_cast<unsigned>(pointers->ExceptionRecord->ExceptionCode)
+                                                   : 0u);
+    CrashReportOutput(line);
+    return EXCEPTION_EXECUTE_HANDLER;
+  }
+  struct Reporting {
+    Reporting() { t_reporting = true; }
+    ~Reporting() { t_reporting = false; }
+  } reporting;
   ReportWalker walker;
   g_dump_mode = dump_mode;
   WriteExceptionReport(walker, pointers);
@@ -221,8 +264,9 @@ LONG ReportInMode(EXCEPTION_POINTERS* pointers, uint32_t dump_mode) {
 
   if (first) SaveCrashDump(walker, pointers, false);
   if ((dump_mode & 0xFF) != 2) {
+    auto message_box = SystemProc<MessageBoxFn>("user32.dll", "MessageBoxA");
     const int answer =
-        MessageBoxA(nullptr, text, kBoxTitle, MB_SYSTEMMODAL | MB_ICONERROR | MB_OKCANCEL);
+        message_box ? message_box(nullptr, text, kBoxTitle, MB_SYSTEMMODAL | MB_ICONERROR | MB_OKCANCEL) : IDCANCEL;
     if (answer == IDOK && (first || SaveCrashDump(walker, pointers, true))) FollowUp(dump_mode);
   }
   return EXCEPTION_EXECUTE_HANDLER;
@@ -264,7 +308,7 @@ void WriteExceptionReport(T_StackWalker& walker, EXCEPTION_POINTERS* pointers) {
   }
   const DWORD current = GetCurrentThreadId();
   Output("### Crash-Thread 0x%x: ###\n", static_cast<unsigned>(current));
-  walker.ShowCallstack(GetCurrentThread(), pointers ? pointers->ContextRecord : nullptr);
+  GuardedStack(walker, GetCurrentThread(), pointers ? pointers->ContextRecord : nullptr);
 
   T_FileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
   if (snapshot.valid()) {
@@ -277,7 +321,7 @@ void WriteExceptionReport(T_StackWalker& walker, EXCEPTION_POINTERS* pointers) {
       T_Handle thread(OpenThread(THREAD_ALL_ACCESS, FALSE, entry.th32ThreadID));
       if (!thread) continue;
       Output("\n\n### Thread 0x%x: ###\n", static_cast<unsigned>(entry.th32ThreadID));
-      walker.ShowCallstack(thread.get(), nullptr);
+      GuardedStack(walker, thread.get(), nullptr);
     }
   }
   CrashReportOutput("---\n\n");
@@ -298,7 +342,8 @@ bool SaveCrashDump(T_StackWalker& walker, EXCEPTION_POINTERS* pointers, bool ask
     dialog.lpstrInitialDir = "";
     dialog.lpstrTitle = kSaveDialogTitle;
     dialog.Flags = OFN_EXPLORER | OFN_NOCHANGEDIR | OFN_OVERWRITEPROMPT;
-    if (!GetSaveFileNameA(&dialog)) return false;
+    auto save_file_name = SystemProc<GetSaveFileNameFn>("comdlg32.dll", "GetSaveFileNameA");
+    if (!save_file_name || !save_file_name(&dialog)) return false;
     snprintf(g_dump_path, sizeof(g_dump_path), "%s", file);
   }
   char line[kDumpPathSize];

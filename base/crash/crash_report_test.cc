@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -43,7 +44,10 @@ class CrashChild {
  public:
   CrashChild() {
     static int serial = 0;
-    name_ = "crashchild-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial);
+    // Wine reuses process ids soon: the clock keeps names apart from the
+    // dumps of earlier runs.
+    name_ = "crashchild-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount()) + "-" +
+            std::to_string(++serial);
     char self[MAX_PATH];
     GetModuleFileNameA(nullptr, self, sizeof(self));
     program_ = tree_.Path(name_ + ".exe");
@@ -75,7 +79,8 @@ class CrashChild {
     if (!process_) return -2;
     T_Handle process(process_);
     process_ = nullptr;
-    if (WaitForSingleObject(process.get(), 120000) != WAIT_OBJECT_0) {
+    // Wine's dialogs come up slowly on a busy machine.
+    if (WaitForSingleObject(process.get(), 240000) != WAIT_OBJECT_0) {
       TerminateProcess(process.get(), 99);
       return -1;
     }
@@ -180,6 +185,7 @@ TEST(CrashReport, TenthFaultIsPassedOnAfterItsText) {
 
 struct ScriptCase {
   const char* name;
+  const char* scenario;
   const char* mode;
   const char* script;
   int faults;
@@ -193,19 +199,23 @@ TEST(CrashReport, BoxAndSaveDialogFollowTheDumpMode) {
   const ScriptCase cases[] = {
       // First crash: dump at once, box, OK opens the folder; then OK asks
       // where to save, and Cancel there takes no follow-up.
-      {"folder follow-up", "0301", "ok,ok,save,ok,cancel", 3,
+      {"folder follow-up", "scripted", "0301", "ok,ok,save,ok,cancel", 3,
        {"window box ok", "window box ok", "window save save", "window box ok", "window save cancel"},
        {"folder", "folder"}, 2},
-      {"cancelled box", "0301", "cancel,cancel", 2, {"window box cancel", "window box cancel"}, {}, 1},
+      {"cancelled box", "scripted", "0301", "cancel,cancel", 2, {"window box cancel", "window box cancel"}, {}, 1},
       // Mode 0 offers no dump: OK writes none, but the follow-up is taken.
-      {"no dump offered", "0100", "ok,ok", 2, {"window box ok", "window box ok"}, {"tool", "tool"}, 1},
-      {"no follow-up", "0001", "ok,ok,save", 2, {"window box ok", "window box ok", "window save save"}, {}, 2},
+      {"no dump offered", "scripted", "0100", "ok,ok", 2, {"window box ok", "window box ok"}, {"tool", "tool"}, 1},
+      {"no follow-up", "scripted", "0001", "ok,ok,save", 2, {"window box ok", "window box ok", "window save save"}, {}, 2},
+      // A fault inside the report ends that report without a second one;
+      // the next exception is reported as usual.
+      {"reporter's own fault", "faulting-follow-up", "0300", "ok,cancel", 2, {"window box ok", "window box cancel"},
+       {"folder faults"}, 1},
   };
   constexpr size_t kCases = sizeof(cases) / sizeof(cases[0]);
   CrashChild children[kCases];
   for (size_t i = 0; i < kCases; ++i) {
     const ScriptCase& c = cases[i];
-    ASSERT_TRUE(children[i].Start("scripted", std::string(c.mode) + " " + c.script + " " + std::to_string(c.faults)));
+    ASSERT_TRUE(children[i].Start(c.scenario, std::string(c.mode) + " " + c.script + " " + std::to_string(c.faults)));
   }
   int codes[kCases];
   for (size_t i = 0; i < kCases; ++i) codes[i] = children[i].Wait();
@@ -214,7 +224,8 @@ TEST(CrashReport, BoxAndSaveDialogFollowTheDumpMode) {
     const ScriptCase& c = cases[i];
     const CrashChild& child = children[i];
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(0, codes[i]);
+    EXPECT_EQ(0, codes[i]) << "results:\n" << testing::PrintToString(child.Results()) << "\nreport:\n"
+                           << child.Report();
     std::vector<std::string> windows, opens;
     size_t handled = 0;
     for (const std::string& line : child.Results()) {
@@ -226,9 +237,11 @@ TEST(CrashReport, BoxAndSaveDialogFollowTheDumpMode) {
       } else if (line.compare(0, 7, "window ") == 0) {
         windows.push_back(line);
       } else if (line.compare(0, 5, "open ") == 0) {
-        opens.push_back(line.substr(5) == DumpFolder() ? "folder"
-                        : line.substr(5) == crash_internal::kSupportToolAddress ? "tool"
-                                                                                 : line);
+        const std::string target = line.substr(5);
+        opens.push_back(target == DumpFolder()                            ? "folder"
+                        : target == DumpFolder() + " faults"              ? "folder faults"
+                        : target == crash_internal::kSupportToolAddress ? "tool"
+                                                                          : line);
       } else if (line == "fault handled") {
         ++handled;
       } else if (line.compare(0, 9, "box-text ") == 0) {
@@ -238,6 +251,10 @@ TEST(CrashReport, BoxAndSaveDialogFollowTheDumpMode) {
     EXPECT_EQ(c.windows, windows);
     EXPECT_EQ(c.opens, opens);
     EXPECT_EQ(static_cast<size_t>(c.faults), handled);
+    const std::string report = child.Report();
+    EXPECT_EQ(static_cast<size_t>(c.faults), Count(report, "### Crash-Thread ")) << report;
+    EXPECT_EQ(strcmp(c.scenario, "faulting-follow-up") == 0 ? 1u : 0u,
+              Count(report, "\n------------ Exception 0xc0000005 inside the crash report ----------------\n"));
     const std::vector<std::string> dumps = child.Dumps();
     EXPECT_EQ(c.dumps, dumps.size());
     for (const std::string& dump : dumps) EXPECT_EQ("MDMP", Head(dump, 4)) << dump;

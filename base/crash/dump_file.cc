@@ -7,6 +7,7 @@
 #include "base/crashreport.h"
 #include "base/handles.h"
 #include "base/mempool.h"
+#include "crash_internal.h"
 
 namespace {
 
@@ -14,6 +15,10 @@ using MiniDumpWriteDumpFn = BOOL(WINAPI*)(HANDLE, DWORD, HANDLE, MINIDUMP_TYPE,
                                           PMINIDUMP_EXCEPTION_INFORMATION,
                                           PMINIDUMP_USER_STREAM_INFORMATION,
                                           PMINIDUMP_CALLBACK_INFORMATION);
+
+using GetFileVersionInfoSizeFn = DWORD(WINAPI*)(LPCSTR, LPDWORD);
+using GetFileVersionInfoFn = BOOL(WINAPI*)(LPCSTR, DWORD, DWORD, LPVOID);
+using VerQueryValueFn = BOOL(WINAPI*)(LPCVOID, LPCSTR, LPVOID*, PUINT);
 
 }  // namespace
 
@@ -37,16 +42,20 @@ void WriteMiniDump(const char* path, EXCEPTION_POINTERS* pointers) {
 }
 
 uint64_t GetModuleFileVersion(const char* path) {
+  // Bound at run time like the reporter's other system calls.
+  auto info_size = crash_internal::SystemProc<GetFileVersionInfoSizeFn>("version.dll", "GetFileVersionInfoSizeA");
+  auto info = crash_internal::SystemProc<GetFileVersionInfoFn>("version.dll", "GetFileVersionInfoA");
+  auto query = crash_internal::SystemProc<VerQueryValueFn>("version.dll", "VerQueryValueA");
+  if (!info_size || !info || !query) return 0;
   DWORD ignored = 0;
-  const DWORD size = GetFileVersionInfoSizeA(path, &ignored);
+  const DWORD size = info_size(path, &ignored);
   if (size == 0) return 0;
   void* block = IDL_AllocVec(size, 0);
   if (!block) return 0;
   uint64_t version = 0;
   VS_FIXEDFILEINFO* fixed = nullptr;
   UINT length = 0;
-  if (GetFileVersionInfoA(path, 0, size, block) &&
-      VerQueryValueA(block, "\\", reinterpret_cast<void**>(&fixed), &length) && fixed &&
+  if (info(path, 0, size, block) && query(block, "\\", reinterpret_cast<void**>(&fixed), &length) && fixed &&
       length >= sizeof(VS_FIXEDFILEINFO)) {
     version = (static_cast<uint64_t>(fixed->dwFileVersionMS) << 32) | fixed->dwFileVersionLS;
   }

@@ -211,19 +211,23 @@ bool T_StackWalker::ShowCallstack(HANDLE thread, const CONTEXT* context) {
     RtlCaptureContext(&copy);
     return Walk(thread, &copy);
   }
+  // The thread is held only while its registers are read: a thread
+  // suspended inside the heap's lock would stall the walk, which allocates.
+  // It runs on while its stack is walked, so a busy thread may show a
+  // stack that has moved on; a waiting one (the usual case) shows its own.
   if (SuspendThread(thread) == static_cast<DWORD>(-1)) {
     Write("StackWalker: thread cannot be suspended (error %lu)\n", GetLastError());
     return false;
   }
   copy.ContextFlags = CONTEXT_FULL;
-  bool walked = false;
-  if (GetThreadContext(thread, &copy)) {
-    walked = Walk(thread, &copy);
-  } else {
-    Write("StackWalker: no context of the thread (error %lu)\n", GetLastError());
-  }
+  const bool have_context = GetThreadContext(thread, &copy) != FALSE;
+  const DWORD error = GetLastError();
   ResumeThread(thread);
-  return walked;
+  if (!have_context) {
+    Write("StackWalker: no context of the thread (error %lu)\n", error);
+    return false;
+  }
+  return Walk(thread, &copy);
 }
 
 bool T_StackWalker::Walk(HANDLE thread, CONTEXT* context) {

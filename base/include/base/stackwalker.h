@@ -36,7 +36,8 @@ class T_StackWalker {
   // Writes the call stack of a thread of this process, one line per frame.
   // With a context the walk starts there (the caller's copy is not changed);
   // without one the thread's own context is read: another thread is
-  // suspended while it is walked, the calling thread walks from this call.
+  // suspended only while its registers are read and runs on during the
+  // walk; the calling thread walks from this call.
   // False when nothing could be walked.
   bool ShowCallstack(HANDLE thread, const CONTEXT* context = nullptr);
 
