@@ -10,11 +10,6 @@
 namespace database {
 namespace {
 
-T_Address AddressOf(Veltra_Iterator iterator, Veltra_Path path, const char* text) {
-  return T_Address{reinterpret_cast<T_IteratorHandle*>(iterator), reinterpret_cast<T_Path*>(path),
-                   text};
-}
-
 // A new notification attached through `connect`; released when that fails.
 template <class Connect>
 T_Notify* NewAttachedNotify(Veltra_NotifyCallback callback, void* argument, Connect connect) {
@@ -40,32 +35,6 @@ using namespace database;
 Veltra_Notify Veltra_AllocNotify_aa(Veltra_NotifyCallback callback, void* argument) {
   return RaisingExport<Veltra_Notify>(nullptr, [&] {
     return HandleOf(NewNotify(CallbackOf(callback), argument));
-  });
-}
-
-Veltra_Notify Veltra_AllocObjNotify_tps(Veltra_Iterator iterator, Veltra_Path path,
-                                        const char* text, Veltra_NotifyCallback callback,
-                                        void* argument) {
-  return RaisingExport<Veltra_Notify>(nullptr, [&] {
-    AddressedPosition at = ResolveAddress(AddressOf(iterator, path, text), nullptr);
-    if (!at) ThrowDatabaseError(kErrNotFound);
-    return HandleOf(NewAttachedNotify(callback, argument, [&](T_Notify* notify) {
-      at->ConnectChildWatcher(notify);
-    }));
-  });
-}
-
-Veltra_Notify Veltra_AllocDirNotify_tps(Veltra_Iterator iterator, Veltra_Path path,
-                                        const char* text, Veltra_NotifyCallback callback,
-                                        void* argument) {
-  return RaisingExport<Veltra_Notify>(nullptr, [&] {
-    AddressedPosition at = ResolveAddress(AddressOf(iterator, path, text), nullptr);
-    if (!at) ThrowDatabaseError(kErrNotFound);
-    PositionHolder inside(at->Clone());
-    EnterDesignated(inside);
-    return HandleOf(NewAttachedNotify(callback, argument, [&](T_Notify* notify) {
-      inside->ConnectContainerWatcher(notify);
-    }));
   });
 }
 
@@ -197,19 +166,4 @@ int Veltra_IsRemNotify(Veltra_Notify notify) {
 int Veltra_NotifyCmdID_n(Veltra_Notify notify) {
   const T_NotifyEvent* event = CurrentEvent(notify);
   return event != nullptr ? event->event.command : -1;
-}
-
-Veltra_Iterator Veltra_AllocNotifyIterator(Veltra_Notify notify) {
-  return RaisingExport<Veltra_Iterator>(nullptr, [&]() -> Veltra_Iterator {
-    const T_NotifyEvent* event = CurrentEvent(notify);
-    if (event == nullptr) return nullptr;
-    PositionHolder position;
-    if (event->container != nullptr) {
-      position.reset(event->container->OpenPosition(nullptr));
-    } else if (event->position != nullptr) {
-      position.reset(event->position->Clone());
-    }
-    if (!position) return nullptr;
-    return HandleOf(NewIteratorHandle(std::move(position)));
-  });
 }
