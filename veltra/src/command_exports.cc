@@ -44,7 +44,10 @@ Veltra_NotifyPool Veltra_AllocNotifyPool(void) {
 }
 
 void Veltra_Free_m(Veltra_NotifyPool pool) {
-  ClearingExport([&] { DestroyNotifyPool(PoolOf(pool)); });
+  ClearingExport(0, [&] {
+    DestroyNotifyPool(PoolOf(pool));
+    return 0;
+  });
 }
 
 Veltra_NotifyPool Veltra_GlobalNotifyPool(void) {
@@ -60,7 +63,7 @@ int Veltra_ProcessQueue_mi(Veltra_NotifyPool pool, int queue) {
 }
 
 int Veltra_IsEmpty_m(Veltra_NotifyPool pool) {
-  return ClearingExport([&] {
+  return ClearingExport(0, [&] {
     T_NotifyPool* own = PoolIfAny(pool);
     if (own == nullptr) return 1;
     return own->queue_one.IsEmpty() && own->queue_zero.IsEmpty() &&
@@ -71,7 +74,7 @@ int Veltra_IsEmpty_m(Veltra_NotifyPool pool) {
 }
 
 int Veltra_IsEmpty_mi(Veltra_NotifyPool pool, int queue) {
-  return ClearingExport([&] {
+  return ClearingExport(0, [&] {
     T_NotifyPool* own = PoolIfAny(pool);
     if (own == nullptr) return 1;
     T_List* list = PoolQueue(own, queue);
@@ -80,14 +83,14 @@ int Veltra_IsEmpty_mi(Veltra_NotifyPool pool, int queue) {
 }
 
 double Veltra_GetDelay_m(Veltra_NotifyPool pool) {
-  return ClearingExport([&] {
+  return ClearingExport(-1.0, [&] {
     T_NotifyPool* own = PoolIfAny(pool);
     return own != nullptr ? PoolDelay(own) : 1.0;
   });
 }
 
 double Veltra_GetDelay_mi(Veltra_NotifyPool pool, int queue) {
-  return ClearingExport([&] {
+  return ClearingExport(-1.0, [&] {
     T_NotifyPool* own = PoolIfAny(pool);
     return own != nullptr ? QueueDelay(own, queue) : 1.0;
   });

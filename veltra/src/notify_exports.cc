@@ -39,8 +39,9 @@ Veltra_Notify Veltra_AllocNotify_aa(Veltra_NotifyCallback callback, void* argume
 }
 
 void Veltra_Free_n(Veltra_Notify notify) {
-  ClearingExport([&] {
+  ClearingExport(0, [&] {
     if (notify != nullptr) UserRelease(NotifyOf(notify));
+    return 0;
   });
 }
 
@@ -60,7 +61,9 @@ int Veltra_Disconnect_n(Veltra_Notify notify) {
 }
 
 Veltra_NotifyPool Veltra_GetConnect_n(Veltra_Notify notify) {
-  return ClearingExport([&] { return notify != nullptr ? HandleOf(NotifyOf(notify)->pool) : nullptr; });
+  return ClearingExport<Veltra_NotifyPool>(nullptr, [&] {
+    return notify != nullptr ? HandleOf(NotifyOf(notify)->pool) : nullptr;
+  });
 }
 
 Veltra_NotifyPool Veltra_NotifyConnect_n(Veltra_Notify notify) {
@@ -68,7 +71,7 @@ Veltra_NotifyPool Veltra_NotifyConnect_n(Veltra_Notify notify) {
 }
 
 int Veltra_IsQueue_n(Veltra_Notify notify) {
-  return ClearingExport([&] {
+  return ClearingExport(0, [&] {
     if (notify == nullptr || NotifyOf(notify)->pool == nullptr) return 0;
     return QueueHoldsNotify(NotifyOf(notify)->pool, NotifyOf(notify)) ? 1 : 0;
   });
@@ -91,33 +94,35 @@ int Veltra_Touch_n(Veltra_Notify notify) {
 }
 
 void Veltra_Enable_n(Veltra_Notify notify) {
-  ClearingExport([&] {
+  ClearingExport(0, [&] {
     if (notify != nullptr) ++NotifyOf(notify)->enable;
+    return 0;
   });
 }
 
 void Veltra_Disable_n(Veltra_Notify notify) {
-  ClearingExport([&] {
+  ClearingExport(0, [&] {
     if (notify != nullptr) --NotifyOf(notify)->enable;
+    return 0;
   });
 }
 
 int Veltra_SetPriority_ni(Veltra_Notify notify, int priority) {
-  return ClearingExport([&] {
+  return ClearingExport(0, [&] {
     if (notify != nullptr) NotifyOf(notify)->priority = static_cast<int8_t>(priority & 0xFF);
     return 1;
   });
 }
 
 int Veltra_SetQueueType_ni(Veltra_Notify notify, int type) {
-  return ClearingExport([&] {
+  return ClearingExport(0, [&] {
     if (notify != nullptr) NotifyOf(notify)->queue_type = static_cast<uint8_t>(type & 0xFF);
     return 1;
   });
 }
 
 int Veltra_SetDelay_nf(Veltra_Notify notify, double seconds) {
-  return ClearingExport([&] {
+  return ClearingExport(0, [&] {
     // The small bias keeps an event queued with delay 0 due at the reading
     // that queued it.
     if (notify != nullptr) NotifyOf(notify)->delay = static_cast<float>(seconds - 1e-6);
@@ -126,7 +131,7 @@ int Veltra_SetDelay_nf(Veltra_Notify notify, double seconds) {
 }
 
 int Veltra_SetOrder_ni(Veltra_Notify notify, int order) {
-  return ClearingExport([&] {
+  return ClearingExport(0, [&] {
     if (notify == nullptr) return 0;
     T_Notify* own = NotifyOf(notify);
     if (own->order != order) {
@@ -138,7 +143,7 @@ int Veltra_SetOrder_ni(Veltra_Notify notify, int order) {
 }
 
 int Veltra_Monocast_ni(Veltra_Notify notify, int flag) {
-  return ClearingExport([&] {
+  return ClearingExport(0, [&] {
     if (notify != nullptr) NotifyOf(notify)->multicast = flag == 0 ? 1 : 0;
     return 1;
   });
