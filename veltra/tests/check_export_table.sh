@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Compares the export table of the data tree DLL with the list of its
-# interface: every listed function and gb_VersionString, and nothing else.
-# Usage: check_export_table.sh OBJDUMP DLL NAMES_FILE
+# interface (NAMES_FILE): with MODE "complete", the DLL must export every
+# listed function and gb_VersionString and nothing else; with MODE "partial"
+# (while parts of the interface are still being built) it must export nothing
+# that is not listed, and the listed names it lacks are printed.
+# Usage: check_export_table.sh OBJDUMP DLL NAMES_FILE [MODE]
 set -euo pipefail
 objdump=$1
 dll=$2
 names=$3
+mode=${4:-complete}
 
 expected=$(mktemp)
 actual=$(mktemp)
@@ -20,8 +24,17 @@ trap 'rm -f "$expected" "$actual"' EXIT
 
 functions=$(grep -c '^Veltra_' "$actual" || true)
 echo "exported: $(wc -l <"$actual") names, $functions of them Veltra_ functions"
-if ! diff -u "$expected" "$actual"; then
-  echo "export table differs from $names (- missing, + unexpected)"
+unexpected=$(comm -13 "$expected" "$actual")
+missing=$(comm -23 "$expected" "$actual")
+if [ -n "$unexpected" ]; then
+  echo "exported but not part of the interface:"
+  echo "$unexpected"
+  exit 1
+fi
+if [ -n "$missing" ]; then
+  echo "not exported yet ($(echo "$missing" | wc -l) names):"
+  echo "$missing"
+  [ "$mode" = partial ] && exit 0
   exit 1
 fi
 echo "export table matches: $(grep -c '^Veltra_' "$expected") Veltra_ functions and gb_VersionString"
