@@ -1,27 +1,11 @@
 // The notification exports: thin guarded wrappers around notify.h.
 #include "errors.h"
 #include "export_boundary.h"
-#include "node.h"
 #include "notify_handles.h"
-#include "position.h"
-#include "tree_ops.h"
 #include "veltra/veltra.h"
 
 namespace database {
 namespace {
-
-// A new notification attached through `connect`; released when that fails.
-template <class Connect>
-T_Notify* NewAttachedNotify(Veltra_NotifyCallback callback, void* argument, Connect connect) {
-  T_Notify* notify = NewNotify(CallbackOf(callback), argument);
-  try {
-    connect(notify);
-  } catch (...) {
-    ReleaseRef(notify);
-    throw;
-  }
-  return notify;
-}
 
 const T_NotifyEvent* CurrentEvent(Veltra_Notify handle) {
   return handle != nullptr ? NotifyOf(handle)->current : nullptr;
