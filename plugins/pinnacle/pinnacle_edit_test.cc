@@ -237,6 +237,15 @@ TEST_F(EditTest, FaultInTheFrameCallbackAnswersNoFrame) {
   EXPECT_TRUE(pinnacle_test::LockIsFree());
 }
 
+TEST_F(EditTest, FaultDuringTheDialogsPreparationIsCaught) {
+  auto host = MakeHost(false);
+  host->inputs().clip(0)->faultInGetElem = true;
+  EXPECT_EQ(E_UNEXPECTED, host->Edit());
+  EXPECT_EQ(std::vector<std::string>{"\aT_VideoFilter::DisplayCustomDialog Exception\n"}, Errors());
+  EXPECT_EQ(0, host->params().writes());
+  EXPECT_TRUE(pinnacle_test::LockIsFree());
+}
+
 TEST_F(EditTest, NoSessionNoEdit) {
   const struct {
     const char* call;

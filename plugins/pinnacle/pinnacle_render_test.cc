@@ -412,6 +412,15 @@ TEST_F(RenderTest, FaultInAHostObjectIsCaughtAndTheLockReleased) {
   EXPECT_TRUE(pinnacle_test::LockIsFree());
 }
 
+TEST_F(RenderTest, FaultWhileReadingTheStoredProjectIsCaughtAndTheLockReleased) {
+  auto host = MakeHost(false);
+  host->params().Set(3, "abc");
+  host->params().faultOnBinCopy = true;
+  EXPECT_EQ(S_OK, host->Create());
+  EXPECT_EQ(std::vector<std::string>{"\aT_Ql::OpenProject Exception\n"}, Errors());
+  EXPECT_TRUE(pinnacle_test::LockIsFree());
+}
+
 TEST_F(RenderTest, ProjectWithoutAnInstanceLeavesTheLockFree) {
   auto host = MakeHost(false);
   standin_.FailCalls("Ql_NewInstance", 1);

@@ -80,7 +80,9 @@ ULONG T_VideoFilter::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&
 
 ULONG T_VideoFilter::Release() {
   const LONG count = InterlockedDecrement(&references_);
-  if (count == 0) delete this;
+  // The last release frees the library's instance and session: a fault in
+  // there stays in the plug-in.
+  if (count == 0) seh_ns::Guarded([this] { delete this; });
   return static_cast<ULONG>(count);
 }
 
@@ -113,6 +115,7 @@ HRESULT T_VideoFilter::ProcessBeginWork(RTFxV2::IRTFxResult** outResult, RTFxV2:
   result = inInputs->GetElem(RTFxV2::IID_IRTFxImage, reinterpret_cast<void**>(&image), 0);
   if (FAILED(result) || !image) {
     PluginLog("\aT_VideoFilter::ProcessBegin Error: inInputs->GetElem() failed\n");
+    if (SUCCEEDED(result)) result = E_POINTER;
   } else {
     result = image->CreateImageDescriptionInstance(RTFxV2::IID_IRTFxImageDescription,
                                                    reinterpret_cast<void**>(&description));

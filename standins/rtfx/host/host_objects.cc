@@ -321,6 +321,7 @@ HRESULT HostParams::GetValue(int32_t index, void* record) {
       return S_OK;
     }
     if (value->byteSize < static_cast<int32_t>(bin_.size())) return E_FAIL;
+    if (faultOnBinCopy) Fault();
     memcpy(value->data, bin_.data(), bin_.size());
     value->byteSize = static_cast<int32_t>(bin_.size());
     return S_OK;

@@ -260,6 +260,7 @@ class HostParams {
   bool refuseBinSize = false;      // asking ParamID_Bin's size fails
   int32_t announcedSize = -1;      // a size to announce instead of the real one
   bool refuseParameters = false;   // GetParameter fails
+  bool faultOnBinCopy = false;     // an access violation while copying ParamID_Bin
 
   HRESULT GetValue(int32_t index, void* record);
   HRESULT SetValue(int32_t index, const void* record);
