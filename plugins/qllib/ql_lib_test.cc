@@ -110,8 +110,13 @@ TEST_F(BindingTest, EveryEntryIsBoundInTableOrderAndOptionalOnesMayBeMissing) {
       EXPECT_EQ(index == c.missing ? nullptr : expected, table[index]);
       if (index != c.missing) EXPECT_NE(nullptr, table[index]);
     }
-    // A skipped call answers 0.
-    EXPECT_EQ(0, lib.Call(&QlEntryTable::Ql_SendCmd_gi, QlGuiHandle{}, int32_t{1}));
+    if (c.missing >= 0) {
+      // A call of a missing entry is skipped and answers 0.
+      Controls standin(lib.module());
+      standin.ClearLog();
+      EXPECT_EQ(0, lib.Call(&QlEntryTable::Ql_SendCmd_gi, QlGuiHandle{}, int32_t{1}));
+      EXPECT_TRUE(standin.Log().empty());
+    }
     lib.ReleaseSupportLibrary();
     EXPECT_EQ(nullptr, lib.entries().Ql_Version);
   }
