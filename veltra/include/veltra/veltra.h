@@ -1,0 +1,238 @@
+/* The data tree library's C interface (Mirelanta40veltra1exp.dll).
+ *
+ * A document is a tree of typed, named nodes addressed by paths. Every
+ * function sets (or, where its documentation says so, leaves) the one
+ * library-wide last error that Veltra_LastError answers. Handles are opaque;
+ * each is released by its own Free function, which accepts null. Texts are
+ * read into caller buffers given as (buffer, size including the terminating
+ * 0); the size to provide is asked with the matching size function.
+ *
+ * An address is the triple (iterator or null, path object or null, path text
+ * or null): start at the iterator (the root when null), follow the path
+ * object, then the text.
+ */
+#ifndef VELTRA_VELTRA_H_
+#define VELTRA_VELTRA_H_
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+#define VELTRA_EXTERN extern "C"
+#else
+#define VELTRA_EXTERN extern
+#endif
+
+#define VELTRA_API VELTRA_EXTERN
+#if defined(VELTRA_STATIC)
+#define VELTRA_DATA VELTRA_EXTERN
+#else
+#define VELTRA_DATA VELTRA_EXTERN __declspec(dllimport)
+#endif
+
+typedef struct Veltra_IteratorRec* Veltra_Iterator;
+typedef struct Veltra_PathRec* Veltra_Path;
+typedef struct Veltra_TypeRec* Veltra_Type;
+typedef struct Veltra_SelectorRec* Veltra_Selector;
+typedef struct Veltra_NotifyPoolRec* Veltra_NotifyPool;
+typedef struct Veltra_NotifyRec* Veltra_Notify;
+typedef struct Veltra_DriverRec* Veltra_Driver;
+typedef struct Veltra_DriverHandleRec* Veltra_DriverHandle;
+typedef struct Veltra_BaseRec* Veltra_Base;
+typedef struct Veltra_TypeHandlerRec* Veltra_TypeHandler;
+
+/* Public error codes (Veltra_LastError). */
+enum {
+  VELTRA_OK = 0,
+  VELTRA_ERR_GENERAL = 1,
+  VELTRA_ERR_SUBPATH_COUNT = 2,
+  VELTRA_ERR_NOT_FOUND = 3,
+  VELTRA_ERR_WRONG_TYPE = 4,
+  VELTRA_ERR_NOT_EMPTY = 5,
+  VELTRA_ERR_NO_PARENT = 6,
+  VELTRA_ERR_EXISTS = 7,
+  VELTRA_ERR_NOT_SUPPORTED = 8,
+  VELTRA_ERR_DRIVER_9 = 9,
+  VELTRA_ERR_BUFFER_TOO_SMALL = 10,
+  VELTRA_ERR_NO_LINK_TARGET = 11,
+  VELTRA_ERR_UNKNOWN_TYPE = 12,
+  VELTRA_ERR_CONNECTED_ELSEWHERE = 13,
+  VELTRA_ERR_POSITION_RANGE = 14,
+  VELTRA_ERR_VECTOR_RANGE = 15,
+  VELTRA_ERR_NAME_INDEX = 16,
+  VELTRA_ERR_DRIVER_17 = 17,
+  VELTRA_ERR_ALREADY_REPLIED = 18
+};
+
+/* ---- Library frame ---------------------------------------------------- */
+
+/* The version text; it begins with "$VER: veltra1 1.42.21". */
+VELTRA_DATA const char* gb_VersionString;
+
+/* Joins the library (the first call builds it): 1, or 0 when building failed. */
+VELTRA_API int Veltra_Init(void);
+/* Leaves the library; the last leave tears it down. */
+VELTRA_API void Veltra_Cleanup(void);
+/* 1: the major version (1); 2: the build (21); else 0. Leaves the last error. */
+VELTRA_API int Veltra_Info_i(int what);
+/* The last error; reading it does not clear it. */
+VELTRA_API int Veltra_LastError(void);
+/* Stores the code unchanged as the last error and answers it (driver
+ * callbacks report their failures this way). */
+VELTRA_API int Veltra_SetError_hi(Veltra_DriverHandle handle, int code);
+/* Stores the debug setting and answers it; nothing reads it. */
+VELTRA_API int Veltra_Debug(int value);
+/* Debug text output of handles, through the debugger output. */
+VELTRA_API void Veltra_Print_y(Veltra_Type type);
+VELTRA_API void Veltra_Print_l(Veltra_Selector selector);
+VELTRA_API void Veltra_Print_li(Veltra_Selector selector, int id);
+VELTRA_API void Veltra_Print_p(Veltra_Path path);
+VELTRA_API void Veltra_Print_t(Veltra_Iterator iterator);
+VELTRA_API void Veltra_Print_tps(Veltra_Iterator iterator, Veltra_Path path, const char* text);
+
+/* ---- Name escaping ---------------------------------------------------- */
+
+/* Escapes an arbitrary text into a node name of safe characters ("%" doubled,
+ * other unsafe bytes as "%00xx"). 1; 0 with an empty buffer. Success leaves
+ * the last error as it was. */
+VELTRA_API int Veltra_String2Name_ssi(const char* text, char* buffer, int size);
+/* The inverse of Veltra_String2Name_ssi; a malformed escape fails with 1. */
+VELTRA_API int Veltra_Name2String_ssi(const char* name, char* buffer, int size);
+
+/* ---- Path objects ----------------------------------------------------- */
+
+VELTRA_API Veltra_Path Veltra_AllocPath_ps(Veltra_Path path, const char* text);
+VELTRA_API Veltra_Path Veltra_AllocPath_pii(Veltra_Path path, int index, int count);
+VELTRA_API Veltra_Path Veltra_Clone_p(Veltra_Path path);
+VELTRA_API void Veltra_Free_p(Veltra_Path path);
+VELTRA_API int Veltra_AddPath_pps(Veltra_Path path, Veltra_Path other, const char* text);
+VELTRA_API int Veltra_AddPath_ppii(Veltra_Path path, Veltra_Path other, int index, int count);
+VELTRA_API int Veltra_SubPath_pi(Veltra_Path path, int n);
+VELTRA_API int Veltra_NumOf_p(Veltra_Path path);
+VELTRA_API int Veltra_IsEqual_pp(Veltra_Path a, Veltra_Path b);
+VELTRA_API int Veltra_ReadNameSize_pii(Veltra_Path path, int index, int* size);
+VELTRA_API int Veltra_ReadNameSize_piii(Veltra_Path path, int index, int count, int* size);
+VELTRA_API int Veltra_ReadName_pisi(Veltra_Path path, int index, char* buffer, int size);
+VELTRA_API int Veltra_ReadName_piisi(Veltra_Path path, int index, int count, char* buffer,
+                                     int size);
+VELTRA_API int Veltra_WriteName_pis(Veltra_Path path, int index, const char* text);
+VELTRA_API int Veltra_WriteName_pipii(Veltra_Path path, int index, Veltra_Path other,
+                                      int other_index, int other_count);
+VELTRA_API int Veltra_InsertName_pis(Veltra_Path path, int index, const char* text);
+VELTRA_API int Veltra_InsertName_pipii(Veltra_Path path, int index, Veltra_Path other,
+                                       int other_index, int other_count);
+VELTRA_API int Veltra_RemoveName_pii(Veltra_Path path, int index, int count);
+
+/* ---- Types and selectors ---------------------------------------------- */
+
+VELTRA_API Veltra_Type Veltra_AllocType_si(const char* text, int unused);
+VELTRA_API Veltra_Type Veltra_AllocType_li(Veltra_Selector selector, int id);
+VELTRA_API Veltra_Type Veltra_AllocType_tps(Veltra_Iterator iterator, Veltra_Path path,
+                                            const char* text);
+VELTRA_API Veltra_Type Veltra_Clone_y(Veltra_Type type);
+VELTRA_API void Veltra_Free_y(Veltra_Type type);
+VELTRA_API int Veltra_ReadString_ysi(Veltra_Type type, char* buffer, int size);
+VELTRA_API int Veltra_IsEqual_yy(Veltra_Type a, Veltra_Type b);
+VELTRA_API int Veltra_IsEqual_ys(Veltra_Type type, const char* text);
+VELTRA_API Veltra_Selector Veltra_AllocSelector(void);
+VELTRA_API void Veltra_Free_l(Veltra_Selector selector);
+VELTRA_API int Veltra_Append_lysi(Veltra_Selector selector, Veltra_Type type, const char* text,
+                                  int id);
+VELTRA_API int Veltra_ObtainID_lys(Veltra_Selector selector, Veltra_Type type, const char* text);
+VELTRA_API int Veltra_SelectorID_lys(Veltra_Selector selector, Veltra_Type type,
+                                     const char* text);
+VELTRA_API int Veltra_SelectorID_li(Veltra_Selector selector, int index);
+VELTRA_API int Veltra_NumOf_l(Veltra_Selector selector);
+
+/* ---- Iterators ---------------------------------------------------------- */
+
+VELTRA_API Veltra_Iterator Veltra_AllocIterator_tps(Veltra_Iterator iterator, Veltra_Path path,
+                                                    const char* text);
+VELTRA_API Veltra_Iterator Veltra_AllocIterator_tpsi(Veltra_Iterator iterator, Veltra_Path path,
+                                                     const char* text, int follow);
+VELTRA_API Veltra_Iterator Veltra_AllocIterator_tpsiii(Veltra_Iterator iterator,
+                                                       Veltra_Path path, const char* text,
+                                                       int index, int mode, int follow);
+VELTRA_API Veltra_Iterator Veltra_Clone_t(Veltra_Iterator iterator);
+VELTRA_API void Veltra_Free_t(Veltra_Iterator iterator);
+VELTRA_API int Veltra_IsEqual_tt(Veltra_Iterator a, Veltra_Iterator b);
+VELTRA_API Veltra_Iterator Veltra_AllocParent_ti(Veltra_Iterator iterator, int levels);
+VELTRA_API Veltra_Iterator Veltra_AllocEnter_t(Veltra_Iterator iterator);
+VELTRA_API int Veltra_Begin_t(Veltra_Iterator iterator);
+VELTRA_API int Veltra_Begin_ti(Veltra_Iterator iterator, int index);
+VELTRA_API int Veltra_Begin_tii(Veltra_Iterator iterator, int offset, int mode);
+VELTRA_API int Veltra_Next_t(Veltra_Iterator iterator);
+VELTRA_API int Veltra_Find_ts(Veltra_Iterator iterator, const char* name);
+VELTRA_API int Veltra_Find_tpi(Veltra_Iterator iterator, Veltra_Path path, int index);
+VELTRA_API int Veltra_Match_ts(Veltra_Iterator iterator, const char* pattern);
+VELTRA_API int Veltra_EnableNotify_t(Veltra_Iterator iterator);
+VELTRA_API int Veltra_DisableNotify_t(Veltra_Iterator iterator);
+VELTRA_API int Veltra_Touch_tps(Veltra_Iterator iterator, Veltra_Path path, const char* text);
+
+/* ---- Tree operations ---------------------------------------------------- */
+
+VELTRA_API int Veltra_MakeDir_tps(Veltra_Iterator iterator, Veltra_Path path, const char* text);
+VELTRA_API int Veltra_MakeAnonymous_tps(Veltra_Iterator iterator, Veltra_Path path,
+                                        const char* text);
+VELTRA_API int Veltra_MakeMultiName_tps(Veltra_Iterator iterator, Veltra_Path path,
+                                        const char* text);
+VELTRA_API int Veltra_MakeDirTree_tps(Veltra_Iterator iterator, Veltra_Path path,
+                                      const char* text);
+VELTRA_API int Veltra_Make_tpsy(Veltra_Iterator iterator, Veltra_Path path, const char* text,
+                                Veltra_Type type);
+VELTRA_API Veltra_Iterator Veltra_AllocMakeDir_tpsi(Veltra_Iterator iterator, Veltra_Path path,
+                                                    const char* text, int exclusive);
+VELTRA_API Veltra_Iterator Veltra_AllocMakeAnonymous_tpsi(Veltra_Iterator iterator,
+                                                          Veltra_Path path, const char* text,
+                                                          int exclusive);
+VELTRA_API Veltra_Iterator Veltra_AllocMakeMultiName_tpsi(Veltra_Iterator iterator,
+                                                          Veltra_Path path, const char* text,
+                                                          int exclusive);
+VELTRA_API int Veltra_Remove_tpsi(Veltra_Iterator iterator, Veltra_Path path, const char* text,
+                                  int allow);
+VELTRA_API int Veltra_Remove_tpsiiii(Veltra_Iterator iterator, Veltra_Path path,
+                                     const char* text, int index, int mode, int count,
+                                     int allow);
+VELTRA_API int Veltra_IsInfinite_tpstps(Veltra_Iterator iterator, Veltra_Path path,
+                                        const char* text, Veltra_Iterator iterator2,
+                                        Veltra_Path path2, const char* text2);
+VELTRA_API int Veltra_MovePosition_tpsii(Veltra_Iterator iterator, Veltra_Path path,
+                                         const char* text, int index, int mode);
+VELTRA_API int Veltra_Position_tps(Veltra_Iterator iterator, Veltra_Path path, const char* text);
+VELTRA_API int Veltra_Position_tpsi(Veltra_Iterator iterator, Veltra_Path path,
+                                    const char* text, int mode);
+VELTRA_API int Veltra_GetMembers_tps(Veltra_Iterator iterator, Veltra_Path path,
+                                     const char* text);
+VELTRA_API int Veltra_IsEmpty_tps(Veltra_Iterator iterator, Veltra_Path path, const char* text);
+VELTRA_API int Veltra_IsExists_tps(Veltra_Iterator iterator, Veltra_Path path, const char* text);
+VELTRA_API int Veltra_IsExists_tpsii(Veltra_Iterator iterator, Veltra_Path path,
+                                     const char* text, int index, int mode);
+VELTRA_API int Veltra_IsParentExists_tps(Veltra_Iterator iterator, Veltra_Path path,
+                                         const char* text);
+VELTRA_API int Veltra_IsRoot_tps(Veltra_Iterator iterator, Veltra_Path path, const char* text);
+VELTRA_API int Veltra_IsDir_tps(Veltra_Iterator iterator, Veltra_Path path, const char* text);
+VELTRA_API int Veltra_IsLink_tps(Veltra_Iterator iterator, Veltra_Path path, const char* text);
+VELTRA_API int Veltra_IsAnonymous_tps(Veltra_Iterator iterator, Veltra_Path path,
+                                      const char* text);
+VELTRA_API int Veltra_IsType_tpsy(Veltra_Iterator iterator, Veltra_Path path, const char* text,
+                                  Veltra_Type type);
+VELTRA_API int Veltra_IsEqual_tpsitpsi(Veltra_Iterator iterator, Veltra_Path path,
+                                       const char* text, int levels, Veltra_Iterator iterator2,
+                                       Veltra_Path path2, const char* text2, int levels2);
+VELTRA_API int Veltra_IsEqual_tpsiys(Veltra_Iterator iterator, Veltra_Path path,
+                                     const char* text, int levels, Veltra_Type type,
+                                     const char* type_text);
+VELTRA_API int Veltra_NumOfNameParts_tps(Veltra_Iterator iterator, Veltra_Path path,
+                                         const char* text);
+VELTRA_API int Veltra_ReadNameSize_tpsi(Veltra_Iterator iterator, Veltra_Path path,
+                                        const char* text, int* size);
+VELTRA_API int Veltra_ReadName_tpssi(Veltra_Iterator iterator, Veltra_Path path,
+                                     const char* text, char* buffer, int size);
+VELTRA_API int Veltra_ReadNameSize_tpsiii(Veltra_Iterator iterator, Veltra_Path path,
+                                          const char* text, int first, int count, int* size);
+VELTRA_API int Veltra_ReadName_tpsiisi(Veltra_Iterator iterator, Veltra_Path path,
+                                       const char* text, int first, int count, char* buffer,
+                                       int size);
+VELTRA_API Veltra_Path Veltra_AllocResultPath_tps(Veltra_Iterator iterator, Veltra_Path path,
+                                                  const char* text);
+
+#endif /* VELTRA_VELTRA_H_ */
