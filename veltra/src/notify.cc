@@ -5,6 +5,7 @@
 #include "command.h"
 #include "notify_memory.h"
 #include "notify_pool.h"
+#include "tree_events.h"
 #include "errors.h"
 #include "node.h"
 
@@ -254,10 +255,7 @@ bool DeliverToList(T_NotifyList* list, T_NotifyEvent* record) {
 
 bool RaiseEvent(T_NotifyList* list, T_Node* owner, T_NotifyEvent* record) {
   if (DeliverToList(list, record)) return true;
-  T_Node* parent = owner != nullptr ? owner->Parent() : nullptr;
-  if (parent == nullptr) return false;
-  record->container = parent;
-  return parent->DeliverEvent(*record);
+  return owner != nullptr && PassToParent(*owner, *record);
 }
 
 int32_t TouchNotify(T_Notify* notify) {

@@ -43,6 +43,13 @@ bool OfferToWatchers(T_NotifyList* watchers, T_NotifyEvent& event) {
   return DeliverToList(watchers, &event);
 }
 
+bool PassToParent(T_Node& from, T_NotifyEvent& event) {
+  T_Node* parent = from.Parent();
+  if (parent == nullptr) return false;
+  event.container = parent;
+  return parent->DeliverEvent(event);
+}
+
 T_NotifyConnection* ConnectWatcher(T_NotifyList*& watchers, T_Notify* notify) {
   AttachNotify(&watchers, notify);
   return notify->entry;

@@ -32,6 +32,11 @@ bool RaiseTreeEvent(TreeEvent kind, T_Position& at, T_NotifyList* watchers, T_No
 // container's own watchers; true when one took it.
 bool OfferToWatchers(T_NotifyList* watchers, T_NotifyEvent& event);
 
+// Hands an event that nobody at `from` took to its parent's DeliverEvent, as
+// having come up to that parent, so that every level's watchers get an
+// iterator inside their own container. False at the top.
+bool PassToParent(T_Node& from, T_NotifyEvent& event);
+
 // Connects a notification to a watcher list, making the list on first use.
 T_NotifyConnection* ConnectWatcher(T_NotifyList*& watchers, T_Notify* notify);
 
