@@ -1,26 +1,43 @@
-// Waits here with notify_place_exports.cc (and, for command_test.cc, the
-// value exports and independent bases); moves to tests/ with them.
 // Notifications through the exported interface: which lists see which
-// events, the climb to the parents, order, blocking, queues of notify pools
-// and callbacks that free what is running them.
-#include <gtest/gtest.h>
-
+// events, the climb to the parents and where each list's iterator stands,
+// order, blocking, queues of notify pools and callbacks that free what is
+// running them.
 #include <string>
 #include <vector>
 
-#include "veltra/veltra.h"
+#include "tree_fixture.h"
 
 namespace {
+
+using Log = std::vector<std::string>;
 
 // What a callback saw, one line per call: "<name>:<flags>[:<place>]".
 struct Watcher {
   std::string name;
-  std::vector<std::string>* log;
+  Log* log = nullptr;
+  const std::string* top = nullptr;  // the test's own directory
   int answer = 0;
   bool free_self = false;
-  const char* write_back = nullptr;  // address to write while called
+  const char* set_back = nullptr;    // child below the top to raise a set event on while called
   bool place = true;                 // log the event's place
 };
+
+// A set event on the list of a child that is a directory (`child` has a
+// container part): a directory tree made through an iterator standing at the
+// child touches that child. Each
+// call makes a tree of its own below it.
+int RaiseSetOn(Veltra_Iterator from, const std::string& child) {
+  static int made = 0;
+  size_t slash = child.rfind('/');
+  if (slash == std::string::npos) return 0;
+  Veltra_Iterator at = Veltra_AllocIterator_tps(from, nullptr, child.substr(0, slash).c_str());
+  if (at == nullptr) return 0;
+  std::string name = "made" + std::to_string(++made);
+  int result = Veltra_Find_ts(at, child.c_str() + slash + 1) == 1 &&
+               Veltra_MakeDirTree_tps(at, nullptr, name.c_str()) == 1;
+  Veltra_Free_t(at);
+  return result;
+}
 
 std::string Flags(Veltra_Notify notify) {
   std::string flags;
@@ -30,88 +47,116 @@ std::string Flags(Veltra_Notify notify) {
   return flags.empty() ? "touch" : flags;
 }
 
-// The name of the node the event's iterator designates, "-" without one.
-std::string Place(Veltra_Notify notify) {
+// Where the event's iterator stands: the path of the node it designates,
+// below the test's directory ("top" for that directory itself), "-" without
+// an iterator.
+std::string Place(Veltra_Notify notify, const std::string& top) {
   Veltra_Iterator at = Veltra_AllocNotifyIterator(notify);
   if (at == nullptr) return "-";
-  char name[64] = "";
-  Veltra_ReadName_tpssi(at, nullptr, nullptr, name, sizeof name);
+  char buffer[512] = "";
+  Veltra_ReadName_tpsiisi(at, nullptr, nullptr, 0, -1, buffer, sizeof buffer);
   Veltra_Free_t(at);
-  return name;
+  std::string path = buffer;
+  if (path == top) return "top";
+  if (path.compare(0, top.size() + 1, top + "/") == 0) return path.substr(top.size() + 1);
+  return path;
 }
 
 int Record(Veltra_Notify notify) {
   auto* watcher = static_cast<Watcher*>(Veltra_NotifyArg(notify));
   std::string line = watcher->name + ":" + Flags(notify);
-  if (watcher->place) line += ":" + Place(notify);
+  if (watcher->place) line += ":" + Place(notify, *watcher->top);
   watcher->log->push_back(line);
-  if (watcher->write_back != nullptr) {
-    Veltra_Write32Bit_tpsi(nullptr, nullptr, watcher->write_back, 99);
+  if (watcher->set_back != nullptr) {
+    RaiseSetOn(nullptr, *watcher->top + "/" + watcher->set_back);
   }
   if (watcher->free_self) Veltra_Free_n(notify);
   return watcher->answer;
 }
 
-class NotifyTest : public ::testing::Test {
+// The test's directory holds "w" and "w/a"; notifications made through the
+// fixture are freed at its end.
+class NotifyTest : public TreeFixture {
  protected:
   void SetUp() override {
-    ASSERT_EQ(Veltra_Init(), 1);
-    Veltra_Remove_tpsi(nullptr, nullptr, "/w", 1);
-    ASSERT_EQ(Veltra_MakeDir_tps(nullptr, nullptr, "/w"), 1);
-    ASSERT_EQ(Veltra_Make32Bit_tpsi(nullptr, nullptr, "/w/a", 1), 1);
+    TreeFixture::SetUp();
+    MakeDirs({"w", "w/a"});
   }
   void TearDown() override {
     for (Veltra_Notify notify : notifies_) Veltra_Free_n(notify);
-    Veltra_Remove_tpsi(nullptr, nullptr, "/w", 1);
-    Veltra_Cleanup();
+    TreeFixture::TearDown();
   }
 
-  Veltra_Notify Dir(Watcher* watcher, const char* address = "/w") {
-    watcher->log = &log_;
-    Veltra_Notify notify = Veltra_AllocDirNotify_tps(nullptr, nullptr, address, &Record, watcher);
+  Veltra_Notify Dir(Watcher* watcher, const char* address = "w") {
+    return Attach(&Veltra_AllocDirNotify_tps, watcher, address);
+  }
+  Veltra_Notify Obj(Watcher* watcher, const char* address = "w/a") {
+    return Attach(&Veltra_AllocObjNotify_tps, watcher, address);
+  }
+  template <class Alloc>
+  Veltra_Notify Attach(Alloc alloc, Watcher* watcher, const char* address) {
+    Join(watcher);
+    Veltra_Notify notify = alloc(home_, nullptr, address, &Record, watcher);
     EXPECT_NE(notify, nullptr) << address;
     notifies_.push_back(notify);
     return notify;
   }
-  Veltra_Notify Obj(Watcher* watcher, const char* address = "/w/a") {
+  void Join(Watcher* watcher) {
     watcher->log = &log_;
-    Veltra_Notify notify = Veltra_AllocObjNotify_tps(nullptr, nullptr, address, &Record, watcher);
-    EXPECT_NE(notify, nullptr) << address;
-    notifies_.push_back(notify);
-    return notify;
+    watcher->top = &top_;
   }
+  int Touch(const char* address) { return Veltra_Touch_tps(home_, nullptr, address); }
+  int Set(const char* child) { return RaiseSetOn(home_, child); }
+  void ForgetNotifies() { notifies_.clear(); }
 
-  std::vector<std::string> log_;
+  Log log_;
   std::vector<Veltra_Notify> notifies_;
 };
 
-using Log = std::vector<std::string>;
+// Each list sees the events of its place, and an event that climbs arrives
+// at every container with an iterator inside that container, however many
+// levels it has come up.
+TEST_F(NotifyTest, ListsSeeTheEventsOfTheirPlaceAndTheClimbEntersEachContainer) {
+  Watcher inner{"inner"}, dir{"dir"}, top{"top"}, obj{"obj"}, root{"root"};
+  Dir(&inner, "w/a");
+  Dir(&dir, "w");
+  Dir(&top, "");
+  Obj(&obj, "w/a");
+  Join(&root);
+  Veltra_Notify at_root = Veltra_AllocDirNotify_tps(nullptr, nullptr, "/", &Record, &root);
+  ASSERT_NE(at_root, nullptr);
+  notifies_.push_back(at_root);
 
-TEST_F(NotifyTest, ListsSeeTheEventsOfTheirPlace) {
-  Watcher dir{"dir"}, obj{"obj"}, root{"root"};
-  root.place = false;
-  Dir(&dir);
-  Obj(&obj);
-  Dir(&root, "/");
   struct Step {
     const char* what;
-    int (*run)();
+    const char* touch;   // touched when set
+    const char* make;    // made when set
+    const char* remove;  // removed when set
     Log seen;
   };
   const Step steps[] = {
-      {"write a child", [] { return Veltra_Write32Bit_tpsi(nullptr, nullptr, "/w/a", 2); },
-       {"obj:set:a", "dir:set:w", "root:set"}},
-      {"make a child", [] { return Veltra_Make32Bit_tpsi(nullptr, nullptr, "/w/b", 3); },
-       {"dir:new:w", "root:new"}},
-      {"remove a child", [] { return Veltra_Remove_tpsi(nullptr, nullptr, "/w/b", 0); },
-       {"dir:rem:w", "root:rem"}},
-      {"touch a child", [] { return Veltra_Touch_tps(nullptr, nullptr, "/w/a"); },
-       {"obj:set:a", "dir:set:w", "root:set"}},
+      {"set a child", nullptr, nullptr, nullptr,
+       {"obj:set:w/a", "dir:set:w", "top:set:top", "root:set:/"}},
+      {"make a grandchild", nullptr, "w/a/x", nullptr,
+       {"inner:new:w/a", "dir:new:w", "top:new:top", "root:new:/"}},
+      {"touch the grandchild", "w/a/x", nullptr, nullptr,
+       {"inner:new:w/a", "dir:new:w", "top:new:top", "root:new:/"}},
+      {"remove the grandchild", nullptr, nullptr, "w/a/x",
+       {"inner:rem:w/a", "dir:rem:w", "top:rem:top", "root:rem:/"}},
+      {"make a child", nullptr, "w/b", nullptr, {"dir:new:w", "top:new:top", "root:new:/"}},
+      {"remove a child", nullptr, nullptr, "w/b", {"dir:rem:w", "top:rem:top", "root:rem:/"}},
+      {"touch a container", "w/a", nullptr, nullptr,
+       {"inner:new:w/a", "dir:new:w", "top:new:top", "root:new:/"}},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
     log_.clear();
-    EXPECT_EQ(step.run(), 1);
+    if (step.touch != nullptr) EXPECT_EQ(Touch(step.touch), 1);
+    if (step.touch == nullptr && step.make == nullptr && step.remove == nullptr) {
+      EXPECT_EQ(Set("w/a"), 1);
+    }
+    if (step.make != nullptr) EXPECT_EQ(Veltra_MakeDir_tps(home_, nullptr, step.make), 1);
+    if (step.remove != nullptr) EXPECT_EQ(Veltra_Remove_tpsi(home_, nullptr, step.remove, 0), 1);
     EXPECT_EQ(log_, step.seen);
   }
 }
@@ -123,9 +168,9 @@ TEST_F(NotifyTest, MonocastAnswerStopsTheClimb) {
     Log seen;
   };
   const Case cases[] = {
-      {1, 1, {"obj:set:a"}},
-      {1, 0, {"obj:set:a", "dir:set:w"}},
-      {0, 1, {"obj:set:a", "dir:set:w"}},  // a multicast answer does not count
+      {1, 1, {"obj:set:w/a"}},
+      {1, 0, {"obj:set:w/a", "dir:set:w"}},
+      {0, 1, {"obj:set:w/a", "dir:set:w"}},  // a multicast answer does not count
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "monocast " << c.monocast << " answer " << c.answer);
@@ -135,11 +180,11 @@ TEST_F(NotifyTest, MonocastAnswerStopsTheClimb) {
     Veltra_Notify watching = Obj(&obj);
     Veltra_Notify above = Dir(&dir);
     EXPECT_EQ(Veltra_Monocast_ni(watching, c.monocast), 1);
-    Veltra_Write32Bit_tpsi(nullptr, nullptr, "/w/a", 5);
+    Set("w/a");
     EXPECT_EQ(log_, c.seen);
     Veltra_Free_n(watching);
     Veltra_Free_n(above);
-    notifies_.clear();
+    ForgetNotifies();
   }
 }
 
@@ -152,8 +197,8 @@ TEST_F(NotifyTest, HigherOrderRunsFirstAndEqualOrdersKeepJoiningOrder) {
   EXPECT_EQ(Veltra_SetOrder_ni(n5, 5), 1);
   EXPECT_EQ(Veltra_SetOrder_ni(n9, 9), 1);
   EXPECT_EQ(Veltra_SetOrder_ni(n9b, 9), 1);
-  Veltra_Write32Bit_tpsi(nullptr, nullptr, "/w/a", 5);
-  EXPECT_EQ(log_, (Log{"nine:set:a", "nine-too:set:a", "five:set:a", "zero:set:a"}));
+  Set("w/a");
+  EXPECT_EQ(log_, (Log{"nine:set:w/a", "nine-too:set:w/a", "five:set:w/a", "zero:set:w/a"}));
 }
 
 TEST_F(NotifyTest, EnableRaisesTheBlockingCounterAndDisableLowersIt) {
@@ -172,43 +217,44 @@ TEST_F(NotifyTest, EnableRaisesTheBlockingCounterAndDisableLowersIt) {
   for (const Step& step : steps) {
     log_.clear();
     step.change(notify);
-    Veltra_Write32Bit_tpsi(nullptr, nullptr, "/w/a", 5);
+    Set("w/a");
     EXPECT_EQ(log_.size(), step.delivered ? 1u : 0u);
   }
 }
 
-TEST_F(NotifyTest, OwnWritesDoNotComeBackAndFreeInsideTheCallbackWaitsForItsEnd) {
+TEST_F(NotifyTest, OwnEventsDoNotComeBackAndFreeInsideTheCallbackWaitsForItsEnd) {
   Watcher obj{"obj"};
-  obj.write_back = "/w/a";
+  obj.set_back = "w/a";
   Obj(&obj);
-  Veltra_Write32Bit_tpsi(nullptr, nullptr, "/w/a", 5);
-  EXPECT_EQ(log_, (Log{"obj:set:a"}));
+  Set("w/a");
+  EXPECT_EQ(log_, (Log{"obj:set:w/a"}));
 
   log_.clear();
   Watcher freeing{"freeing"};
   freeing.free_self = true;
-  Veltra_Notify notify = Veltra_AllocObjNotify_tps(nullptr, nullptr, "/w/a", &Record, &freeing);
-  freeing.log = &log_;
+  Join(&freeing);
+  Veltra_Notify notify = Veltra_AllocObjNotify_tps(home_, nullptr, "w/a", &Record, &freeing);
   ASSERT_NE(notify, nullptr);
-  Veltra_Write32Bit_tpsi(nullptr, nullptr, "/w/a", 6);
-  Veltra_Write32Bit_tpsi(nullptr, nullptr, "/w/a", 7);
-  // obj's own write-back reaches "freeing" while it is still there.
-  EXPECT_EQ(log_, (Log{"obj:set:a", "freeing:set:a", "obj:set:a"}));
+  Set("w/a");
+  Set("w/a");
+  // obj's own set-back reaches "freeing" while it is still there.
+  EXPECT_EQ(log_, (Log{"obj:set:w/a", "freeing:set:w/a", "obj:set:w/a"}));
 }
 
 TEST_F(NotifyTest, IteratorWithEventsOffRaisesNothing) {
   Watcher obj{"obj"};
   Obj(&obj);
-  Veltra_Iterator at = Veltra_AllocIterator_tps(nullptr, nullptr, "/w/a");
+  Veltra_Iterator at = Veltra_AllocIterator_tps(home_, nullptr, "w");
   ASSERT_NE(at, nullptr);
+  ASSERT_EQ(Veltra_Find_ts(at, "a"), 1);
   EXPECT_EQ(Veltra_DisableNotify_t(at), 1);
   EXPECT_EQ(Veltra_DisableNotify_t(at), 1);
-  Veltra_Write32Bit_tpsi(at, nullptr, nullptr, 5);
+  Veltra_MakeDirTree_tps(at, nullptr, "t1");
   EXPECT_EQ(Veltra_EnableNotify_t(at), 1);
-  Veltra_Write32Bit_tpsi(at, nullptr, nullptr, 6);
+  Veltra_MakeDirTree_tps(at, nullptr, "t2");
   EXPECT_TRUE(log_.empty());
   EXPECT_EQ(Veltra_EnableNotify_t(at), 1);
-  Veltra_Write32Bit_tpsi(at, nullptr, nullptr, 7);
+  Veltra_MakeDirTree_tps(at, nullptr, "t3");
   EXPECT_EQ(log_.size(), 1u);
   Veltra_Free_t(at);
 }
@@ -224,7 +270,7 @@ TEST_F(NotifyTest, ConnectedNotificationWaitsForItsQueue) {
   EXPECT_EQ(Veltra_Connect_mn(pool, queued), 1);
   EXPECT_EQ(Veltra_GetConnect_n(queued), pool);
 
-  for (int i = 0; i < 60; ++i) Veltra_Write32Bit_tpsi(nullptr, nullptr, "/w/a", i);
+  for (int i = 0; i < 60; ++i) Set("w/a");
   EXPECT_TRUE(log_.empty()) << "a queued monocast notification takes the event: no climb";
   EXPECT_EQ(Veltra_IsQueue_n(queued), 1);
   EXPECT_EQ(Veltra_IsEmpty_mi(pool, 1), 0);
@@ -250,8 +296,8 @@ TEST_F(NotifyTest, ConnectedNotificationWaitsForItsQueue) {
   Veltra_Free_m(pool);
   EXPECT_EQ(Veltra_GetConnect_n(queued), nullptr);
   log_.clear();
-  Veltra_Write32Bit_tpsi(nullptr, nullptr, "/w/a", 1);
-  EXPECT_EQ(log_, (Log{"obj:set:a"}));
+  Set("w/a");
+  EXPECT_EQ(log_, (Log{"obj:set:w/a", "dir:set:w"}));
   Veltra_Free_m(other);
 }
 
@@ -271,24 +317,28 @@ TEST_F(NotifyTest, CallbackMayFreeItsNotificationOrItsPoolWhileTheQueueRuns) {
   struct Case {
     const char* what;
     int (*callback)(Veltra_Notify);
-    int calls_after_three_events;
+    bool frees_pool;
   };
   const Case cases[] = {
-      {"frees its notification", &FreeOwnAndCount, 1},
-      {"frees its pool", &FreePoolAndCount, 1},
+      {"frees its notification", &FreeOwnAndCount, false},
+      {"frees its pool", &FreePoolAndCount, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     int calls = 0;
     Veltra_NotifyPool pool = Veltra_AllocNotifyPool();
-    Veltra_Notify notify = Veltra_AllocObjNotify_tps(nullptr, nullptr, "/w/a", c.callback, &calls);
+    Veltra_Notify notify = Veltra_AllocObjNotify_tps(home_, nullptr, "w/a", c.callback, &calls);
+    ASSERT_NE(notify, nullptr);
     Veltra_SetPriority_ni(notify, 1);
     Veltra_Connect_mn(pool, notify);
-    for (int i = 0; i < 3; ++i) Veltra_Write32Bit_tpsi(nullptr, nullptr, "/w/a", i);
+    for (int i = 0; i < 3; ++i) Set("w/a");
     EXPECT_EQ(Veltra_ProcessQueue_mi(pool, 1), 0);
-    EXPECT_EQ(calls, c.calls_after_three_events);
-    if (c.callback == &FreePoolAndCount) Veltra_Free_n(notify);
-    else Veltra_Free_m(pool);
+    EXPECT_EQ(calls, 1) << "the other two events left with what was freed";
+    if (c.frees_pool) {
+      Veltra_Free_n(notify);
+    } else {
+      Veltra_Free_m(pool);
+    }
   }
 }
 
@@ -307,7 +357,7 @@ TEST_F(NotifyTest, FreedGlobalPoolIsMadeAnewOnNextUse) {
   EXPECT_EQ(Veltra_Connect_mn(nullptr, notify), 1);
   Veltra_NotifyPool again = Veltra_GlobalNotifyPool();
   EXPECT_EQ(Veltra_GetConnect_n(notify), again);
-  Veltra_Write32Bit_tpsi(nullptr, nullptr, "/w/a", 5);
+  Set("w/a");
   EXPECT_EQ(Veltra_GetDelay_m(nullptr), -1.0) << "due at once: nothing to wait for";
   EXPECT_EQ(Veltra_ProcessQueue_mi(nullptr, 0), 0);
   EXPECT_EQ(log_, (Log{"obj:set:-"}));
@@ -345,14 +395,32 @@ TEST_F(NotifyTest, NullNotificationChangesNothing) {
 
 TEST_F(NotifyTest, AddressesThatCarryNoList) {
   Watcher w{"w"};
-  w.log = &log_;
-  EXPECT_EQ(Veltra_AllocObjNotify_tps(nullptr, nullptr, nullptr, &Record, &w), nullptr);
-  EXPECT_EQ(Veltra_LastError(), VELTRA_ERR_GENERAL) << "the root stands at no child";
-  EXPECT_EQ(Veltra_AllocObjNotify_tps(nullptr, nullptr, "/w/none", &Record, &w), nullptr);
-  EXPECT_EQ(Veltra_LastError(), VELTRA_ERR_NOT_FOUND);
-  EXPECT_EQ(Veltra_AllocDirNotify_tps(nullptr, nullptr, "/w/a", &Record, &w), nullptr);
-  EXPECT_EQ(Veltra_LastError(), VELTRA_ERR_WRONG_TYPE) << "an int cannot be entered";
-  EXPECT_EQ(Veltra_Touch_tps(nullptr, nullptr, "/w/none"), 0);
+  Join(&w);
+  Veltra_Iterator inside = Veltra_AllocIterator_tps(home_, nullptr, "w");
+  ASSERT_NE(inside, nullptr);
+  struct Case {
+    const char* what;
+    Veltra_Notify (*alloc)(Veltra_Iterator, Veltra_Path, const char*, Veltra_NotifyCallback,
+                           void*);
+    Veltra_Iterator from;
+    const char* address;
+    int error;
+  };
+  const Case cases[] = {
+      {"the root stands at no child", &Veltra_AllocObjNotify_tps, nullptr, nullptr,
+       VELTRA_ERR_GENERAL},
+      {"a container's inside stands at no child", &Veltra_AllocObjNotify_tps, inside, nullptr,
+       VELTRA_ERR_GENERAL},
+      {"missing child", &Veltra_AllocObjNotify_tps, home_, "w/none", VELTRA_ERR_NOT_FOUND},
+      {"missing container", &Veltra_AllocDirNotify_tps, home_, "w/none", VELTRA_ERR_NOT_FOUND},
+  };
+  for (const Case& c : cases) {
+    Veltra_SetError_hi(nullptr, 0);
+    EXPECT_EQ(c.alloc(c.from, nullptr, c.address, &Record, &w), nullptr) << c.what;
+    EXPECT_EQ(Veltra_LastError(), c.error) << c.what;
+  }
+  Veltra_Free_t(inside);
+  EXPECT_EQ(Veltra_Touch_tps(home_, nullptr, "w/none"), 0);
   EXPECT_EQ(Veltra_LastError(), VELTRA_ERR_NOT_FOUND);
 }
 

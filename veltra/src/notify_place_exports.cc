@@ -1,6 +1,5 @@
-// Notification exports that need the tree's resolution and iterator handles
-// (ResolveAddress, EnterDesignated, NewIteratorHandle). Move this file to
-// src/ and their names back into exports/notify.def once those exist.
+// Notification exports that attach to a place in the tree, and the iterator
+// on the place of the event being delivered.
 #include <utility>
 
 #include "errors.h"
@@ -19,17 +18,23 @@ T_Address AddressOf(Veltra_Iterator iterator, Veltra_Path path, const char* text
                    text};
 }
 
-// A new notification attached through `connect`; released when that fails.
-template <class Connect>
-T_Notify* NewAttachedNotify(Veltra_NotifyCallback callback, void* argument, Connect connect) {
-  T_Notify* notify = NewNotify(CallbackOf(callback), argument);
-  try {
-    connect(notify);
-  } catch (...) {
-    ReleaseRef(notify);
-    throw;
-  }
-  return notify;
+// A new notification attached by `attach` to a list found from the resolved
+// address; released when that fails.
+template <class Attach>
+Veltra_Notify AllocPlacedNotify(Veltra_Iterator iterator, Veltra_Path path, const char* text,
+                                Veltra_NotifyCallback callback, void* argument, Attach attach) {
+  return RaisingExport<Veltra_Notify>(nullptr, [&] {
+    AddressedPosition at = ResolveAddress(AddressOf(iterator, path, text), nullptr);
+    if (!at) ThrowDatabaseError(kErrNotFound);
+    T_Notify* notify = NewNotify(CallbackOf(callback), argument);
+    try {
+      attach(*at, notify);
+    } catch (...) {
+      ReleaseRef(notify);
+      throw;
+    }
+    return HandleOf(notify);
+  });
 }
 
 }  // namespace
@@ -40,27 +45,19 @@ using namespace database;
 Veltra_Notify Veltra_AllocObjNotify_tps(Veltra_Iterator iterator, Veltra_Path path,
                                         const char* text, Veltra_NotifyCallback callback,
                                         void* argument) {
-  return RaisingExport<Veltra_Notify>(nullptr, [&] {
-    AddressedPosition at = ResolveAddress(AddressOf(iterator, path, text), nullptr);
-    if (!at) ThrowDatabaseError(kErrNotFound);
-    return HandleOf(NewAttachedNotify(callback, argument, [&](T_Notify* notify) {
-      at->ConnectChildWatcher(notify);
-    }));
-  });
+  return AllocPlacedNotify(iterator, path, text, callback, argument,
+                           [](T_Position& at, T_Notify* notify) { at.ConnectChildWatcher(notify); });
 }
 
 Veltra_Notify Veltra_AllocDirNotify_tps(Veltra_Iterator iterator, Veltra_Path path,
                                         const char* text, Veltra_NotifyCallback callback,
                                         void* argument) {
-  return RaisingExport<Veltra_Notify>(nullptr, [&] {
-    AddressedPosition at = ResolveAddress(AddressOf(iterator, path, text), nullptr);
-    if (!at) ThrowDatabaseError(kErrNotFound);
-    PositionHolder inside(at->Clone());
-    EnterDesignated(inside);
-    return HandleOf(NewAttachedNotify(callback, argument, [&](T_Notify* notify) {
-      inside->ConnectContainerWatcher(notify);
-    }));
-  });
+  return AllocPlacedNotify(iterator, path, text, callback, argument,
+                           [](T_Position& at, T_Notify* notify) {
+                             PositionHolder inside(at.Clone());
+                             EnterDesignated(inside);
+                             inside->ConnectContainerWatcher(notify);
+                           });
 }
 
 Veltra_Iterator Veltra_AllocNotifyIterator(Veltra_Notify notify) {
