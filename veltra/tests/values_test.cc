@@ -190,6 +190,10 @@ TEST_F(ValuesTest, WritesConvertAndReadBack) {
     EXPECT_EQ(0, Veltra_LastError()) << c.what;
     EXPECT_EQ(c.expected, Text(at.c_str())) << c.what;
   }
+  // A string takes a number written into it, so setting one over it writes.
+  EXPECT_EQ(1, Veltra_Set32Bit_tpsi(nullptr, nullptr, text, 17));
+  EXPECT_EQ("17", Text(text));
+
   int one = -1;
   ASSERT_EQ(1, Veltra_Write1Bit_tpsi(nullptr, nullptr, number, 5));
   EXPECT_EQ(1, Veltra_Read1Bit_tpsi(nullptr, nullptr, number, &one));
@@ -272,6 +276,27 @@ TEST_F(ValuesTest, SetAnswersWhetherTheValueWasStored) {
   // The second 1-bit set wrote the value unchanged into the node the first made.
   EXPECT_EQ("3", Text(At("freshSet1Bit").c_str()));
   EXPECT_EQ("3", Text(At("freshSetFloat").c_str()));
+}
+
+TEST_F(ValuesTest, TypeNodesHoldTypeNames) {
+  Veltra_Type type = Veltra_AllocType_si("object.handle", 0);
+  ASSERT_NE(nullptr, type);
+  const char* by_handle = In("by_handle");
+  const char* by_text = In("by_text");
+  EXPECT_EQ(1, Veltra_MakeTypeString_tpsys(nullptr, nullptr, by_handle, type, "ignored"));
+  EXPECT_EQ(1, Veltra_MakeTypeString_tpsys(nullptr, nullptr, by_text, nullptr, "object.text"));
+  Veltra_Free_y(type);
+  EXPECT_EQ("object.handle", Text(by_handle));
+  EXPECT_EQ("object.text", Text(by_text));
+  int size = 0;
+  EXPECT_EQ(1, Veltra_ReadSize_tpsi(nullptr, nullptr, by_text, &size));
+  EXPECT_EQ(11, size);
+  EXPECT_EQ(1, Veltra_WriteString_tpssi(nullptr, nullptr, by_text, "dir", -1));
+  EXPECT_EQ("dir", Text(by_text));
+  EXPECT_EQ(0, Veltra_WriteFloat_tpsf(nullptr, nullptr, by_text, 1.0));
+  EXPECT_EQ(VELTRA_ERR_WRONG_TYPE, Veltra_LastError());
+  EXPECT_EQ(0, Veltra_MakeTypeString_tpsys(nullptr, nullptr, by_text, nullptr, "x"));
+  EXPECT_EQ(VELTRA_ERR_EXISTS, Veltra_LastError());
 }
 
 TEST_F(ValuesTest, ByTypeRequestsOnScalars) {
