@@ -117,11 +117,13 @@ class NotifyTest : public TreeFixture {
 // at every container with an iterator inside that container, however many
 // levels it has come up.
 TEST_F(NotifyTest, ListsSeeTheEventsOfTheirPlaceAndTheClimbEntersEachContainer) {
-  Watcher inner{"inner"}, dir{"dir"}, top{"top"}, obj{"obj"}, root{"root"};
+  Watcher inner{"inner"}, dir{"dir"}, top{"top"}, obj{"obj"}, value{"value"}, root{"root"};
+  ASSERT_EQ(Veltra_Make32Bit_tpsi(home_, nullptr, "w/n", 1), 1);
   Dir(&inner, "w/a");
   Dir(&dir, "w");
   Dir(&top, "");
   Obj(&obj, "w/a");
+  Obj(&value, "w/n");
   Join(&root);
   Veltra_Notify at_root = Veltra_AllocDirNotify_tps(nullptr, nullptr, "/", &Record, &root);
   ASSERT_NE(at_root, nullptr);
@@ -132,29 +134,32 @@ TEST_F(NotifyTest, ListsSeeTheEventsOfTheirPlaceAndTheClimbEntersEachContainer) 
     const char* touch;   // touched when set
     const char* make;    // made when set
     const char* remove;  // removed when set
+    const char* write;   // an int written when set
     Log seen;
   };
   const Step steps[] = {
-      {"set a child", nullptr, nullptr, nullptr,
+      {"write a value", nullptr, nullptr, nullptr, "w/n",
+       {"value:set:w/n", "dir:set:w", "top:set:top", "root:set:/"}},
+      {"set a child", nullptr, nullptr, nullptr, nullptr,
        {"obj:set:w/a", "dir:set:w", "top:set:top", "root:set:/"}},
-      {"make a grandchild", nullptr, "w/a/x", nullptr,
+      {"make a grandchild", nullptr, "w/a/x", nullptr, nullptr,
        {"inner:new:w/a", "dir:new:w", "top:new:top", "root:new:/"}},
-      {"touch the grandchild", "w/a/x", nullptr, nullptr,
+      {"touch the grandchild", "w/a/x", nullptr, nullptr, nullptr,
        {"inner:new:w/a", "dir:new:w", "top:new:top", "root:new:/"}},
-      {"remove the grandchild", nullptr, nullptr, "w/a/x",
+      {"remove the grandchild", nullptr, nullptr, "w/a/x", nullptr,
        {"inner:rem:w/a", "dir:rem:w", "top:rem:top", "root:rem:/"}},
-      {"make a child", nullptr, "w/b", nullptr, {"dir:new:w", "top:new:top", "root:new:/"}},
-      {"remove a child", nullptr, nullptr, "w/b", {"dir:rem:w", "top:rem:top", "root:rem:/"}},
-      {"touch a container", "w/a", nullptr, nullptr,
+      {"make a child", nullptr, "w/b", nullptr, nullptr, {"dir:new:w", "top:new:top", "root:new:/"}},
+      {"remove a child", nullptr, nullptr, "w/b", nullptr,
+       {"dir:rem:w", "top:rem:top", "root:rem:/"}},
+      {"touch a container", "w/a", nullptr, nullptr, nullptr,
        {"inner:new:w/a", "dir:new:w", "top:new:top", "root:new:/"}},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
     log_.clear();
     if (step.touch != nullptr) EXPECT_EQ(Touch(step.touch), 1);
-    if (step.touch == nullptr && step.make == nullptr && step.remove == nullptr) {
-      EXPECT_EQ(Set("w/a"), 1);
-    }
+    if (step.write != nullptr) EXPECT_EQ(Veltra_Write32Bit_tpsi(home_, nullptr, step.write, 7), 1);
+    if (!step.touch && !step.make && !step.remove && !step.write) EXPECT_EQ(Set("w/a"), 1);
     if (step.make != nullptr) EXPECT_EQ(Veltra_MakeDir_tps(home_, nullptr, step.make), 1);
     if (step.remove != nullptr) EXPECT_EQ(Veltra_Remove_tpsi(home_, nullptr, step.remove, 0), 1);
     EXPECT_EQ(log_, step.seen);
@@ -396,6 +401,7 @@ TEST_F(NotifyTest, NullNotificationChangesNothing) {
 TEST_F(NotifyTest, AddressesThatCarryNoList) {
   Watcher w{"w"};
   Join(&w);
+  ASSERT_EQ(Veltra_Make32Bit_tpsi(home_, nullptr, "w/n", 1), 1);
   Veltra_Iterator inside = Veltra_AllocIterator_tps(home_, nullptr, "w");
   ASSERT_NE(inside, nullptr);
   struct Case {
@@ -413,6 +419,8 @@ TEST_F(NotifyTest, AddressesThatCarryNoList) {
        VELTRA_ERR_GENERAL},
       {"missing child", &Veltra_AllocObjNotify_tps, home_, "w/none", VELTRA_ERR_NOT_FOUND},
       {"missing container", &Veltra_AllocDirNotify_tps, home_, "w/none", VELTRA_ERR_NOT_FOUND},
+      {"an int cannot be entered", &Veltra_AllocDirNotify_tps, home_, "w/n",
+       VELTRA_ERR_WRONG_TYPE},
   };
   for (const Case& c : cases) {
     Veltra_SetError_hi(nullptr, 0);
