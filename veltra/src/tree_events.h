@@ -2,8 +2,7 @@
 //
 // Containers and positions call these at every point where a node is made,
 // set, removed or touched; the notification area implements them (watcher
-// lists, events, queues). Until it does, tree_events_stub.cc answers "no
-// watcher took it" and keeps no lists.
+// lists, events, queues) in notify_events.cc.
 #ifndef VELTRA_SRC_TREE_EVENTS_H_
 #define VELTRA_SRC_TREE_EVENTS_H_
 
