@@ -150,7 +150,7 @@ void T_ContainerNode::ReleaseChildren() {
 }
 
 bool T_ContainerNode::DeliverEvent(T_NotifyEvent& event) {
-  return OfferToWatchers(watchers_, event) || PassToParent(*this, event);
+  return OfferThenClimb(watchers_, *this, event);
 }
 
 T_NameAtom* T_DirNode::TypeAtom() const { return BuiltinTypeAtom(BuiltinKind::kDir); }

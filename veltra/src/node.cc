@@ -5,7 +5,7 @@
 
 namespace database {
 
-T_Node::~T_Node() = default;
+T_Node::~T_Node() { ForgetEndingNode(this); }
 void T_Node::ReleaseContents() {}
 bool T_Node::IsContainer() const { return false; }
 bool T_Node::IsLink() const { return false; }

@@ -254,8 +254,8 @@ bool DeliverToList(T_NotifyList* list, T_NotifyEvent* record) {
 }
 
 bool RaiseEvent(T_NotifyList* list, T_Node* owner, T_NotifyEvent* record) {
-  if (DeliverToList(list, record)) return true;
-  return owner != nullptr && PassToParent(*owner, *record);
+  if (owner == nullptr) return DeliverToList(list, record);
+  return OfferThenClimb(list, *owner, *record);
 }
 
 int32_t TouchNotify(T_Notify* notify) {

@@ -50,6 +50,44 @@ bool PassToParent(T_Node& from, T_NotifyEvent& event) {
   return parent->DeliverEvent(event);
 }
 
+namespace {
+
+// The climbs under way, innermost first: the node whose watchers are being
+// called and the event they are called with.
+struct ClimbStep {
+  T_Node* owner;
+  T_NotifyEvent* event;
+  ClimbStep* outer;
+};
+ClimbStep* g_climbs = nullptr;
+
+}  // namespace
+
+bool OfferThenClimb(T_NotifyList* watchers, T_Node& owner, T_NotifyEvent& event) {
+  ClimbStep step{&owner, &event, g_climbs};
+  g_climbs = &step;
+  bool taken;
+  try {
+    taken = DeliverToList(watchers, &event);
+  } catch (...) {
+    g_climbs = step.outer;
+    throw;
+  }
+  g_climbs = step.outer;
+  if (taken || step.owner == nullptr) return taken;
+  return PassToParent(owner, event);
+}
+
+void ForgetEndingNode(T_Node* node) {
+  for (ClimbStep* step = g_climbs; step != nullptr; step = step->outer) {
+    if (step->owner != node) continue;
+    // The place of the event went with it.
+    step->owner = nullptr;
+    step->event->position = nullptr;
+    if (step->event->container == node) step->event->container = nullptr;
+  }
+}
+
 T_NotifyConnection* ConnectWatcher(T_NotifyList*& watchers, T_Notify* notify) {
   AttachNotify(&watchers, notify);
   return notify->entry;

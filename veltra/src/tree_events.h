@@ -36,6 +36,15 @@ bool OfferToWatchers(T_NotifyList* watchers, T_NotifyEvent& event);
 // iterator inside their own container. False at the top.
 bool PassToParent(T_Node& from, T_NotifyEvent& event);
 
+// One level of the climb: offers the event to the watchers of `owner` (its
+// own list, or the list of its entry), then, when none took it, passes it to
+// the parent. A callback may remove `owner` meanwhile: the climb then ends
+// there, and the event no longer carries a place (its iterator is null).
+bool OfferThenClimb(T_NotifyList* watchers, T_Node& owner, T_NotifyEvent& event);
+
+// Called by every node as it is destroyed, for the climbs under way.
+void ForgetEndingNode(T_Node* node);
+
 // Connects a notification to a watcher list, making the list on first use.
 T_NotifyConnection* ConnectWatcher(T_NotifyList*& watchers, T_Notify* notify);
 

@@ -20,6 +20,7 @@ struct Watcher {
   bool free_self = false;
   const char* set_back = nullptr;    // child below the top to raise a set event on while called
   bool place = true;                 // log the event's place
+  const char* remove = nullptr;      // address below the top to remove (with all below) while called
 };
 
 // A set event on the list of a child that is a directory (`child` has a
@@ -69,6 +70,9 @@ int Record(Veltra_Notify notify) {
   watcher->log->push_back(line);
   if (watcher->set_back != nullptr) {
     RaiseSetOn(nullptr, *watcher->top + "/" + watcher->set_back);
+  }
+  if (watcher->remove != nullptr) {
+    Veltra_Remove_tpsi(nullptr, nullptr, (*watcher->top + "/" + watcher->remove).c_str(), 1);
   }
   if (watcher->free_self) Veltra_Free_n(notify);
   return watcher->answer;
@@ -244,6 +248,45 @@ TEST_F(NotifyTest, OwnEventsDoNotComeBackAndFreeInsideTheCallbackWaitsForItsEnd)
   Set("w/a");
   // obj's own set-back reaches "freeing" while it is still there.
   EXPECT_EQ(log_, (Log{"obj:set:w/a", "freeing:set:w/a", "obj:set:w/a"}));
+}
+
+// A callback may remove the node whose list it is called from, or the
+// container the event came up to: the event goes no further than that node,
+// and the removal's own event is reported as usual.
+TEST_F(NotifyTest, CallbackThatRemovesTheWatchedNodeEndsTheClimbThere) {
+  struct Case {
+    const char* what;
+    bool remover_is_dir;  // the remover watches "w", else "w/n"
+    const char* removes;
+    Log seen;
+  };
+  const Case cases[] = {
+      {"the child removes itself", false, "w/n",
+       {"remover:set:w/n", "dir:rem:w", "top:rem:top"}},
+      {"the child removes its container", false, "w", {"remover:set:w/n", "top:rem:top"}},
+      {"the container removes itself", true, "w", {"remover:set:w", "top:rem:top"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Veltra_Remove_tpsi(home_, nullptr, "w", 1);
+    MakeDirs({"w"});
+    ASSERT_EQ(Veltra_Make32Bit_tpsi(home_, nullptr, "w/n", 1), 1);
+    Watcher remover{"remover"}, later{"later"}, dir{"dir"}, top{"top"};
+    remover.remove = c.removes;
+    if (c.remover_is_dir) {
+      Dir(&remover, "w");
+    } else {
+      Obj(&remover, "w/n");
+      Obj(&later, "w/n");
+      Dir(&dir, "w");
+    }
+    Dir(&top, "");
+    log_.clear();
+    EXPECT_EQ(Veltra_Write32Bit_tpsi(home_, nullptr, "w/n", 2), 1);
+    EXPECT_EQ(log_, c.seen);
+    for (Veltra_Notify notify : notifies_) Veltra_Free_n(notify);
+    ForgetNotifies();
+  }
 }
 
 TEST_F(NotifyTest, IteratorWithEventsOffRaisesNothing) {
