@@ -5,9 +5,9 @@
 
 #include "errors.h"
 #include "gtest/gtest.h"
+#include "library_fixture.h"
 #include "root.h"
 #include "type_registry.h"
-#include "veltra/veltra.h"
 
 namespace database {
 namespace {
@@ -31,10 +31,8 @@ class RecordingNode : public T_Node {
   std::vector<std::string>* log_;
 };
 
-class PartNodeTest : public ::testing::Test {
+class PartNodeTest : public LibraryFixture {
  protected:
-  void SetUp() override { ASSERT_EQ(Veltra_Init(), 1); }
-  void TearDown() override { Veltra_Cleanup(); }
   std::vector<std::string> log_;
 };
 
