@@ -384,6 +384,55 @@ TEST_F(IteratorTest, PositionsAndMovingAmongSiblings) {
   EXPECT_EQ(Veltra_LastError(), 14);
 }
 
+TEST_F(IteratorTest, ChildSelectionByIndexAndMode) {
+  MakeDirs({"s", "s/A", "s/B", "s/C"});
+  struct Case {
+    int index;
+    int mode;
+    const char* name;  // null: no such child
+  } cases[] = {{0, 1, "A"}, {2, 1, "C"}, {3, 1, nullptr}, {0, -1, "C"},
+               {2, -1, "A"}, {3, -1, nullptr}, {-1, 1, nullptr}};
+  for (const Case& c : cases) {
+    Veltra_Iterator it = Veltra_AllocIterator_tpsiii(home_, nullptr, "s", c.index, c.mode, 0);
+    EXPECT_EQ(Veltra_IsExists_tpsii(home_, nullptr, "s", c.index, c.mode), c.name ? 1 : 0);
+    if (c.name == nullptr) {
+      EXPECT_EQ(it, nullptr) << c.index << " " << c.mode;
+      continue;
+    }
+    ASSERT_NE(it, nullptr) << c.index << " " << c.mode;
+    EXPECT_EQ(Name(it), c.name);
+    Veltra_Free_t(it);
+  }
+  Veltra_AllocIterator_tpsiii(home_, nullptr, "s", 3, 1, 0);
+  EXPECT_EQ(Veltra_LastError(), 3);
+  Veltra_Iterator itself = Veltra_AllocIterator_tpsiii(home_, nullptr, "s/B", 0, 0, 0);
+  ASSERT_NE(itself, nullptr);
+  EXPECT_EQ(Name(itself), "B");
+  Veltra_Iterator followed = Veltra_AllocIterator_tpsiii(home_, nullptr, "s", 1, 1, 1);
+  EXPECT_EQ(PathOf(followed, nullptr), top_ + "/s/B");
+  EXPECT_EQ(Veltra_Begin_t(followed), 0) << "followed into the empty B";
+  for (Veltra_Iterator it : {itself, followed}) Veltra_Free_t(it);
+}
+
+TEST_F(IteratorTest, ParentStepsTouchAndEventSwitches) {
+  MakeDirs({"a", "a/b", "a/b/c"});
+  Veltra_Iterator c = Veltra_AllocIterator_tps(home_, nullptr, "a/b/c");
+  Veltra_Iterator two = Veltra_AllocParent_ti(c, 2);
+  EXPECT_EQ(PathOf(two, nullptr), top_ + "/a/b") << "from inside c: c, then b";
+  Veltra_Iterator negative = Veltra_AllocParent_ti(c, -4);
+  EXPECT_EQ(PathOf(negative, nullptr), top_ + "/a/b/c") << "a negative count is one step";
+  EXPECT_EQ(Veltra_Touch_tps(home_, nullptr, "a/b"), 1);
+  EXPECT_EQ(Veltra_Touch_tps(home_, nullptr, "a/x"), 0);
+  EXPECT_EQ(Veltra_LastError(), 3);
+  EXPECT_EQ(Veltra_DisableNotify_t(c), 1);
+  EXPECT_EQ(Veltra_EnableNotify_t(c), 1);
+  EXPECT_EQ(Veltra_EnableNotify_t(nullptr), 1);
+  EXPECT_EQ(Veltra_DisableNotify_t(nullptr), 1);
+  EXPECT_EQ(Veltra_Begin_t(nullptr), 0);
+  EXPECT_EQ(Veltra_LastError(), 1);
+  for (Veltra_Iterator it : {c, two, negative}) Veltra_Free_t(it);
+}
+
 using AnonymousTest = TreeFixture;
 
 TEST_F(AnonymousTest, ChildrenByPositionAndNegativeIndex) {
