@@ -184,7 +184,7 @@ TEST_F(CopyMoveTest, RunsIntoAnAnonymousContainerKeepTheirOrder) {
 
 // A run moved forward inside its own container came out split.
 TEST_F(CopyMoveTest, RunsMovedInsideTheirContainerKeepTheirOrder) {
-  auto MakeList = [&] {
+  auto make_list = [&] {
     Veltra_Remove_tpsi(home_, nullptr, "list", 1);
     MakeDirs({"list"});
     for (const char* name : {"list/A", "list/B", "list/C", "list/D", "list/E"}) SetInt(name, 0);
@@ -207,14 +207,14 @@ TEST_F(CopyMoveTest, RunsMovedInsideTheirContainerKeepTheirOrder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.from) + " x" + std::to_string(c.count) + " -> " +
                  std::to_string(c.to));
-    MakeList();
+    make_list();
     const std::string first = std::string("list/") + char('A' + c.from);
     ASSERT_EQ(Veltra_Move_tpsiitpsiiii(home_, nullptr, "list", c.from, 1, home_, nullptr,
                                        first.c_str(), c.to, 1, c.count, 0),
               1);
     EXPECT_EQ(Children("list"), c.order);
   }
-  MakeList();
+  make_list();
   EXPECT_EQ(Veltra_Move_tpsiitpsiiii(home_, nullptr, "list", 3, 1, home_, nullptr, "list/D", 5, 1,
                                      3, 0),
             0)
