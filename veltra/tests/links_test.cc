@@ -137,7 +137,11 @@ TEST_F(LinksTest, LinkValueRequests) {
   EXPECT_EQ(ReadInt("x"), "6");
   ASSERT_EQ(Veltra_Remove_tpsi(home_, nullptr, "x", 0), 1);
   EXPECT_EQ(ReadInt("l"), "<code 3>") << "the target is gone";
+  EXPECT_EQ(Veltra_AllocIterator_tpsi(home_, nullptr, "l", 1), nullptr);
+  EXPECT_EQ(Veltra_LastError(), VELTRA_ERR_WRONG_TYPE) << "nothing to enter";
   EXPECT_EQ(LinkText("l"), "x") << "the link does not notice";
+  SetInt("x", 8);
+  EXPECT_EQ(ReadInt("l"), "8") << "it is resolved anew each time";
 }
 
 TEST_F(LinksTest, ABaseIsATreeOfItsOwn) {
