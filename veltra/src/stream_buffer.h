@@ -39,10 +39,11 @@ class T_OutBuffer : public virtual T_OutStream {
 
  protected:
   void SetUser(void* user) { request_.user = user; }
+  // Clears the good flag and throws int_exception_type<T_POStream>.
+  [[noreturn]] void Fail();
 
  private:
   void Send(const void* bytes, int32_t count);
-  [[noreturn]] void Fail();
 
   Veltra_StreamCallback callback_;
   Veltra_StreamRequest request_;

@@ -11,6 +11,7 @@ namespace database {
 
 class T_Node;
 class T_Root;
+class T_UnknownTypeHandler;
 
 class T_TypeFactory {
  public:
@@ -69,9 +70,21 @@ class T_TypeRegistry {
 
   T_Root* Root() const { return root_; }
 
+  // Unknown-type handlers, owned, asked in registration order
+  // (type_handlers.cc).
+  void AddHandler(T_UnknownTypeHandler* handler);
+  // Removes and disposes of the handler; false when it was not registered.
+  bool RemoveHandler(T_UnknownTypeHandler* handler);
+  size_t HandlerCount() const { return handlers_.size(); }
+  T_UnknownTypeHandler* Handler(size_t index) const { return handlers_[index]; }
+
  private:
+  // Disposes of every handler; the registry's destruction does this first.
+  void DisposeHandlers();
+
   T_Root* root_;
   std::vector<T_TypeFactory*> factories_;
+  std::vector<T_UnknownTypeHandler*> handlers_;
 };
 
 // The type atom of a built-in kind (each node kind's TypeAtom answers it);
