@@ -112,7 +112,7 @@ class T_PIStream : public T_InBuffer {
   // The format-type name read from the header.
   const std::string& FormatTypeName() const { return format_type_; }
 
-  T_Root& Root() const { return root_; }
+  T_Root& LibraryRoot() const { return root_; }
 
  private:
   void ReadUnboundedBlock(uint64_t bytes, std::vector<uint8_t>& into);
