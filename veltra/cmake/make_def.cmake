@@ -1,9 +1,9 @@
 cmake_minimum_required(VERSION 3.20)
-# Concatenates the export fragments (FRAGMENTS, separated by "|") into one
+# Concatenates the export fragments (FRAGMENTS, separated by ",") into one
 # module-definition file (OUTPUT). A fragment line is an export as the linker
 # reads it ("name", "name=other" for a second name of one entry point,
 # "name DATA"); ";" starts a comment. A name listed twice stops the build.
-string(REPLACE "|" ";" fragments "${FRAGMENTS}")
+string(REPLACE "," ";" fragments "${FRAGMENTS}")
 set(body "")
 set(seen "")
 foreach(fragment IN LISTS fragments)

@@ -60,9 +60,27 @@ TEST(ExportBoundaryTest, StatusFormSetsTheStatusInEveryCase) {
 
 TEST(ExportBoundaryTest, ClearingFormsClearFirst) {
   SetLastPublicError(9);
-  EXPECT_EQ(ClearingExport([] { return LastPublicError(); }), 0);
+  EXPECT_EQ(ClearingExport(-1, [] { return LastPublicError(); }), 0);
   SetLastPublicError(9);
   EXPECT_EQ(ClearThenRaisingExport(0, [] { return LastPublicError() + 1; }), 1);
+}
+
+// Faults inside an export are reported through the entry filter and turned
+// into the failure value; the library goes on.
+int* NullCell() {
+  static int* volatile cell = nullptr;
+  return cell;
+}
+
+TEST(ExportBoundaryTest, AFaultBecomesTheFailureValue) {
+  bool emptied = false;
+  EXPECT_EQ(RaisingExport(-1, [] { return *NullCell(); }, [&] { emptied = true; }), -1);
+  EXPECT_EQ(LastPublicError(), 1);
+  EXPECT_TRUE(emptied);
+  EXPECT_EQ(StatusExport(-2, [](int32_t&) { return *NullCell(); }), -2);
+  EXPECT_EQ(LastPublicError(), 1);
+  EXPECT_EQ(ClearingExport(-3, [] { return *NullCell(); }), -3);
+  EXPECT_EQ(LastPublicError(), 1);
 }
 
 }  // namespace

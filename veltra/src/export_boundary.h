@@ -1,5 +1,8 @@
 // The export boundary: how every Veltra_ export runs its operation and sets
-// the library-wide last error. No C++ exception leaves an export.
+// the library-wide last error. No C++ exception leaves an export, and every
+// guarded form runs inside the structured-exception guard whose installed
+// filter reports the fault (the export then answers its failure value with
+// the last error 1).
 //
 //  - RaisingExport: the operation raises on failure. Success sets the last
 //    error to 0; database::error_type sets its mapped code, anything else 1;
@@ -10,14 +13,16 @@
 //    status in every case and the operation decides its own answer from it.
 //    Exceptions as in RaisingExport.
 //  - ClearingExport: the last error is set to 0 first; the operation has no
-//    failure path of its own and is not guarded.
+//    failure path of its own (a C++ exception is not expected of it).
 //  - ClearThenRaisingExport: the last error is set to 0, then RaisingExport.
 //  - Exports that touch no last error call their operation directly.
 #ifndef VELTRA_SRC_EXPORT_BOUNDARY_H_
 #define VELTRA_SRC_EXPORT_BOUNDARY_H_
 
 #include <cstdint>
+#include <utility>
 
+#include "base/seh.h"
 #include "errors.h"
 
 namespace database {
@@ -38,43 +43,75 @@ inline void SetLastErrorFromCurrentException() {
   }
 }
 
+// Runs `work` (which answers R) inside the structured-exception guard;
+// `failed` is set when the guard's handler ran.
+template <class R, class Work>
+R RunInEntryGuard(R fallback, Work&& work, bool& failed) {
+  R result = fallback;
+  failed = !seh_ns::Guarded([&] { result = work(); });
+  return result;
+}
+
 template <class R, class Work, class OnFailure = NoFailureAction>
 R RaisingExport(R failure, Work&& work, OnFailure&& on_failure = OnFailure()) {
-  try {
-    R result = work();
-    SetLastPublicError(0);
-    return result;
-  } catch (...) {
-    SetLastErrorFromCurrentException();
+  bool failed = false;
+  bool raised = false;
+  R result = RunInEntryGuard(failure, [&]() -> R {
+    try {
+      R value = work();
+      SetLastPublicError(0);
+      return value;
+    } catch (...) {
+      SetLastErrorFromCurrentException();
+      raised = true;
+      return failure;
+    }
+  }, failed);
+  if (failed) SetLastPublicError(kPublicGeneral);
+  if (failed || raised) {
+    on_failure();
+    return failure;
   }
-  on_failure();
-  return failure;
+  return result;
 }
 
 template <class R, class Work, class OnFailure = NoFailureAction>
 R StatusExport(R on_exception, Work&& work, OnFailure&& on_failure = OnFailure()) {
-  try {
-    int32_t status = 0;
-    R result = work(status);
-    SetLastInternalError(status);
-    return result;
-  } catch (...) {
-    SetLastErrorFromCurrentException();
+  bool failed = false;
+  bool raised = false;
+  R result = RunInEntryGuard(on_exception, [&]() -> R {
+    try {
+      int32_t status = 0;
+      R value = work(status);
+      SetLastInternalError(status);
+      return value;
+    } catch (...) {
+      SetLastErrorFromCurrentException();
+      raised = true;
+      return on_exception;
+    }
+  }, failed);
+  if (failed) SetLastPublicError(kPublicGeneral);
+  if (failed || raised) {
+    on_failure();
+    return on_exception;
   }
-  on_failure();
-  return on_exception;
+  return result;
 }
 
-template <class Work>
-decltype(auto) ClearingExport(Work&& work) {
+template <class R, class Work>
+R ClearingExport(R on_fault, Work&& work) {
   SetLastPublicError(0);
-  return work();
+  bool failed = false;
+  R result = RunInEntryGuard(on_fault, std::forward<Work>(work), failed);
+  if (failed) SetLastPublicError(kPublicGeneral);
+  return result;
 }
 
 template <class R, class Work, class OnFailure = NoFailureAction>
 R ClearThenRaisingExport(R failure, Work&& work, OnFailure&& on_failure = OnFailure()) {
   SetLastPublicError(0);
-  return RaisingExport(failure, static_cast<Work&&>(work), static_cast<OnFailure&&>(on_failure));
+  return RaisingExport(failure, std::forward<Work>(work), std::forward<OnFailure>(on_failure));
 }
 
 }  // namespace database

@@ -36,15 +36,18 @@ class T_Path : public BlockPoolObject {
 
   // Appends the parts of a text (an absolute text empties the path first).
   // With a registry the new parts are bound to it, else they hold their own
-  // text. A part longer than 127 bytes raises code 1 and leaves the path as
-  // it was.
-  void Parse(const char* text, T_NameRegistry* registry = nullptr);
+  // text. A part longer than 127 bytes refuses the whole text: false, and
+  // the path stays as it was.
+  bool Parse(const char* text, T_NameRegistry* registry = nullptr);
   // Appends one part (a part that begins with "/" empties the path first).
   void Append(T_NameAtom* part);
   // Appends the other's parts under the same rule.
   void AppendPath(const T_Path& other);
-  // Appends the other's parts of a normalised range, one by one.
+  // Appends the other's parts of a normalised range, one by one, each under
+  // the appending rule.
   void AppendRange(const T_Path& other, int32_t index, int32_t count);
+  // Appends the other's parts of a normalised range without the rule.
+  void InsertPartsFrom(const T_Path& other, int32_t index, int32_t count);
   // Inserts parts before `index` (0..count); no appending rule.
   void InsertParts(int32_t index, T_NameAtom* const* parts, int32_t n);
   // Overwrites parts from `index` on, growing at the end; no appending rule.

@@ -89,6 +89,151 @@ VELTRA_API void Veltra_Print_p(Veltra_Path path);
 VELTRA_API void Veltra_Print_t(Veltra_Iterator iterator);
 VELTRA_API void Veltra_Print_tps(Veltra_Iterator iterator, Veltra_Path path, const char* text);
 
+/* ---- Name escaping ---------------------------------------------------- */
+
+/* Escapes an arbitrary text into a node name of safe characters ("%" doubled,
+ * other unsafe bytes as "%00xx"). 1; 0 with an empty buffer. Success leaves
+ * the last error as it was. */
+VELTRA_API int Veltra_String2Name_ssi(const char* text, char* buffer, int size);
+/* The inverse of Veltra_String2Name_ssi; a malformed escape fails with 1. */
+VELTRA_API int Veltra_Name2String_ssi(const char* name, char* buffer, int size);
+
+/* ---- Path objects ----------------------------------------------------- */
+
+VELTRA_API Veltra_Path Veltra_AllocPath_ps(Veltra_Path path, const char* text);
+VELTRA_API Veltra_Path Veltra_AllocPath_pii(Veltra_Path path, int index, int count);
+VELTRA_API Veltra_Path Veltra_Clone_p(Veltra_Path path);
+VELTRA_API void Veltra_Free_p(Veltra_Path path);
+VELTRA_API int Veltra_AddPath_pps(Veltra_Path path, Veltra_Path other, const char* text);
+VELTRA_API int Veltra_AddPath_ppii(Veltra_Path path, Veltra_Path other, int index, int count);
+VELTRA_API int Veltra_SubPath_pi(Veltra_Path path, int n);
+VELTRA_API int Veltra_NumOf_p(Veltra_Path path);
+VELTRA_API int Veltra_IsEqual_pp(Veltra_Path a, Veltra_Path b);
+VELTRA_API int Veltra_ReadNameSize_pii(Veltra_Path path, int index, int* size);
+VELTRA_API int Veltra_ReadNameSize_piii(Veltra_Path path, int index, int count, int* size);
+VELTRA_API int Veltra_ReadName_pisi(Veltra_Path path, int index, char* buffer, int size);
+VELTRA_API int Veltra_ReadName_piisi(Veltra_Path path, int index, int count, char* buffer,
+                                     int size);
+VELTRA_API int Veltra_WriteName_pis(Veltra_Path path, int index, const char* text);
+VELTRA_API int Veltra_WriteName_pipii(Veltra_Path path, int index, Veltra_Path other,
+                                      int other_index, int other_count);
+VELTRA_API int Veltra_InsertName_pis(Veltra_Path path, int index, const char* text);
+VELTRA_API int Veltra_InsertName_pipii(Veltra_Path path, int index, Veltra_Path other,
+                                       int other_index, int other_count);
+VELTRA_API int Veltra_RemoveName_pii(Veltra_Path path, int index, int count);
+
+/* ---- Types and selectors ---------------------------------------------- */
+
+VELTRA_API Veltra_Type Veltra_AllocType_si(const char* text, int unused);
+VELTRA_API Veltra_Type Veltra_AllocType_li(Veltra_Selector selector, int id);
+VELTRA_API Veltra_Type Veltra_AllocType_tps(Veltra_Iterator iterator, Veltra_Path path,
+                                            const char* text);
+VELTRA_API Veltra_Type Veltra_Clone_y(Veltra_Type type);
+VELTRA_API void Veltra_Free_y(Veltra_Type type);
+VELTRA_API int Veltra_ReadString_ysi(Veltra_Type type, char* buffer, int size);
+VELTRA_API int Veltra_IsEqual_yy(Veltra_Type a, Veltra_Type b);
+VELTRA_API int Veltra_IsEqual_ys(Veltra_Type type, const char* text);
+VELTRA_API Veltra_Selector Veltra_AllocSelector(void);
+VELTRA_API void Veltra_Free_l(Veltra_Selector selector);
+VELTRA_API int Veltra_Append_lysi(Veltra_Selector selector, Veltra_Type type, const char* text,
+                                  int id);
+VELTRA_API int Veltra_ObtainID_lys(Veltra_Selector selector, Veltra_Type type, const char* text);
+VELTRA_API int Veltra_SelectorID_lys(Veltra_Selector selector, Veltra_Type type,
+                                     const char* text);
+VELTRA_API int Veltra_SelectorID_li(Veltra_Selector selector, int index);
+VELTRA_API int Veltra_NumOf_l(Veltra_Selector selector);
+
+/* ---- Iterators ---------------------------------------------------------- */
+
+VELTRA_API Veltra_Iterator Veltra_AllocIterator_tps(Veltra_Iterator iterator, Veltra_Path path,
+                                                    const char* text);
+VELTRA_API Veltra_Iterator Veltra_AllocIterator_tpsi(Veltra_Iterator iterator, Veltra_Path path,
+                                                     const char* text, int follow);
+VELTRA_API Veltra_Iterator Veltra_AllocIterator_tpsiii(Veltra_Iterator iterator,
+                                                       Veltra_Path path, const char* text,
+                                                       int index, int mode, int follow);
+VELTRA_API Veltra_Iterator Veltra_Clone_t(Veltra_Iterator iterator);
+VELTRA_API void Veltra_Free_t(Veltra_Iterator iterator);
+VELTRA_API int Veltra_IsEqual_tt(Veltra_Iterator a, Veltra_Iterator b);
+VELTRA_API Veltra_Iterator Veltra_AllocParent_ti(Veltra_Iterator iterator, int levels);
+VELTRA_API Veltra_Iterator Veltra_AllocEnter_t(Veltra_Iterator iterator);
+VELTRA_API int Veltra_Begin_t(Veltra_Iterator iterator);
+VELTRA_API int Veltra_Begin_ti(Veltra_Iterator iterator, int index);
+VELTRA_API int Veltra_Begin_tii(Veltra_Iterator iterator, int offset, int mode);
+VELTRA_API int Veltra_Next_t(Veltra_Iterator iterator);
+VELTRA_API int Veltra_Find_ts(Veltra_Iterator iterator, const char* name);
+VELTRA_API int Veltra_Find_tpi(Veltra_Iterator iterator, Veltra_Path path, int index);
+VELTRA_API int Veltra_Match_ts(Veltra_Iterator iterator, const char* pattern);
+VELTRA_API int Veltra_EnableNotify_t(Veltra_Iterator iterator);
+VELTRA_API int Veltra_DisableNotify_t(Veltra_Iterator iterator);
+VELTRA_API int Veltra_Touch_tps(Veltra_Iterator iterator, Veltra_Path path, const char* text);
+
+/* ---- Tree operations ---------------------------------------------------- */
+
+VELTRA_API int Veltra_MakeDir_tps(Veltra_Iterator iterator, Veltra_Path path, const char* text);
+VELTRA_API int Veltra_MakeAnonymous_tps(Veltra_Iterator iterator, Veltra_Path path,
+                                        const char* text);
+VELTRA_API int Veltra_MakeMultiName_tps(Veltra_Iterator iterator, Veltra_Path path,
+                                        const char* text);
+VELTRA_API int Veltra_MakeDirTree_tps(Veltra_Iterator iterator, Veltra_Path path,
+                                      const char* text);
+VELTRA_API int Veltra_Make_tpsy(Veltra_Iterator iterator, Veltra_Path path, const char* text,
+                                Veltra_Type type);
+VELTRA_API Veltra_Iterator Veltra_AllocMakeDir_tpsi(Veltra_Iterator iterator, Veltra_Path path,
+                                                    const char* text, int exclusive);
+VELTRA_API Veltra_Iterator Veltra_AllocMakeAnonymous_tpsi(Veltra_Iterator iterator,
+                                                          Veltra_Path path, const char* text,
+                                                          int exclusive);
+VELTRA_API Veltra_Iterator Veltra_AllocMakeMultiName_tpsi(Veltra_Iterator iterator,
+                                                          Veltra_Path path, const char* text,
+                                                          int exclusive);
+VELTRA_API int Veltra_Remove_tpsi(Veltra_Iterator iterator, Veltra_Path path, const char* text,
+                                  int allow);
+VELTRA_API int Veltra_Remove_tpsiiii(Veltra_Iterator iterator, Veltra_Path path,
+                                     const char* text, int index, int mode, int count,
+                                     int allow);
+VELTRA_API int Veltra_IsInfinite_tpstps(Veltra_Iterator iterator, Veltra_Path path,
+                                        const char* text, Veltra_Iterator iterator2,
+                                        Veltra_Path path2, const char* text2);
+VELTRA_API int Veltra_MovePosition_tpsii(Veltra_Iterator iterator, Veltra_Path path,
+                                         const char* text, int index, int mode);
+VELTRA_API int Veltra_Position_tps(Veltra_Iterator iterator, Veltra_Path path, const char* text);
+VELTRA_API int Veltra_Position_tpsi(Veltra_Iterator iterator, Veltra_Path path,
+                                    const char* text, int mode);
+VELTRA_API int Veltra_GetMembers_tps(Veltra_Iterator iterator, Veltra_Path path,
+                                     const char* text);
+VELTRA_API int Veltra_IsEmpty_tps(Veltra_Iterator iterator, Veltra_Path path, const char* text);
+VELTRA_API int Veltra_IsExists_tps(Veltra_Iterator iterator, Veltra_Path path, const char* text);
+VELTRA_API int Veltra_IsExists_tpsii(Veltra_Iterator iterator, Veltra_Path path,
+                                     const char* text, int index, int mode);
+VELTRA_API int Veltra_IsParentExists_tps(Veltra_Iterator iterator, Veltra_Path path,
+                                         const char* text);
+VELTRA_API int Veltra_IsRoot_tps(Veltra_Iterator iterator, Veltra_Path path, const char* text);
+VELTRA_API int Veltra_IsDir_tps(Veltra_Iterator iterator, Veltra_Path path, const char* text);
+VELTRA_API int Veltra_IsLink_tps(Veltra_Iterator iterator, Veltra_Path path, const char* text);
+VELTRA_API int Veltra_IsAnonymous_tps(Veltra_Iterator iterator, Veltra_Path path,
+                                      const char* text);
+VELTRA_API int Veltra_IsType_tpsy(Veltra_Iterator iterator, Veltra_Path path, const char* text,
+                                  Veltra_Type type);
+VELTRA_API int Veltra_IsEqual_tpsitpsi(Veltra_Iterator iterator, Veltra_Path path,
+                                       const char* text, int levels, Veltra_Iterator iterator2,
+                                       Veltra_Path path2, const char* text2, int levels2);
+VELTRA_API int Veltra_IsEqual_tpsiys(Veltra_Iterator iterator, Veltra_Path path,
+                                     const char* text, int levels, Veltra_Type type,
+                                     const char* type_text);
+VELTRA_API int Veltra_NumOfNameParts_tps(Veltra_Iterator iterator, Veltra_Path path,
+                                         const char* text);
+VELTRA_API int Veltra_ReadNameSize_tpsi(Veltra_Iterator iterator, Veltra_Path path,
+                                        const char* text, int* size);
+VELTRA_API int Veltra_ReadName_tpssi(Veltra_Iterator iterator, Veltra_Path path,
+                                     const char* text, char* buffer, int size);
+VELTRA_API int Veltra_ReadNameSize_tpsiii(Veltra_Iterator iterator, Veltra_Path path,
+                                          const char* text, int first, int count, int* size);
+VELTRA_API int Veltra_ReadName_tpsiisi(Veltra_Iterator iterator, Veltra_Path path,
+                                       const char* text, int first, int count, char* buffer,
+                                       int size);
+VELTRA_API Veltra_Path Veltra_AllocResultPath_tps(Veltra_Iterator iterator, Veltra_Path path,
+                                                  const char* text);
 /* ---- Streams, node types, drivers and unknown-type handlers ------------ */
 
 /* What a stream callback receives (48 bytes). Kind 1 reads up to `length`
