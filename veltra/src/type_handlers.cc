@@ -107,12 +107,13 @@ Veltra_TypeHandler Veltra_AllocUnknownTypeHandler_a2(Veltra_TypeHandlerCallback 
 }
 
 void Veltra_Free_r(Veltra_TypeHandler handle) {
-  ClearingExport([handle] {
+  ClearingExport(0, [handle] {
     auto* cell = reinterpret_cast<T_TypeHandlerCell*>(handle);
-    if (!cell) return;
+    if (!cell) return 0;
     // After the library's cleanup the cell is already empty.
     if (cell->handler && Root()) Types().RemoveHandler(cell->handler);
     HeapFree(GetProcessHeap(), 0, cell);
+    return 0;
   });
 }
 

@@ -279,11 +279,6 @@ VELTRA_API int Veltra_Load_tpsssav(Veltra_Iterator it, Veltra_Path path, const c
                                    const char* file_name, const char* format_type,
                                    Veltra_StreamCallback callback, void* user);
 
-/* Makes a node of a registered type (a built-in kind or a driver's) at the
- * address; the unknown-type handlers are asked for a type no one serves. */
-VELTRA_API int Veltra_Make_tpsy(Veltra_Iterator it, Veltra_Path path, const char* text,
-                                Veltra_Type type);
-
 /* Driver callbacks: not 0 for success. On failure a callback sets its public
  * code with Veltra_SetError_hi first. */
 typedef int (*Veltra_DriverMakeCallback)(Veltra_DriverHandle handle, Veltra_DriverHandle source);
