@@ -5,19 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "../tests/memory_stream.h"
 #include "node.h"
 #include "root.h"
 #include "scalar_nodes.h"
 #include "stream_persistent.h"
+#include "stream_test_support.h"
 #include "vector_nodes.h"
 #include "veltra/veltra.h"
 
 namespace database {
 namespace {
 
-using veltra_test::MemoryStream;
-using Bytes = std::vector<uint8_t>;
+using namespace stream_test;
 
 class StreamValuesTest : public ::testing::Test {
  protected:
@@ -25,27 +24,7 @@ class StreamValuesTest : public ::testing::Test {
   void TearDown() override { Veltra_Cleanup(); }
 };
 
-// The stream of a node saved on its own, and the node read back from it.
-Bytes SaveAlone(T_Node& node) {
-  MemoryStream mem;
-  T_POStream out(&MemoryStream::Callback, &mem, nullptr);
-  out.WriteStream(node);
-  out.Flush();
-  return mem.bytes;
-}
-
-NodeHolder LoadAlone(const Bytes& bytes) {
-  MemoryStream mem(bytes);
-  T_PIStream in(&MemoryStream::Callback, &mem, Types(), *Root());
-  return NodeHolder(in.ReadStream());
-}
-
-Bytes Header(const std::string& type) {
-  Bytes b = {'K', 'o', 'r', 'v', 'a', 'l', 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, uint8_t(type.size())};
-  b.insert(b.end(), type.begin(), type.end());
-  b.insert(b.end(), {0, 0, 0, 0});
-  return b;
-}
+Bytes Header(const std::string& type) { return ByteWriter().Header(type).bytes(); }
 
 std::string TextOf(T_Node& node) {
   if (auto* s = dynamic_cast<T_StringNode*>(&node)) return s->Text() ? s->Text() : "";

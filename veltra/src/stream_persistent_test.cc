@@ -9,35 +9,14 @@
 #include "errors.h"
 #include "node.h"
 #include "root.h"
+#include "stream_test_support.h"
 #include "veltra/veltra.h"
 
 namespace database {
 namespace {
 
 using veltra_test::MemoryStream;
-using Bytes = std::vector<uint8_t>;
-
-// Builds stream bytes field by field.
-class ByteWriter {
- public:
-  ByteWriter& U32(uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) bytes_.push_back(uint8_t(v >> shift));
-    return *this;
-  }
-  ByteWriter& Raw(const std::string& s) {
-    bytes_.insert(bytes_.end(), s.begin(), s.end());
-    return *this;
-  }
-  ByteWriter& Text(const std::string& s) { return U32(uint32_t(s.size())).Raw(s); }
-  ByteWriter& Fill(size_t n, uint8_t byte) {
-    bytes_.insert(bytes_.end(), n, byte);
-    return *this;
-  }
-  const Bytes& bytes() const { return bytes_; }
-
- private:
-  Bytes bytes_;
-};
+using namespace stream_test;
 
 // A reader over memory that may be told the stream's size, as a file is.
 class MemoryReader : public T_PIStream {
