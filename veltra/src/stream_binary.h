@@ -25,20 +25,6 @@ class int_exception_type : public std::exception {
   int32_t code_;
 };
 
-// A stream file that cannot be opened; carries the caller's file name.
-template <class T>
-class str_exception_type : public std::exception {
- public:
-  str_exception_type(const char* name, int32_t code) : name_(name), code_(code) {}
-  const char* name() const { return name_; }
-  int32_t code() const { return code_; }
-  const char* what() const noexcept override { return "stream file cannot be opened"; }
-
- private:
-  const char* name_;
-  int32_t code_;
-};
-
 // Output side. Every write answers the good flag after the write; the
 // encodings are done here once, over WriteBytes.
 class T_OutStream {
