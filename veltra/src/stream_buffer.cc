@@ -44,10 +44,10 @@ void T_OutBuffer::Flush() {
   // After a seek back inside the buffer the position is not at its end; the
   // next transfer has to start where the writer stands, not after the block.
   int32_t position = base_ + offset_;
-  int32_t sent = filled_;
+  // The bytes stay buffered until they went out, for one more attempt.
+  Send(buffer_, filled_);
   filled_ = 0;
   offset_ = 0;
-  Send(buffer_, sent);
   if (base_ != position) {
     base_ = position;
     seek_pending_ = true;
