@@ -62,6 +62,13 @@ TEST(ExportBoundaryTest, ClearingFormsClearFirst) {
   SetLastPublicError(9);
   EXPECT_EQ(ClearingExport(-1, [] { return LastPublicError(); }), 0);
   SetLastPublicError(9);
+  EXPECT_EQ(ClearingExport([] { return LastPublicError() + 2; }), 2);
+  SetLastPublicError(9);
+  bool ran = false;
+  ClearingExport([&] { ran = true; });
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(LastPublicError(), 0);
+  SetLastPublicError(9);
   EXPECT_EQ(ClearThenRaisingExport(0, [] { return LastPublicError() + 1; }), 1);
 }
 

@@ -20,6 +20,7 @@
 #define VELTRA_SRC_EXPORT_BOUNDARY_H_
 
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 #include "base/seh.h"
@@ -106,6 +107,19 @@ R ClearingExport(R on_fault, Work&& work) {
   R result = RunInEntryGuard(on_fault, std::forward<Work>(work), failed);
   if (failed) SetLastPublicError(kPublicGeneral);
   return result;
+}
+
+// The same with the work's own result type; a fault answers a
+// value-initialised result (nothing for void work).
+template <class Work>
+auto ClearingExport(Work&& work) -> decltype(work()) {
+  using R = decltype(work());
+  if constexpr (std::is_void_v<R>) {
+    SetLastPublicError(0);
+    if (!seh_ns::Guarded([&] { work(); })) SetLastPublicError(kPublicGeneral);
+  } else {
+    return ClearingExport(R{}, std::forward<Work>(work));
+  }
 }
 
 template <class R, class Work, class OnFailure = NoFailureAction>

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "iterator.h"
+#include "node.h"
 #include "position.h"
 
 namespace database {
@@ -38,6 +39,7 @@ class AddressedPosition {
 
   T_Position* Get() const { return owned_ ? owned_.get() : callers_; }
   T_Position* operator->() const { return Get(); }
+  T_Position& operator*() const { return *Get(); }
   explicit operator bool() const { return Get() != nullptr; }
   bool IsCallers() const { return callers_ != nullptr; }
 
