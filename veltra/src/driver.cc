@@ -4,6 +4,7 @@
 #include <new>
 
 #include "block_pool.h"
+#include "containers.h"
 #include "errors.h"
 #include "stream_persistent.h"
 #include "value_request.h"
@@ -174,6 +175,9 @@ class T_DriverNodeOf final : public Base {
 };
 
 using T_DriverNode = T_DriverNodeOf<T_Node>;
+// A complete "dir" with the driver and the user area after it; children are
+// saved and loaded before the driver's own bytes.
+using T_DirDriverNode = T_DriverNodeOf<T_DirNode>;
 
 template <class NodeClass>
 T_Node* MakeConstructed(T_Driver* driver) {
@@ -224,6 +228,9 @@ void T_Driver::Unlink(T_DriverBinding* node) {
   --node_count_;
 }
 
-T_Node* T_Driver::Create() { return MakeConstructed<T_DriverNode>(this); }
+T_Node* T_Driver::Create() {
+  return kind_ == Kind::kDirectory ? MakeConstructed<T_DirDriverNode>(this)
+                                   : MakeConstructed<T_DriverNode>(this);
+}
 
 }  // namespace database

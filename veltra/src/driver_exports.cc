@@ -4,6 +4,8 @@
 #include "driver.h"
 #include "errors.h"
 #include "export_boundary.h"
+#include "handles.h"
+#include "iterator.h"
 #include "root.h"
 #include "stream_persistent.h"
 
@@ -54,6 +56,16 @@ Veltra_Driver Veltra_AllocDriver_ysi6(Veltra_Type type, const char* name, int us
                         load, save);
 }
 
+Veltra_Driver Veltra_AllocDirDriver_ysi6(Veltra_Type type, const char* name, int user_size,
+                                         Veltra_DriverMakeCallback make,
+                                         Veltra_DriverCallback destroy,
+                                         Veltra_DriverValueCallback write,
+                                         Veltra_DriverValueCallback read,
+                                         Veltra_DriverCallback load, Veltra_DriverCallback save) {
+  return RegisterDriver(type, name, user_size, T_Driver::Kind::kDirectory, make, destroy, write,
+                        read, load, save);
+}
+
 int Veltra_Free_d(Veltra_Driver driver) {
   return ClearingExport(0, [driver] {
     // Only a registered driver is touched: a freed one is not in the list.
@@ -63,6 +75,16 @@ int Veltra_Free_d(Veltra_Driver driver) {
 }
 
 void* Veltra_GetObject_h(Veltra_DriverHandle handle) { return FromHandle(handle)->object; }
+
+Veltra_Iterator Veltra_AllocIterator_h(Veltra_DriverHandle handle) {
+  return RaisingExport<Veltra_Iterator>(nullptr, [&] {
+    if (!handle) ThrowDatabaseError(kErrGeneral);
+    // A directory driver's node opens a position inside it; a value-like
+    // node has none, and its iterator stands nowhere.
+    PositionHolder inside(FromHandle(handle)->node->OpenPosition(nullptr));
+    return ToHandle(NewIteratorHandle(std::move(inside)));
+  });
+}
 
 int Veltra_Read_hsi(Veltra_DriverHandle handle, void* buffer, int count) {
   return RaisingExport<int>(0, [&] {

@@ -5,19 +5,15 @@
 
 #include "link_node.h"
 #include "path.h"
+#include "library_fixture.h"
 #include "stream_test_support.h"
-#include "veltra/veltra.h"
 
 namespace database {
 namespace {
 
 using namespace stream_test;
 
-class StreamLinksTest : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_EQ(Veltra_Init(), 1); }
-  void TearDown() override { Veltra_Cleanup(); }
-};
+using StreamLinksTest = LibraryFixture;
 
 std::string PathText(const T_Node& node) {
   const T_Path& path = static_cast<const T_LinkNode&>(node).Path();

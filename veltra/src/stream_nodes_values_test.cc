@@ -9,20 +9,16 @@
 #include "root.h"
 #include "scalar_nodes.h"
 #include "stream_persistent.h"
+#include "library_fixture.h"
 #include "stream_test_support.h"
 #include "vector_nodes.h"
-#include "veltra/veltra.h"
 
 namespace database {
 namespace {
 
 using namespace stream_test;
 
-class StreamValuesTest : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_EQ(Veltra_Init(), 1); }
-  void TearDown() override { Veltra_Cleanup(); }
-};
+using StreamValuesTest = LibraryFixture;
 
 Bytes Header(const std::string& type) { return ByteWriter().Header(type).bytes(); }
 

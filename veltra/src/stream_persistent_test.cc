@@ -9,8 +9,8 @@
 #include "errors.h"
 #include "node.h"
 #include "root.h"
+#include "library_fixture.h"
 #include "stream_test_support.h"
-#include "veltra/veltra.h"
 
 namespace database {
 namespace {
@@ -27,11 +27,7 @@ class MemoryReader : public T_PIStream {
   }
 };
 
-class StreamPersistentTest : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_EQ(Veltra_Init(), 1); }
-  void TearDown() override { Veltra_Cleanup(); }
-};
+using StreamPersistentTest = LibraryFixture;
 
 TEST_F(StreamPersistentTest, TextLimitForNames) {
   for (bool known : {false, true}) {

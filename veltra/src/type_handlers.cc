@@ -13,19 +13,6 @@
 #include "type_registry.h"
 
 namespace database {
-namespace {
-
-// Asks the handlers in registration order until one makes the type
-// available. A callback may register or free handlers meanwhile, so the list
-// is read afresh at every step.
-bool AskHandlers(T_TypeRegistry& types, T_NameAtom& type) {
-  for (size_t i = 0; i < types.HandlerCount(); ++i) {
-    if (types.Handler(i)->Ask(type)) return true;
-  }
-  return false;
-}
-
-}  // namespace
 
 T_UnknownTypeHandler::T_UnknownTypeHandler(T_TypeHandlerCell* cell,
                                            Veltra_TypeHandlerCallback callback, void* argument)
@@ -69,17 +56,22 @@ void T_TypeRegistry::DisposeHandlers() {
   }
 }
 
+T_TypeFactory* T_TypeRegistry::FindOrAsk(T_NameAtom& type) const {
+  if (T_TypeFactory* factory = Find(type)) return factory;
+  // A callback may register or free handlers meanwhile, so the list is read
+  // afresh at every step.
+  for (size_t i = 0; i < handlers_.size(); ++i) {
+    if (handlers_[i]->Ask(type)) return Find(type);
+  }
+  return nullptr;
+}
+
 T_Node* MakeNodeOfType(T_TypeRegistry& types, T_NameAtom& type) {
-  if (T_TypeFactory* factory = types.Find(type)) return factory->Create();
-  if (!AskHandlers(types, type)) return nullptr;
-  T_TypeFactory* factory = types.Find(type);
+  T_TypeFactory* factory = types.FindOrAsk(type);
   return factory ? factory->Create() : nullptr;
 }
 
-bool CanMakeType(T_TypeRegistry& types, T_NameAtom& type) {
-  if (types.Find(type)) return true;
-  return AskHandlers(types, type) && types.Find(type) != nullptr;
-}
+bool CanMakeType(T_TypeRegistry& types, T_NameAtom& type) { return types.FindOrAsk(type) != nullptr; }
 
 }  // namespace database
 

@@ -64,8 +64,13 @@ class T_TypeRegistry {
   // the registry knows its text.
   T_TypeFactory* Find(T_NameAtom& type) const;
   T_TypeFactory* Find(const char* type_name) const;
-  // A new node of the type; raises code 17 when no factory serves it. The
-  // factory's own answer (null for "part") is passed on.
+  // Find; when no factory serves the type, the unknown-type handlers are asked
+  // in registration order until one answers not 0, and Find runs again
+  // (type_handlers.cc).
+  T_TypeFactory* FindOrAsk(T_NameAtom& type) const;
+  // A new node of the type (asking the handlers as FindOrAsk); raises code 17
+  // when no factory serves it. The factory's own answer (null for "part") is
+  // passed on.
   T_Node* Create(T_NameAtom& type) const;
 
   T_Root* Root() const { return root_; }
