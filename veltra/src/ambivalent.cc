@@ -5,6 +5,8 @@
 #include "errors.h"
 #include "name_atom.h"
 #include "node.h"
+#include "path.h"
+#include "path_walker.h"
 #include "value_request.h"
 
 namespace database {
@@ -213,9 +215,26 @@ T_Node* T_AmbivalentPosition::CurrentNode() const {
 }
 
 bool T_AmbivalentPosition::ResolveStep(PathWalker& walker) {
-  // Filled in with the resolution.
-  (void)walker;
-  ThrowDatabaseError(kErrNotFound);
+  // The rest of the path is walked from each member in turn; the first from
+  // which it resolves wins.
+  T_Path rest;
+  rest.AppendRange(walker.Parts(), walker.Consumed(), walker.PartsToWalk() - walker.Consumed());
+  for (Member* m = first_; m != nullptr; m = m->next) {
+    PositionHolder start(m->position->Clone());
+    PositionHolder reached;
+    try {
+      PathWalker member_walk(walker.Root(), start.get(), false, false);
+      reached = member_walk.Walk(&rest, nullptr);
+    } catch (...) {
+      reached.reset();
+    }
+    if (!reached) continue;
+    walker.SetCurrent(std::move(reached));
+    walker.SetConsumed(walker.PartsToWalk());
+    return true;
+  }
+  walker.SetError(kErrNotFound);
+  return true;
 }
 
 void AddAmbivalentMember(T_Position& target, PositionHolder position) {

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "errors.h"
+#include "iterator.h"
 #include "position.h"
 #include "type_registry.h"
 
@@ -15,18 +16,6 @@ bool T_ValueRequest::HasType(const T_NameAtom* atom) const {
 
 namespace {
 
-// While the position stands at a link, the link's target position replaces
-// it; a target that cannot be had leaves no position.
-void FollowLinkChain(PositionHolder& position) {
-  while (position && position->IsLink()) {
-    try {
-      position.reset(position->Enter());
-    } catch (...) {
-      position.reset();
-    }
-  }
-}
-
 // Where a request goes: the given position, or, when it stands at a link,
 // the position of the link's final target, owned here so that the caller's
 // position stays where it is.
@@ -35,7 +24,7 @@ class RequestTarget {
   explicit RequestTarget(T_Position& at) : position_(&at) {
     if (!at.IsLink()) return;
     followed_.reset(at.Clone());
-    FollowLinkChain(followed_);
+    FollowLinks(followed_);
     if (!followed_) ThrowDatabaseError(kErrNotFound);
     position_ = followed_.get();
   }

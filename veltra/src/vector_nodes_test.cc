@@ -262,5 +262,36 @@ TEST_F(ValueTest, VectorNodesMadeAndCloned) {
   EXPECT_EQ(BuiltinTypeAtom(BuiltinKind::kBin), zeros->TypeAtom());
 }
 
+// The storage holds exactly its elements: every change of length takes a new
+// block, overwriting inside works in place, and a cleared array has no block.
+TEST_F(ValueTest, ArraysHoldExactlyTheirElements) {
+  T_ValueArray<int32_t> array;
+  EXPECT_EQ(nullptr, array.Data());
+  const int32_t values[] = {1, 2, 3};
+  array.Insert(0, values, 3);
+  const int32_t* block = array.Data();
+  ASSERT_NE(nullptr, block);
+  array.Overwrite(1, values, 2);
+  EXPECT_EQ(block, array.Data());
+  EXPECT_EQ(1, array.Data()[1]);
+  array.OverwriteZeros(2, 2);
+  EXPECT_EQ(4, array.Count());
+  EXPECT_EQ(0, array.Data()[3]);
+  array.Erase(0, 1);
+  EXPECT_EQ(3, array.Count());
+  EXPECT_EQ(1, array.Data()[0]);
+  array.Insert(1, nullptr, 0);
+  array.Erase(0, 0);
+  EXPECT_EQ(3, array.Count());
+  array.Erase(0, 3);
+  EXPECT_EQ(0, array.Count());
+  EXPECT_EQ(nullptr, array.Data());
+  array.Assign(nullptr, 2);
+  EXPECT_EQ(2, array.Count());
+  EXPECT_EQ(0, array.Data()[1]);
+  array.Assign(values, 0);
+  EXPECT_EQ(nullptr, array.Data());
+}
+
 }  // namespace
 }  // namespace database

@@ -330,4 +330,151 @@ VELTRA_API void Veltra_Free_r(Veltra_TypeHandler handler);
 VELTRA_API void* Veltra_TypeHandlerArg(Veltra_TypeQuery query);
 VELTRA_API int Veltra_TypeHandler_UnknownName_asi(Veltra_TypeQuery query, char* buffer, int size);
 
+/* ---- Values ------------------------------------------------------------ */
+
+/* Value nodes hold one value: "int" (32 bits, also the 1-bit values), "quad"
+ * (64 bits), "float" (double), "string", "type" (a type name), "bin" (bytes)
+ * and "intvec" (32-bit integers). Values convert between the scalar forms by
+ * fixed rules: numbers become text as "%d", "%Ld" and "%f" print them, texts
+ * become numbers as atoi, _atoi64 and atof read them, doubles become integers
+ * by truncation toward zero (out of range: the most negative integer). */
+
+/* Make a value node at the address; an existing name fails with
+ * VELTRA_ERR_EXISTS. The 1-bit form stores 1 for any value not 0. */
+VELTRA_API int Veltra_Make32Bit_tpsi(Veltra_Iterator iterator, Veltra_Path path, const char* text,
+                                     int value);
+VELTRA_API int Veltra_Make1Bit_tpsi(Veltra_Iterator iterator, Veltra_Path path, const char* text,
+                                    int value);
+VELTRA_API int Veltra_Make64Bit_tpsq(Veltra_Iterator iterator, Veltra_Path path, const char* text,
+                                     int64_t value);
+VELTRA_API int Veltra_MakeFloat_tpsf(Veltra_Iterator iterator, Veltra_Path path, const char* text,
+                                     double value);
+VELTRA_API int Veltra_MakeString_tpss(Veltra_Iterator iterator, Veltra_Path path,
+                                      const char* text, const char* value);
+/* A "type" node holding the handle's type, or when it is null the type named
+ * by type_name. */
+VELTRA_API int Veltra_MakeTypeString_tpsys(Veltra_Iterator iterator, Veltra_Path path,
+                                           const char* text, Veltra_Type type,
+                                           const char* type_name);
+/* A copy of count elements (zeros when data is null). */
+VELTRA_API int Veltra_MakeBin_tpssi(Veltra_Iterator iterator, Veltra_Path path, const char* text,
+                                    const void* data, int count);
+VELTRA_API int Veltra_MakeIntVec_tpssi(Veltra_Iterator iterator, Veltra_Path path,
+                                       const char* text, const int* data, int count);
+
+/* Reads: 1, or 0 with the last error set. The out argument receives what
+ * the read gave (0 when it failed). The size of a text is its length without
+ * the terminator, of a vector its element count, of a number its width in
+ * bytes. */
+VELTRA_API int Veltra_ReadSize_tpsi(Veltra_Iterator iterator, Veltra_Path path, const char* text,
+                                    int* size);
+VELTRA_API int Veltra_Read32Bit_tpsi(Veltra_Iterator iterator, Veltra_Path path, const char* text,
+                                     int* value);
+/* 1 for any value not 0. */
+VELTRA_API int Veltra_Read1Bit_tpsi(Veltra_Iterator iterator, Veltra_Path path, const char* text,
+                                    int* value);
+VELTRA_API int Veltra_Read64Bit_tpsq(Veltra_Iterator iterator, Veltra_Path path, const char* text,
+                                     int64_t* value);
+VELTRA_API int Veltra_ReadFloat_tpsf(Veltra_Iterator iterator, Veltra_Path path, const char* text,
+                                     double* value);
+/* The value as text into (buffer, size including the terminator); a buffer
+ * too small fails with VELTRA_ERR_BUFFER_TOO_SMALL and is left as it was. */
+VELTRA_API int Veltra_ReadString_tpssi(Veltra_Iterator iterator, Veltra_Path path,
+                                       const char* text, char* buffer, int size);
+/* The bytes of a "bin" into the start of the buffer. */
+VELTRA_API int Veltra_ReadBin_tpssi(Veltra_Iterator iterator, Veltra_Path path, const char* text,
+                                    void* buffer, int size);
+
+/* Writes: the node converts the value into its own kind. The 1-bit form is
+ * the 32-bit one and stores the value unchanged. */
+VELTRA_API int Veltra_Write32Bit_tpsi(Veltra_Iterator iterator, Veltra_Path path,
+                                      const char* text, int value);
+VELTRA_API int Veltra_Write1Bit_tpsi(Veltra_Iterator iterator, Veltra_Path path, const char* text,
+                                     int value);
+VELTRA_API int Veltra_Write64Bit_tpsq(Veltra_Iterator iterator, Veltra_Path path,
+                                      const char* text, int64_t value);
+VELTRA_API int Veltra_WriteFloat_tpsf(Veltra_Iterator iterator, Veltra_Path path,
+                                      const char* text, double value);
+/* The whole terminated text is stored whatever the length says. */
+VELTRA_API int Veltra_WriteString_tpssi(Veltra_Iterator iterator, Veltra_Path path,
+                                        const char* text, const char* value, int length);
+VELTRA_API int Veltra_WriteBin_tpssi(Veltra_Iterator iterator, Veltra_Path path,
+                                     const char* text, const void* data, int count);
+
+/* By-type requests: the value in the form of the given type (the handle's,
+ * or when it is null the one named by type_name), through (buffer, size).
+ * User node types answer them through their drivers; the scalar kinds take
+ * "int" as 4 bytes, "quad" and "float" as 8 and "string" as text. */
+VELTRA_API int Veltra_Read_tpsyssi(Veltra_Iterator iterator, Veltra_Path path, const char* text,
+                                   Veltra_Type type, const char* type_name, void* buffer,
+                                   int size);
+VELTRA_API int Veltra_Write_tpsyssi(Veltra_Iterator iterator, Veltra_Path path, const char* text,
+                                    Veltra_Type type, const char* type_name, const void* data,
+                                    int size);
+
+/* Write or make: the write, and when it fails a new node of the kind. 1 when
+ * the value was stored, else 0 with the last error of the make. */
+VELTRA_API int Veltra_Set32Bit_tpsi(Veltra_Iterator iterator, Veltra_Path path, const char* text,
+                                    int value);
+VELTRA_API int Veltra_Set1Bit_tpsi(Veltra_Iterator iterator, Veltra_Path path, const char* text,
+                                   int value);
+VELTRA_API int Veltra_Set64Bit_tpsq(Veltra_Iterator iterator, Veltra_Path path, const char* text,
+                                    int64_t value);
+VELTRA_API int Veltra_SetFloat_tpsf(Veltra_Iterator iterator, Veltra_Path path, const char* text,
+                                    double value);
+VELTRA_API int Veltra_SetCString_tpss(Veltra_Iterator iterator, Veltra_Path path,
+                                      const char* text, const char* value);
+VELTRA_API int Veltra_SetBin_tpssi(Veltra_Iterator iterator, Veltra_Path path, const char* text,
+                                   const void* data, int count);
+
+/* Vector ranges, counted in elements (bytes of a "bin", integers of an
+ * "intvec"). A negative offset counts from the end (-1 is the end itself); a
+ * negative count reaches from the offset to the end (-1 is all of it).
+ * Ranges outside the value fail with VELTRA_ERR_VECTOR_RANGE. Insert and
+ * overwrite store zeros when data is null; overwrite grows the value past its
+ * end. Find tries `candidates` starts (negative: as many as fit) `step`
+ * elements apart from `offset` and stores the index of the first match, or
+ * -1, in *found. */
+VELTRA_API int Veltra_CheckoutBin_tpsisi(Veltra_Iterator iterator, Veltra_Path path,
+                                         const char* text, int offset, void* buffer, int count);
+VELTRA_API int Veltra_InsertBin_tpsisi(Veltra_Iterator iterator, Veltra_Path path,
+                                       const char* text, int offset, const void* data, int count);
+VELTRA_API int Veltra_OverwriteBin_tpsisi(Veltra_Iterator iterator, Veltra_Path path,
+                                          const char* text, int offset, const void* data,
+                                          int count);
+VELTRA_API int Veltra_RemoveBin_tpsii(Veltra_Iterator iterator, Veltra_Path path,
+                                      const char* text, int offset, int count);
+VELTRA_API int Veltra_FindBin_tpsiiisii(Veltra_Iterator iterator, Veltra_Path path,
+                                        const char* text, int offset, int candidates, int step,
+                                        const void* pattern, int length, int* found);
+VELTRA_API int Veltra_CheckoutInt_tpsisi(Veltra_Iterator iterator, Veltra_Path path,
+                                         const char* text, int offset, int* buffer, int count);
+VELTRA_API int Veltra_InsertInt_tpsisi(Veltra_Iterator iterator, Veltra_Path path,
+                                       const char* text, int offset, const int* data, int count);
+VELTRA_API int Veltra_OverwriteInt_tpsisi(Veltra_Iterator iterator, Veltra_Path path,
+                                          const char* text, int offset, const int* data,
+                                          int count);
+VELTRA_API int Veltra_RemoveInt_tpsii(Veltra_Iterator iterator, Veltra_Path path,
+                                      const char* text, int offset, int count);
+VELTRA_API int Veltra_FindInt_tpsiiisii(Veltra_Iterator iterator, Veltra_Path path,
+                                        const char* text, int offset, int candidates, int step,
+                                        const int* pattern, int length, int* found);
+/* Resizes a "bin" or an "intvec" (one function under both names) to at most
+ * 4194304 elements; new elements are 0. */
+VELTRA_API int Veltra_ResizeBin_tpsi(Veltra_Iterator iterator, Veltra_Path path, const char* text,
+                                     int size);
+VELTRA_API int Veltra_ResizeInt_tpsi(Veltra_Iterator iterator, Veltra_Path path, const char* text,
+                                     int size);
+
+/* An iterator over the children of several containers in turn: begin and
+ * next walk the first member's children, then the second's, and so on; find
+ * takes the first member that has the name. */
+VELTRA_API Veltra_Iterator Veltra_AllocAmbivalentIterator(void);
+/* Adds the container at the address (a container child is entered) as the
+ * last member; only while no member is current (before begin, or after the
+ * iteration ran out). */
+VELTRA_API int Veltra_AddAmbivalentIterator_ttps(Veltra_Iterator ambivalent,
+                                                 Veltra_Iterator iterator, Veltra_Path path,
+                                                 const char* text);
+
 #endif /* VELTRA_VELTRA_H_ */
