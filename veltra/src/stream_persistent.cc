@@ -71,11 +71,10 @@ bool T_PIStream::ReadText(std::string& text) {
   uint32_t count = ReadUInt32();
   if (count > kMaxStreamText) return false;
   CheckCount(count, 1);
-  std::string read(count, '\0');
-  ReadBytes(&read[0], int32_t(count));
+  text.resize(count);
+  ReadBytes(&text[0], int32_t(count));
   // A stored text ends at its first NUL, as the text it was written from.
-  read.resize(std::strlen(read.c_str()));
-  text.swap(read);
+  text.resize(std::strlen(text.c_str()));
   return true;
 }
 
@@ -126,7 +125,10 @@ bool T_PIStream::ReadRecord() {
   if (end > limit || record_ends_.size() >= kMaxRecordDepth) Fail();
   record_ends_.push_back(int32_t(end));
   if (names_) ReadText(name_text_);
-  type_ = AtomRef(NewFreeAtom(type_text_.c_str(), type_text_.size()));
+  // Records of one type usually follow each other: the atom is kept.
+  if (!type_ || type_text_ != type_->Text()) {
+    type_ = AtomRef(NewFreeAtom(type_text_.c_str(), type_text_.size()));
+  }
   return CanMakeType(types_, *type_);
 }
 

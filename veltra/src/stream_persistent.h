@@ -38,6 +38,9 @@ constexpr uint32_t kStreamKind = 1;
 constexpr uint32_t kMaxStreamText = 128000;
 // Records nest no deeper than this on load; every level is a recursion.
 constexpr size_t kMaxRecordDepth = 1024;
+// A block up to this size is allocated before its bytes arrived, whatever
+// the stream claims.
+constexpr uint64_t kTrustedBlock = 1 << 20;
 // The smallest record: an empty type name and the length field.
 constexpr uint32_t kMinRecordBytes = 8;
 
@@ -100,9 +103,10 @@ class T_PIStream : public T_InBuffer {
   // Fails the load (read failure) unless `count` items of at least `unit`
   // bytes each can still follow.
   void CheckCount(uint64_t count, uint32_t unit);
-  // Reads count items of `unit` bytes into room that make_room(bytes) gives
-  // (a pointer, or null to fail with bad_alloc). A stream that nothing bounds
-  // is read in growing pieces, so memory follows the bytes that arrive.
+  // Reads count items of `unit` bytes into room that make_room(bytes) gives.
+  // The count is checked against the bytes left first. A record end read
+  // through a callback is only a claim, so a large block of such a stream is
+  // read in growing pieces first: memory follows the bytes that arrive.
   template <class MakeRoom>
   void ReadBlock(uint64_t count, uint32_t unit, MakeRoom&& make_room);
 
@@ -131,7 +135,7 @@ template <class MakeRoom>
 void T_PIStream::ReadBlock(uint64_t count, uint32_t unit, MakeRoom&& make_room) {
   CheckCount(count, unit);
   uint64_t bytes = count * unit;
-  if (BytesLeft() >= 0) {
+  if (KnownSize() >= 0 || bytes <= kTrustedBlock) {
     void* room = make_room(size_t(bytes));
     ReadBytes(room, int32_t(bytes));
     return;

@@ -125,6 +125,23 @@ TEST_F(StreamPersistentTest, UnboundedBlockGrowsWithTheBytesThatArrive) {
   EXPECT_EQ(got, Bytes(200000, 7));
 }
 
+TEST_F(StreamPersistentTest, ClaimedRecordEndBuysNoMemory) {
+  // Through a callback a record end is only a claim: a 200 MB block inside a
+  // record that claims 256 MB, of which 100 bytes arrive.
+  MemoryStream mem(ByteWriter().Text("bin").U32(0x10000000u).U32(200u << 20).Fill(100, 1).bytes());
+  MemoryReader in(mem, false);
+  in.ReadRecord();
+  uint32_t count = in.ReadUInt32();
+  size_t asked = 0;
+  EXPECT_THROW(in.ReadBlock(count, 1,
+                            [&](size_t bytes) -> void* {
+                              asked = bytes;
+                              return nullptr;
+                            }),
+               int_exception_type<T_PIStream>);
+  EXPECT_EQ(asked, 0u);
+}
+
 TEST_F(StreamPersistentTest, RecordsNestInsideTheirParent) {
   struct Case {
     const char* what;
