@@ -60,6 +60,12 @@ PositionHolder ResolveAddressAt(const T_Address& address, int32_t index, int32_t
   return position;
 }
 
+PositionHolder ResolveParentAddress(const T_Address& address) {
+  PositionHolder position = Resolve(nullptr, address.Start(), address.path, address.text, true);
+  if (!position) ThrowDatabaseError(kErrNotFound);
+  return position;
+}
+
 void InsertAtAddress(const T_Address& address, NodeHolder node, int32_t* error) {
   auto fail = [&](int32_t code) {
     if (error == nullptr) ThrowDatabaseError(code);
