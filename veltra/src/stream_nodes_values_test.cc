@@ -64,7 +64,8 @@ TEST_F(StreamValuesTest, LargeValuesLoadWhole) {
   std::string text(500000, 'L');
   std::vector<int32_t> ints(300000);
   for (size_t i = 0; i < ints.size(); ++i) ints[i] = int32_t(i * 2654435761u);
-  std::string type_name(300, 't');
+  std::string type_255(255, 't');
+  std::string type_256(256, 'u');
   struct Case {
     const char* what;
     std::function<T_Node*()> make;
@@ -73,7 +74,8 @@ TEST_F(StreamValuesTest, LargeValuesLoadWhole) {
       {"string beyond the limit of names", [&] { return NewStringNode(text.c_str()); }},
       {"intvec of 300000", [&] { return NewIntVecNode(ints.data(), int32_t(ints.size())); }},
       {"bin of 1 MB", [&] { return NewBinNode(text.data(), 500000); }},
-      {"type name of 300 bytes", [&] { return NewTypeNode(type_name.c_str()); }},
+      {"type name of 255 bytes", [&] { return NewTypeNode(type_255.c_str()); }},
+      {"type name of 256 bytes", [&] { return NewTypeNode(type_256.c_str()); }},
   };
   for (const auto& c : cases) {
     NodeHolder node(c.make());

@@ -509,12 +509,18 @@ TEST_F(StreamsTest, UnknownNameNeedsRoomForItsNul) {
   EXPECT_EQ(Veltra_LastError(), 0);
 }
 
+int RefusingMake(Veltra_DriverHandle h, Veltra_DriverHandle) { return Veltra_SetError_hi(h, 5), 0; }
+
 TEST_F(StreamsTest, MakeByType) {
   struct Case {
     const char* type;
     int result;
     int error;
   };
+  // A driver under a built-in name serves only once the built-in kind is gone.
+  ScopedDriver shadow(Veltra_AllocDirDriver_ysi6(nullptr, "dir", 4, RefusingMake, DriverDestroy, DriverWrite,
+                                                 DriverRead, DriverLoad, DriverSave));
+  ASSERT_NE(shadow.driver, nullptr);
   const Case cases[] = {{"dir", 1, 0}, {"int", 1, 0}, {"part", 0, 12}, {"no.such.type", 0, 12}};
   for (const auto& c : cases) {
     ScopedType type(c.type);
@@ -528,7 +534,6 @@ TEST_F(StreamsTest, MakeByType) {
 // ---------------------------------------------------------------------------
 // Drivers
 
-int RefusingMake(Veltra_DriverHandle h, Veltra_DriverHandle) { return Veltra_SetError_hi(h, 5), 0; }
 
 TEST_F(StreamsTest, DriverFailuresCarryTheirCode) {
   Veltra_Driver refusing = Veltra_AllocDriver_ysi6(nullptr, "test.refusing", 4, RefusingMake, DriverDestroy,
