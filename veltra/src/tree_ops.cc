@@ -71,6 +71,9 @@ void InsertAtAddress(const T_Address& address, NodeHolder node, int32_t* error) 
     if (error == nullptr) ThrowDatabaseError(code);
     *error = code;
   };
+  // A kind that makes nothing (a part by its type name) must not leave an
+  // entry without a node behind.
+  if (!node) return fail(kErrUnknownType);
   T_Path combined;
   if (address.path != nullptr) combined = *address.path;
   if (address.text != nullptr && !combined.Parse(address.text, &Names())) return fail(kErrNotFound);

@@ -72,8 +72,8 @@ PositionHolder ResolveParentAddress(const T_Address& address);
 // Inserts a new node at the address: the address's last path part names it
 // and the rest leads to the container (followed through links and entered).
 // The node is taken over and released on any failure. An address without a
-// path part is refused with code 4 before the tree is touched. With an error
-// cell the code is stored there, else raised.
+// path part is refused with code 4, and a null node with code 17, before the
+// tree is touched. With an error cell the code is stored there, else raised.
 void InsertAtAddress(const T_Address& address, NodeHolder node, int32_t* error);
 
 }  // namespace database

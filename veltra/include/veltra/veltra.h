@@ -476,5 +476,69 @@ VELTRA_API Veltra_Iterator Veltra_AllocAmbivalentIterator(void);
 VELTRA_API int Veltra_AddAmbivalentIterator_ttps(Veltra_Iterator ambivalent,
                                                  Veltra_Iterator iterator, Veltra_Path path,
                                                  const char* text);
+/* ---- Links, bases, copy, move and swap --------------------------------- */
+
+/* Makes a "link" at the address to the target given by a path object and a
+ * text (the text's parts follow the path's). */
+VELTRA_API int Veltra_MakeLink_tpsps(Veltra_Iterator iterator, Veltra_Path path,
+                                     const char* text, Veltra_Path target_path,
+                                     const char* target_text);
+/* Makes a "link" at the address to the target address: the target iterator's
+ * place as an absolute path (absolute not 0) or relative to the link's
+ * container, followed by the target path object and text. */
+VELTRA_API int Veltra_MakeLink_tpstpsi(Veltra_Iterator iterator, Veltra_Path path,
+                                       const char* text, Veltra_Iterator target,
+                                       Veltra_Path target_path, const char* target_text,
+                                       int absolute);
+/* Gives the existing link at the address a new target, built the same way. */
+VELTRA_API int Veltra_WriteLink_tpstpsi(Veltra_Iterator iterator, Veltra_Path path,
+                                        const char* text, Veltra_Iterator target,
+                                        Veltra_Path target_path, const char* target_text,
+                                        int absolute);
+/* The link's stored path as text; 0 with an empty buffer on failure. */
+VELTRA_API int Veltra_ReadLink_tpssi(Veltra_Iterator iterator, Veltra_Path path,
+                                     const char* text, char* buffer, int size);
+
+/* Copies one node from the source address to the destination address (the
+ * destination path's last part names the copy; without one the source's
+ * name is kept). keep has no effect; overwrite replaces an existing node;
+ * recursive copies sub-containers too. */
+VELTRA_API int Veltra_Copy_tpstpsiii(Veltra_Iterator iterator, Veltra_Path path,
+                                     const char* text, Veltra_Iterator iterator2,
+                                     Veltra_Path path2, const char* text2, int keep,
+                                     int overwrite, int recursive);
+/* The same for count nodes: the source child at index (mode 1, or counted
+ * from the last with mode -1) and the place among the destination's siblings
+ * (index, mode). A count below 1 does nothing. */
+VELTRA_API int Veltra_Copy_tpsiitpsiiiiii(Veltra_Iterator iterator, Veltra_Path path,
+                                          const char* text, int index, int mode,
+                                          Veltra_Iterator iterator2, Veltra_Path path2,
+                                          const char* text2, int index2, int mode2, int count,
+                                          int keep, int overwrite, int recursive);
+/* Moves one node; overwrite replaces an existing node of the destination
+ * name. */
+VELTRA_API int Veltra_Move_tpstpsi(Veltra_Iterator iterator, Veltra_Path path, const char* text,
+                                   Veltra_Iterator iterator2, Veltra_Path path2,
+                                   const char* text2, int overwrite);
+/* Moves count nodes, with source and destination index and mode as for
+ * copying. */
+VELTRA_API int Veltra_Move_tpsiitpsiiii(Veltra_Iterator iterator, Veltra_Path path,
+                                        const char* text, int index, int mode,
+                                        Veltra_Iterator iterator2, Veltra_Path path2,
+                                        const char* text2, int index2, int mode2, int count,
+                                        int overwrite);
+/* Exchanges two nodes: each takes the other's name and place. */
+VELTRA_API int Veltra_Swap_tpstps(Veltra_Iterator iterator, Veltra_Path path, const char* text,
+                                  Veltra_Iterator iterator2, Veltra_Path path2,
+                                  const char* text2);
+
+/* A new independent tree with a "dir" of its own, not reachable from the
+ * root; null (last error 0) when memory is short. */
+VELTRA_API Veltra_Base Veltra_AllocBase(void);
+/* Destroys the base and its whole tree; null is ignored. */
+VELTRA_API void Veltra_Free_b(Veltra_Base base);
+/* A new iterator on the base's directory; absolute paths resolved from it
+ * stay inside the base's tree. */
+VELTRA_API Veltra_Iterator Veltra_AllocIterator_b(Veltra_Base base);
 
 #endif /* VELTRA_VELTRA_H_ */
