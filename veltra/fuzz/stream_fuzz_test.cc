@@ -136,6 +136,7 @@ Bytes StreamFuzzTest::SeedStream() {
   Veltra_MakeBin_tpssi(nullptr, nullptr, "/seed/b", bin, sizeof bin);
   const int32_t ints[] = {1, -1, 0x12345678, 0};
   Veltra_MakeIntVec_tpssi(nullptr, nullptr, "/seed/v", ints, 4);
+  Veltra_MakeLink_tpsps(nullptr, nullptr, "/seed/made", nullptr, "d1/d2/deep");
   // Links with an absolute and a relative path, loaded from their stored form.
   MemoryStream links(LinkRecords());
   EXPECT_EQ(Veltra_Load_tpssav(nullptr, nullptr, "/seed/links", nullptr, &MemoryStream::Callback, &links), 1);

@@ -138,10 +138,8 @@ std::string ValueText(Veltra_Iterator it, const std::string& type) {
   if (type == "string" || type == "type") {
     Veltra_ReadString_tpssi(it, nullptr, nullptr, &value[0], size + 1);
   } else if (type == "link") {
-    // What the link leads to, read through it.
-    int target = 0;
-    int ok = Veltra_Read32Bit_tpsi(it, nullptr, nullptr, &target);
-    return std::to_string(ok) + ":" + std::to_string(target);
+    value.resize(4096);
+    EXPECT_EQ(Veltra_ReadLink_tpssi(it, nullptr, nullptr, &value[0], int(value.size())), 1);
   } else if (type == "bin") {
     Veltra_ReadBin_tpssi(it, nullptr, nullptr, &value[0], size);
   } else if (type == "intvec") {
@@ -300,6 +298,8 @@ TEST_F(StreamsTest, EveryKindRoundTrips) {
   Veltra_MakeBin_tpssi(nullptr, nullptr, "/t/bin", bin.data(), int(bin.size()));
   Veltra_MakeBin_tpssi(nullptr, nullptr, "/t/nobin", nullptr, 0);
   Veltra_MakeIntVec_tpssi(nullptr, nullptr, "/t/ints", ints.data(), int(ints.size()));
+  Veltra_MakeLink_tpsps(nullptr, nullptr, "/t/made_abs", nullptr, "/t/nested/deeper");
+  Veltra_MakeLink_tpsps(nullptr, nullptr, "/t/made_rel", nullptr, "../t/anon/0");
   Veltra_MakeDir_tps(nullptr, nullptr, "/t/nested");
   Veltra_MakeDir_tps(nullptr, nullptr, "/t/nested/deeper");
   Veltra_Make32Bit_tpsi(nullptr, nullptr, "/t/nested/deeper/x", 42);
@@ -590,6 +590,15 @@ TEST_F(StreamsTest, DirectoryDriverSavesChildrenThenItsBytes) {
   ASSERT_EQ(LoadFromMemory(bytes, "/u"), 1);
   EXPECT_EQ(DriverNumber("/u/f"), 2) << "its load read the bytes after the children";
   EXPECT_EQ(Veltra_GetMembers_tps(nullptr, nullptr, "/u/f"), 2);
+  // A copy is made by the driver from its source; its children come from the
+  // copy operation (sub-containers only with a recursive copy).
+  SetDriverNumber("/t/f", 55);
+  ASSERT_EQ(Veltra_MakeDir_tps(nullptr, nullptr, "/t/f/sub"), 1);
+  ASSERT_EQ(Veltra_Copy_tpstpsiii(nullptr, nullptr, "/t/f", nullptr, nullptr, "/t/flat", 0, 0, 0), 1);
+  ASSERT_EQ(Veltra_Copy_tpstpsiii(nullptr, nullptr, "/t/f", nullptr, nullptr, "/t/deep", 0, 0, 1), 1);
+  EXPECT_EQ(DriverNumber("/t/flat"), 55);
+  EXPECT_EQ(Veltra_GetMembers_tps(nullptr, nullptr, "/t/flat"), 2);
+  EXPECT_EQ(Veltra_GetMembers_tps(nullptr, nullptr, "/t/deep"), 3);
   Veltra_Remove_tpsi(nullptr, nullptr, "/u", 1);
   Veltra_Remove_tpsi(nullptr, nullptr, "/t", 1);
 }
