@@ -61,7 +61,7 @@ PositionHolder InsideOf(const T_Position& position) {
 T_Path DestinationPath(const T_Address& address) {
   T_Path path;
   if (address.path != nullptr) path = *address.path;
-  if (address.text != nullptr && !path.Parse(address.text)) ThrowDatabaseError(kErrGeneral);
+  if (address.text != nullptr && !path.Parse(address.text)) ThrowDatabaseError(kErrNotFound);
   path.Bind(Names());
   return path;
 }
@@ -364,6 +364,7 @@ void MoveNodes(const T_Address& source_address, T_Placement from,
   int32_t index = to.index;
   if (to.IsGiven() && to.mode == -1) index = destination->ChildCount() - index - 1;
   if (to.IsGiven() && same_container && first < index && count >= 2) {
+    if (static_cast<int32_t>(run.size()) < count) ThrowDatabaseError(kErrPositionRange);
     MoveRunForward(*destination, run, index);
     destination->Touch();
     return;

@@ -6,6 +6,7 @@
 #include "errors.h"
 #include "gtest/gtest.h"
 #include "library_fixture.h"
+#include "position.h"
 #include "root.h"
 #include "type_registry.h"
 
@@ -98,6 +99,26 @@ TEST_F(PartNodeTest, ValueRequestsWithoutMountedNodeAreNotSupported) {
       EXPECT_EQ(error.code, kErrNotSupported);
     }
   }
+}
+
+TEST_F(PartNodeTest, ABaseIsAPartThatIsItsOwnRoot) {
+  T_BaseNode* base = NewBase();
+  ASSERT_NE(base, nullptr);
+  EXPECT_TRUE(base->IsRoot());
+  EXPECT_TRUE(base->IsPart());
+  EXPECT_STREQ(base->TypeAtom()->Text(), "part");
+  EXPECT_EQ(base->Clone(), nullptr);
+  T_Node* dir = base->Mounted();
+  ASSERT_NE(dir, nullptr);
+  EXPECT_STREQ(dir->TypeAtom()->Text(), "dir");
+  EXPECT_EQ(dir->Parent(), base);
+
+  PositionHolder top(base->OpenPosition(nullptr));
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(top->Container(), dir);
+  EXPECT_FALSE(top->HasParent()) << "nothing above a base's directory";
+  FreeBase(base);
+  FreeBase(nullptr);
 }
 
 }  // namespace

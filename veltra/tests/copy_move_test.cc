@@ -184,6 +184,11 @@ TEST_F(CopyMoveTest, RunsIntoAnAnonymousContainerKeepTheirOrder) {
 
 // A run moved forward inside its own container came out split.
 TEST_F(CopyMoveTest, RunsMovedInsideTheirContainerKeepTheirOrder) {
+  auto make_list = [&] {
+    Veltra_Remove_tpsi(home_, nullptr, "list", 1);
+    MakeDirs({"list"});
+    for (const char* name : {"list/A", "list/B", "list/C", "list/D", "list/E"}) SetInt(name, 0);
+  };
   struct Case {
     int from;
     int count;
@@ -202,15 +207,20 @@ TEST_F(CopyMoveTest, RunsMovedInsideTheirContainerKeepTheirOrder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.from) + " x" + std::to_string(c.count) + " -> " +
                  std::to_string(c.to));
-    Veltra_Remove_tpsi(home_, nullptr, "list", 1);
-    MakeDirs({"list"});
-    for (const char* name : {"list/A", "list/B", "list/C", "list/D", "list/E"}) SetInt(name, 0);
+    make_list();
     const std::string first = std::string("list/") + char('A' + c.from);
     ASSERT_EQ(Veltra_Move_tpsiitpsiiii(home_, nullptr, "list", c.from, 1, home_, nullptr,
                                        first.c_str(), c.to, 1, c.count, 0),
               1);
     EXPECT_EQ(Children("list"), c.order);
   }
+  make_list();
+  EXPECT_EQ(Veltra_Move_tpsiitpsiiii(home_, nullptr, "list", 3, 1, home_, nullptr, "list/D", 5, 1,
+                                     3, 0),
+            0)
+      << "a run of three from the fourth of five children";
+  EXPECT_EQ(Veltra_LastError(), VELTRA_ERR_POSITION_RANGE);
+  EXPECT_EQ(Children("list"), Names({"A", "B", "C", "D", "E"}));
 }
 
 TEST_F(CopyMoveTest, SwapExchangesNamesAndPlaces) {
