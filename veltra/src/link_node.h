@@ -32,6 +32,9 @@ class T_LinkNode : public T_Node {
   // Writes: a new path ("link"). Every other request is refused.
   void ReadRequest(T_ValueRequest& request) override;
   void WriteRequest(T_ValueRequest& request) override;
+  // The path's stream form: an int32 part count, then each part as a text.
+  void Save(T_POStream& stream) override;  // stream_nodes_links.cc
+  void Load(T_PIStream& stream) override;
 
   const T_Path& Path() const { return path_; }
   T_Path& Path() { return path_; }
