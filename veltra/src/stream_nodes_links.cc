@@ -2,7 +2,6 @@
 // each part as a text (the root part is the text "/").
 #include <string>
 
-#include "errors.h"
 #include "link_node.h"
 #include "stream_persistent.h"
 
@@ -23,14 +22,11 @@ void T_LinkNode::Load(T_PIStream& stream) {
   for (int32_t i = 0; i < count; ++i) {
     // Parts are bounded by their record, like the values of strings.
     stream.ReadLongText(text);
-    try {
-      // A stored "/" starts the path again at the root; a text with
-      // separators gives several parts.
-      path_.Parse(text.c_str());
-    } catch (const error_type& error) {
-      // A part too long for a path is dropped, as parsing drops it anywhere.
-      if (error.code != kErrGeneral) throw;
-    }
+    // A stored "/" starts the path again at the root; a text with
+    // separators gives several parts. Our own saves never hold a part too
+    // long for a path: dropping one would point the link somewhere else, so
+    // such a stream is refused.
+    if (!path_.Parse(text.c_str())) stream.Fail();
   }
 }
 

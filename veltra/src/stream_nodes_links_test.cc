@@ -47,7 +47,6 @@ TEST_F(StreamLinksTest, PathGoesOutPartByPart) {
 }
 
 TEST_F(StreamLinksTest, StoredTextsAreParsed) {
-  std::string long_part(300, 'p');
   struct Case {
     const char* what;
     Bytes data;
@@ -57,8 +56,6 @@ TEST_F(StreamLinksTest, StoredTextsAreParsed) {
       {"separators give several parts", ByteWriter().U32(1).Text("a/b\\c").bytes(), "a|b|c"},
       {"a root part starts again", ByteWriter().U32(3).Text("a").Text("/").Text("b").bytes(), "/|b"},
       {"a negative count is an empty path", ByteWriter().U32(0xFFFFFFFEu).bytes(), ""},
-      {"a part too long for a path is dropped",
-       ByteWriter().U32(2).Text("a").Text(long_part).bytes(), "a"},
   };
   for (const auto& c : cases) {
     Bytes bytes = ByteWriter().Header("link").bytes();
@@ -66,6 +63,14 @@ TEST_F(StreamLinksTest, StoredTextsAreParsed) {
     NodeHolder loaded = LoadAlone(bytes);
     EXPECT_EQ(PathText(*loaded), c.parts) << c.what;
   }
+}
+
+TEST_F(StreamLinksTest, PartTooLongForAPathFailsTheLoad) {
+  // Dropping the part would leave a link to "a" instead of to "a/ppp...".
+  Bytes bytes = ByteWriter().Header("link").U32(2).Text("a").Text(std::string(128, 'p')).bytes();
+  EXPECT_THROW(LoadAlone(bytes), int_exception_type<T_PIStream>);
+  bytes = ByteWriter().Header("link").U32(2).Text("a").Text(std::string(127, 'p')).bytes();
+  EXPECT_EQ(PathText(*LoadAlone(bytes)), "a|" + std::string(127, 'p'));
 }
 
 TEST_F(StreamLinksTest, HugePartCountFailsBeforeReading) {
