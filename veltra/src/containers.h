@@ -81,6 +81,9 @@ class T_ContainerNode : public T_Node {
   void ReleaseContents() override;
   bool IsContainer() const override { return true; }
   bool DeliverEvent(T_NotifyEvent& event) override;
+  // The child count, then one record per child (stream_nodes_containers.cc).
+  void Save(T_POStream& stream) override;
+  void Load(T_PIStream& stream) override;
 
   T_ChildList& Children() { return children_; }
   T_NotifyList*& Watchers() { return watchers_; }

@@ -26,6 +26,8 @@ class T_NumberNode : public T_Node {
   T_NameAtom* TypeAtom() const override { return BuiltinTypeAtom(K); }
   void ReadRequest(T_ValueRequest& request) override;
   void WriteRequest(T_ValueRequest& request) override;
+  void Save(T_POStream& stream) override;  // stream_nodes_values.cc
+  void Load(T_PIStream& stream) override;
 
   T Value() const { return value_; }
 
@@ -46,6 +48,8 @@ class T_StringNode : public T_Node {
   T_NameAtom* TypeAtom() const override { return BuiltinTypeAtom(BuiltinKind::kString); }
   void ReadRequest(T_ValueRequest& request) override;
   void WriteRequest(T_ValueRequest& request) override;
+  void Save(T_POStream& stream) override;  // stream_nodes_values.cc
+  void Load(T_PIStream& stream) override;
 
   // Null when the node has no text.
   const char* Text() const { return string_text(text_); }
@@ -65,6 +69,8 @@ class T_TypeNode : public T_Node {
   T_NameAtom* TypeAtom() const override { return BuiltinTypeAtom(BuiltinKind::kType); }
   void ReadRequest(T_ValueRequest& request) override;
   void WriteRequest(T_ValueRequest& request) override;
+  void Save(T_POStream& stream) override;  // stream_nodes_values.cc
+  void Load(T_PIStream& stream) override;
 
   T_NameAtom* HeldType() const { return type_.Get(); }
 

@@ -60,11 +60,20 @@ PositionHolder ResolveAddressAt(const T_Address& address, int32_t index, int32_t
   return position;
 }
 
+PositionHolder ResolveParentAddress(const T_Address& address) {
+  PositionHolder position = Resolve(nullptr, address.Start(), address.path, address.text, true);
+  if (!position) ThrowDatabaseError(kErrNotFound);
+  return position;
+}
+
 void InsertAtAddress(const T_Address& address, NodeHolder node, int32_t* error) {
   auto fail = [&](int32_t code) {
     if (error == nullptr) ThrowDatabaseError(code);
     *error = code;
   };
+  // A kind that makes nothing (a part by its type name) must not leave an
+  // entry without a node behind.
+  if (!node) return fail(kErrUnknownType);
   T_Path combined;
   if (address.path != nullptr) combined = *address.path;
   if (address.text != nullptr && !combined.Parse(address.text, &Names())) return fail(kErrNotFound);

@@ -64,11 +64,16 @@ AddressedPosition ResolveContainer(const T_Address& address, int32_t* error);
 PositionHolder ResolveAddressAt(const T_Address& address, int32_t index, int32_t mode,
                                 int32_t* error);
 
+// Resolve parent: the position that the address's parts but the last lead
+// to (the place where its last part would stand); raises the walk's code, and
+// 4 when nothing is reached. Never uses the shortcut.
+PositionHolder ResolveParentAddress(const T_Address& address);
+
 // Inserts a new node at the address: the address's last path part names it
 // and the rest leads to the container (followed through links and entered).
 // The node is taken over and released on any failure. An address without a
-// path part is refused with code 4 before the tree is touched. With an error
-// cell the code is stored there, else raised.
+// path part is refused with code 4, and a null node with code 17, before the
+// tree is touched. With an error cell the code is stored there, else raised.
 void InsertAtAddress(const T_Address& address, NodeHolder node, int32_t* error);
 
 }  // namespace database

@@ -40,6 +40,7 @@ T_TypeFactory::~T_TypeFactory() = default;
 const char* BuiltinTypeName(BuiltinKind kind) { return kBuiltinNames[static_cast<size_t>(kind)]; }
 
 T_TypeRegistry::~T_TypeRegistry() {
+  DisposeHandlers();
   for (T_TypeFactory* factory : factories_) delete factory;
   factories_.clear();
   std::fill(std::begin(g_builtin_atoms), std::end(g_builtin_atoms), nullptr);
@@ -74,7 +75,7 @@ T_TypeFactory* T_TypeRegistry::Find(const char* type_name) const {
 }
 
 T_Node* T_TypeRegistry::Create(T_NameAtom& type) const {
-  T_TypeFactory* factory = Find(type);
+  T_TypeFactory* factory = FindOrAsk(type);
   if (factory == nullptr) ThrowDatabaseError(kErrUnknownType);
   return factory->Create();
 }

@@ -11,6 +11,7 @@ namespace database {
 
 class T_Node;
 class T_Root;
+class T_UnknownTypeHandler;
 
 class T_TypeFactory {
  public:
@@ -63,15 +64,32 @@ class T_TypeRegistry {
   // the registry knows its text.
   T_TypeFactory* Find(T_NameAtom& type) const;
   T_TypeFactory* Find(const char* type_name) const;
-  // A new node of the type; raises code 17 when no factory serves it. The
-  // factory's own answer (null for "part") is passed on.
+  // Find; when no factory serves the type, the unknown-type handlers are asked
+  // in registration order until one answers not 0, and Find runs again
+  // (type_handlers.cc).
+  T_TypeFactory* FindOrAsk(T_NameAtom& type) const;
+  // A new node of the type (asking the handlers as FindOrAsk); raises code 17
+  // when no factory serves it. The factory's own answer (null for "part") is
+  // passed on.
   T_Node* Create(T_NameAtom& type) const;
 
   T_Root* Root() const { return root_; }
 
+  // Unknown-type handlers, owned, asked in registration order
+  // (type_handlers.cc).
+  void AddHandler(T_UnknownTypeHandler* handler);
+  // Removes and disposes of the handler; false when it was not registered.
+  bool RemoveHandler(T_UnknownTypeHandler* handler);
+  size_t HandlerCount() const { return handlers_.size(); }
+  T_UnknownTypeHandler* Handler(size_t index) const { return handlers_[index]; }
+
  private:
+  // Disposes of every handler; the registry's destruction does this first.
+  void DisposeHandlers();
+
   T_Root* root_;
   std::vector<T_TypeFactory*> factories_;
+  std::vector<T_UnknownTypeHandler*> handlers_;
 };
 
 // The type atom of a built-in kind (each node kind's TypeAtom answers it);

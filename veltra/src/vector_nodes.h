@@ -30,6 +30,8 @@ class T_VectorNode : public T_Node {
   T_NameAtom* TypeAtom() const override { return BuiltinTypeAtom(K); }
   void ReadRequest(T_ValueRequest& request) override;
   void WriteRequest(T_ValueRequest& request) override;
+  void Save(T_POStream& stream) override;  // stream_nodes_values.cc
+  void Load(T_PIStream& stream) override;
 
   const T_ValueArray<E>& Elements() const { return array_; }
 

@@ -234,6 +234,101 @@ VELTRA_API int Veltra_ReadName_tpsiisi(Veltra_Iterator iterator, Veltra_Path pat
                                        int size);
 VELTRA_API Veltra_Path Veltra_AllocResultPath_tps(Veltra_Iterator iterator, Veltra_Path path,
                                                   const char* text);
+/* ---- Streams, node types, drivers and unknown-type handlers ------------ */
+
+/* What a stream callback receives (48 bytes). Kind 1 reads up to `length`
+ * bytes to `data` and sets `count`; kind 2 writes `length` bytes from `data`
+ * and sets `count`; kind 3 makes the next transfer start at `position`,
+ * counted from the first byte the library moved through this callback. */
+typedef struct Veltra_StreamRequest {
+  void* user;        /* the caller's user value */
+  int32_t error;     /* the callback's own error number; not read */
+  int32_t padding;
+  void* reserved[2];
+  union {
+    void* data;        /* kinds 1 and 2 */
+    int32_t position;  /* kind 3 */
+  };
+  int32_t length;
+  int32_t count;     /* set by the callback */
+} Veltra_StreamRequest;
+
+/* Answers not 0 for success; a kind it does not serve answers 0. */
+typedef int (*Veltra_StreamCallback)(int kind, Veltra_StreamRequest* request);
+
+/* Saves the addressed container (links are followed) to a file, through a
+ * callback, or, with a file name, to the file with the callback as progress
+ * report (kind 3 calls whose position is the bytes written so far). A null
+ * format-type name is stored as an empty one. */
+VELTRA_API int Veltra_Save_tpsss(Veltra_Iterator it, Veltra_Path path, const char* text,
+                                 const char* file_name, const char* format_type);
+VELTRA_API int Veltra_Save_tpssav(Veltra_Iterator it, Veltra_Path path, const char* text,
+                                  const char* format_type, Veltra_StreamCallback callback,
+                                  void* user);
+VELTRA_API int Veltra_Save_tpsssav(Veltra_Iterator it, Veltra_Path path, const char* text,
+                                   const char* file_name, const char* format_type,
+                                   Veltra_StreamCallback callback, void* user);
+/* Loads a stream into a new "part" node at the address. With an expected
+ * format-type name a stream of another format type is refused (error 4). */
+VELTRA_API int Veltra_Load_tpsss(Veltra_Iterator it, Veltra_Path path, const char* text,
+                                 const char* file_name, const char* format_type);
+VELTRA_API int Veltra_Load_tpssav(Veltra_Iterator it, Veltra_Path path, const char* text,
+                                  const char* format_type, Veltra_StreamCallback callback,
+                                  void* user);
+VELTRA_API int Veltra_Load_tpsssav(Veltra_Iterator it, Veltra_Path path, const char* text,
+                                   const char* file_name, const char* format_type,
+                                   Veltra_StreamCallback callback, void* user);
+
+/* Driver callbacks: not 0 for success. On failure a callback sets its public
+ * code with Veltra_SetError_hi first. */
+typedef int (*Veltra_DriverMakeCallback)(Veltra_DriverHandle handle, Veltra_DriverHandle source);
+typedef int (*Veltra_DriverCallback)(Veltra_DriverHandle handle);
+typedef int (*Veltra_DriverValueCallback)(Veltra_DriverHandle handle, Veltra_Type type,
+                                          void* data, int size);
+
+/* Registers a node type served by six callbacks: make or copy (source null for
+ * a new node), destroy, write by type, read by type, load, save. The type's
+ * name is the handle's when one is given, else the text. A value-like driver
+ * makes leaves; a directory driver makes "dir" containers whose children are
+ * saved and loaded before the driver's own bytes. */
+VELTRA_API Veltra_Driver Veltra_AllocDriver_ysi6(Veltra_Type type, const char* name, int user_size,
+                                                 Veltra_DriverMakeCallback make,
+                                                 Veltra_DriverCallback destroy,
+                                                 Veltra_DriverValueCallback write,
+                                                 Veltra_DriverValueCallback read,
+                                                 Veltra_DriverCallback load,
+                                                 Veltra_DriverCallback save);
+VELTRA_API Veltra_Driver Veltra_AllocDirDriver_ysi6(Veltra_Type type, const char* name,
+                                                    int user_size, Veltra_DriverMakeCallback make,
+                                                    Veltra_DriverCallback destroy,
+                                                    Veltra_DriverValueCallback write,
+                                                    Veltra_DriverValueCallback read,
+                                                    Veltra_DriverCallback load,
+                                                    Veltra_DriverCallback save);
+/* Unregisters and destroys a driver: 1 when it was registered, else 0. Nodes
+ * of its type that still live are let go first (their destroy callback runs
+ * now) and answer "not supported" from then on. */
+VELTRA_API int Veltra_Free_d(Veltra_Driver driver);
+/* Inside a driver callback: the node's user area. */
+VELTRA_API void* Veltra_GetObject_h(Veltra_DriverHandle handle);
+/* Inside a driver callback: an iterator inside a directory driver's node. */
+VELTRA_API Veltra_Iterator Veltra_AllocIterator_h(Veltra_DriverHandle handle);
+/* Inside the load callback: reads exactly count raw bytes of the stream. */
+VELTRA_API int Veltra_Read_hsi(Veltra_DriverHandle handle, void* buffer, int count);
+/* Inside the save callback: writes count raw bytes to the stream. */
+VELTRA_API int Veltra_Write_hsi(Veltra_DriverHandle handle, const void* bytes, int count);
+
+/* Unknown-type handlers: asked, in registration order, for a type that no
+ * factory serves; a handler answers not 0 after it registered a driver under
+ * the asked name. */
+typedef struct Veltra_TypeQueryRec* Veltra_TypeQuery;
+typedef int (*Veltra_TypeHandlerCallback)(Veltra_TypeQuery query);
+VELTRA_API Veltra_TypeHandler Veltra_AllocUnknownTypeHandler_a2(Veltra_TypeHandlerCallback callback,
+                                                                void* argument);
+VELTRA_API void Veltra_Free_r(Veltra_TypeHandler handler);
+/* Inside a handler: its argument, and the asked type name with its NUL. */
+VELTRA_API void* Veltra_TypeHandlerArg(Veltra_TypeQuery query);
+VELTRA_API int Veltra_TypeHandler_UnknownName_asi(Veltra_TypeQuery query, char* buffer, int size);
 
 /* ---- Values ------------------------------------------------------------ */
 
@@ -381,6 +476,70 @@ VELTRA_API Veltra_Iterator Veltra_AllocAmbivalentIterator(void);
 VELTRA_API int Veltra_AddAmbivalentIterator_ttps(Veltra_Iterator ambivalent,
                                                  Veltra_Iterator iterator, Veltra_Path path,
                                                  const char* text);
+/* ---- Links, bases, copy, move and swap --------------------------------- */
+
+/* Makes a "link" at the address to the target given by a path object and a
+ * text (the text's parts follow the path's). */
+VELTRA_API int Veltra_MakeLink_tpsps(Veltra_Iterator iterator, Veltra_Path path,
+                                     const char* text, Veltra_Path target_path,
+                                     const char* target_text);
+/* Makes a "link" at the address to the target address: the target iterator's
+ * place as an absolute path (absolute not 0) or relative to the link's
+ * container, followed by the target path object and text. */
+VELTRA_API int Veltra_MakeLink_tpstpsi(Veltra_Iterator iterator, Veltra_Path path,
+                                       const char* text, Veltra_Iterator target,
+                                       Veltra_Path target_path, const char* target_text,
+                                       int absolute);
+/* Gives the existing link at the address a new target, built the same way. */
+VELTRA_API int Veltra_WriteLink_tpstpsi(Veltra_Iterator iterator, Veltra_Path path,
+                                        const char* text, Veltra_Iterator target,
+                                        Veltra_Path target_path, const char* target_text,
+                                        int absolute);
+/* The link's stored path as text; 0 with an empty buffer on failure. */
+VELTRA_API int Veltra_ReadLink_tpssi(Veltra_Iterator iterator, Veltra_Path path,
+                                     const char* text, char* buffer, int size);
+
+/* Copies one node from the source address to the destination address (the
+ * destination path's last part names the copy; without one the source's
+ * name is kept). keep has no effect; overwrite replaces an existing node;
+ * recursive copies sub-containers too. */
+VELTRA_API int Veltra_Copy_tpstpsiii(Veltra_Iterator iterator, Veltra_Path path,
+                                     const char* text, Veltra_Iterator iterator2,
+                                     Veltra_Path path2, const char* text2, int keep,
+                                     int overwrite, int recursive);
+/* The same for count nodes: the source child at index (mode 1, or counted
+ * from the last with mode -1) and the place among the destination's siblings
+ * (index, mode). A count below 1 does nothing. */
+VELTRA_API int Veltra_Copy_tpsiitpsiiiiii(Veltra_Iterator iterator, Veltra_Path path,
+                                          const char* text, int index, int mode,
+                                          Veltra_Iterator iterator2, Veltra_Path path2,
+                                          const char* text2, int index2, int mode2, int count,
+                                          int keep, int overwrite, int recursive);
+/* Moves one node; overwrite replaces an existing node of the destination
+ * name. */
+VELTRA_API int Veltra_Move_tpstpsi(Veltra_Iterator iterator, Veltra_Path path, const char* text,
+                                   Veltra_Iterator iterator2, Veltra_Path path2,
+                                   const char* text2, int overwrite);
+/* Moves count nodes, with source and destination index and mode as for
+ * copying. */
+VELTRA_API int Veltra_Move_tpsiitpsiiii(Veltra_Iterator iterator, Veltra_Path path,
+                                        const char* text, int index, int mode,
+                                        Veltra_Iterator iterator2, Veltra_Path path2,
+                                        const char* text2, int index2, int mode2, int count,
+                                        int overwrite);
+/* Exchanges two nodes: each takes the other's name and place. */
+VELTRA_API int Veltra_Swap_tpstps(Veltra_Iterator iterator, Veltra_Path path, const char* text,
+                                  Veltra_Iterator iterator2, Veltra_Path path2,
+                                  const char* text2);
+
+/* A new independent tree with a "dir" of its own, not reachable from the
+ * root; null (last error 0) when memory is short. */
+VELTRA_API Veltra_Base Veltra_AllocBase(void);
+/* Destroys the base and its whole tree; null is ignored. */
+VELTRA_API void Veltra_Free_b(Veltra_Base base);
+/* A new iterator on the base's directory; absolute paths resolved from it
+ * stay inside the base's tree. */
+VELTRA_API Veltra_Iterator Veltra_AllocIterator_b(Veltra_Base base);
 
 /* ---- Notifications, notify pools and commands -------------------------- */
 
