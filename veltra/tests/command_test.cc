@@ -83,7 +83,7 @@ class CommandTest : public ::testing::Test {
   std::vector<Veltra_Notify> notifies_;
 };
 
-TEST_F(CommandTest, DISABLED_MonocastReplyAnswersOneAndItsResultIsReadable) {
+TEST_F(CommandTest, MonocastReplyAnswersOneAndItsResultIsReadable) {
   Receiver r{"r"};
   r.result_name = "sum";
   r.value = 42;
@@ -105,7 +105,7 @@ TEST_F(CommandTest, DISABLED_MonocastReplyAnswersOneAndItsResultIsReadable) {
   EXPECT_EQ(Veltra_LastError(), 0);
 }
 
-TEST_F(CommandTest, DISABLED_MulticastReceiversWriteIntoOneResult) {
+TEST_F(CommandTest, MulticastReceiversWriteIntoOneResult) {
   Receiver a{"a"}, b{"b"};
   a.result_name = "from-a";
   a.value = 1;
@@ -130,7 +130,7 @@ TEST_F(CommandTest, DISABLED_MulticastReceiversWriteIntoOneResult) {
   EXPECT_EQ(Veltra_SyncSend_mi(pool_, 8), 1) << "multicast again";
 }
 
-TEST_F(CommandTest, DISABLED_TargetReceivesTheReplyOrATouch) {
+TEST_F(CommandTest, TargetReceivesTheReplyOrATouch) {
   struct Case {
     bool reply;
     Log target_saw;
@@ -191,6 +191,25 @@ TEST_F(CommandTest, SelectorNamesCommandsAndUnknownTextsSendMinusOne) {
   while (Veltra_ProcessQueue_mi(pool_, 0) != 0) {
   }
   EXPECT_EQ(log_, (Log{"r:-1", "r:6", "r:-1"}));
+
+  // With a target: the named command, then the target's touch on completion.
+  log_.clear();
+  Receiver target_receiver{"target"};
+  target_receiver.log = &log_;
+  Veltra_Notify target = Veltra_AllocNotify_aa(&Receive, &target_receiver);
+  EXPECT_EQ(Veltra_Send_mns(pool_, target, "go"), 1);
+  while (Veltra_ProcessQueue_mi(pool_, 0) != 0) {
+  }
+  EXPECT_EQ(log_, (Log{"r:6", "target:-1"}));
+  Veltra_Free_n(target);
+
+  // Every call hands out one more reference to the same selector, and the
+  // pool keeps its own: the names stay after the caller's are released.
+  Veltra_Selector again = Veltra_ObtainSelector_m(pool_);
+  EXPECT_EQ(again, selector);
+  Veltra_Free_l(selector);
+  Veltra_Free_l(again);
+  EXPECT_EQ(Veltra_SelectorID_lys(Veltra_ObtainSelector_m(pool_), nullptr, "go"), 6);
   Veltra_Free_l(selector);
 }
 
