@@ -1,15 +1,12 @@
 #!/usr/bin/env bash
 # Compares the export table of the data tree DLL with the list of its
-# interface (NAMES_FILE): with MODE "complete", the DLL must export every
-# listed function and gb_VersionString and nothing else; with MODE "partial"
-# (while parts of the interface are still being built) it must export nothing
-# that is not listed, and the listed names it lacks are printed.
-# Usage: check_export_table.sh OBJDUMP DLL NAMES_FILE [MODE]
+# interface (NAMES_FILE): the DLL must export every listed function and
+# gb_VersionString, and nothing else.
+# Usage: check_export_table.sh OBJDUMP DLL NAMES_FILE
 set -euo pipefail
 objdump=$1
 dll=$2
 names=$3
-mode=${4:-complete}
 
 expected=$(mktemp)
 actual=$(mktemp)
@@ -32,9 +29,8 @@ if [ -n "$unexpected" ]; then
   exit 1
 fi
 if [ -n "$missing" ]; then
-  echo "not exported yet ($(echo "$missing" | wc -l) names):"
+  echo "not exported ($(echo "$missing" | wc -l) names):"
   echo "$missing"
-  [ "$mode" = partial ] && exit 0
   exit 1
 fi
 echo "export table matches: $(grep -c '^Veltra_' "$expected") Veltra_ functions and gb_VersionString"

@@ -1,10 +1,9 @@
 // The whole exported interface: the list of its functions holds 225 names,
-// each reachable by name in the DLL once its part is built; the DLL exports
-// nothing outside the list.
+// each reachable by name in the DLL; the DLL exports nothing outside the list
+// but gb_VersionString.
 #include <windows.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <set>
 #include <string>
@@ -67,12 +66,7 @@ TEST(InterfaceTest, EveryListedFunctionIsReachableByName) {
                 std::find(listed.begin(), listed.end(), name) != listed.end())
         << name << " is exported but not part of the interface";
   }
-  RecordProperty("reached", reached);
-  if (VELTRA_INTERFACE_COMPLETE) {
-    EXPECT_EQ(reached, 225) << "not exported:" << missing;
-  } else {
-    std::printf("%d of 225 functions exported; still missing:%s\n", reached, missing.c_str());
-  }
+  EXPECT_EQ(reached, 225) << "not exported:" << missing;
 }
 
 }  // namespace
