@@ -150,8 +150,7 @@ void T_ContainerNode::ReleaseChildren() {
 }
 
 bool T_ContainerNode::DeliverEvent(T_NotifyEvent& event) {
-  if (OfferToWatchers(watchers_, event)) return true;
-  return Parent() != nullptr && Parent()->DeliverEvent(event);
+  return OfferThenClimb(watchers_, *this, event);
 }
 
 T_NameAtom* T_DirNode::TypeAtom() const { return BuiltinTypeAtom(BuiltinKind::kDir); }

@@ -1,10 +1,11 @@
 #include "node.h"
 
 #include "errors.h"
+#include "tree_events.h"
 
 namespace database {
 
-T_Node::~T_Node() = default;
+T_Node::~T_Node() { ForgetEndingNode(this); }
 void T_Node::ReleaseContents() {}
 bool T_Node::IsContainer() const { return false; }
 bool T_Node::IsLink() const { return false; }
@@ -18,7 +19,7 @@ void T_Node::WriteRequest(T_ValueRequest&) { ThrowDatabaseError(kErrNotSupported
 void T_Node::Save(T_POStream&) {}
 void T_Node::Load(T_PIStream&) {}
 bool T_Node::DeliverEvent(T_NotifyEvent& event) {
-  return parent_ != nullptr && parent_->DeliverEvent(event);
+  return PassToParent(*this, event);
 }
 
 }  // namespace database

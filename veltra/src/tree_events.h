@@ -2,8 +2,7 @@
 //
 // Containers and positions call these at every point where a node is made,
 // set, removed or touched; the notification area implements them (watcher
-// lists, events, queues). Until it does, tree_events_stub.cc answers "no
-// watcher took it" and keeps no lists.
+// lists, events, queues) in notify_events.cc.
 #ifndef VELTRA_SRC_TREE_EVENTS_H_
 #define VELTRA_SRC_TREE_EVENTS_H_
 
@@ -31,6 +30,20 @@ bool RaiseTreeEvent(TreeEvent kind, T_Position& at, T_NotifyList* watchers, T_No
 // A container's DeliverEvent: offers an event that came up from below to the
 // container's own watchers; true when one took it.
 bool OfferToWatchers(T_NotifyList* watchers, T_NotifyEvent& event);
+
+// Hands an event that nobody at `from` took to its parent's DeliverEvent, as
+// having come up to that parent, so that every level's watchers get an
+// iterator inside their own container. False at the top.
+bool PassToParent(T_Node& from, T_NotifyEvent& event);
+
+// One level of the climb: offers the event to the watchers of `owner` (its
+// own list, or the list of its entry), then, when none took it, passes it to
+// the parent. A callback may remove `owner` meanwhile: the climb then ends
+// there, and the event no longer carries a place (its iterator is null).
+bool OfferThenClimb(T_NotifyList* watchers, T_Node& owner, T_NotifyEvent& event);
+
+// Called by every node as it is destroyed, for the climbs under way.
+void ForgetEndingNode(T_Node* node);
 
 // Connects a notification to a watcher list, making the list on first use.
 T_NotifyConnection* ConnectWatcher(T_NotifyList*& watchers, T_Notify* notify);

@@ -541,4 +541,119 @@ VELTRA_API void Veltra_Free_b(Veltra_Base base);
  * stay inside the base's tree. */
 VELTRA_API Veltra_Iterator Veltra_AllocIterator_b(Veltra_Base base);
 
+/* ---- Notifications, notify pools and commands -------------------------- */
+
+/* A notification's callback; it is called with the notification itself and
+ * asks it what happened through the accessors below. Its answer counts only
+ * for a monocast notification: not 0 keeps the event from climbing further. */
+typedef int (*Veltra_NotifyCallback)(Veltra_Notify notify);
+
+/* A free-standing notification; it only receives what is sent to it. */
+VELTRA_API Veltra_Notify Veltra_AllocNotify_aa(Veltra_NotifyCallback callback, void* argument);
+/* A notification on the addressed child (set events of writes to it). */
+VELTRA_API Veltra_Notify Veltra_AllocObjNotify_tps(Veltra_Iterator iterator, Veltra_Path path,
+                                                   const char* text,
+                                                   Veltra_NotifyCallback callback,
+                                                   void* argument);
+/* A notification on the addressed container's own list (new, remove, and the
+ * events that climb up from its children). */
+VELTRA_API Veltra_Notify Veltra_AllocDirNotify_tps(Veltra_Iterator iterator, Veltra_Path path,
+                                                   const char* text,
+                                                   Veltra_NotifyCallback callback,
+                                                   void* argument);
+/* Drops the caller's reference; a notification still held inside its own
+ * callback or by a pending command is blocked and goes when that ends. */
+VELTRA_API void Veltra_Free_n(Veltra_Notify notify);
+/* Connects to a pool (null: the global pool): its events then wait in a
+ * queue of the pool. Fails with VELTRA_ERR_CONNECTED_ELSEWHERE when it is
+ * connected to another pool. */
+VELTRA_API int Veltra_Connect_mn(Veltra_NotifyPool pool, Veltra_Notify notify);
+VELTRA_API int Veltra_Disconnect_n(Veltra_Notify notify);
+VELTRA_API Veltra_NotifyPool Veltra_GetConnect_n(Veltra_Notify notify);
+/* As Veltra_GetConnect_n, leaving the last error. */
+VELTRA_API Veltra_NotifyPool Veltra_NotifyConnect_n(Veltra_Notify notify);
+/* 1 when a queue of its pool holds an event for it. */
+VELTRA_API int Veltra_IsQueue_n(Veltra_Notify notify);
+/* Removes its queued events. */
+VELTRA_API int Veltra_CleanQueue_n(Veltra_Notify notify);
+/* Delivers an event without flags and without a command to it. */
+VELTRA_API int Veltra_Touch_n(Veltra_Notify notify);
+/* Veltra_Enable_n raises the counter that blocks the notification,
+ * Veltra_Disable_n lowers it; events pass only while it is 0. */
+VELTRA_API void Veltra_Enable_n(Veltra_Notify notify);
+VELTRA_API void Veltra_Disable_n(Veltra_Notify notify);
+/* The queue of its pool: 1, 0 or -1 (the low 8 bits, signed: 255 is -1). */
+VELTRA_API int Veltra_SetPriority_ni(Veltra_Notify notify, int priority);
+/* How a new event treats a pending one of the same notification (and
+ * command): 0 replaces it in place, 1 replaces it and takes the new due
+ * time, 2 keeps the oldest and the newest, 3 queues every event (the
+ * default), 4 drops the new one. */
+VELTRA_API int Veltra_SetQueueType_ni(Veltra_Notify notify, int type);
+/* Seconds between queuing and falling due. */
+VELTRA_API int Veltra_SetDelay_nf(Veltra_Notify notify, double seconds);
+/* Place in its list: higher orders run first, equal ones in joining order. */
+VELTRA_API int Veltra_SetOrder_ni(Veltra_Notify notify, int order);
+/* flag not 0: monocast (the callback's answer counts). */
+VELTRA_API int Veltra_Monocast_ni(Veltra_Notify notify, int flag);
+VELTRA_API void* Veltra_NotifyArg(Veltra_Notify notify);
+/* Inside the callback: the event being delivered. */
+VELTRA_API int Veltra_IsSetNotify(Veltra_Notify notify);
+VELTRA_API int Veltra_IsNewNotify(Veltra_Notify notify);
+VELTRA_API int Veltra_IsRemNotify(Veltra_Notify notify);
+/* The command number of the event, -1 for events without a command. */
+VELTRA_API int Veltra_NotifyCmdID_n(Veltra_Notify notify);
+/* An iterator on the event's place; null for queued events, touches and
+ * commands. */
+VELTRA_API Veltra_Iterator Veltra_AllocNotifyIterator(Veltra_Notify notify);
+
+/* Notify pools. A null pool is the global pool, made on first use. */
+VELTRA_API Veltra_NotifyPool Veltra_AllocNotifyPool(void);
+VELTRA_API void Veltra_Free_m(Veltra_NotifyPool pool);
+VELTRA_API Veltra_NotifyPool Veltra_GlobalNotifyPool(void);
+/* Runs due events of queue 1 (up to 50), 0 or -1 (one each); 1 when the
+ * queue still holds events afterwards. */
+VELTRA_API int Veltra_ProcessQueue_mi(Veltra_NotifyPool pool, int queue);
+VELTRA_API int Veltra_IsEmpty_m(Veltra_NotifyPool pool);
+VELTRA_API int Veltra_IsEmpty_mi(Veltra_NotifyPool pool, int queue);
+/* Smallest wait in seconds until a queue's first event falls due; -1 when
+ * there is nothing to wait for. */
+VELTRA_API double Veltra_GetDelay_m(Veltra_NotifyPool pool);
+VELTRA_API double Veltra_GetDelay_mi(Veltra_NotifyPool pool, int queue);
+VELTRA_API int Veltra_IsQueueCmd_mi(Veltra_NotifyPool pool, int command);
+VELTRA_API int Veltra_IsQueueCmd_mii(Veltra_NotifyPool pool, int command, int queue);
+/* Removes queued events of that command (-1: node events and touches). */
+VELTRA_API int Veltra_CleanQueueCmd_mi(Veltra_NotifyPool pool, int command);
+VELTRA_API int Veltra_CleanQueueCmd_mii(Veltra_NotifyPool pool, int command, int queue);
+
+/* Commands. */
+VELTRA_API Veltra_Selector Veltra_ObtainSelector_m(Veltra_NotifyPool pool);
+VELTRA_API Veltra_Notify Veltra_AllocCmdNotify_maa(Veltra_NotifyPool pool,
+                                                   Veltra_NotifyCallback callback,
+                                                   void* argument);
+VELTRA_API int Veltra_BeginDefCmd_m(Veltra_NotifyPool pool);
+VELTRA_API int Veltra_ResetDefCmd_m(Veltra_NotifyPool pool);
+VELTRA_API int Veltra_DefMulticastCmd_mi(Veltra_NotifyPool pool, int flag);
+VELTRA_API int Veltra_DefCmdAsMulticast_mii(Veltra_NotifyPool pool, int command, int flag);
+/* The argument tree of the command being defined; null without one. */
+VELTRA_API Veltra_Iterator Veltra_AllocCmdIterator_m(Veltra_NotifyPool pool);
+VELTRA_API int Veltra_Send_mi(Veltra_NotifyPool pool, int command);
+VELTRA_API int Veltra_Send_ms(Veltra_NotifyPool pool, const char* command);
+VELTRA_API int Veltra_Send_mni(Veltra_NotifyPool pool, Veltra_Notify target, int command);
+VELTRA_API int Veltra_Send_mns(Veltra_NotifyPool pool, Veltra_Notify target,
+                               const char* command);
+/* Sends and runs queue 0 until the reply arrives: 1 when it did. */
+VELTRA_API int Veltra_SyncSend_mi(Veltra_NotifyPool pool, int command);
+/* The same, keeping the result for Veltra_AllocCmdResultIterator_m. */
+VELTRA_API int Veltra_ResultViaSend_mi(Veltra_NotifyPool pool, int command);
+VELTRA_API Veltra_Iterator Veltra_AllocCmdResultIterator_m(Veltra_NotifyPool pool);
+VELTRA_API int Veltra_ReleaseResult_m(Veltra_NotifyPool pool);
+/* Inside a command notification's callback. */
+VELTRA_API Veltra_Iterator Veltra_AllocCmdIterator_n(Veltra_Notify notify);
+VELTRA_API Veltra_Iterator Veltra_AllocCmdResultIterator_n(Veltra_Notify notify);
+VELTRA_API int Veltra_Reply_n(Veltra_Notify notify);
+VELTRA_API int Veltra_BeginDefResult_n(Veltra_Notify notify);
+/* Enables (flag not 0) or blocks a command for the notification; once the
+ * set holds an entry, only enabled commands pass. */
+VELTRA_API int Veltra_EnableCmd_nii(Veltra_Notify notify, int command, int flag);
+
 #endif /* VELTRA_VELTRA_H_ */
