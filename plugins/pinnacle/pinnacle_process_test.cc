@@ -1,0 +1,162 @@
+// The plug-in in processes of their own, as the host starts them: the test
+// host program loads it, with the stand-in's log written to a file.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dssupport/standin_client.h"
+#include "plugins/pinnacle/testing/pinnacle_test_env.h"
+
+namespace {
+
+using pinnacle_test::Environment;
+
+struct HostRun {
+  DWORD exitCode = 0;
+  std::vector<std::string> output;  // the host's lines
+  std::vector<std::string> log;     // the stand-in's lines
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  std::string line;
+  while (std::getline(stream, line)) {
+    // The host's standard output is a text stream: CR LF line ends.
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
+class HostProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof(temp), temp);
+    const std::string base = std::string(temp) + "rtfx-" + std::to_string(GetCurrentProcessId()) + "-";
+    store_ = base + "params.bin";
+    log_ = base + "standin.log";
+    DeleteFileA(store_.c_str());
+  }
+  void TearDown() override {
+    DeleteFileA(store_.c_str());
+    DeleteFileA(log_.c_str());
+  }
+
+  // Runs the test host with the arguments after the parameter file; the
+  // stand-in runs `script` as its edit.
+  HostRun Run(const std::string& arguments, const std::string& script = "") {
+    DeleteFileA(log_.c_str());
+    SetEnvironmentVariableA("DSSUPPORT_STANDIN_LOG", log_.c_str());
+    SetEnvironmentVariableA("DSSUPPORT_STANDIN_SCRIPT", script.empty() ? nullptr : script.c_str());
+    std::string command = "\"" + dssupport_standin::WindowsPath(RTFX_TEST_HOST_PATH) + "\" \"" +
+                          dssupport_standin::WindowsPath(PINNACLE_PLUGIN_PATH) + "\" \"" + store_ + "\" " + arguments;
+
+    SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
+    HANDLE read = nullptr, write = nullptr;
+    CreatePipe(&read, &write, &inherit, 0);
+    SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = write;
+    startup.hStdError = write;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    PROCESS_INFORMATION process = {};
+    HostRun run;
+    const BOOL started =
+        CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+    CloseHandle(write);
+    SetEnvironmentVariableA("DSSUPPORT_STANDIN_LOG", nullptr);
+    SetEnvironmentVariableA("DSSUPPORT_STANDIN_SCRIPT", nullptr);
+    EXPECT_TRUE(started) << GetLastError();
+    std::string text;
+    char block[4096];
+    DWORD got = 0;
+    while (ReadFile(read, block, sizeof(block), &got, nullptr) && got > 0) text.append(block, got);
+    CloseHandle(read);
+    if (started) {
+      WaitForSingleObject(process.hProcess, 60000);
+      GetExitCodeProcess(process.hProcess, &run.exitCode);
+      CloseHandle(process.hProcess);
+      CloseHandle(process.hThread);
+    }
+    run.output = Lines(text);
+    std::ifstream file(log_);
+    std::stringstream content;
+    content << file.rdbuf();
+    run.log = Lines(content.str());
+    return run;
+  }
+
+  static bool Has(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  }
+
+  std::string store_;
+  std::string log_;
+};
+
+TEST_F(HostProcessTest, NewProcessBindsSendsTheSettingsAndRendersBothKinds) {
+  for (const char* kind : {"filter", "transition"}) {
+    SCOPED_TRACE(kind);
+    const HostRun run = Run(std::string(kind) + " create render");
+    EXPECT_EQ(0u, run.exitCode);
+    EXPECT_TRUE(Has(run.output, "create hr=0x00000000"));
+    EXPECT_TRUE(Has(run.output, "render hr=0x00000000"));
+    ASSERT_LE(5u, run.log.size());
+    const std::vector<std::string> start(run.log.begin(), run.log.begin() + 5);
+    const std::vector<std::string> expected = {"Ql_Version -> 1", "Ql_SetV_iai key=1 value=4 size=4",
+                                               "Ql_SetV_iai key=3 value=400 size=4",
+                                               "Ql_SetV_iai key=2 value=1 size=4", "Ql_Slie_i host=1"};
+    EXPECT_EQ(expected, start);
+    EXPECT_EQ(std::string(kind) == "filter" ? "2" : "1",
+              dssupport_standin::Field(dssupport_standin::LinesOf(run.log, "Ql_Render_h").at(0), "kind"));
+    // Unloading the plug-in unloads the support library it loaded.
+    EXPECT_TRUE(Has(run.output, "unloaded support-library-loaded=0"));
+  }
+}
+
+TEST_F(HostProcessTest, StoredParametersRestoreTheProjectInANewProcess) {
+  const HostRun edit = Run("transition edit", "frame 1 2; set 70726f6a6563742d31");
+  EXPECT_TRUE(Has(edit.output, "edit hr=0x00000000"));
+  EXPECT_TRUE(Has(edit.output, "saved touch=1 bytes=9"));
+
+  const HostRun render = Run("transition render");
+  EXPECT_TRUE(Has(render.output, "loaded touch=1 bytes=9"));
+  EXPECT_TRUE(Has(render.output, "render hr=0x00000000"));
+  const std::vector<std::string> loads = dssupport_standin::LinesOf(render.log, "Ql_ObtainPrj_hai");
+  ASSERT_EQ(1u, loads.size());
+  EXPECT_EQ("70726f6a6563742d31", dssupport_standin::Field(loads[0], "bytes"));
+  EXPECT_TRUE(dssupport_standin::LinesOf(render.log, "Ql_ObtainPrj_hi").empty());
+
+  // A second edit that changes nothing keeps the stored project and touch.
+  const HostRun unchanged = Run("transition edit", "frame 0 0");
+  EXPECT_TRUE(Has(unchanged.output, "edit hr=0x80004005"));
+  EXPECT_TRUE(Has(unchanged.output, "saved touch=1 bytes=9"));
+}
+
+TEST_F(HostProcessTest, WithoutTheSupportLibraryNothingIsRenderedOrStored) {
+  {
+    rtfx_host::HostParams params;
+    params.Set(3, "abc");
+    ASSERT_TRUE(params.Save(store_));
+  }
+  QlRegistrySetup missing;  // no values while the child runs
+  const HostRun run = Run("filter create render edit", "set 01");
+  EXPECT_TRUE(Has(run.output, "create hr=0x00000000"));
+  EXPECT_TRUE(Has(run.output, "render hr=0x80004005"));
+  EXPECT_TRUE(Has(run.output, "edit hr=0x80004005"));
+  EXPECT_TRUE(Has(run.output, "saved touch=3 bytes=3"));
+  EXPECT_TRUE(Has(run.output, "debug: \aT_QlLib::Open OpenQlSupportLibrary failed"));
+  EXPECT_TRUE(Has(run.output, "debug: \aT_Ql::OpenProject Error: OpenHandle() failed"));
+  EXPECT_TRUE(Has(run.output, "debug: \aT_UI::DoModal Error: OpenHandle() failed"));
+  EXPECT_TRUE(run.log.empty());
+}
+
+}  // namespace

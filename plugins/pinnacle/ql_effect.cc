@@ -1,0 +1,359 @@
+#include "ql_effect.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+
+#include "base/seh.h"
+#include "host_records.h"
+#include "pinnacle/identifiers.h"
+#include "plugin_log.h"
+#include "plugin_state.h"
+#include "qllib/ql_common.h"
+
+namespace pinnacle_ns {
+namespace {
+
+// The two parameter sets keep GetValue in different places of their tables.
+HRESULT GetParamValue(RTFxV2::IRTFxParamSet* params, int32_t index, void* record) {
+  const double time = 0.0;
+  return params->GetValue(index, &time, record);
+}
+HRESULT GetParamValue(RTFxV2::IRTFxParamSetOut* params, int32_t index, void* record) {
+  const double time = 0.0;
+  return params->GetValue(index, &time, record);
+}
+
+}  // namespace
+
+int32_t GetFormat(const RTFxV2::VideoFormat& format) {
+  using namespace RTFxV2;
+  switch (format.colorSpaceType) {
+    case kYUV:
+      if (format.colorSpaceSampling != k4220) {
+        PluginLog("\aGetFormat Unsupported RTFxV2::kYUV mColorSpaceSampling: %d\n", format.colorSpaceSampling);
+        return QlFormat_Unsupported;
+      }
+      if (format.pixelAvgLength != 16) {
+        PluginLog("\aGetFormat Unsupported RTFxV2::kYUV/RTFxV2::k4220 mPixelAvgLength: %d\n", format.pixelAvgLength);
+        return QlFormat_Unsupported;
+      }
+      return QlFormat_Yuv422;
+    case kRGB:
+      if (format.colorSpaceSampling == k444) {
+        if (format.pixelAvgLength == 24) return QlFormat_Rgb24;
+        PluginLog("\aGetFormat Unsupported RTFxV2::kRGB/RTFxV2::k444 mPixelAvgLength: %d\n", format.pixelAvgLength);
+        return QlFormat_Unsupported;
+      }
+      if (format.colorSpaceSampling == k4x4) {
+        if (format.pixelAvgLength == 32) return format.alphaMode == 2 ? QlFormat_Rgba32 : QlFormat_Rgb32;
+        PluginLog("\aGetFormat Unsupported RTFxV2::kRGB/RTFxV2::k4x4 mPixelAvgLength: %d\n", format.pixelAvgLength);
+        return QlFormat_Unsupported;
+      }
+      PluginLog("\aGetFormat Unsupported RTFxV2::kRGB mColorSpaceSampling: %d\n", format.colorSpaceSampling);
+      return QlFormat_Unsupported;
+    default:
+      PluginLog("\aGetFormat Unsupported mColorSpaceType: %d\n", format.colorSpaceType);
+      return QlFormat_Unsupported;
+  }
+}
+
+T_Ql::~T_Ql() {
+  T_LockLevels levels;
+  T_LockLevel lock(levels);
+  if (gui_) QlLib().Call(&QlEntryTable::Ql_Free_g, gui_);
+  if (instance_) QlLib().Call(&QlEntryTable::Ql_Free_h, instance_);
+}
+
+// Makes a library object on first need: the library is loaded by the first
+// holder that needs it.
+template <class Handle, class Make>
+bool OpenLibraryObject(uint8_t* holder, Handle* handle, Make make, const char* failure) {
+  if (*handle) return true;
+  if (!QlLib().Open(holder, QlHost_Pinnacle, T_QlLib::OpenStyle::kShareLoaded)) {
+    PluginLog("\aT_QlLib::Open OpenQlSupportLibrary failed\n");
+    return false;
+  }
+  *handle = QlLib().Call(make);
+  if (!*handle) PluginLog("%s", failure);
+  return *handle != nullptr;
+}
+
+bool T_Ql::OpenHandle() {
+  return OpenLibraryObject(&libraryHolder_, &instance_, &QlEntryTable::Ql_NewInstance,
+                           "\aT_QlHandle::Open Ql_NewInstance failed\n");
+}
+
+bool T_Ql::OpenGui() {
+  return OpenLibraryObject(&libraryHolder_, &gui_, &QlEntryTable::Ql_NewGui, "\aT_QlGui::Open Ql_NewGui failed\n");
+}
+
+void T_Ql::RemoveImageCallback() {
+  if (gui_)
+    QlLib().Call(&QlEntryTable::Ql_ImageHandler_gisaa, gui_, int32_t{2}, static_cast<const void*>(nullptr),
+                 QlImageCallback{}, static_cast<void*>(nullptr));
+}
+
+void T_Ql::CloseGui() {
+  if (!gui_) return;
+  RemoveImageCallback();
+  QlLib().Call(&QlEntryTable::Ql_Free_g, gui_);
+  gui_ = nullptr;
+}
+
+void T_Ql::RefreshProjectInfo() {
+  if (projectInfo_.mask != 0 || !instance_) return;
+  T_LockLevels levels;
+  T_LockLevel lock(levels);
+  projectInfo_.mask = 63;
+  if (!QlLib().Call(&QlEntryTable::Ql_GetPrjInfo_ha, instance_, &projectInfo_)) projectInfo_.mask = 0;
+}
+
+// ---------------------------------------------------------------------------
+// The project in the host's parameters
+
+HRESULT T_Ql::OpenProject(RTFxV2::IRTFxParamSet* params) { return OpenProjectGuarded(params); }
+HRESULT T_Ql::OpenProject(RTFxV2::IRTFxParamSetOut* params) { return OpenProjectGuarded(params); }
+
+template <class Params>
+HRESULT T_Ql::OpenProjectGuarded(Params* params) {
+  T_LockLevels levels;
+  HRESULT result = E_UNEXPECTED;
+  if (!seh_ns::Guarded([&] { result = OpenProjectWork(params, levels); })) {
+    PluginLog("\aT_Ql::OpenProject Exception\n");
+    levels.ReleaseAll();
+    result = E_UNEXPECTED;
+  }
+  return result;
+}
+
+template <class Params>
+HRESULT T_Ql::OpenProjectWork(Params* params, T_LockLevels& levels) {
+  auto touch = RTFxV2::MakeRecord<RTFxV2::IntegerValue>(RTFxV2::kRecordInteger);
+  const int32_t touchValue = SUCCEEDED(GetParamValue(params, ParamID_Touch, &touch)) ? touch.value : 0;
+  if (lastTouch_ != 0 && lastTouch_ == touchValue) return S_OK;
+
+  auto size = RTFxV2::MakeRecord<RTFxV2::BinaryValue>(RTFxV2::kRecordBinary);
+  HRESULT result = GetParamValue(params, ParamID_Bin, &size);
+
+  // Every answer from here on leaves the lock: a project that cannot be
+  // opened must not block the host's other threads.
+  T_LockLevel lock(levels);
+  if (!OpenHandle()) {
+    PluginLog("\aT_Ql::OpenProject Error: OpenHandle() failed\n");
+    return E_UNEXPECTED;
+  }
+  bool loaded = false;
+  if (SUCCEEDED(result) && size.byteSize > 0) {
+    std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[static_cast<size_t>(size.byteSize)]);
+    if (!bytes) {
+      PluginLog("\aT_Ql::OpenProject ot of mem: %d\n", size.byteSize);
+      result = E_OUTOFMEMORY;
+    } else {
+      auto data = RTFxV2::MakeRecord<RTFxV2::BinaryValue>(RTFxV2::kRecordBinary);
+      data.data = bytes.get();
+      data.byteSize = size.byteSize;
+      result = GetParamValue(params, ParamID_Bin, &data);
+      if (SUCCEEDED(result)) {
+        // The host may report fewer bytes than it announced, never more.
+        const int32_t length = data.byteSize > 0 ? std::min(data.byteSize, size.byteSize) : size.byteSize;
+        loaded = QlLib().Call(&QlEntryTable::Ql_ObtainPrj_hai, instance_, static_cast<const void*>(bytes.get()),
+                              length) != 0;
+      }
+    }
+  }
+  if (!loaded) {
+    QlLib().SetEffectKind(effectKind());
+    QlLib().Call(&QlEntryTable::Ql_ObtainPrj_hi, instance_, int32_t{0});
+  }
+  lastTouch_ = touchValue;
+  return result;
+}
+
+HRESULT T_Ql::SaveProject(RTFxV2::IRTFxParamSetOut* params) {
+  const QlProjectBytes project = QlReadSessionProject(QlLib(), gui_);
+  switch (project.outcome) {
+    case QlProjectBytes::kNothing:
+      return S_OK;
+    case QlProjectBytes::kOutOfMemory:
+      PluginLog("\aT_Ql::SaveProject alloc size %d failed\n", project.size);
+      return E_OUTOFMEMORY;
+    case QlProjectBytes::kFailed:
+      PluginLog("\aT_Ql::SaveProject Ql_ReadPrjStore_hiisi %d failed\n", project.size);
+      return E_FAIL;
+    case QlProjectBytes::kRead:
+      break;
+  }
+  if (!instance_) return S_OK;
+  // The next OpenProject reloads what the host now stores.
+  projectInfo_ = QlPrjInfo{};
+  lastTouch_ = 0;
+
+  HRESULT result = S_OK;
+  RTFxV2::IRTFxParameter* touch = nullptr;
+  if (FAILED(params->GetParameter(RTFxV2::IID_IRTFxParameter, reinterpret_cast<void**>(&touch), ParamID_Touch)) ||
+      !touch) {
+    PluginLog("\aT_Ql::SaveProject param->GetParameter(, ParamID_Touch) failed\n");
+    result = E_FAIL;
+  } else {
+    auto value = RTFxV2::MakeRecord<RTFxV2::IntegerValue>(RTFxV2::kRecordInteger);
+    if (FAILED(touch->GetValue(&value))) {
+      PluginLog("\aT_Ql::SaveProject GetValue ParamID_Touch failed\n");
+      value = RTFxV2::MakeRecord<RTFxV2::IntegerValue>(RTFxV2::kRecordInteger);
+      value.value = 1;
+    } else {
+      value.value += 1;
+    }
+    if (FAILED(touch->SetValue(&value))) {
+      PluginLog("\aT_Ql::SaveProject SetValue ParamID_Touch failed\n");
+      result = E_FAIL;
+    }
+    touch->Release();
+  }
+
+  RTFxV2::IRTFxParameter* bin = nullptr;
+  if (FAILED(params->GetParameter(RTFxV2::IID_IRTFxParameter, reinterpret_cast<void**>(&bin), ParamID_Bin)) ||
+      !bin) {
+    PluginLog("\aT_Ql::SaveProject param->GetParameter(, ParamID_Bin) failed\n");
+    return E_FAIL;
+  }
+  auto value = RTFxV2::MakeRecord<RTFxV2::BinaryValue>(RTFxV2::kRecordBinary);
+  value.data = project.bytes.get();
+  value.byteSize = project.size;
+  if (FAILED(bin->SetValue(&value))) {
+    PluginLog("\aT_Ql::SaveProject SetValue ParamID_Bin failed\n");
+    result = E_FAIL;
+  }
+  bin->Release();
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// Rendering
+
+HRESULT T_Ql::DescribeImage(RTFxV2::IRTFxImage* image, int32_t field, bool halve, bool asOutput, int32_t index,
+                            QlImageDesc* desc) {
+  if (!OpenHandle()) {
+    PluginLog("\aT_Ql::SetRenderInfo Error: IsOpen() == false\n");
+    return kNotOpen;
+  }
+  const RTFxV2::VideoFormat format = ReadVideoFormat(image);
+  const RTFxV2::Buffer buffer = ReadBuffer(image);
+  const RTFxV2::ImageDescription description = ReadImageDescription(image);
+  const int32_t code = format.bitsPerComponent == 8 ? GetFormat(format) : QlFormat_Unsupported;
+  if (asOutput) {
+    desc->index = code;
+    desc->format = 0;
+  } else {
+    desc->index = index;
+    desc->format = code;
+  }
+  desc->width = description.right - description.left;
+  desc->height = description.bottom - description.top;
+  desc->pixels = field == kSecondField ? buffer.plane2 : buffer.plane0;
+  desc->stride = buffer.pitch[0];
+  if (halve) QlDescribeOneField(desc);
+  if (description.orientation == RTFxV2::kOrientationBottomUp) QlDescribeBottomUp(desc);
+  return S_OK;
+}
+
+HRESULT T_Ql::SetRenderInput(int32_t index, RTFxV2::IRTFxImage* image, int32_t field) {
+  QlImageDesc desc = {};
+  const HRESULT result = DescribeImage(image, field, false, false, index, &desc);
+  if (FAILED(result)) return result;
+  return QlLib().Call(&QlEntryTable::Ql_SetRenderInput_ha, instance_, static_cast<const QlImageDesc*>(&desc))
+             ? S_OK
+             : E_FAIL;
+}
+
+HRESULT T_Ql::SetRenderOutput(RTFxV2::IRTFxImage* image, int32_t field) {
+  QlImageDesc desc = {};
+  const HRESULT result = DescribeImage(image, field, false, true, 0, &desc);
+  if (FAILED(result)) return result;
+  return QlLib().Call(&QlEntryTable::Ql_SetRenderOutput_ha, instance_, static_cast<const QlImageDesc*>(&desc))
+             ? S_OK
+             : E_FAIL;
+}
+
+HRESULT T_Ql::SetRenderInfo(RTFxV2::IRTFxSettings* settings, RTFxV2::IRTFxImage* output) {
+  if (!OpenHandle()) {
+    PluginLog("\aT_Ql::SetRenderInfo Error: IsOpen() == false\n");
+    return kNotOpen;
+  }
+  if (!settings || !output) {
+    PluginLog("\aT_Ql::SetRenderInfo Error: settings == NULL || wrtImg == NULL\n");
+    return E_INVALIDARG;
+  }
+  RefreshProjectInfo();
+  QlLib().SetEffectKind(effectKind());
+  const RTFxV2::Sequence sequence = ReadSequence(settings);
+  const RTFxV2::Time time = ReadTime(settings);
+  const RTFxV2::ImageDescription description = ReadImageDescription(output);
+
+  QlRenderInfo info = {};
+  info.framesPerSecond = static_cast<float>(sequence.framesPerSecond);
+  // An effect without a length (or one the host reports as 0) has no place to
+  // divide by: it renders at the fixed position.
+  info.position = sequence.length > 0 ? (time.current - sequence.start) / sequence.length : 0.1;
+  info.time = -projectInfo_.duration;
+  info.one = 1.0f;
+  info.flags = QlRenderFlag_Always;
+  if (time.fieldOrder == RTFxV2::kFieldOrderFirst)
+    info.flags |= QlRenderFlag_FieldFirst;
+  else if (time.fieldOrder != RTFxV2::kProgressive)
+    info.flags |= QlRenderFlag_FieldSecond;
+  info.pixelAspect = static_cast<float>(description.pixelAspect);
+  info.two = 2;
+  return QlLib().Call(&QlEntryTable::Ql_SetRenderInfo_ha, instance_, static_cast<const QlRenderInfo*>(&info))
+             ? S_OK
+             : E_FAIL;
+}
+
+// The steps of one pass over the host's images.
+class RenderSteps : public IDC_QlRenderSteps {
+ public:
+  RenderSteps(T_Ql& ql, RTFxV2::IRTFxSettings* settings, RTFxV2::IRTFxImage* a, RTFxV2::IRTFxImage* b,
+              RTFxV2::IRTFxImage* output, int32_t field)
+      : ql_(ql), settings_(settings), a_(a), b_(b), output_(output), field_(field) {}
+  void SetInput(int32_t index) override { ql_.SetRenderInput(index, index == 0 || !b_ ? a_ : b_, field_); }
+  void SetOutput() override { ql_.SetRenderOutput(output_, field_); }
+  void SetInfo() override { ql_.SetRenderInfo(settings_, output_); }
+
+ private:
+  T_Ql& ql_;
+  RTFxV2::IRTFxSettings* settings_;
+  RTFxV2::IRTFxImage* a_;
+  RTFxV2::IRTFxImage* b_;
+  RTFxV2::IRTFxImage* output_;
+  int32_t field_;
+};
+
+HRESULT T_Ql::RenderPass(RTFxV2::IRTFxSettings* settings, RTFxV2::IRTFxImage* a, RTFxV2::IRTFxImage* b,
+                         RTFxV2::IRTFxImage* output, int32_t field) {
+  OpenHandle();
+  RenderSteps steps(*this, settings, a, b, output, field);
+  return QlRunRenderDefinition(QlLib(), instance_, steps, true) ? S_OK : E_FAIL;
+}
+
+HRESULT T_Ql::RenderFrame(RTFxV2::IRTFxSettings* settings, RTFxV2::IRTFxImage* a, RTFxV2::IRTFxImage* b,
+                          RTFxV2::IRTFxImage* output) {
+  T_LockLevels levels;
+  levels.Enter();
+  HRESULT result = E_UNEXPECTED;
+  if (!seh_ns::Guarded([&] {
+        const RTFxV2::ImageDescription description = ReadImageDescription(output);
+        if (description.flags & RTFxV2::kImageInterlaced) {
+          RenderPass(settings, a, b, output, kFirstField);
+          result = RenderPass(settings, a, b, output, kSecondField);
+        } else {
+          result = RenderPass(settings, a, b, output, kWholeFrame);
+        }
+      })) {
+    PluginLog("\aT_Ql::RenderFrame Exception\n");
+    result = E_UNEXPECTED;
+  }
+  levels.ReleaseAll();
+  return result;
+}
+
+}  // namespace pinnacle_ns

@@ -1,0 +1,104 @@
+#include "ui.h"
+
+#include "host_records.h"
+#include "plugin_log.h"
+#include "qllib/ql_common.h"
+
+namespace pinnacle_ns {
+namespace {
+
+// The plug-in registers for the library's notifications but has nothing to do
+// with them.
+int32_t IgnoreNotify(QlNotify*) { return 0; }
+
+}  // namespace
+
+T_UI::HostObjects::HostObjects(RTFxV2::IRTFxParamSetOut* outParam, RTFxV2::IRTFxInputList* inInputs,
+                               RTFxV2::IRTFxSettings* inSettings, RTFxV2::IRTFxHost* inHost)
+    : outParam(outParam), inInputs(inInputs), inSettings(inSettings), inHost(inHost) {
+  outParam->AddRef();
+  inInputs->AddRef();
+  inSettings->AddRef();
+  inHost->AddRef();
+}
+
+T_UI::HostObjects::~HostObjects() {
+  outParam->Release();
+  inInputs->Release();
+  inSettings->Release();
+  inHost->Release();
+}
+
+T_UI::T_UI(T_Ql& ql, RTFxV2::IRTFxParamSetOut* outParam, RTFxV2::IRTFxInputList* inInputs,
+           RTFxV2::IRTFxSettings* inSettings, RTFxV2::IRTFxHost* inHost)
+    : ql_(ql), host_(outParam, inInputs, inSettings, inHost), source_(ql) {}
+
+HRESULT T_UI::DoModal(T_LockLevels& levels) {
+  const T_QlLib& lib = QlLib();
+  const RTFxV2::Sequence sequence = ReadSequence(host_.inSettings);
+  QlEditInfo info = {};
+  info.parent = ReadParentWindow(host_.inSettings);
+  info.optionA = 1;
+  info.framesPerSecond = sequence.framesPerSecond;
+  info.duration = sequence.length;
+  if (sequence.framesPerSecond > 0) info.duration -= 1.0 / sequence.framesPerSecond;
+  info.width = sequence.right - sequence.left;
+  info.height = sequence.bottom - sequence.top;
+  info.optionB = 1;
+
+  levels.Enter();
+  if (!ql_.OpenHandle()) {
+    PluginLog("\aT_UI::DoModal Error: OpenHandle() failed\n");
+    levels.Leave();
+    return E_FAIL;
+  }
+  if (!ql_.OpenGui()) {
+    PluginLog("\aT_UI::DoModal Error: mGui.Open() failed\n");
+    levels.Leave();
+    return E_FAIL;
+  }
+  ql_.OpenProject(host_.outParam);
+  ql_.RefreshProjectInfo();
+  lib.SetEffectKind(ql_.effectKind());
+
+  const int32_t firstGeneration = lib.Call(&QlEntryTable::Ql_GetGernerationID_g, ql_.gui());
+  lib.Call(&QlEntryTable::Ql_SetLink_gh, ql_.gui(), ql_.instance());
+  for (int32_t type : {4, 2, 1})
+    lib.Call(&QlEntryTable::Ql_SetNotify_gaia, ql_.gui(), &IgnoreNotify, type, static_cast<void*>(this));
+
+  levels.Enter();
+  source_.SetUp(ql_.filter(), host_.inInputs, host_.inSettings, host_.inHost, sequence.framesPerSecond, sequence.length);
+  source_.RegisterCallback();
+  levels.Leave();
+  levels.Leave();
+
+  RTFxV2::IRTFxImage* first = nullptr;
+  if (SUCCEEDED(source_.ObtainImage(&first, 0.0, 0)) && first) {
+    const RTFxV2::ImageDescription description = ReadImageDescription(first);
+    info.pixelAspect = static_cast<float>(description.pixelAspect);
+    if (info.width == 0) {
+      info.width = description.right - description.left;
+      info.height = description.bottom - description.top;
+    }
+    first->Release();
+  }
+
+  // The dialog runs without the lock: the host may render meanwhile.
+  QlRunModalEdit(lib, ql_.gui(), info, false);
+
+  HRESULT result = E_FAIL;
+  const int32_t secondGeneration = lib.Call(&QlEntryTable::Ql_GetGernerationID_g, ql_.gui());
+  if (secondGeneration != firstGeneration) {
+    T_LockLevel lock(levels);
+    ql_.RemoveImageCallback();
+    lib.Call(&QlEntryTable::Ql_Apply_g, ql_.gui());
+    ql_.SaveProject(host_.outParam);
+    result = S_OK;
+  }
+
+  T_LockLevel lock(levels);
+  ql_.CloseGui();
+  return result;
+}
+
+}  // namespace pinnacle_ns

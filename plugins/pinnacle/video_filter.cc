@@ -1,0 +1,271 @@
+#include "video_filter.h"
+
+#include <new>
+
+#include "base/seh.h"
+#include "pinnacle/identifiers.h"
+#include "plugin_log.h"
+#include "plugin_state.h"
+#include "ui.h"
+
+namespace pinnacle_ns {
+namespace {
+
+// The host's answer for an input list without a source.
+constexpr HRESULT kNoInputs = static_cast<HRESULT>(0x80100000);
+
+// Runs one operation for the host inside the structured-exception guard.
+template <class Work>
+HRESULT GuardedOperation(Work work) {
+  HRESULT result = E_UNEXPECTED;
+  if (!seh_ns::Guarded([&] { result = work(); })) result = E_UNEXPECTED;
+  return result;
+}
+
+// The pointer checks of ProcessBegin and Process, in the host's order. The
+// texts name the operation.
+HRESULT CheckProcessArguments(const char* operation, const void* outResult, RTFxV2::IRTFxInputList* inInputs,
+                              RTFxV2::IRTFxParamSet* inParam, IUnknown* inDataStore,
+                              RTFxV2::IRTFxSettings* inSettings, RTFxV2::IRTFxHost* inHost) {
+  HRESULT result = S_OK;
+  const struct {
+    const void* pointer;
+    const char* name;
+  } checks[] = {{inParam, "inParam"}, {inDataStore, "inDataStore"}, {inSettings, "inSettings"},
+                {inHost, "inHost"}, {inInputs, "inInputs"}};
+  for (const auto& check : checks) {
+    if (check.pointer) continue;
+    PluginLog("\aT_VideoFilter::%s Error: %s == NULL\n", operation, check.name);
+    result = E_POINTER;
+  }
+  if (!outResult) {
+    PluginLog("\aT_VideoFilter::%s Error: outResult == NULL\n", operation);
+    return E_POINTER;
+  }
+  if (FAILED(result)) return result;
+  const int32_t size = inInputs->GetSize();
+  if (size < 1) {
+    PluginLog("\aT_VideoFilter::%s Error: wrong inInputs->GetSize() [%d]\n", operation, size);
+    return kNoInputs;
+  }
+  return S_OK;
+}
+
+template <class T>
+void ReleaseHeld(T*& object) {
+  if (object) object->Release();
+  object = nullptr;
+}
+
+}  // namespace
+
+T_VideoFilter::T_VideoFilter(bool filter) : ql_(filter) { InterlockedIncrement(&gbVideoFilterInstanceCount); }
+
+T_VideoFilter::~T_VideoFilter() { InterlockedDecrement(&gbVideoFilterInstanceCount); }
+
+HRESULT T_VideoFilter::QueryInterface(REFIID iid, void** object) {
+  if (!object) return E_POINTER;
+  *object = nullptr;
+  if (iid == IID_IUnknown || iid == RTFxV2::IID_IRTFxEffect || iid == RTFxV2::IID_IRTFxEffectBase)
+    *object = static_cast<RTFxV2::IRTFxEffect*>(this);
+  else if (iid == RTFxV2::IID_IRTFxEffectDialog)
+    *object = static_cast<RTFxV2::IRTFxEffectDialog*>(this);
+  else
+    return E_NOINTERFACE;
+  AddRef();
+  return S_OK;
+}
+
+ULONG T_VideoFilter::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&references_)); }
+
+ULONG T_VideoFilter::Release() {
+  const LONG count = InterlockedDecrement(&references_);
+  // The last release frees the library's instance and session: a fault in
+  // there stays in the plug-in.
+  if (count == 0) seh_ns::Guarded([this] { delete this; });
+  return static_cast<ULONG>(count);
+}
+
+HRESULT T_VideoFilter::Create(RTFxV2::IRTFxParamSet* inParam) {
+  return GuardedOperation([&] {
+    if (!inParam) {
+      PluginLog("\aT_VideoFilter::Create Error: inParam == NULL\n");
+      return E_POINTER;
+    }
+    ql_.OpenProject(inParam);
+    return S_OK;
+  });
+}
+
+HRESULT T_VideoFilter::ProcessBegin(RTFxV2::IRTFxResult** outResult, RTFxV2::IRTFxInputList* inInputs,
+                                    RTFxV2::IRTFxParamSet* inParam, IUnknown* inDataStore,
+                                    RTFxV2::IRTFxSettings* inSettings, RTFxV2::IRTFxHost* inHost) {
+  return GuardedOperation(
+      [&] { return ProcessBeginWork(outResult, inInputs, inParam, inDataStore, inSettings, inHost); });
+}
+
+HRESULT T_VideoFilter::ProcessBeginWork(RTFxV2::IRTFxResult** outResult, RTFxV2::IRTFxInputList* inInputs,
+                                        RTFxV2::IRTFxParamSet* inParam, IUnknown* inDataStore,
+                                        RTFxV2::IRTFxSettings* inSettings, RTFxV2::IRTFxHost* inHost) {
+  HRESULT result =
+      CheckProcessArguments("ProcessBegin", outResult, inInputs, inParam, inDataStore, inSettings, inHost);
+  if (FAILED(result)) return result;
+  RTFxV2::IRTFxImage* image = nullptr;
+  IUnknown* description = nullptr;
+  result = inInputs->GetElem(RTFxV2::IID_IRTFxImage, reinterpret_cast<void**>(&image), 0);
+  if (FAILED(result) || !image) {
+    PluginLog("\aT_VideoFilter::ProcessBegin Error: inInputs->GetElem() failed\n");
+    if (SUCCEEDED(result)) result = E_POINTER;
+  } else {
+    result = image->CreateImageDescriptionInstance(RTFxV2::IID_IRTFxImageDescription,
+                                                   reinterpret_cast<void**>(&description));
+    if (FAILED(result)) {
+      PluginLog("\aT_VideoFilter::ProcessBegin Error: img->CreateImageDescriptionInstance() failed\n");
+    } else {
+      result = inHost->CreateResult(RTFxV2::IID_IRTFxResult, outResult, description);
+      if (FAILED(result)) PluginLog("\aT_VideoFilter::ProcessBegin Error: inHost->CreateResult() failed\n");
+    }
+  }
+  ReleaseHeld(description);
+  ReleaseHeld(image);
+  return result;
+}
+
+HRESULT T_VideoFilter::Process(RTFxV2::IRTFxResult* outResult, RTFxV2::IRTFxInputList* inInputs,
+                               RTFxV2::IRTFxParamSet* inParam, IUnknown* inDataStore,
+                               RTFxV2::IRTFxSettings* inSettings, RTFxV2::IRTFxHost* inHost) {
+  return GuardedOperation([&] { return ProcessWork(outResult, inInputs, inParam, inDataStore, inSettings, inHost); });
+}
+
+HRESULT T_VideoFilter::ProcessWork(RTFxV2::IRTFxResult* outResult, RTFxV2::IRTFxInputList* inInputs,
+                                   RTFxV2::IRTFxParamSet* inParam, IUnknown* inDataStore,
+                                   RTFxV2::IRTFxSettings* inSettings, RTFxV2::IRTFxHost* inHost) {
+  HRESULT result = CheckProcessArguments("Process", outResult, inInputs, inParam, inDataStore, inSettings, inHost);
+  if (FAILED(result)) return result;
+  RTFxV2::IRTFxImage* output = nullptr;
+  RTFxV2::IRTFxImage* a = nullptr;
+  RTFxV2::IRTFxImage* b = nullptr;
+  result = outResult->GetElem(RTFxV2::IID_IRTFxOutputImage, reinterpret_cast<void**>(&output));
+  if (result != S_OK) {
+    PluginLog("\aT_VideoFilter::Process Error: outResult->GetElem() failed\n");
+  } else {
+    result = inInputs->GetElem(RTFxV2::IID_IRTFxImage, reinterpret_cast<void**>(&a), 0);
+    if (result != S_OK) {
+      PluginLog("\aT_VideoFilter::Process Error: inInputs->GetElem(&imgA, 0) failed\n");
+    } else if (inInputs->GetSize() > 1) {
+      result = inInputs->GetElem(RTFxV2::IID_IRTFxImage, reinterpret_cast<void**>(&b), 1);
+      if (result != S_OK) PluginLog("\aT_VideoFilter::Process Error: inInputs->GetElem(&imgB, 1) failed\n");
+    }
+  }
+  if (result == S_OK) {
+    ql_.OpenProject(inParam);
+    result = ql_.RenderFrame(inSettings, a, b, output);
+  }
+  ReleaseHeld(b);
+  ReleaseHeld(a);
+  ReleaseHeld(output);
+  return result;
+}
+
+HRESULT T_VideoFilter::GetProperty(void* outProp) {
+  if (!outProp) {
+    PluginLog("\aT_VideoFilter::GetProperty Error: outProp == NULL\n");
+    return E_POINTER;
+  }
+  return S_OK;
+}
+
+HRESULT T_VideoFilter::SetProperty(const void* inProp) {
+  if (!inProp) {
+    PluginLog("\aT_VideoFilter::SetProperty Error: inProp == NULL\n");
+    return E_POINTER;
+  }
+  return S_OK;
+}
+
+HRESULT T_VideoFilter::DisplayCustomDialog(RTFxV2::IRTFxParamSetOut* outParam, RTFxV2::IRTFxInputList* inInputs,
+                                           RTFxV2::IRTFxSettings* inSettings, RTFxV2::IRTFxHost* inHost) {
+  HRESULT result = S_OK;
+  if (!inSettings) {
+    PluginLog("\aT_VideoFilter::DisplayCustomDialog Error: inSettings == NULL\n");
+    result = E_POINTER;
+  }
+  if (!inHost) {
+    PluginLog("\aT_VideoFilter::DisplayCustomDialog Error: inHost == NULL\n");
+    result = E_POINTER;
+  }
+  if (!inInputs) {
+    PluginLog("\aT_VideoFilter::DisplayCustomDialog Error: inInputs == NULL\n");
+    result = E_POINTER;
+  }
+  if (!outParam) {
+    PluginLog("\aT_VideoFilter::DisplayCustomDialog Error: outParam == NULL\n");
+    return E_POINTER;
+  }
+  if (FAILED(result)) return result;
+
+  T_LockLevels levels;
+  if (!seh_ns::Guarded([&] {
+        T_UI* ui = new (std::nothrow) T_UI(ql_, outParam, inInputs, inSettings, inHost);
+        if (!ui) {
+          PluginLog("\aT_VideoFilter::DisplayCustomDialog Error: T_UI E_OUTOFMEMORY\n");
+          result = E_OUTOFMEMORY;
+          return;
+        }
+        result = ui->DoModal(levels);
+        delete ui;
+      })) {
+    PluginLog("\aT_VideoFilter::DisplayCustomDialog Exception\n");
+    levels.ReleaseAll();
+    result = E_UNEXPECTED;
+  }
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// Exports
+
+HRESULT CreateEffectInstance(const GUID& iid, void** object, const GUID& category, const GUID& cls) {
+  if (!object) {
+    PluginLog("\aCreateEffectInstance error #1\n");
+    return E_FAIL;
+  }
+  return GuardedOperation([&] {
+    *object = nullptr;
+    const DWORD thread = GetCurrentThreadId();
+    HRESULT result = E_FAIL;
+    const bool known = category == RTFxV2::kCategoryVideoEffect && (cls == kClassFilter || cls == kClassTransition);
+    if (!known) {
+      PluginLog("\aCreateEffectInstance error #8\n");
+    } else {
+      const bool filter = cls == kClassFilter;
+      PluginLog(filter ? "CreateEffectInstance thread=%d [Filter]\n" : "CreateEffectInstance thread=%d [Transition]\n",
+                static_cast<int>(thread));
+      T_VideoFilter* effect = new (std::nothrow) T_VideoFilter(filter);
+      if (!effect) {
+        result = E_OUTOFMEMORY;
+      } else {
+        result = effect->QueryInterface(iid, object);
+        if (FAILED(result)) {
+          PluginLog("\aCreateEffectInstance error #4\n");
+          delete effect;
+        } else {
+          effect->set_filter(filter);
+        }
+      }
+    }
+    PluginLog("CreateEffectInstance thread=%d obj=0x%x hr=0x%x\n", static_cast<int>(thread),
+              static_cast<unsigned>(reinterpret_cast<uintptr_t>(*object)), static_cast<unsigned>(result));
+    return result;
+  });
+}
+
+HRESULT Shutdown() {
+  return GuardedOperation([] {
+    PluginLog("Shutdown thread=%d\n", static_cast<int>(GetCurrentThreadId()));
+    PluginLog("gbVideoFilterInstanceCount = %d\n", static_cast<int>(gbVideoFilterInstanceCount));
+    return S_OK;
+  });
+}
+
+}  // namespace pinnacle_ns

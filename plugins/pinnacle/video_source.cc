@@ -1,0 +1,125 @@
+#include "video_source.h"
+
+#include <algorithm>
+
+#include "base/seh.h"
+#include "host_records.h"
+#include "plugin_log.h"
+#include "plugin_state.h"
+#include "ql_effect.h"
+
+namespace pinnacle_ns {
+
+bool SameFrameTime(double a, double b) {
+  const double smaller = std::min(a, b);
+  const double larger = std::max(a, b);
+  if (smaller >= 0) return larger <= smaller * 1.00000001 + 1e-8;
+  return larger <= (smaller + 1e-8) / 1.00000001;
+}
+
+T_QlVideoSource::~T_QlVideoSource() {
+  ql_.RemoveImageCallback();
+  for (CacheEntry& entry : cache_)
+    if (entry.image) entry.image->Release();
+  if (inputs_) inputs_->Release();
+  if (settings_) settings_->Release();
+  if (host_) host_->Release();
+}
+
+void T_QlVideoSource::SetUp(bool filter, RTFxV2::IRTFxInputList* inputs, RTFxV2::IRTFxSettings* settings,
+                            RTFxV2::IRTFxHost* host, double framesPerSecond, double length) {
+  filter_ = filter;
+  inputs->AddRef();
+  settings->AddRef();
+  host->AddRef();
+  inputs_ = inputs;
+  settings_ = settings;
+  host_ = host;
+  framesPerSecond_ = framesPerSecond;
+  length_ = length;
+}
+
+void T_QlVideoSource::RegisterCallback() {
+  QlLib().Call(&QlEntryTable::Ql_ImageHandler_gisaa, ql_.gui(), int32_t{2}, static_cast<const void*>(nullptr),
+               &T_QlVideoSource::Callback_func, static_cast<void*>(this));
+}
+
+HRESULT T_QlVideoSource::ObtainImage(RTFxV2::IRTFxImage** resultImage, double time, int32_t input) {
+  if (!resultImage) {
+    PluginLog("\aT_QlVideoSource::ObtainImage Error: resultImage == NULL\n");
+    return E_POINTER;
+  }
+  *resultImage = nullptr;
+  if (input > 1) input = 1;
+  if (input < 0) input = 0;
+  CacheEntry& entry = cache_[input];
+  if (!entry.image || !SameFrameTime(entry.time, time)) {
+    const double start = ReadSequence(settings_).start;
+    RTFxV2::IRTFxTimedInput* timed = nullptr;
+    HRESULT result = inputs_->GetInput(RTFxV2::IID_IRTFxTimedInput, reinterpret_cast<void**>(&timed), input);
+    if (FAILED(result) || !timed) {
+      PluginLog("\aT_QlVideoSource::ObtainImage Error: mInputs->GetInput(%d) failed\n", input);
+      return FAILED(result) ? result : E_POINTER;
+    }
+    const double at = start + time;
+    RTFxV2::IRTFxImage* image = nullptr;
+    result = timed->GetElem(RTFxV2::IID_IRTFxImage, reinterpret_cast<void**>(&image), &at);
+    timed->Release();
+    if (FAILED(result) || !image) {
+      PluginLog("\aT_QlVideoSource::ObtainImage Error: dyn->GetElem(%f) failed\n", at);
+      return FAILED(result) ? result : E_POINTER;
+    }
+    if (entry.image) entry.image->Release();
+    entry.image = image;
+    entry.time = time;
+  }
+  entry.image->AddRef();
+  *resultImage = entry.image;
+  return S_OK;
+}
+
+int32_t T_QlVideoSource::Callback_func(QlImageRequest* request) {
+  int32_t answer = 0;
+  if (!seh_ns::Guarded([&] {
+        if (!request) return;
+        answer = static_cast<T_QlVideoSource*>(request->context)->Answer(request);
+      })) {
+    PluginLog("\aT_QlVideoSource::Callback_func Exception\n");
+    answer = 0;
+  }
+  return answer;
+}
+
+int32_t T_QlVideoSource::Answer(QlImageRequest* request) {
+  if (!request->answer) return 0;
+  if (request->request == QlRequest_Timing) {
+    auto* timing = static_cast<QlTimingAnswer*>(request->answer);
+    timing->framesPerSecond = framesPerSecond_;
+    timing->length = length_;
+    return 1;
+  }
+  if (request->request != QlRequest_Frame || !request->parameters) return 0;
+
+  const auto* frame = static_cast<const QlFrameRequest*>(request->parameters);
+  const int32_t input = filter_ ? 0 : frame->input;
+  // Without a frame rate the frame number has no time: the dialog gets the
+  // effect's first frame rather than a division by zero.
+  const double time = framesPerSecond_ > 0 ? frame->frame / framesPerSecond_ : 0.0;
+  RTFxV2::IRTFxImage* image = nullptr;
+  if (FAILED(ObtainImage(&image, time, input)) || !image) return 0;
+
+  // The dialog always gets one field: every second row, half the height. The
+  // first word of the answer is the library's and stays as it was.
+  const RTFxV2::ImageDescription description = ReadImageDescription(image);
+  auto* desc = static_cast<QlImageDesc*>(request->answer);
+  QlImageDesc described = {};
+  const HRESULT result = ql_.DescribeImage(
+      image, description.flags & RTFxV2::kImageInterlaced ? kFirstField : kWholeFrame, true, false, desc->index,
+      &described);
+  image->Release();
+  if (FAILED(result)) return 0;
+  *desc = described;
+  return 1;
+}
+
+}  // namespace pinnacle_ns

@@ -1,0 +1,79 @@
+#include "qllib/ql_common.h"
+
+#include <cstdint>
+#include <new>
+
+namespace {
+
+// Pointer arithmetic on the host's address without assuming it is valid: the
+// library reads only what the description covers.
+uint8_t* Advance(uint8_t* pointer, int64_t bytes) {
+  return reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(pointer) + static_cast<uintptr_t>(bytes));
+}
+
+template <class Reader>
+QlProjectBytes ReadTwoPasses(Reader read) {
+  QlProjectBytes result;
+  result.size = read(nullptr, 0);
+  if (result.size <= 0) {
+    result.size = 0;
+    result.outcome = QlProjectBytes::kNothing;
+    return result;
+  }
+  result.bytes.reset(new (std::nothrow) uint8_t[static_cast<size_t>(result.size)]);
+  if (!result.bytes) {
+    result.outcome = QlProjectBytes::kOutOfMemory;
+    return result;
+  }
+  if (read(result.bytes.get(), result.size) < 0) {
+    result.bytes.reset();
+    result.outcome = QlProjectBytes::kFailed;
+    return result;
+  }
+  result.outcome = QlProjectBytes::kRead;
+  return result;
+}
+
+}  // namespace
+
+void QlDescribeBottomUp(QlImageDesc* desc) {
+  desc->pixels = Advance(desc->pixels, static_cast<int64_t>(desc->stride) * (desc->height - 1));
+  desc->stride = -desc->stride;
+}
+
+void QlDescribeOneField(QlImageDesc* desc) {
+  desc->stride *= 2;
+  desc->planeStride *= 2;
+  desc->height /= 2;
+}
+
+int32_t QlRunRenderDefinition(const T_QlLib& lib, QlInstanceHandle instance, IDC_QlRenderSteps& steps,
+                              bool secondInput) {
+  if (instance) lib.Call(&QlEntryTable::Ql_BeginRenderDef_h, instance);
+  steps.SetInput(0);
+  if (secondInput) steps.SetInput(1);
+  steps.SetOutput();
+  steps.SetInfo();
+  if (!instance) return 0;
+  return lib.Call(&QlEntryTable::Ql_Render_h, instance);
+}
+
+void QlRunModalEdit(const T_QlLib& lib, QlGuiHandle gui, const QlEditInfo& info, bool foreground) {
+  EnableWindow(info.parent, FALSE);
+  lib.Call(&QlEntryTable::Ql_DoEdit_ga, gui, &info);
+  EnableWindow(info.parent, TRUE);
+  if (foreground) SetForegroundWindow(info.parent);
+  SetActiveWindow(info.parent);
+}
+
+QlProjectBytes QlReadSessionProject(const T_QlLib& lib, QlGuiHandle gui) {
+  return ReadTwoPasses([&](void* buffer, int32_t size) {
+    return lib.Call(&QlEntryTable::Ql_Read_giisi, gui, int32_t{1}, int32_t{0}, buffer, size);
+  });
+}
+
+QlProjectBytes QlReadInstanceProject(const T_QlLib& lib, QlInstanceHandle instance) {
+  return ReadTwoPasses([&](void* buffer, int32_t size) {
+    return lib.Call(&QlEntryTable::Ql_ReadPrjStore_hiisi, instance, int32_t{1}, int32_t{0}, buffer, size);
+  });
+}

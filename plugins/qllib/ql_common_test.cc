@@ -1,0 +1,223 @@
+#include "qllib/ql_common.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "dssupport/standin_client.h"
+#include "plugins/qllib/testing/ql_registry_setup.h"
+
+namespace {
+
+using dssupport_standin::CallNames;
+using dssupport_standin::Controls;
+using dssupport_standin::VariantPath;
+
+TEST(ImageArithmeticTest, BottomUpAndFieldDescriptions) {
+  uint8_t* const base = reinterpret_cast<uint8_t*>(0x100000);
+  const struct {
+    const char* name;
+    bool field;
+    bool bottomUp;
+    int64_t advance;
+    int32_t stride;
+    int32_t height;
+    int32_t planeStride;
+  } cases[] = {
+      {"as it is", false, false, 0, 100, 4, 40},
+      {"bottom-up", false, true, 300, -100, 4, 40},
+      {"one field", true, false, 0, 200, 2, 80},
+      {"one field of a bottom-up image", true, true, 200, -200, 2, 80},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QlImageDesc desc = {};
+    desc.pixels = base;
+    desc.stride = 100;
+    desc.height = 4;
+    desc.planeStride = 40;
+    if (c.field) QlDescribeOneField(&desc);
+    if (c.bottomUp) QlDescribeBottomUp(&desc);
+    EXPECT_EQ(c.advance, desc.pixels - base);
+    EXPECT_EQ(c.stride, desc.stride);
+    EXPECT_EQ(c.height, desc.height);
+    EXPECT_EQ(c.planeStride, desc.planeStride);
+  }
+  // Odd heights lose their last row to the integer division.
+  QlImageDesc odd = {};
+  odd.height = 5;
+  QlDescribeOneField(&odd);
+  EXPECT_EQ(2, odd.height);
+}
+
+class SupportSessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    registry_.Set(VariantPath("good"), "", "");
+    ASSERT_EQ(1, lib_.LoadSupportLibrary());
+    standin_ = Controls(lib_.module());
+    ASSERT_TRUE(standin_.valid());
+    instance_ = lib_.Call(&QlEntryTable::Ql_NewInstance);
+    ASSERT_NE(nullptr, instance_);
+  }
+  void TearDown() override {
+    standin_.SetEditScript(nullptr);
+    lib_.Call(&QlEntryTable::Ql_Free_h, instance_);
+    lib_.ReleaseSupportLibrary();
+  }
+  // A session linked to the instance after the scripted edit ran.
+  QlGuiHandle EditedSession(const char* script) {
+    QlGuiHandle gui = lib_.Call(&QlEntryTable::Ql_NewGui);
+    lib_.Call(&QlEntryTable::Ql_SetLink_gh, gui, instance_);
+    standin_.SetEditScript(script);
+    QlEditInfo info = {};
+    lib_.Call(&QlEntryTable::Ql_DoEdit_ga, gui, static_cast<const QlEditInfo*>(&info));
+    return gui;
+  }
+
+  QlRegistrySetup registry_;
+  T_QlLib lib_;
+  Controls standin_{nullptr};
+  QlInstanceHandle instance_ = nullptr;
+};
+
+TEST_F(SupportSessionTest, ProjectBytesAreReadInTwoPasses) {
+  lib_.SetEffectKind(QlEffect_Filter);
+  ASSERT_EQ(1, lib_.Call(&QlEntryTable::Ql_ObtainPrj_hi, instance_, int32_t{0}));
+  const std::string kDefault = "default-filter";
+  const struct {
+    const char* script;
+    QlProjectBytes::Outcome outcome;
+    std::string bytes;
+  } cases[] = {
+      {"set 616263", QlProjectBytes::kRead, "abc"},
+      {"", QlProjectBytes::kRead, kDefault},
+      {"set 00", QlProjectBytes::kRead, std::string(1, '\0')},
+      {"claim 0", QlProjectBytes::kNothing, ""},
+      {"claim -5", QlProjectBytes::kNothing, ""},
+      // A size too small for the project: the second read answers -1.
+      {"claim 3", QlProjectBytes::kFailed, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    QlGuiHandle gui = EditedSession(c.script);
+    standin_.ClearLog();
+    const QlProjectBytes read = QlReadSessionProject(lib_, gui);
+    EXPECT_EQ(c.outcome, read.outcome);
+    const std::vector<std::string> log = standin_.Log();
+    ASSERT_LE(1u, log.size());
+    EXPECT_EQ("Ql_Read_giisi", dssupport_standin::CallName(log[0]));
+    EXPECT_EQ("null", dssupport_standin::Field(log[0], "buffer"));
+    EXPECT_EQ("0", dssupport_standin::Field(log[0], "size"));
+    if (c.outcome == QlProjectBytes::kNothing) {
+      EXPECT_EQ(1u, log.size());  // nothing asked a second time
+      EXPECT_EQ(nullptr, read.bytes);
+    } else {
+      ASSERT_EQ(2u, log.size());
+      EXPECT_EQ("set", dssupport_standin::Field(log[1], "buffer"));
+    }
+    if (c.outcome == QlProjectBytes::kRead) {
+      ASSERT_EQ(static_cast<int32_t>(c.bytes.size()), read.size);
+      EXPECT_EQ(c.bytes, std::string(reinterpret_cast<const char*>(read.bytes.get()), read.size));
+    }
+    lib_.Call(&QlEntryTable::Ql_Free_g, gui);
+  }
+
+  // The instance's own store reads the same way.
+  const QlProjectBytes stored = QlReadInstanceProject(lib_, instance_);
+  ASSERT_EQ(QlProjectBytes::kRead, stored.outcome);
+  EXPECT_EQ(kDefault, std::string(reinterpret_cast<const char*>(stored.bytes.get()), stored.size));
+}
+
+// Records the order of the steps and describes a small image for each.
+class RecordingSteps : public IDC_QlRenderSteps {
+ public:
+  RecordingSteps(const T_QlLib& lib, QlInstanceHandle instance) : lib_(lib), instance_(instance) {}
+  void SetInput(int32_t index) override {
+    QlImageDesc desc = Describe(pixels_[0]);
+    desc.index = index;
+    desc.format = QlFormat_Rgb32;
+    lib_.Call(&QlEntryTable::Ql_SetRenderInput_ha, instance_, static_cast<const QlImageDesc*>(&desc));
+  }
+  void SetOutput() override {
+    QlImageDesc desc = Describe(pixels_[1]);
+    desc.index = QlFormat_Rgb32;
+    lib_.Call(&QlEntryTable::Ql_SetRenderOutput_ha, instance_, static_cast<const QlImageDesc*>(&desc));
+  }
+  void SetInfo() override {
+    lib_.SetEffectKind(QlEffect_Filter);
+    QlRenderInfo info = {};
+    lib_.Call(&QlEntryTable::Ql_SetRenderInfo_ha, instance_, static_cast<const QlRenderInfo*>(&info));
+  }
+  uint8_t pixels_[2][16] = {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}};
+
+ private:
+  static QlImageDesc Describe(uint8_t* pixels) {
+    QlImageDesc desc = {};
+    desc.pixels = pixels;
+    desc.stride = 8;
+    desc.width = 2;
+    desc.height = 2;
+    return desc;
+  }
+  const T_QlLib& lib_;
+  QlInstanceHandle instance_;
+};
+
+TEST_F(SupportSessionTest, RenderDefinitionRunsItsStepsInOrder) {
+  lib_.SetEffectKind(QlEffect_Filter);
+  ASSERT_EQ(1, lib_.Call(&QlEntryTable::Ql_ObtainPrj_hi, instance_, int32_t{0}));
+  const struct {
+    bool secondInput;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {true,
+       {"Ql_BeginRenderDef_h", "Ql_SetRenderInput_ha", "Ql_SetRenderInput_ha", "Ql_SetRenderOutput_ha",
+        "Ql_SetV_iai", "Ql_SetRenderInfo_ha", "Ql_Render_h"}},
+      {false,
+       {"Ql_BeginRenderDef_h", "Ql_SetRenderInput_ha", "Ql_SetRenderOutput_ha", "Ql_SetV_iai",
+        "Ql_SetRenderInfo_ha", "Ql_Render_h"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.secondInput);
+    standin_.ClearLog();
+    RecordingSteps steps(lib_, instance_);
+    EXPECT_NE(0, QlRunRenderDefinition(lib_, instance_, steps, c.secondInput));
+    EXPECT_EQ(c.calls, CallNames(standin_.Log()));
+    EXPECT_EQ(254, steps.pixels_[1][0]);  // the stand-in's render reached the output
+  }
+
+  // Without an instance nothing reaches the library's render calls.
+  standin_.ClearLog();
+  RecordingSteps steps(lib_, nullptr);
+  EXPECT_EQ(0, QlRunRenderDefinition(lib_, nullptr, steps, true));
+  for (const std::string& call : CallNames(standin_.Log())) {
+    EXPECT_NE("Ql_BeginRenderDef_h", call);
+    EXPECT_NE("Ql_Render_h", call);
+  }
+}
+
+TEST_F(SupportSessionTest, ModalEditRunsWithTheParentDisabled) {
+  HWND parent = CreateWindowExA(0, "STATIC", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, nullptr,
+                                nullptr, GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(nullptr, parent);
+  QlGuiHandle gui = lib_.Call(&QlEntryTable::Ql_NewGui);
+  QlEditInfo info = {};
+  info.parent = parent;
+  info.optionA = 1;
+  standin_.SetEditScript("");
+  standin_.ClearLog();
+  QlRunModalEdit(lib_, gui, info, false);
+  const std::vector<std::string> log = standin_.Log();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ("0", dssupport_standin::Field(log[0], "parentEnabled"));
+  EXPECT_EQ(info.optionA, dssupport_standin::RecordOf<QlEditInfo>(log[0]).optionA);
+  EXPECT_TRUE(IsWindowEnabled(parent));
+  EXPECT_EQ(parent, GetActiveWindow());
+  lib_.Call(&QlEntryTable::Ql_Free_g, gui);
+  DestroyWindow(parent);
+}
+
+}  // namespace

@@ -1,0 +1,26 @@
+// The shared library's entry: the library is built while it is loaded. Both
+// directions run inside the structured-exception guard with the deliverable's
+// installed entry filter, so a fault during start or stop reaches the crash
+// reporter instead of the loader.
+#include <windows.h>
+
+#include "base/seh.h"
+#include "library.h"
+#include "veltra/veltra.h"
+
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+  switch (reason) {
+    case DLL_PROCESS_ATTACH: {
+      database::SetModuleHandle(instance);
+      DisableThreadLibraryCalls(instance);
+      int result = 0;
+      if (!seh_ns::Guarded([&] { result = Veltra_Init(); })) return FALSE;
+      return result != 0 ? TRUE : FALSE;
+    }
+    case DLL_PROCESS_DETACH:
+      seh_ns::Guarded([] { Veltra_Cleanup(); });
+      return TRUE;
+    default:
+      return TRUE;
+  }
+}
