@@ -1,10 +1,12 @@
 // Whole reports, each made by a child process of this program (crash_child.h).
 #include <windows.h>
 #include <shlobj.h>
+#include <dbghelp.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -121,6 +123,48 @@ class CrashChild {
   HANDLE process_ = nullptr;
 };
 
+// What a minidump says of its exception and threads.
+struct DumpFacts {
+  bool readable = false;
+  DWORD exception_thread = 0;
+  DWORD exception_code = 0;
+  ULONG thread_count = 0;
+};
+
+DumpFacts ReadDump(const std::string& path) {
+  DumpFacts facts;
+  std::string bytes;
+  {
+    T_FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file.valid()) return facts;
+    bytes.resize(GetFileSize(file.get(), nullptr));
+    DWORD got = 0;
+    ReadFile(file.get(), &bytes[0], static_cast<DWORD>(bytes.size()), &got, nullptr);
+    bytes.resize(got);
+  }
+  auto in_file = [&](size_t offset, size_t size) { return offset <= bytes.size() && size <= bytes.size() - offset; };
+  if (!in_file(0, sizeof(MINIDUMP_HEADER))) return facts;
+  const auto* header = reinterpret_cast<const MINIDUMP_HEADER*>(bytes.data());
+  if (header->Signature != MINIDUMP_SIGNATURE ||
+      !in_file(header->StreamDirectoryRva, sizeof(MINIDUMP_DIRECTORY) * header->NumberOfStreams)) {
+    return facts;
+  }
+  const auto* directory = reinterpret_cast<const MINIDUMP_DIRECTORY*>(bytes.data() + header->StreamDirectoryRva);
+  for (ULONG i = 0; i < header->NumberOfStreams; ++i) {
+    const MINIDUMP_LOCATION_DESCRIPTOR& at = directory[i].Location;
+    if (!in_file(at.Rva, at.DataSize)) continue;
+    if (directory[i].StreamType == ExceptionStream && at.DataSize >= sizeof(MINIDUMP_EXCEPTION_STREAM)) {
+      const auto* exception = reinterpret_cast<const MINIDUMP_EXCEPTION_STREAM*>(bytes.data() + at.Rva);
+      facts.exception_thread = exception->ThreadId;
+      facts.exception_code = exception->ExceptionRecord.ExceptionCode;
+    } else if (directory[i].StreamType == ThreadListStream && at.DataSize >= sizeof(ULONG32)) {
+      facts.thread_count = reinterpret_cast<const MINIDUMP_THREAD_LIST*>(bytes.data() + at.Rva)->NumberOfThreads;
+    }
+  }
+  facts.readable = true;
+  return facts;
+}
+
 std::string Head(const std::string& path, size_t n) {
   std::string bytes;
   T_FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
@@ -142,6 +186,12 @@ TEST(CrashReport, GuardedAccessViolationWritesDumpAndReport) {
   const std::vector<std::string> dumps = child.Dumps();
   ASSERT_EQ(1u, dumps.size());
   EXPECT_EQ("MDMP", Head(dumps[0], 4));
+  // The dump names the fault and its thread, and holds every thread.
+  const DumpFacts facts = ReadDump(dumps[0]);
+  EXPECT_TRUE(facts.readable);
+  EXPECT_EQ(0xC0000005u, facts.exception_code);
+  EXPECT_EQ(strtoul(child.Value("crash").c_str(), nullptr, 16), facts.exception_thread);
+  EXPECT_GE(facts.thread_count, 3u);
   // Name, version of the program, time.
   const std::string file = dumps[0].substr(dumps[0].rfind('\\') + 1);
   EXPECT_EQ(0u, file.find(child.name() + "-4_0_2_17--20")) << file;
