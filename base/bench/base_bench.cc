@@ -8,6 +8,7 @@
 
 #include "base/format.h"
 #include "base/mempool.h"
+#include "base/protocol.h"
 
 namespace {
 
@@ -99,10 +100,44 @@ void BenchFormat() {
   }
 }
 
+// The protocol opens and closes its file for every message unless asked to
+// keep it open; the figures show what that safety costs per line.
+void BenchProtocol() {
+  char folder[MAX_PATH];
+  GetTempPathA(sizeof(folder), folder);
+  char path[MAX_PATH];
+  FormatStringN(path, sizeof(path), "%sbase-bench-protocol-%u.txt", folder, GetCurrentProcessId());
+  constexpr int kLines = 2000;
+  Print("protocol: us per line of about 100 characters (%d lines)\n", kLines);
+  for (bool keep_open : {false, true}) {
+    T_Protocol protocol;
+    ProtocolInit(&protocol);
+    protocol.debugger_output = false;
+    ProtocolSetOpenMode(&protocol, "wb");
+    ProtocolSetPath(&protocol, path);
+    Stopwatch watch;
+    for (int i = 0; i < kLines; ++i) {
+      if (keep_open) {
+        ProtocolPrintf(&protocol, "i", "bench", "line %5d of the protocol benchmark, with a number %D and a text %#s\n", i,
+                       i * 1000, "quoted");
+      } else {
+        ProtocolPrintfClose(&protocol, "i", "bench", "line %5d of the protocol benchmark, with a number %D and a text %#s\n",
+                            i, i * 1000, "quoted");
+      }
+    }
+    const double us = watch.Nanoseconds() / 1000.0 / kLines;
+    Print("%20s %10d.%02d\n", keep_open ? "kept open" : "closed each time", static_cast<int>(us),
+          static_cast<int>((us - static_cast<int>(us)) * 100));
+    ProtocolFree(&protocol);
+    DeleteFileA(path);
+  }
+}
+
 }  // namespace
 
 int main() {
   BenchPools();
   BenchFormat();
+  BenchProtocol();
   return 0;
 }

@@ -5,21 +5,12 @@
 #include <cstring>
 #include <string>
 
+#include "base/testing/current_dir_keeper.h"
 #include "base/testing/test_tree.h"
 #include "base/doserror.h"
 #include "base/env.h"
 
 namespace {
-
-// Puts the current folder back at the end of a test.
-class CurrentDirKeeper {
- public:
-  CurrentDirKeeper() { GetCurrentDirectoryA(sizeof(saved_), saved_); }
-  ~CurrentDirKeeper() { SetCurrentDirectoryA(saved_); }
-
- private:
-  char saved_[MAX_PATH];
-};
 
 TEST(Folders, CurrentDir) {
   TestTree tree;

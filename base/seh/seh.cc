@@ -1,5 +1,7 @@
 #include "base/seh.h"
 
+#include "base/crashreport.h"
+
 namespace seh_ns {
 namespace {
 
@@ -19,7 +21,7 @@ LONG FilterAndRecord(ExceptionFilter filter, EXCEPTION_POINTERS* pointers, DWORD
 
 LONG EntryExceptionFilter(EXCEPTION_POINTERS* pointers) {
   ExceptionFilter installed = g_entryFilter;
-  return installed ? installed(pointers) : EXCEPTION_EXECUTE_HANDLER;
+  return installed ? installed(pointers) : ReportFatalExceptionNoText(pointers);
 }
 
 ExceptionFilter SetEntryFilter(ExceptionFilter filter) {

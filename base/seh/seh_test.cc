@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
+
+#include "base/crashreport.h"
 
 #include "seh_fault.h"
 
@@ -55,10 +58,25 @@ TEST_F(GuardTest, RaisedExceptionCodeIsPassedThrough) {
   EXPECT_EQ(0xE0001234u, code);
 }
 
-TEST_F(GuardTest, EntryFilterUsesInstalledReporterAndFallsBackToHandler) {
-  // Without a reporter the guard still runs its handler.
+std::string g_report;
+void CollectReport(const char* text) { g_report += text; }
+
+TEST_F(GuardTest, EntryFilterIsTheCrashReporterUnlessReplaced) {
+  // By default the crash reporter writes its report and the guard's handler runs.
+  g_report.clear();
+  SetCrashReportOutputRoutine(CollectReport);
   EXPECT_FALSE(seh_ns::Guarded([] { seh_test::WriteToLowMemory(); }));
+  SetCrashReportOutputRoutine(nullptr);
   EXPECT_EQ(0, g_log.calls);
+  EXPECT_NE(std::string::npos, g_report.find("Exception ACCESS_VIOLATION write to 0x000000010"))
+      << g_report;
+  EXPECT_NE(std::string::npos, g_report.find("### Crash-Thread 0x")) << g_report;
+  // The first report of the process writes its dump; this test leaves none behind.
+  const std::string head = "Write Dump-File: ";
+  const size_t at = g_report.find(head);
+  ASSERT_NE(std::string::npos, at) << g_report;
+  const std::string dump = g_report.substr(at + head.size(), g_report.find('\n', at) - at - head.size());
+  EXPECT_TRUE(DeleteFileA(dump.c_str())) << dump;
 
   EXPECT_EQ(nullptr, seh_ns::SetEntryFilter(RecordingFilter));
   EXPECT_FALSE(seh_ns::Guarded([] { seh_test::WriteToLowMemory(); }));

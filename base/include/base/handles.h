@@ -77,4 +77,47 @@ class T_Stream {
   FILE* file_;
 };
 
+// A kernel object handle whose failure value is null (OpenThread, events).
+class T_Handle {
+ public:
+  explicit T_Handle(HANDLE handle = nullptr) : handle_(handle) {}
+  ~T_Handle() {
+    if (handle_) CloseHandle(handle_);
+  }
+  T_Handle(const T_Handle&) = delete;
+  T_Handle& operator=(const T_Handle&) = delete;
+
+  HANDLE get() const { return handle_; }
+  explicit operator bool() const { return handle_ != nullptr; }
+
+ private:
+  HANDLE handle_;
+};
+
+// A library of LoadLibraryA (null = none), freed when the owner goes.
+class T_ModuleHandle {
+ public:
+  T_ModuleHandle() = default;
+  explicit T_ModuleHandle(HMODULE module) : module_(module) {}
+  ~T_ModuleHandle() { reset(nullptr); }
+  T_ModuleHandle(const T_ModuleHandle&) = delete;
+  T_ModuleHandle& operator=(const T_ModuleHandle&) = delete;
+
+  HMODULE get() const { return module_; }
+  explicit operator bool() const { return module_ != nullptr; }
+  void reset(HMODULE module) {
+    if (module_) FreeLibrary(module_);
+    module_ = module;
+  }
+  // The export `name` as a function pointer of type F; null when missing.
+  template <class F>
+  F Proc(const char* name) const {
+    return module_ ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module_, name)))
+                   : nullptr;
+  }
+
+ private:
+  HMODULE module_ = nullptr;
+};
+
 #endif  // BASE_HANDLES_H

@@ -18,13 +18,14 @@ namespace seh_ns {
 // EXCEPTION_CONTINUE_SEARCH passes the exception on.
 using ExceptionFilter = LONG (*)(EXCEPTION_POINTERS* pointers);
 
-// The filter every guard uses unless told otherwise. It hands the exception to
-// the deliverable's crash reporter once one is installed with SetEntryFilter,
-// and otherwise answers EXCEPTION_EXECUTE_HANDLER.
+// The filter every guard uses unless told otherwise: the deliverable's crash
+// reporter (ReportFatalExceptionNoText, crashreport.h), or the filter put in
+// its place with SetEntryFilter.
 LONG EntryExceptionFilter(EXCEPTION_POINTERS* pointers);
 
-// Installs the deliverable's crash-report filter; answers the previous one.
-// Null restores the plain "execute handler" behaviour.
+// Puts another filter in the crash reporter's place for every guard that
+// uses the entry filter; answers the previous one. Null restores the crash
+// reporter.
 ExceptionFilter SetEntryFilter(ExceptionFilter filter);
 
 using GuardedWork = void (*)(void* context);

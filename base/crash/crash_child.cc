@@ -1,0 +1,238 @@
+// The child side of the crash scenarios.
+#include "crash_child.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/crashreport.h"
+#include "base/handles.h"
+#include "base/protocol.h"
+#include "base/seh.h"
+#include "base/seh/seh_fault.h"
+#include "crash_internal.h"
+
+namespace {
+
+std::mutex g_results_lock;
+std::string g_results_path;
+
+// Each line goes out at once, so a child that had to be stopped still
+// shows how far it came.
+void Record(const std::string& line) {
+  std::lock_guard<std::mutex> hold(g_results_lock);
+  FILE* out = fopen(g_results_path.c_str(), "ab");
+  if (!out) return;
+  fprintf(out, "%s\n", line.c_str());
+  fclose(out);
+}
+
+std::string Hex(DWORD value) {
+  char text[16];
+  snprintf(text, sizeof(text), "0x%lx", static_cast<unsigned long>(value));
+  return text;
+}
+
+// Presses the buttons of the reporter's windows in the order of a script
+// such as "ok,save,cancel": one answer per window, taken as the windows
+// appear. The overwrite question of the save dialog is always answered yes.
+class WindowAnswerer {
+ public:
+  explicit WindowAnswerer(const char* script) {
+    for (const char* at = script; *at;) {
+      const char* comma = strchr(at, ',');
+      answers_.emplace_back(at, comma ? comma - at : strlen(at));
+      at = comma ? comma + 1 : at + strlen(at);
+    }
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~WindowAnswerer() {
+    stop_ = true;
+    thread_.join();
+  }
+
+ private:
+  struct Found {
+    DWORD process;
+    HWND window;
+  };
+
+  static BOOL CALLBACK Visit(HWND window, LPARAM context) {
+    auto* found = reinterpret_cast<Found*>(context);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    char title[128];
+    if (process != found->process || !IsWindowVisible(window) || !GetWindowTextA(window, title, sizeof(title))) {
+      return TRUE;
+    }
+    if (strcmp(title, crash_internal::kBoxTitle) && strcmp(title, crash_internal::kSaveDialogTitle)) return TRUE;
+    found->window = window;
+    return FALSE;
+  }
+
+  static void Press(HWND window, int button) {
+    PostMessageA(window, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(window, button)));
+  }
+
+  static std::string FileNameText(HWND dialog) {
+    char text[MAX_PATH] = "";
+    // The explorer-style dialog's file name box, in either of its forms.
+    if (!GetDlgItemTextA(dialog, 0x47C, text, sizeof(text))) GetDlgItemTextA(dialog, 0x480, text, sizeof(text));
+    return text;
+  }
+
+  // The button to press, recorded with what the window showed.
+  int Answer(HWND window) {
+    char title[128] = "";
+    GetWindowTextA(window, title, sizeof(title));
+    if (GetDlgItem(window, IDYES)) {
+      Record("window confirm yes");
+      return IDYES;
+    }
+    const bool box = strcmp(title, crash_internal::kBoxTitle) == 0;
+    const std::string answer = next_ < answers_.size() ? answers_[next_++] : "cancel";
+    if (box) {
+      char text[2000] = "";
+      GetDlgItemTextA(window, 0xFFFF, text, sizeof(text));
+      Record(std::string("window box ") + answer);
+      Record(std::string("box-text ") + (strstr(text, "Exception 0xc0000005") ? "names-code" : text));
+    } else {
+      // Give the dialog a moment to fill in the proposal.
+      Sleep(300);
+      Record("window save " + answer + " " + FileNameText(window));
+    }
+    return answer == "cancel" ? IDCANCEL : IDOK;
+  }
+
+  void Run() {
+    while (!stop_) {
+      Found found{GetCurrentProcessId(), nullptr};
+      EnumWindows(Visit, reinterpret_cast<LPARAM>(&found));
+      if (found.window) {
+        Sleep(200);
+        const int button = Answer(found.window);
+        // Wait for this window to go before looking again: the next one
+        // may well get the same handle. A press that got lost is repeated.
+        for (int waited = 0; !stop_ && IsWindow(found.window) && IsWindowVisible(found.window); waited += 50) {
+          if (waited % 2000 == 0) Press(found.window, button);
+          Sleep(50);
+        }
+      }
+      Sleep(50);
+    }
+  }
+
+  std::vector<std::string> answers_;
+  size_t next_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+uint32_t g_mode = 2;
+
+LONG ReportInScriptedMode(EXCEPTION_POINTERS* pointers) { return crash_internal::ReportInMode(pointers, g_mode); }
+
+void RecordShellOpen(const char* target) { Record(std::string("open ") + target); }
+
+// A follow-up that faults: the reporter's own exception.
+void FaultingShellOpen(const char* target) {
+  Record(std::string("open ") + target + " faults");
+  seh_test::WriteToLowMemory();
+}
+
+// Threads that only wait, so the report has other stacks to walk.
+class IdleThreads {
+ public:
+  explicit IdleThreads(int count) : stop_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
+    for (int i = 0; i < count; ++i) {
+      DWORD id = 0;
+      threads_.push_back(CreateThread(nullptr, 0, Wait, stop_.get(), 0, &id));
+      ids_.push_back(id);
+    }
+  }
+  ~IdleThreads() {
+    SetEvent(stop_.get());
+    for (HANDLE thread : threads_) {
+      WaitForSingleObject(thread, INFINITE);
+      CloseHandle(thread);
+    }
+  }
+  const std::vector<DWORD>& ids() const { return ids_; }
+
+ private:
+  static DWORD WINAPI Wait(void* event) { return WaitForSingleObject(event, INFINITE); }
+
+  T_Handle stop_;
+  std::vector<HANDLE> threads_;
+  std::vector<DWORD> ids_;
+};
+
+// One guarded access violation with the entry guard's own filter.
+void GuardedFault() {
+  IdleThreads idle(2);
+  for (DWORD id : idle.ids()) Record("idle " + Hex(id));
+  Record("crash " + Hex(GetCurrentThreadId()));
+  const bool completed = seh_ns::Guarded([] { seh_test::WriteToLowMemory(); });
+  Record(completed ? "guard completed" : "guard handled");
+}
+
+// Ten faults in a row; an outer guard catches what the reporter passes on.
+void TenFaults() {
+  for (int round = 1; round <= 10; ++round) {
+    bool inner_handled = false;
+    const bool outer_completed = seh_ns::Guarded(
+        [&] {
+          inner_handled = !seh_ns::Guarded([] { seh_test::WriteToLowMemory(); }, ReportFatalExceptionNoText);
+        },
+        [](EXCEPTION_POINTERS*) -> LONG { return EXCEPTION_EXECUTE_HANDLER; });
+    Record("round " + std::to_string(round) + (outer_completed && inner_handled ? " reporter" : " passed-on"));
+  }
+}
+
+// Faults one after the other in the given mode, the windows answered by
+// the script.
+void ScriptedFaults(uint32_t mode, const char* script, int faults, bool faulting_follow_up) {
+  g_mode = mode;
+  crash_internal::SetShellOpen(faulting_follow_up ? FaultingShellOpen : RecordShellOpen);
+  WindowAnswerer answerer(script);
+  for (int i = 0; i < faults; ++i) {
+    // Dump names count whole seconds: keep each fault's name its own.
+    if (i > 0) Sleep(1100);
+    const bool completed = seh_ns::Guarded([] { seh_test::WriteToLowMemory(); }, ReportInScriptedMode);
+    Record(std::string("fault ") + (completed ? "completed" : "handled"));
+    Record(std::string("dump ") + crash_internal::LatestDumpPath());
+  }
+}
+
+}  // namespace
+
+int RunCrashChild(int argc, char** argv) {
+  if (argc < 4) return 2;
+  const std::string scenario = argv[2];
+  const std::string folder = argv[3];
+  g_results_path = folder + "\\" + kChildResults;
+  ProtocolSetOpenMode(TheProtocol(), "ab");
+  TheProtocol()->debugger_output = false;
+  ProtocolSetPath(TheProtocol(), (folder + "\\" + kChildReport).c_str());
+  SetCrashReportOutput(true);
+
+  if (scenario == "guarded-fault") {
+    GuardedFault();
+  } else if (scenario == "ten-faults") {
+    TenFaults();
+  } else if ((scenario == "scripted" || scenario == "faulting-follow-up") && argc >= 7) {
+    ScriptedFaults(static_cast<uint32_t>(strtoul(argv[4], nullptr, 16)), argv[5], atoi(argv[6]),
+                   scenario == "faulting-follow-up");
+  } else {
+    return 3;
+  }
+  return 0;
+}

@@ -1,0 +1,73 @@
+// The minidump file and the executable's file version.
+#include <windows.h>
+#include <dbghelp.h>
+
+#include <cstdio>
+
+#include "base/crashreport.h"
+#include "base/handles.h"
+#include "base/mempool.h"
+#include "crash_internal.h"
+
+namespace {
+
+using MiniDumpWriteDumpFn = BOOL(WINAPI*)(HANDLE, DWORD, HANDLE, MINIDUMP_TYPE,
+                                          PMINIDUMP_EXCEPTION_INFORMATION,
+                                          PMINIDUMP_USER_STREAM_INFORMATION,
+                                          PMINIDUMP_CALLBACK_INFORMATION);
+
+using GetFileVersionInfoSizeFn = DWORD(WINAPI*)(LPCSTR, LPDWORD);
+using GetFileVersionInfoFn = BOOL(WINAPI*)(LPCSTR, DWORD, DWORD, LPVOID);
+using VerQueryValueFn = BOOL(WINAPI*)(LPCVOID, LPCSTR, LPVOID*, PUINT);
+
+}  // namespace
+
+void WriteMiniDump(const char* path, EXCEPTION_POINTERS* pointers) {
+  T_ModuleHandle dbghelp(LoadLibraryA("DBGHELP.DLL"));
+  auto write_dump = dbghelp.Proc<MiniDumpWriteDumpFn>("MiniDumpWriteDump");
+  if (!write_dump) return;
+  T_FileHandle file(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                nullptr));
+  if (!file.valid()) return;
+  MINIDUMP_EXCEPTION_INFORMATION exception = {};
+  MINIDUMP_EXCEPTION_INFORMATION* info = nullptr;
+  if (pointers && pointers->ContextRecord) {
+    exception.ThreadId = GetCurrentThreadId();
+    exception.ExceptionPointers = pointers;
+    exception.ClientPointers = TRUE;
+    info = &exception;
+  }
+  write_dump(GetCurrentProcess(), GetCurrentProcessId(), file.get(), MiniDumpNormal, info, nullptr,
+             nullptr);
+}
+
+uint64_t GetModuleFileVersion(const char* path) {
+  // Bound at run time like the reporter's other system calls.
+  auto info_size = crash_internal::SystemProc<GetFileVersionInfoSizeFn>("version.dll", "GetFileVersionInfoSizeA");
+  auto info = crash_internal::SystemProc<GetFileVersionInfoFn>("version.dll", "GetFileVersionInfoA");
+  auto query = crash_internal::SystemProc<VerQueryValueFn>("version.dll", "VerQueryValueA");
+  if (!info_size || !info || !query) return 0;
+  DWORD ignored = 0;
+  const DWORD size = info_size(path, &ignored);
+  if (size == 0) return 0;
+  void* block = IDL_AllocVec(size, 0);
+  if (!block) return 0;
+  uint64_t version = 0;
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT length = 0;
+  if (info(path, 0, size, block) && query(block, "\\", reinterpret_cast<void**>(&fixed), &length) && fixed &&
+      length >= sizeof(VS_FIXEDFILEINFO)) {
+    version = (static_cast<uint64_t>(fixed->dwFileVersionMS) << 32) | fixed->dwFileVersionLS;
+  }
+  IDL_FreeVec(block);
+  return version;
+}
+
+void FormatModuleVersion(uint64_t version, char* buffer, size_t size) {
+  if (size == 0) return;
+  buffer[0] = '\0';
+  if (version == 0) return;
+  snprintf(buffer, size, "-%d_%d_%d_%d-", static_cast<int>((version >> 48) & 0xFFFF),
+           static_cast<int>((version >> 32) & 0xFFFF), static_cast<int>((version >> 16) & 0xFFFF),
+           static_cast<int>(version & 0xFFFF));
+}
