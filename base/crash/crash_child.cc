@@ -53,6 +53,17 @@ class WindowAnswerer {
     }
     thread_ = std::thread([this] { Run(); });
   }
+
+  // Holds the thread in a plain wait while the next report walks its stack.
+  // Under Wine, a walk that catches this thread inside the window manager's
+  // calls can stall or fault; a waiting thread shows a stack that stays
+  // put. The report's text is long done when the hold ends, and the windows
+  // that follow it wait for their answer.
+  void HoldForReport() {
+    SetEvent(hold_requested_.get());
+    WaitForSingleObject(holding_.get(), 5000);
+  }
+
   ~WindowAnswerer() {
     stop_ = true;
     thread_.join();
@@ -114,6 +125,11 @@ class WindowAnswerer {
 
   void Run() {
     while (!stop_) {
+      if (WaitForSingleObject(hold_requested_.get(), 0) == WAIT_OBJECT_0) {
+        SetEvent(holding_.get());
+        Sleep(3000);
+        continue;
+      }
       Found found{GetCurrentProcessId(), nullptr};
       EnumWindows(Visit, reinterpret_cast<LPARAM>(&found));
       if (found.window) {
@@ -133,6 +149,8 @@ class WindowAnswerer {
   std::vector<std::string> answers_;
   size_t next_ = 0;
   std::atomic<bool> stop_{false};
+  T_Handle hold_requested_{CreateEventA(nullptr, FALSE, FALSE, nullptr)};
+  T_Handle holding_{CreateEventA(nullptr, FALSE, FALSE, nullptr)};
   std::thread thread_;
 };
 
@@ -206,6 +224,7 @@ void ScriptedFaults(uint32_t mode, const char* script, int faults, bool faulting
   for (int i = 0; i < faults; ++i) {
     // Dump names count whole seconds: keep each fault's name its own.
     if (i > 0) Sleep(1100);
+    answerer.HoldForReport();
     const bool completed = seh_ns::Guarded([] { seh_test::WriteToLowMemory(); }, ReportInScriptedMode);
     Record(std::string("fault ") + (completed ? "completed" : "handled"));
     Record(std::string("dump ") + crash_internal::LatestDumpPath());
