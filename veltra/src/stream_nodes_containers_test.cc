@@ -179,6 +179,9 @@ TEST_F(StreamContainersTest, NestingWithinTheLimitLoads) {
   Bytes saved = SaveAlone(*top);
   NodeHolder loaded = LoadAlone(saved);
   EXPECT_EQ(SaveAlone(*loaded), saved);
+  // One level more could never be loaded back: the save is refused.
+  Add(*Add(*at, "d", Make("dir")), "leaf", NodeHolder(NewIntNode(2)));
+  EXPECT_THROW(SaveAlone(*top), int_exception_type<T_POStream>);
 }
 
 }  // namespace

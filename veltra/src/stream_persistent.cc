@@ -25,6 +25,10 @@ void T_POStream::WriteText(const char* text, size_t length) {
 }
 
 void T_POStream::BeginRecord(T_Position& at_child) {
+  // A stream nested deeper than a load accepts could be written but never
+  // read back; refusing it also keeps a very deep tree from exhausting the
+  // stack, one recursion per level.
+  if (records_.size() >= kMaxRecordDepth) Fail();
   WriteAtom(*at_child.TypeAtom());
   records_.push_back(Tell());
   WriteUInt32(0);

@@ -36,7 +36,8 @@ constexpr uint32_t kStreamKind = 1;
 // Type names, record names and the format-type name longer than this are
 // refused by the common text reader.
 constexpr uint32_t kMaxStreamText = 128000;
-// Records nest no deeper than this on load; every level is a recursion.
+// Records nest no deeper than this on save and on load; every level is a
+// recursion.
 constexpr size_t kMaxRecordDepth = 1024;
 // A block up to this size is allocated before its bytes arrived, whatever
 // the stream claims.
