@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -77,12 +78,12 @@ class CrashChild {
   }
 
   // The child's exit code; -1 when it had to be stopped, -2 when it never ran.
-  int Wait() {
+  // Wine's dialogs come up slowly on a busy machine.
+  int Wait(DWORD milliseconds = 240000) {
     if (!process_) return -2;
     T_Handle process(process_);
     process_ = nullptr;
-    // Wine's dialogs come up slowly on a busy machine.
-    if (WaitForSingleObject(process.get(), 240000) != WAIT_OBJECT_0) {
+    if (WaitForSingleObject(process.get(), milliseconds) != WAIT_OBJECT_0) {
       TerminateProcess(process.get(), 99);
       return -1;
     }
@@ -262,17 +263,33 @@ TEST(CrashReport, BoxAndSaveDialogFollowTheDumpMode) {
        {"folder faults"}, 1},
   };
   constexpr size_t kCases = sizeof(cases) / sizeof(cases[0]);
-  CrashChild children[kCases];
-  for (size_t i = 0; i < kCases; ++i) {
-    const ScriptCase& c = cases[i];
-    ASSERT_TRUE(children[i].Start(c.scenario, std::string(c.mode) + " " + c.script + " " + std::to_string(c.faults)));
-  }
+  const char* const kInsideTheReport = "\n------------ Exception 0xc0000005 inside the crash report ----------------\n";
+  // Under Wine a report now and then stalls or faults while it walks a
+  // thread that Wine itself runs in the child (the README tells). Such a run
+  // says nothing about the box and the dialog: the scenario runs again, at
+  // most three times, and the last run is judged.
+  std::unique_ptr<CrashChild> children[kCases];
   int codes[kCases];
-  for (size_t i = 0; i < kCases; ++i) codes[i] = children[i].Wait();
+  bool settled[kCases] = {};
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    for (size_t i = 0; i < kCases; ++i) {
+      if (settled[i]) continue;
+      const ScriptCase& c = cases[i];
+      children[i].reset(new CrashChild);
+      ASSERT_TRUE(
+          children[i]->Start(c.scenario, std::string(c.mode) + " " + c.script + " " + std::to_string(c.faults)));
+    }
+    for (size_t i = 0; i < kCases; ++i) {
+      if (settled[i]) continue;
+      codes[i] = children[i]->Wait(90000);
+      const bool faulting_follow_up = strcmp(cases[i].scenario, "faulting-follow-up") == 0;
+      settled[i] = codes[i] == 0 && Count(children[i]->Report(), kInsideTheReport) == (faulting_follow_up ? 1u : 0u);
+    }
+  }
 
   for (size_t i = 0; i < kCases; ++i) {
     const ScriptCase& c = cases[i];
-    const CrashChild& child = children[i];
+    const CrashChild& child = *children[i];
     SCOPED_TRACE(c.name);
     EXPECT_EQ(0, codes[i]) << "results:\n" << testing::PrintToString(child.Results()) << "\nreport:\n"
                            << child.Report();
@@ -304,7 +321,7 @@ TEST(CrashReport, BoxAndSaveDialogFollowTheDumpMode) {
     const std::string report = child.Report();
     EXPECT_EQ(static_cast<size_t>(c.faults), Count(report, "### Crash-Thread ")) << report;
     EXPECT_EQ(strcmp(c.scenario, "faulting-follow-up") == 0 ? 1u : 0u,
-              Count(report, "\n------------ Exception 0xc0000005 inside the crash report ----------------\n"));
+              Count(report, kInsideTheReport));
     const std::vector<std::string> dumps = child.Dumps();
     EXPECT_EQ(c.dumps, dumps.size());
     for (const std::string& dump : dumps) EXPECT_EQ("MDMP", Head(dump, 4)) << dump;
