@@ -19,7 +19,7 @@ using pinnacle_test::Environment;
 using pinnacle_test::Hex;
 using pinnacle_test::PluginTest;
 using rtfx_host::HostImage;
-using rtfx_host::ImageSpec;
+using rtfx_host::ImageLayout;
 using rtfx_host::Ref;
 
 // The calls of a log without the handles and answers.
@@ -63,10 +63,10 @@ TEST_F(EditTest, ChangedEditStoresTheNewProjectAndRaisesTheTouch) {
 }
 
 TEST_F(EditTest, EditInformationDescribesTheSequenceAndTheFirstFrame) {
-  ImageSpec spec;
-  spec.pixelAspect = 1.0925;
-  spec.width = 10;
-  spec.height = 4;
+  ImageLayout layout;
+  layout.pixelAspect = 1.0925;
+  layout.width = 10;
+  layout.height = 4;
   const struct {
     const char* name;
     double framesPerSecond;
@@ -83,7 +83,7 @@ TEST_F(EditTest, EditInformationDescribesTheSequenceAndTheFirstFrame) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto host = MakeHost(false, spec);
+    auto host = MakeHost(false, layout);
     host->settings().sequence.framesPerSecond = c.framesPerSecond;
     host->settings().sequence.right = c.right;
     host->settings().refuse = c.refuse;
@@ -160,8 +160,8 @@ TEST_F(EditTest, HostMayRenderWhileTheDialogIsOpen) {
 }
 
 TEST_F(EditTest, FrameCallbackAnswersOneFieldOfTheAskedInput) {
-  ImageSpec spec;  // 8 x 6, bottom-up
-  auto host = MakeHost(true, spec);
+  ImageLayout layout;  // 8 x 6, bottom-up
+  auto host = MakeHost(true, layout);
   const double start = host->settings().sequence.start;
   standin_.SetEditScript(
       "frame 0 2; frame 0 2; frame 1 3; frame 5 3; timing; request 7; nullrequest; notify 2 0.5");

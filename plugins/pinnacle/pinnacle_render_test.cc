@@ -18,7 +18,7 @@ using pinnacle_test::Environment;
 using pinnacle_test::Hex;
 using pinnacle_test::PluginTest;
 using rtfx_host::HostImage;
-using rtfx_host::ImageSpec;
+using rtfx_host::ImageLayout;
 using rtfx_host::Ref;
 
 // The source frame a clip gives at the settings' current time.
@@ -53,16 +53,16 @@ TEST_F(RenderTest, FilterRendersTheStandInsInverseRightWayUp) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ImageSpec spec;
-    spec.format = c.format;
-    spec.orientation = c.orientation;
-    auto host = MakeHost(false, spec);
+    ImageLayout layout;
+    layout.format = c.format;
+    layout.orientation = c.orientation;
+    auto host = MakeHost(false, layout);
     standin_.ClearLog();
     ASSERT_EQ(S_OK, host->Render());
     Ref<HostImage> source = SourceFrame(*host, 0);
     HostImage* output = host->output();
     ASSERT_NE(nullptr, output);
-    ExpectInverse(output, 0, source.get(), 0, 0, spec.height);
+    ExpectInverse(output, 0, source.get(), 0, 0, layout.height);
 
     // The library saw the picture's top row first: the description is right
     // way up whatever the host's orientation.
@@ -125,15 +125,15 @@ TEST_F(RenderTest, EveryRenderFollowsTheCommonDefinitionAndSetsTheEffectKind) {
 }
 
 TEST_F(RenderTest, InterlacedOutputRendersOnePassPerFieldPlane) {
-  ImageSpec spec;
-  spec.interlaced = true;
-  auto host = MakeHost(false, spec);
+  ImageLayout layout;
+  layout.interlaced = true;
+  auto host = MakeHost(false, layout);
   ASSERT_EQ(S_OK, host->Render());
   HostImage* output = host->output();
   Ref<HostImage> source = SourceFrame(*host, 0);
   // Each field plane holds the inverse of the same field of the source.
-  ExpectInverse(output, 0, source.get(), 0, 0, spec.height);
-  ExpectInverse(output, 2, source.get(), 2, 0, spec.height);
+  ExpectInverse(output, 0, source.get(), 0, 0, layout.height);
+  ExpectInverse(output, 2, source.get(), 2, 0, layout.height);
 
   const std::vector<std::string> outputs = LinesOf("Ql_SetRenderOutput_ha");
   ASSERT_EQ(2u, outputs.size());
@@ -146,17 +146,17 @@ TEST_F(RenderTest, InterlacedOutputRendersOnePassPerFieldPlane) {
     SCOPED_TRACE("pass " + std::to_string(pass + 1));
     const auto desc = RecordOf<QlImageDesc>(outputs[pass]);
     // The field's own plane, at the height of the rectangle, bottom-up.
-    EXPECT_EQ(output->PlaneData(passes[pass].plane) + pitch * (spec.height - 1), desc.pixels);
+    EXPECT_EQ(output->PlaneData(passes[pass].plane) + pitch * (layout.height - 1), desc.pixels);
     EXPECT_EQ(-pitch, desc.stride);
-    EXPECT_EQ(spec.height, desc.height);
+    EXPECT_EQ(layout.height, desc.height);
   }
 
   // The answer is the second pass's.
   standin_.FailCalls("Ql_Render_h", 1);
   EXPECT_EQ(S_OK, host->Render());
   standin_.FailCalls("Ql_Render_h", 0);
-  spec.interlaced = false;
-  auto progressive = MakeHost(false, spec);
+  layout.interlaced = false;
+  auto progressive = MakeHost(false, layout);
   standin_.FailCalls("Ql_Render_h", 1);
   EXPECT_EQ(E_FAIL, progressive->Render());
 }
@@ -190,9 +190,9 @@ TEST_F(RenderTest, HostFormatsMapToFormatCodes) {
   };
   for (const FormatCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ImageSpec spec;
-    spec.format = c.format;
-    auto host = MakeHost(false, spec);
+    ImageLayout layout;
+    layout.format = c.format;
+    auto host = MakeHost(false, layout);
     standin_.ClearLog();
     Environment::capture().Clear();
     host->Render();
@@ -224,9 +224,9 @@ TEST_F(RenderTest, RefusedRecordsGiveTheirDefaults) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ImageSpec spec;
-    spec.refuse = c.refuse;
-    auto host = MakeHost(false, spec);
+    ImageLayout layout;
+    layout.refuse = c.refuse;
+    auto host = MakeHost(false, layout);
     standin_.ClearLog();
     host->Render();
     const auto desc = RecordOf<QlImageDesc>(LinesOf("Ql_SetRenderOutput_ha").at(0));
@@ -268,9 +268,9 @@ TEST_F(RenderTest, RenderInformationComesFromTheSettingsAndTheOutput) {
   };
   for (const InfoCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ImageSpec spec;
-    spec.pixelAspect = c.pixelAspect;
-    auto host = MakeHost(false, spec);
+    ImageLayout layout;
+    layout.pixelAspect = c.pixelAspect;
+    auto host = MakeHost(false, layout);
     host->settings().sequence.framesPerSecond = c.framesPerSecond;
     host->settings().sequence.length = c.length;
     host->settings().time.current = c.current;
@@ -401,11 +401,11 @@ TEST_F(RenderTest, ProcessCallsCheckTheirArgumentsInTheHostsOrder) {
 }
 
 TEST_F(RenderTest, FaultInAHostObjectIsCaughtAndTheLockReleased) {
-  ImageSpec spec;
-  spec.faultInProperty = true;
+  ImageLayout layout;
+  layout.faultInProperty = true;
   auto host = MakeHost(false);
   ASSERT_EQ(S_OK, host->Render());  // the result is made from a sound image
-  host->inputs().clip(0)->spec = spec;
+  host->inputs().clip(0)->layout = layout;
   Environment::capture().Clear();
   EXPECT_EQ(E_UNEXPECTED, host->Render());
   EXPECT_EQ(std::vector<std::string>{"\aT_Ql::RenderFrame Exception\n"}, Errors());

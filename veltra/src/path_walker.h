@@ -84,7 +84,7 @@ class PathWalker {
 // children (alternatives and variables). On success the walker's current
 // position stands on the node found and Consumed() tells how far the
 // expression walked; on failure Error() is set (4 when nothing resolves).
-// Until path expressions land, path_expression_stub.cc finds nothing.
+// Defined with the path expressions (path_expressions.cc).
 void MatchExpressionPart(PathWalker& walker);
 
 // Resolution of (start, path object, text): see PathWalker. With an error

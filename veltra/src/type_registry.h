@@ -102,8 +102,8 @@ void RegisterBuiltinTypes(T_TypeRegistry& registry);
 // Factories of the kinds that other areas build, asked for by
 // RegisterBuiltinTypes with the kind's bound type atom:
 //  - value kinds ("int", "quad", "string", "bin", "intvec", "type", "float"),
-//    until the value area lands served by value_kinds_stub.cc;
-//  - "link", until the link area lands served by link_kind_stub.cc.
+//    in value_kinds.cc;
+//  - "link", in link_node.cc.
 T_TypeFactory* NewValueKindFactory(BuiltinKind kind, T_NameAtom* type);
 T_TypeFactory* NewLinkKindFactory(T_NameAtom* type);
 

@@ -60,10 +60,10 @@ class PluginTest : public ::testing::Test {
   }
 
   std::unique_ptr<rtfx_host::TestHost> MakeHost(bool transition,
-                                                const rtfx_host::ImageSpec& spec = rtfx_host::ImageSpec()) {
+                                                const rtfx_host::ImageLayout& layout = rtfx_host::ImageLayout()) {
     return std::unique_ptr<rtfx_host::TestHost>(new rtfx_host::TestHost(
         Environment::create(), transition ? pinnacle_ns::kClassTransition : pinnacle_ns::kClassFilter,
-        transition ? 2 : 1, spec));
+        transition ? 2 : 1, layout));
   }
 
   std::vector<std::string> Log() const { return standin_.Log(); }

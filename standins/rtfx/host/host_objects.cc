@@ -41,14 +41,14 @@ PixelFormat Yuv422() { return {"YUV4220_CCIR", RTFxV2::kYUV, RTFxV2::k4220, 16, 
 // ---------------------------------------------------------------------------
 // Images
 
-HostImage::HostImage(const ImageSpec& spec, int32_t seed)
-    : spec_(spec), seed_(seed), pitch_(spec.width * spec.format.bytesPerPixel + spec.padding) {
-  plane0_.assign(static_cast<size_t>(pitch_) * spec.height, 0);
-  if (spec.interlaced) plane2_.assign(plane0_.size(), 0);
+HostImage::HostImage(const ImageLayout& layout, int32_t seed)
+    : spec_(layout), seed_(seed), pitch_(layout.width * layout.format.bytesPerPixel + layout.padding) {
+  plane0_.assign(static_cast<size_t>(pitch_) * layout.height, 0);
+  if (layout.interlaced) plane2_.assign(plane0_.size(), 0);
   if (seed < 0) return;  // an output starts black
   for (int plane : {0, 2}) {
-    if (plane == 2 && !spec.interlaced) continue;
-    for (int row = 0; row < spec.height; ++row)
+    if (plane == 2 && !layout.interlaced) continue;
+    for (int row = 0; row < layout.height; ++row)
       for (int byte = 0; byte < rowBytes(); ++byte) PictureRow(plane, row)[byte] = Pattern(seed, plane, row, byte);
   }
 }
@@ -123,8 +123,8 @@ HRESULT HostResult::GetElem(const GUID& kind, void** image) {
 // ---------------------------------------------------------------------------
 // Clips and the input list
 
-HostClip::HostClip(int32_t id, const ImageSpec& spec, double framesPerSecond)
-    : spec(spec), framesPerSecond(framesPerSecond), id_(id) {
+HostClip::HostClip(int32_t id, const ImageLayout& layout, double framesPerSecond)
+    : layout(layout), framesPerSecond(framesPerSecond), id_(id) {
   InitializeCriticalSection(&lock_);
 }
 
@@ -135,7 +135,7 @@ int32_t HostClip::SeedAt(double time) const {
   return id_ * 1000 + (std::isfinite(frame) ? static_cast<int32_t>(frame) % 1000 : 999);
 }
 
-HostImage* HostClip::FrameAt(double time) { return new HostImage(spec, SeedAt(time)); }
+HostImage* HostClip::FrameAt(double time) { return new HostImage(layout, SeedAt(time)); }
 
 HRESULT HostClip::GetElem(const GUID& kind, void** image, const double* time) {
   if (!image || !time) return E_POINTER;
@@ -379,8 +379,8 @@ HRESULT HostApp::CreateResult(const GUID& kind, RTFxV2::IRTFxResult** result, IU
   if (!result || !description) return E_POINTER;
   *result = nullptr;
   if (!(kind == RTFxV2::IID_IRTFxResult)) return E_NOINTERFACE;
-  const ImageSpec spec = overrideOutput ? outputSpec : static_cast<HostDescription*>(description)->spec;
-  *result = new HostResult(spec);
+  const ImageLayout layout = overrideOutput ? outputSpec : static_cast<HostDescription*>(description)->layout;
+  *result = new HostResult(layout);
   return S_OK;
 }
 

@@ -15,7 +15,7 @@ PluginModule LoadPlugin(const std::string& path) {
   return plugin;
 }
 
-TestHost::TestHost(RTFxV2::CreateEffectInstanceFn create, const GUID& cls, int sources, const ImageSpec& source)
+TestHost::TestHost(RTFxV2::CreateEffectInstanceFn create, const GUID& cls, int sources, const ImageLayout& source)
     : settings_(new HostSettings), app_(new HostApp), store_(new HostDataStore) {
   inputs_.reset(new HostInputList(settings_.get()));
   for (int id = 1; id <= sources; ++id) inputs_->Add(new HostClip(id, source, settings_->sequence.framesPerSecond));

@@ -105,7 +105,7 @@ enum Refusal : unsigned {
   kRefuseWindow = 32,
 };
 
-struct ImageSpec {
+struct ImageLayout {
   int32_t width = 8;
   int32_t height = 6;
   PixelFormat format = Rgb32();
@@ -122,12 +122,12 @@ struct ImageSpec {
 // the plane and the place, so a test can tell frames and rows apart.
 class HostImage : public HostObject<RTFxV2::IRTFxImage> {
  public:
-  HostImage(const ImageSpec& spec, int32_t seed);
+  HostImage(const ImageLayout& layout, int32_t seed);
 
   HRESULT STDMETHODCALLTYPE GetProperty(void* record) override;
   HRESULT STDMETHODCALLTYPE CreateImageDescriptionInstance(const GUID& kind, void** description) override;
 
-  const ImageSpec& spec() const { return spec_; }
+  const ImageLayout& layout() const { return spec_; }
   int32_t seed() const { return seed_; }
   int32_t pitch() const { return pitch_; }
   int32_t rowBytes() const { return spec_.width * spec_.format.bytesPerPixel; }
@@ -141,19 +141,19 @@ class HostImage : public HostObject<RTFxV2::IRTFxImage> {
   bool Accepts(REFIID iid) const override { return iid == RTFxV2::IID_IRTFxImage; }
 
  private:
-  ImageSpec spec_;
+  ImageLayout spec_;
   int32_t seed_;
   int32_t pitch_;
   std::vector<uint8_t> plane0_;
   std::vector<uint8_t> plane2_;
 };
 
-// What CreateImageDescriptionInstance gives: the spec the host makes a
+// What CreateImageDescriptionInstance gives: the layout the host makes a
 // result from.
 class HostDescription : public HostObject<IUnknown> {
  public:
-  explicit HostDescription(const ImageSpec& spec) : spec(spec) {}
-  ImageSpec spec;
+  explicit HostDescription(const ImageLayout& layout) : layout(layout) {}
+  ImageLayout layout;
 
  protected:
   bool Accepts(REFIID iid) const override { return iid == RTFxV2::IID_IRTFxImageDescription; }
@@ -161,7 +161,7 @@ class HostDescription : public HostObject<IUnknown> {
 
 class HostResult : public HostObject<RTFxV2::IRTFxResult> {
  public:
-  explicit HostResult(const ImageSpec& spec) : output_(new HostImage(spec, -1)) {}
+  explicit HostResult(const ImageLayout& layout) : output_(new HostImage(layout, -1)) {}
   HRESULT STDMETHODCALLTYPE Reserved1() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetElem(const GUID& kind, void** image) override;
   HostImage* output() const { return output_.get(); }
@@ -176,7 +176,7 @@ class HostResult : public HostObject<RTFxV2::IRTFxResult> {
 // A source clip: frame n is the image of seed id * 1000 + n, at n / fps.
 class HostClip : public HostObject<RTFxV2::IRTFxTimedInput> {
  public:
-  HostClip(int32_t id, const ImageSpec& spec, double framesPerSecond);
+  HostClip(int32_t id, const ImageLayout& layout, double framesPerSecond);
   ~HostClip() override;
   HRESULT STDMETHODCALLTYPE Reserved1() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE Reserved2() override { return E_NOTIMPL; }
@@ -189,7 +189,7 @@ class HostClip : public HostObject<RTFxV2::IRTFxTimedInput> {
   // The times the plug-in asked through GetElem.
   std::vector<double> askedTimes() const;
 
-  ImageSpec spec;
+  ImageLayout layout;
   double framesPerSecond;
   bool faultInGetElem = false;
 
@@ -286,9 +286,9 @@ class HostApp : public HostObject<RTFxV2::IRTFxHost> {
   HRESULT STDMETHODCALLTYPE CreateResult(const GUID& kind, RTFxV2::IRTFxResult** result,
                                          IUnknown* description) override;
 
-  // When set, results get this spec instead of the description's.
+  // When set, results get this layout instead of the description's.
   bool overrideOutput = false;
-  ImageSpec outputSpec;
+  ImageLayout outputSpec;
 };
 
 // The opaque data store of process calls.

@@ -31,7 +31,7 @@ class TestHost {
   // transition), `source` giving the clips' images. createResult() tells how
   // the export answered.
   TestHost(RTFxV2::CreateEffectInstanceFn create, const GUID& cls, int sources,
-           const ImageSpec& source = ImageSpec());
+           const ImageLayout& source = ImageLayout());
   ~TestHost();
   TestHost(const TestHost&) = delete;
   TestHost& operator=(const TestHost&) = delete;
