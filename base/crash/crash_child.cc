@@ -231,6 +231,71 @@ void ScriptedFaults(uint32_t mode, const char* script, int faults, bool faulting
   }
 }
 
+// Two threads fault at the same moment, each under the entry guard.
+void TwoFaults() {
+  T_Handle go(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  auto fault = [&go] {
+    Record("crash " + Hex(GetCurrentThreadId()));
+    WaitForSingleObject(go.get(), INFINITE);
+    const bool completed = seh_ns::Guarded([] { seh_test::WriteToLowMemory(); });
+    Record(completed ? "guard completed" : "guard handled");
+  };
+  std::thread first(fault), second(fault);
+  // Both are at the start line before it opens.
+  Sleep(200);
+  SetEvent(go.get());
+  first.join();
+  second.join();
+}
+
+// The bottom of the calling thread's stack (bound at run time: the call is
+// newer than the system version the build targets).
+ULONG_PTR StackBottom() {
+  using StackLimitsFn = void(WINAPI*)(PULONG_PTR, PULONG_PTR);
+  auto limits = reinterpret_cast<StackLimitsFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetCurrentThreadStackLimits")));
+  ULONG_PTR low = 0, high = 0;
+  if (limits) limits(&low, &high);
+  return low;
+}
+
+ULONG_PTR g_stack_bottom = 0;
+// An index the compiler cannot see, so that the frames keep their size.
+volatile size_t g_index = 1;
+
+// Probes its 32 KB from the top down and so runs into the guard page.
+__attribute__((noinline)) int LastFrame() {
+  volatile char block[32 * 1024];
+  block[g_index] = 1;
+  return block[0];
+}
+
+// Each level keeps a page of its own down to 20 KB above the bottom of the
+// stack; there the last frame overflows it. Wine hands the exception only
+// to a thread that still has a few KB beyond the guard page for its
+// dispatch (it ends a thread that overflowed by a small frame without any
+// handler): the last frame's probe faults while the stack pointer stands
+// 12 to 16 KB above the end, room for the dispatch and the filter but not
+// for a stack walk.
+__attribute__((noinline)) int Recurse(int depth) {
+  volatile char page[4096];
+  page[g_index] = static_cast<char>(depth);
+  if (reinterpret_cast<ULONG_PTR>(static_cast<const volatile void*>(page)) - g_stack_bottom < 20 * 1024) {
+    return LastFrame() + page[0];
+  }
+  return Recurse(depth + 1) + page[0];
+}
+
+// Recursion until the stack overflows, under the entry guard.
+void StackOverflow() {
+  IdleThreads idle(1);
+  Record("crash " + Hex(GetCurrentThreadId()));
+  g_stack_bottom = StackBottom();
+  if (!g_stack_bottom) return;  // no overflow without the bottom: the test sees no report
+  const bool completed = seh_ns::Guarded([] { Recurse(0); });
+  Record(completed ? "guard completed" : "guard handled");
+}
+
 }  // namespace
 
 int RunCrashChild(int argc, char** argv) {
@@ -245,6 +310,12 @@ int RunCrashChild(int argc, char** argv) {
 
   if (scenario == "guarded-fault") {
     GuardedFault();
+  } else if (scenario == "unguarded-fault") {
+    seh_test::WriteToLowMemory();
+  } else if (scenario == "two-faults") {
+    TwoFaults();
+  } else if (scenario == "stack-overflow") {
+    StackOverflow();
   } else if (scenario == "ten-faults") {
     TenFaults();
   } else if ((scenario == "scripted" || scenario == "faulting-follow-up") && argc >= 7) {

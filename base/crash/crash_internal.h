@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+class T_StackWalker;
+
 namespace crash_internal {
 
 constexpr char kBoxTitle[] = "Korval - Fatal Error (FrwVersion=42)";
@@ -15,8 +17,15 @@ constexpr char kDumpModeKey[] = "Software\\Korval";
 constexpr size_t kDumpPathSize = 260;
 
 // ReportFatalException with the mode given instead of read from the
-// registry.
+// registry (kDumpModeFromRegistry: read it, as ReportFatalException does;
+// the registry never yields that value as a mode).
+constexpr uint32_t kDumpModeFromRegistry = 0xFFFFFFFF;
 LONG ReportInMode(EXCEPTION_POINTERS* pointers, uint32_t dump_mode);
+
+// SaveCrashDump and WriteMiniDump for an exception of `crash_thread`, which
+// is not the calling thread when the report runs on a thread of its own.
+bool SaveDump(T_StackWalker& walker, EXCEPTION_POINTERS* pointers, bool ask, DWORD crash_thread);
+void WriteThreadMiniDump(const char* path, EXCEPTION_POINTERS* pointers, DWORD crash_thread);
 
 // The first line of the text report for an exception record.
 void ExceptionHeader(const EXCEPTION_RECORD* record, char* buffer, size_t size);

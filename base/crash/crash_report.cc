@@ -1,8 +1,9 @@
 // The report itself: text, dump, box and follow-up.
 //
 // Everything here runs inside an exception filter, possibly with a damaged
-// heap: texts are formatted with the run time's bounded formatter into fixed
-// buffers, and every failure is silent.
+// heap or a lock held by the faulting code: texts are formatted by the
+// product's own engine (format.h), which allocates nothing and takes no lock,
+// into fixed buffers, and every failure is silent.
 #include "base/crashreport.h"
 
 #include <windows.h>
@@ -11,12 +12,12 @@
 #include <shlobj.h>
 #include <tlhelp32.h>
 
-#include <cstdio>
+#include <cstdarg>
 #include <cstring>
-#include <ctime>
 
 #include "base/debugout.h"
 #include "base/env.h"
+#include "base/format.h"
 #include "base/handles.h"
 #include "base/registry.h"
 #include "base/stackwalker.h"
@@ -50,6 +51,9 @@ constexpr char kHelpText[] =
 // stays above 0.
 volatile LONG g_reports_left = 10;
 uint32_t g_dump_mode = kDefaultDumpMode;
+// The id of the thread whose exception is being reported, 0 while none is:
+// the first thread to set it makes the report, every later one waits.
+volatile LONG g_reporting_thread = 0;
 char g_dump_path[kDumpPathSize];
 CrashReportOutputRoutine g_output = nullptr;
 ShellOpenFunction g_shell_open = nullptr;
@@ -67,7 +71,7 @@ void Output(const char* format, ...) {
   char line[kLineSize];
   va_list args;
   va_start(args, format);
-  vsnprintf(line, sizeof(line), format, args);
+  FormatStringNV(line, sizeof(line), format, args);
   va_end(args);
   CrashReportOutput(line);
 }
@@ -96,7 +100,7 @@ void Append(char* path, size_t size, const char* format, ...) {
   if (used + 1 >= size) return;
   va_list args;
   va_start(args, format);
-  vsnprintf(path + used, size - used, format, args);
+  FormatStringNV(path + used, size - used, format, args);
   va_end(args);
 }
 
@@ -124,23 +128,6 @@ void ShellOpen(const char* target) {
   if (execute) execute(nullptr, "open", target, nullptr, nullptr, SW_SHOWNORMAL);
 }
 
-// A fault inside dbghelp costs that one stack, not the report.
-__attribute__((noinline)) void ShowStack(T_StackWalker* walker, HANDLE thread, const CONTEXT* context) {
-  walker->ShowCallstack(thread, context);
-}
-
-void GuardedStack(T_StackWalker& walker, HANDLE thread, const CONTEXT* context) {
-  __try {
-    ShowStack(&walker, thread, context);
-  } __except (EXCEPTION_EXECUTE_HANDLER) {
-    CrashReportOutput("  (the stack walk faulted)\n");
-  }
-}
-
-// Set while this thread makes a report: an exception raised by the report
-// itself reaches the same guard's filter again.
-thread_local bool t_reporting = false;
-
 void FollowUp(uint32_t mode) {
   switch ((mode >> 8) & 0xFF) {
     case 1:
@@ -148,7 +135,7 @@ void FollowUp(uint32_t mode) {
       break;
     case 3: {
       char folder[kDumpPathSize];
-      snprintf(folder, sizeof(folder), "%s", g_dump_path);
+      FormatStringN(folder, sizeof(folder), "%s", g_dump_path);
       char* slash = strrchr(folder, '\\');
       if (slash) *slash = '\0';
       ShellOpen(folder);
@@ -157,6 +144,145 @@ void FollowUp(uint32_t mode) {
     default:
       break;
   }
+}
+
+// "\n------------ Exception 0x%x inside the crash report ---...": the report
+// in progress is given up and the guard's handler takes over; a second
+// report (and box) for the reporter's own fault would help nobody.
+LONG ReportersOwnFault(EXCEPTION_POINTERS* pointers, DWORD crash_thread) {
+  Output("\n------------ Exception 0x%x inside the crash report ----------------\n",
+         pointers && pointers->ExceptionRecord ? static_cast<unsigned>(pointers->ExceptionRecord->ExceptionCode)
+                                               : 0u);
+  InterlockedCompareExchange(&g_reporting_thread, 0, static_cast<LONG>(crash_thread));
+  return EXCEPTION_EXECUTE_HANDLER;
+}
+
+// The header and the crashing thread's stack, from the exception's context.
+void WriteCrashThread(T_StackWalker& walker, EXCEPTION_POINTERS* pointers, DWORD thread_id, HANDLE thread) {
+  char line[kLineSize];
+  if (pointers && pointers->ExceptionRecord) {
+    ExceptionHeader(pointers->ExceptionRecord, line, sizeof(line));
+    CrashReportOutput(line);
+  }
+  Output("### Crash-Thread 0x%x: ###\n", static_cast<unsigned>(thread_id));
+  walker.ShowCallstack(thread, pointers ? pointers->ContextRecord : nullptr);
+}
+
+// Every thread of the process but the crashing one and the one reporting
+// (the same unless the report runs on a thread of its own).
+void WriteOtherThreads(T_StackWalker& walker, DWORD crash_thread) {
+  T_FileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+  if (!snapshot.valid()) return;
+  const DWORD process = GetCurrentProcessId();
+  const DWORD reporting = GetCurrentThreadId();
+  THREADENTRY32 entry = {};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = Thread32First(snapshot.get(), &entry); more; more = Thread32Next(snapshot.get(), &entry)) {
+    if (entry.th32OwnerProcessID != process || entry.th32ThreadID == crash_thread ||
+        entry.th32ThreadID == reporting) {
+      continue;
+    }
+    T_Handle thread(OpenThread(THREAD_ALL_ACCESS, FALSE, entry.th32ThreadID));
+    if (!thread) continue;
+    Output("\n\n### Thread 0x%x: ###\n", static_cast<unsigned>(entry.th32ThreadID));
+    walker.ShowCallstack(thread.get(), nullptr);
+  }
+}
+
+// The whole report for an exception of `crash_thread`, made while this
+// process's reporter belongs to it.
+LONG FirstReport(EXCEPTION_POINTERS* pointers, uint32_t dump_mode, DWORD crash_thread, HANDLE thread) {
+  ReportWalker walker;
+  if (dump_mode == kDumpModeFromRegistry) dump_mode = ReadDumpMode();
+  g_dump_mode = dump_mode;
+  WriteCrashThread(walker, pointers, crash_thread, thread);
+  WriteOtherThreads(walker, crash_thread);
+  CrashReportOutput("---\n\n");
+
+  const LONG left = InterlockedDecrement(&g_reports_left);
+  if (left <= 0) return EXCEPTION_CONTINUE_SEARCH;
+  const bool first = left == 9;
+
+  char executable[MAX_PATH];
+  ExecutablePath(executable, sizeof(executable));
+  const DWORD code = pointers && pointers->ExceptionRecord ? pointers->ExceptionRecord->ExceptionCode : 0;
+  char text[kLineSize];
+  FormatBoxText(text, sizeof(text), executable, GetModuleFileVersion(executable), code);
+
+  if (first) SaveDump(walker, pointers, false, crash_thread);
+  if ((dump_mode & 0xFF) != 2) {
+    auto message_box = SystemProc<MessageBoxFn>("user32.dll", "MessageBoxA");
+    const int answer =
+        message_box ? message_box(nullptr, text, kBoxTitle, MB_SYSTEMMODAL | MB_ICONERROR | MB_OKCANCEL) : IDCANCEL;
+    if (answer == IDOK && (first || SaveDump(walker, pointers, true, crash_thread))) FollowUp(dump_mode);
+  }
+  return EXCEPTION_EXECUTE_HANDLER;
+}
+
+// A thread that faulted while another one's report was made adds its own
+// block to the text: that report's dump and box stood for both.
+LONG JoinedReport(EXCEPTION_POINTERS* pointers, DWORD crash_thread, HANDLE thread) {
+  ReportWalker walker;
+  WriteCrashThread(walker, pointers, crash_thread, thread);
+  CrashReportOutput("---\n\n");
+  return InterlockedDecrement(&g_reports_left) <= 0 ? EXCEPTION_CONTINUE_SEARCH : EXCEPTION_EXECUTE_HANDLER;
+}
+
+LONG Report(EXCEPTION_POINTERS* pointers, uint32_t dump_mode, DWORD crash_thread, HANDLE thread) {
+  const LONG self = static_cast<LONG>(crash_thread);
+  LONG owner = InterlockedCompareExchange(&g_reporting_thread, self, 0);
+  // An exception raised by the report itself reaches the same guard's
+  // filter again.
+  if (owner == self) return ReportersOwnFault(pointers, crash_thread);
+  const bool joined = owner != 0;
+  while (owner != 0) {
+    Sleep(10);
+    owner = InterlockedCompareExchange(&g_reporting_thread, self, 0);
+  }
+  const LONG result = joined ? JoinedReport(pointers, crash_thread, thread)
+                             : FirstReport(pointers, dump_mode, crash_thread, thread);
+  InterlockedExchange(&g_reporting_thread, 0);
+  return result;
+}
+
+// A thread whose stack overflowed has no room left for a walk (nor for a
+// dialog): its report is made on a thread of its own while it waits.
+struct FreshThreadReport {
+  EXCEPTION_POINTERS* pointers;
+  uint32_t dump_mode;
+  DWORD crash_thread;
+  HANDLE thread;
+  LONG result;
+};
+
+__attribute__((noinline)) void CallFreshThreadReport(FreshThreadReport* job) {
+  job->result = Report(job->pointers, job->dump_mode, job->crash_thread, job->thread);
+}
+
+// Nobody's guard stands on the fresh thread: a fault in its report ends
+// the report here, as the reporter's own fault would on the crashing thread.
+void GuardedFreshThreadReport(FreshThreadReport* job) {
+  __try {
+    CallFreshThreadReport(job);
+  } __except (job->result = ReportersOwnFault(GetExceptionInformation(), job->crash_thread)) {
+  }
+}
+
+DWORD WINAPI FreshReportThread(void* context) {
+  auto* job = static_cast<FreshThreadReport*>(context);
+  T_Handle crash_thread(OpenThread(THREAD_ALL_ACCESS, FALSE, job->crash_thread));
+  job->thread = crash_thread.get();
+  GuardedFreshThreadReport(job);
+  return 0;
+}
+
+LONG ReportFromFreshThread(EXCEPTION_POINTERS* pointers, uint32_t dump_mode) {
+  FreshThreadReport job{pointers, dump_mode, GetCurrentThreadId(), nullptr, EXCEPTION_CONTINUE_SEARCH};
+  T_Handle reporter(CreateThread(nullptr, 0, FreshReportThread, &job, 0, nullptr));
+  // Without a thread no report can be made: the exception is passed on.
+  if (!reporter) return EXCEPTION_CONTINUE_SEARCH;
+  WaitForSingleObject(reporter.get(), INFINITE);
+  return job.result;
 }
 
 }  // namespace
@@ -174,17 +300,17 @@ void ExceptionHeader(const EXCEPTION_RECORD* record, char* buffer, size_t size) 
     default: break;
   }
   if (name) {
-    snprintf(buffer, size, "\n------------ Exception %s ----------------\n", name);
+    FormatStringN(buffer, size, "\n------------ Exception %s ----------------\n", name);
     return;
   }
   if (code == 0xC0000005 && record->NumberParameters == 2 && record->ExceptionInformation[0] <= 1) {
     const uint64_t address = record->ExceptionInformation[1];
-    snprintf(buffer, size, "\n------------ Exception ACCESS_VIOLATION %s 0x%x%08x ----------------\n",
-             record->ExceptionInformation[0] == 0 ? "read from" : "write to",
-             static_cast<unsigned>(address >> 32), static_cast<unsigned>(address));
+    FormatStringN(buffer, size, "\n------------ Exception ACCESS_VIOLATION %s 0x%x%08x ----------------\n",
+                  record->ExceptionInformation[0] == 0 ? "read from" : "write to",
+                  static_cast<unsigned>(address >> 32), static_cast<unsigned>(address));
     return;
   }
-  snprintf(buffer, size, "\n------------ Exception 0x%x ----------------\n", static_cast<unsigned>(code));
+  FormatStringN(buffer, size, "\n------------ Exception 0x%x ----------------\n", static_cast<unsigned>(code));
 }
 
 void FormatDumpPath(char* path, size_t size, const char* folder, const char* executable,
@@ -196,7 +322,7 @@ void FormatDumpPath(char* path, size_t size, const char* folder, const char* exe
   char name[MAX_PATH] = "Unkown";
   const char* slash = executable ? strrchr(executable, '\\') : nullptr;
   if (slash) {
-    snprintf(name, sizeof(name), "%s", slash + 1);
+    FormatStringN(name, sizeof(name), "%s", slash + 1);
     char* dot = strrchr(name, '.');
     if (dot) *dot = '\0';
   }
@@ -207,24 +333,30 @@ void FormatDumpPath(char* path, size_t size, const char* folder, const char* exe
   Append(path, size, "%s", version_text);
 
   // The seconds already count local wall-clock time as if it were UTC:
-  // breaking them down as UTC gives that local time back unchanged.
-  const time_t seconds = static_cast<time_t>(local_seconds);
-  char when[64] = "";
-  const struct tm* parts = gmtime(&seconds);
-  if (parts) strftime(when, sizeof(when), "-%Y-%m-%d--%H-%M-%S", parts);
-  Append(path, size, "%s", when);
+  // breaking them down as UTC gives that local time back unchanged. The
+  // system's conversion takes no lock of the run time.
+  constexpr int64_t kSecondsFrom1601To1970 = 11644473600LL;
+  constexpr int64_t kTicksPerSecond = 10000000LL;
+  SYSTEMTIME parts;
+  const int64_t since_1601 = local_seconds + kSecondsFrom1601To1970;
+  if (since_1601 >= 0 && since_1601 <= INT64_MAX / kTicksPerSecond) {
+    const uint64_t ticks = static_cast<uint64_t>(since_1601) * kTicksPerSecond;
+    FILETIME file_time{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+    if (FileTimeToSystemTime(&file_time, &parts)) {
+      Append(path, size, "-%d-%02d-%02d--%02d-%02d-%02d", parts.wYear, parts.wMonth, parts.wDay, parts.wHour,
+             parts.wMinute, parts.wSecond);
+    }
+  }
   Append(path, size, ".dmp");
 }
 
 void FormatBoxText(char* buffer, size_t size, const char* executable, uint64_t version, DWORD code) {
   const char* slash = executable ? strrchr(executable, '\\') : nullptr;
   const char* name = slash ? slash + 1 : "Unkown";
-  char help[sizeof(kHelpText) + sizeof(kSupportAddress)];
-  snprintf(help, sizeof(help), "%s%s", kHelpText, kSupportAddress);
-  snprintf(buffer, size, "\n--- %s (%d.%d.%d.%d)  Exception 0x%x ---\n\n%s", name,
-           static_cast<int>((version >> 48) & 0xFFFF), static_cast<int>((version >> 32) & 0xFFFF),
-           static_cast<int>((version >> 16) & 0xFFFF), static_cast<int>(version & 0xFFFF),
-           static_cast<unsigned>(code), help);
+  FormatStringN(buffer, size, "\n--- %s (%d.%d.%d.%d)  Exception 0x%x ---\n\n%s%s", name,
+                static_cast<int>((version >> 48) & 0xFFFF), static_cast<int>((version >> 32) & 0xFFFF),
+                static_cast<int>((version >> 16) & 0xFFFF), static_cast<int>(version & 0xFFFF),
+                static_cast<unsigned>(code), kHelpText, kSupportAddress);
 }
 
 const char* LatestDumpPath() { return g_dump_path; }
@@ -232,51 +364,41 @@ const char* LatestDumpPath() { return g_dump_path; }
 void SetShellOpen(ShellOpenFunction open) { g_shell_open = open; }
 
 LONG ReportInMode(EXCEPTION_POINTERS* pointers, uint32_t dump_mode) {
-  if (t_reporting) {
-    // The guard's handler takes over and the report in progress is given
-    // up; a second report (and box) for the reporter's own fault would help
-    // nobody.
-    t_reporting = false;
-    char line[200];
-    snprintf(line, sizeof(line), "\n------------ Exception 0x%x inside the crash report ----------------\n",
-             pointers && pointers->ExceptionRecord ? static_cast<unsigned>(pointers->ExceptionRecord->ExceptionCode)
-                                                   : 0u);
-    CrashReportOutput(line);
-    return EXCEPTION_EXECUTE_HANDLER;
+  if (pointers && pointers->ExceptionRecord && pointers->ExceptionRecord->ExceptionCode == EXCEPTION_STACK_OVERFLOW) {
+    return ReportFromFreshThread(pointers, dump_mode);
   }
-  struct Reporting {
-    Reporting() { t_reporting = true; }
-    ~Reporting() { t_reporting = false; }
-  } reporting;
-  ReportWalker walker;
-  g_dump_mode = dump_mode;
-  WriteExceptionReport(walker, pointers);
+  return Report(pointers, dump_mode, GetCurrentThreadId(), GetCurrentThread());
+}
 
-  const LONG left = InterlockedDecrement(&g_reports_left);
-  if (left <= 0) return EXCEPTION_CONTINUE_SEARCH;
-  const bool first = left == 9;
-
-  char executable[MAX_PATH];
-  ExecutablePath(executable, sizeof(executable));
-  const DWORD code = pointers && pointers->ExceptionRecord ? pointers->ExceptionRecord->ExceptionCode : 0;
-  char text[kLineSize];
-  FormatBoxText(text, sizeof(text), executable, GetModuleFileVersion(executable), code);
-
-  if (first) SaveCrashDump(walker, pointers, false);
-  if ((dump_mode & 0xFF) != 2) {
-    auto message_box = SystemProc<MessageBoxFn>("user32.dll", "MessageBoxA");
-    const int answer =
-        message_box ? message_box(nullptr, text, kBoxTitle, MB_SYSTEMMODAL | MB_ICONERROR | MB_OKCANCEL) : IDCANCEL;
-    if (answer == IDOK && (first || SaveCrashDump(walker, pointers, true))) FollowUp(dump_mode);
+bool SaveDump(T_StackWalker&, EXCEPTION_POINTERS* pointers, bool ask, DWORD crash_thread) {
+  const uint32_t mode = ask ? (g_dump_mode & 0xFF) : 2;
+  BuildDumpPath(g_dump_path, sizeof(g_dump_path));
+  if (mode == 0) return true;
+  if (mode != 2) {
+    char file[kDumpPathSize];
+    FormatStringN(file, sizeof(file), "%.259s", g_dump_path);
+    OPENFILENAMEA dialog = {};
+    dialog.lStructSize = sizeof(dialog);
+    dialog.hwndOwner = nullptr;
+    dialog.lpstrFile = file;
+    dialog.nMaxFile = sizeof(file);
+    dialog.lpstrInitialDir = "";
+    dialog.lpstrTitle = kSaveDialogTitle;
+    dialog.Flags = OFN_EXPLORER | OFN_NOCHANGEDIR | OFN_OVERWRITEPROMPT;
+    auto save_file_name = SystemProc<GetSaveFileNameFn>("comdlg32.dll", "GetSaveFileNameA");
+    if (!save_file_name || !save_file_name(&dialog)) return false;
+    FormatStringN(g_dump_path, sizeof(g_dump_path), "%s", file);
   }
-  return EXCEPTION_EXECUTE_HANDLER;
+  char line[kDumpPathSize];
+  FormatStringN(line, sizeof(line), "Write Dump-File: %s\n\n", g_dump_path);
+  CrashReportOutput(line);
+  WriteThreadMiniDump(g_dump_path, pointers, crash_thread);
+  return true;
 }
 
 }  // namespace crash_internal
 
-LONG ReportFatalException(EXCEPTION_POINTERS* pointers) {
-  return ReportInMode(pointers, ReadDumpMode());
-}
+LONG ReportFatalException(EXCEPTION_POINTERS* pointers) { return ReportInMode(pointers, kDumpModeFromRegistry); }
 
 LONG ReportFatalExceptionNoText(EXCEPTION_POINTERS* pointers) { return ReportFatalException(pointers); }
 
@@ -301,54 +423,12 @@ void CrashReportOutput(const char* text) {
 }
 
 void WriteExceptionReport(T_StackWalker& walker, EXCEPTION_POINTERS* pointers) {
-  char line[kLineSize];
-  if (pointers && pointers->ExceptionRecord) {
-    ExceptionHeader(pointers->ExceptionRecord, line, sizeof(line));
-    CrashReportOutput(line);
-  }
   const DWORD current = GetCurrentThreadId();
-  Output("### Crash-Thread 0x%x: ###\n", static_cast<unsigned>(current));
-  GuardedStack(walker, GetCurrentThread(), pointers ? pointers->ContextRecord : nullptr);
-
-  T_FileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
-  if (snapshot.valid()) {
-    const DWORD process = GetCurrentProcessId();
-    THREADENTRY32 entry = {};
-    entry.dwSize = sizeof(entry);
-    for (BOOL more = Thread32First(snapshot.get(), &entry); more;
-         more = Thread32Next(snapshot.get(), &entry)) {
-      if (entry.th32OwnerProcessID != process || entry.th32ThreadID == current) continue;
-      T_Handle thread(OpenThread(THREAD_ALL_ACCESS, FALSE, entry.th32ThreadID));
-      if (!thread) continue;
-      Output("\n\n### Thread 0x%x: ###\n", static_cast<unsigned>(entry.th32ThreadID));
-      GuardedStack(walker, thread.get(), nullptr);
-    }
-  }
+  WriteCrashThread(walker, pointers, current, GetCurrentThread());
+  WriteOtherThreads(walker, current);
   CrashReportOutput("---\n\n");
 }
 
 bool SaveCrashDump(T_StackWalker& walker, EXCEPTION_POINTERS* pointers, bool ask) {
-  const uint32_t mode = ask ? (g_dump_mode & 0xFF) : 2;
-  BuildDumpPath(g_dump_path, sizeof(g_dump_path));
-  if (mode == 0) return true;
-  if (mode != 2) {
-    char file[kDumpPathSize];
-    snprintf(file, sizeof(file), "%.259s", g_dump_path);
-    OPENFILENAMEA dialog = {};
-    dialog.lStructSize = sizeof(dialog);
-    dialog.hwndOwner = nullptr;
-    dialog.lpstrFile = file;
-    dialog.nMaxFile = sizeof(file);
-    dialog.lpstrInitialDir = "";
-    dialog.lpstrTitle = kSaveDialogTitle;
-    dialog.Flags = OFN_EXPLORER | OFN_NOCHANGEDIR | OFN_OVERWRITEPROMPT;
-    auto save_file_name = SystemProc<GetSaveFileNameFn>("comdlg32.dll", "GetSaveFileNameA");
-    if (!save_file_name || !save_file_name(&dialog)) return false;
-    snprintf(g_dump_path, sizeof(g_dump_path), "%s", file);
-  }
-  char line[kDumpPathSize];
-  snprintf(line, sizeof(line), "Write Dump-File: %s\n\n", g_dump_path);
-  CrashReportOutput(line);
-  WriteMiniDump(g_dump_path, pointers);
-  return true;
+  return SaveDump(walker, pointers, ask, GetCurrentThreadId());
 }

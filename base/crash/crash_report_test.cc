@@ -2,13 +2,13 @@
 #include <windows.h>
 #include <shlobj.h>
 #include <dbghelp.h>
+#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -92,7 +92,9 @@ class CrashChild {
     return static_cast<int>(code);
   }
 
-  int Run(const std::string& scenario) { return Start(scenario) ? Wait() : -2; }
+  int Run(const std::string& scenario, DWORD milliseconds = 240000) {
+    return Start(scenario) ? Wait(milliseconds) : -2;
+  }
 
   // The dumps of this child, oldest name first.
   std::vector<std::string> Dumps() const {
@@ -220,6 +222,101 @@ TEST(CrashReport, GuardedAccessViolationWritesDumpAndReport) {
   EXPECT_NE(std::string::npos, report.find("---\n\nWrite Dump-File: " + dumps[0] + "\n\n")) << report;
 }
 
+std::vector<std::string> CrashThreads(const CrashChild& child) {
+  std::vector<std::string> ids;
+  for (const std::string& line : child.Results()) {
+    if (line.compare(0, 6, "crash ") == 0) ids.push_back(line.substr(6));
+  }
+  return ids;
+}
+
+bool ProcessRuns(const char* executable) {
+  T_FileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot.valid()) return false;
+  PROCESSENTRY32 entry = {};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = Process32First(snapshot.get(), &entry); more; more = Process32Next(snapshot.get(), &entry)) {
+    if (_stricmp(entry.szExeFile, executable) == 0) return true;
+  }
+  return false;
+}
+
+// A fault that no guard catches ends the process at once with its code:
+// no debugger starts and holds it.
+TEST(CrashReport, UnguardedFaultEndsTheProcessAtOnce) {
+  CrashChild child;
+  ASSERT_TRUE(child.Start("unguarded-fault"));
+  EXPECT_EQ(static_cast<int>(0xC0000005), child.Wait(20000));
+  EXPECT_FALSE(ProcessRuns("winedbg.exe"));
+  EXPECT_TRUE(child.Dumps().empty());
+}
+
+// The first thread makes the report with its dump; the other waits and
+// then adds its own block.
+TEST(CrashReport, TwoThreadsFaultingTogetherShareOneReport) {
+  CrashChild child;
+  ASSERT_EQ(0, child.Run("two-faults", 60000));
+  const std::vector<std::string> ids = CrashThreads(child);
+  ASSERT_EQ(2u, ids.size());
+  const std::vector<std::string> results = child.Results();
+  EXPECT_EQ(2, std::count(results.begin(), results.end(), "guard handled"));
+
+  const std::vector<std::string> dumps = child.Dumps();
+  ASSERT_EQ(1u, dumps.size());
+  const DWORD dumped = ReadDump(dumps[0]).exception_thread;
+  const bool first_is_0 = strtoul(ids[0].c_str(), nullptr, 16) == dumped;
+  ASSERT_TRUE(first_is_0 || strtoul(ids[1].c_str(), nullptr, 16) == dumped) << dumped;
+  const std::string& first = ids[first_is_0 ? 0 : 1];
+  const std::string& second = ids[first_is_0 ? 1 : 0];
+
+  const std::string report = child.Report();
+  const std::string header = "\n------------ Exception ACCESS_VIOLATION write to 0x000000010 ----------------\n";
+  EXPECT_EQ(0u, report.find(header + "### Crash-Thread " + first + ": ###\n")) << report;
+  // The first report shows the waiting thread among the others and ends
+  // with its dump before the second block begins.
+  const size_t waiting = report.find("\n\n### Thread " + second + ": ###\n  #00 0x");
+  const size_t dump_line = report.find("---\n\nWrite Dump-File: " + dumps[0] + "\n\n");
+  const size_t second_block = report.find(header + "### Crash-Thread " + second + ": ###\n");
+  EXPECT_LT(waiting, dump_line) << report;
+  EXPECT_LT(dump_line, second_block) << report;
+  EXPECT_NE(std::string::npos, second_block) << report;
+  EXPECT_NE(std::string::npos, report.find("  #00 0x", second_block)) << report;
+  EXPECT_EQ(2u, Count(report, "### Crash-Thread "));
+  EXPECT_EQ(1u, Count(report, "Write Dump-File: "));
+  EXPECT_EQ(2u, Count(report, "---\n\n"));
+  // The second block holds that thread's stack only.
+  EXPECT_EQ(std::string::npos, report.find("### Thread ", second_block)) << report;
+  EXPECT_EQ(0u, Count(report, "inside the crash report"));
+}
+
+// The overflowed thread has no stack left for the walk: the report is made
+// on a thread of its own, and still names and walks the overflowed one.
+TEST(CrashReport, StackOverflowIsReportedFromAFreshThread) {
+  CrashChild child;
+  // A thread that overflowed while it reported for itself would end
+  // without a report and leave the child waiting.
+  ASSERT_EQ(0, child.Run("stack-overflow", 60000));
+  EXPECT_EQ("handled", child.Value("guard"));
+  const std::string crash = child.Value("crash");
+
+  const std::string report = child.Report();
+  EXPECT_EQ(0u, report.find("\n------------ Exception STACK-OVERFLOW ----------------\n### Crash-Thread " + crash +
+                            ": ###\n"))
+      << report;
+  // The overflowed thread's own frames, walked from its context.
+  const size_t other = report.find("\n\n### Thread ");
+  EXPECT_LT(report.find("  #00 0x"), other) << report;
+  EXPECT_EQ(std::string::npos, report.find("faulted")) << report;
+  EXPECT_EQ(0u, Count(report, "### Thread " + crash + ":"));
+  EXPECT_EQ(1u, Count(report, "Write Dump-File: "));
+
+  const std::vector<std::string> dumps = child.Dumps();
+  ASSERT_EQ(1u, dumps.size());
+  const DumpFacts facts = ReadDump(dumps[0]);
+  EXPECT_EQ(0xC00000FDu, facts.exception_code);
+  EXPECT_EQ(strtoul(crash.c_str(), nullptr, 16), facts.exception_thread);
+}
+
 TEST(CrashReport, TenthFaultIsPassedOnAfterItsText) {
   CrashChild child;
   ASSERT_EQ(0, child.Run("ten-faults"));
@@ -264,32 +361,17 @@ TEST(CrashReport, BoxAndSaveDialogFollowTheDumpMode) {
   };
   constexpr size_t kCases = sizeof(cases) / sizeof(cases[0]);
   const char* const kInsideTheReport = "\n------------ Exception 0xc0000005 inside the crash report ----------------\n";
-  // Under Wine a report now and then stalls or faults while it walks a
-  // thread that Wine itself runs in the child (the README tells). Such a run
-  // says nothing about the box and the dialog: the scenario runs again, at
-  // most three times, and the last run is judged.
-  std::unique_ptr<CrashChild> children[kCases];
-  int codes[kCases];
-  bool settled[kCases] = {};
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    for (size_t i = 0; i < kCases; ++i) {
-      if (settled[i]) continue;
-      const ScriptCase& c = cases[i];
-      children[i].reset(new CrashChild);
-      ASSERT_TRUE(
-          children[i]->Start(c.scenario, std::string(c.mode) + " " + c.script + " " + std::to_string(c.faults)));
-    }
-    for (size_t i = 0; i < kCases; ++i) {
-      if (settled[i]) continue;
-      codes[i] = children[i]->Wait(90000);
-      const bool faulting_follow_up = strcmp(cases[i].scenario, "faulting-follow-up") == 0;
-      settled[i] = codes[i] == 0 && Count(children[i]->Report(), kInsideTheReport) == (faulting_follow_up ? 1u : 0u);
-    }
+  CrashChild children[kCases];
+  for (size_t i = 0; i < kCases; ++i) {
+    const ScriptCase& c = cases[i];
+    ASSERT_TRUE(children[i].Start(c.scenario, std::string(c.mode) + " " + c.script + " " + std::to_string(c.faults)));
   }
+  int codes[kCases];
+  for (size_t i = 0; i < kCases; ++i) codes[i] = children[i].Wait();
 
   for (size_t i = 0; i < kCases; ++i) {
     const ScriptCase& c = cases[i];
-    const CrashChild& child = *children[i];
+    const CrashChild& child = children[i];
     SCOPED_TRACE(c.name);
     EXPECT_EQ(0, codes[i]) << "results:\n" << testing::PrintToString(child.Results()) << "\nreport:\n"
                            << child.Report();

@@ -2,9 +2,8 @@
 #include <windows.h>
 #include <dbghelp.h>
 
-#include <cstdio>
-
 #include "base/crashreport.h"
+#include "base/format.h"
 #include "base/handles.h"
 #include "base/mempool.h"
 #include "crash_internal.h"
@@ -23,6 +22,10 @@ using VerQueryValueFn = BOOL(WINAPI*)(LPCVOID, LPCSTR, LPVOID*, PUINT);
 }  // namespace
 
 void WriteMiniDump(const char* path, EXCEPTION_POINTERS* pointers) {
+  crash_internal::WriteThreadMiniDump(path, pointers, GetCurrentThreadId());
+}
+
+void crash_internal::WriteThreadMiniDump(const char* path, EXCEPTION_POINTERS* pointers, DWORD crash_thread) {
   T_ModuleHandle dbghelp(LoadLibraryA("DBGHELP.DLL"));
   auto write_dump = dbghelp.Proc<MiniDumpWriteDumpFn>("MiniDumpWriteDump");
   if (!write_dump) return;
@@ -32,7 +35,7 @@ void WriteMiniDump(const char* path, EXCEPTION_POINTERS* pointers) {
   MINIDUMP_EXCEPTION_INFORMATION exception = {};
   MINIDUMP_EXCEPTION_INFORMATION* info = nullptr;
   if (pointers && pointers->ContextRecord) {
-    exception.ThreadId = GetCurrentThreadId();
+    exception.ThreadId = crash_thread;
     exception.ExceptionPointers = pointers;
     exception.ClientPointers = TRUE;
     info = &exception;
@@ -67,7 +70,7 @@ void FormatModuleVersion(uint64_t version, char* buffer, size_t size) {
   if (size == 0) return;
   buffer[0] = '\0';
   if (version == 0) return;
-  snprintf(buffer, size, "-%d_%d_%d_%d-", static_cast<int>((version >> 48) & 0xFFFF),
+  FormatStringN(buffer, size, "-%d_%d_%d_%d-", static_cast<int>((version >> 48) & 0xFFFF),
            static_cast<int>((version >> 32) & 0xFFFF), static_cast<int>((version >> 16) & 0xFFFF),
            static_cast<int>(version & 0xFFFF));
 }

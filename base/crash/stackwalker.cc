@@ -7,11 +7,11 @@
 #include <tlhelp32.h>
 
 #include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <new>
 
 #include "base/crashreport.h"
+#include "base/format.h"
 #include "base/handles.h"
 
 namespace {
@@ -40,7 +40,32 @@ const char* FileName(const char* path) {
 void AppendFolder(char* path, size_t size, const char* folder) {
   if (!folder || !*folder) return;
   const size_t used = strlen(path);
-  snprintf(path + used, size - used, "%s%s", used ? ";" : "", folder);
+  FormatStringN(path + used, size - used, "%s%s", used ? ";" : "", folder);
+}
+
+// A walk runs in a filter or beside a faulting thread, where the system's
+// dbghelp may itself fault on a damaged stack or module: every step runs
+// behind its own guard, so a fault costs that one walk and no more. The
+// step sits behind a real call because the guard only sees faults raised in
+// called functions.
+using WalkerStep = bool (*)(void* context);
+
+__attribute__((noinline)) bool CallStep(WalkerStep step, void* context) { return step(context); }
+
+LONG RecordFault(EXCEPTION_POINTERS* pointers, DWORD* code) {
+  *code = pointers->ExceptionRecord->ExceptionCode;
+  return EXCEPTION_EXECUTE_HANDLER;
+}
+
+// The exception code of a fault in the step, 0 when it ran to its end.
+DWORD RunStep(WalkerStep step, void* context, bool* result) {
+  DWORD code = 0;
+  __try {
+    *result = CallStep(step, context);
+  } __except (RecordFault(GetExceptionInformation(), &code)) {
+    *result = false;
+  }
+  return code;
 }
 
 }  // namespace
@@ -64,7 +89,7 @@ struct T_StackWalker::Dbghelp {
 T_StackWalker::T_StackWalker(int options, const char* symbol_path, DWORD process_id, HANDLE process)
     : options_(options), process_id_(process_id), process_(process) {
   symbol_path_[0] = '\0';
-  if (symbol_path) snprintf(symbol_path_, sizeof(symbol_path_), "%s", symbol_path);
+  if (symbol_path) FormatStringN(symbol_path_, sizeof(symbol_path_), "%s", symbol_path);
 }
 
 T_StackWalker::~T_StackWalker() {
@@ -79,7 +104,7 @@ void T_StackWalker::Write(const char* format, ...) {
   char line[kLineSize];
   va_list args;
   va_start(args, format);
-  vsnprintf(line, sizeof(line), format, args);
+  FormatStringNV(line, sizeof(line), format, args);
   va_end(args);
   OnOutput(line);
 }
@@ -87,6 +112,18 @@ void T_StackWalker::Write(const char* format, ...) {
 bool T_StackWalker::Load() {
   if (load_tried_) return dbghelp_ && dbghelp_->walk;
   load_tried_ = true;
+  bool loaded = false;
+  const DWORD fault =
+      RunStep([](void* walker) { return static_cast<T_StackWalker*>(walker)->LoadDbghelp(); }, this, &loaded);
+  if (fault) {
+    Write("StackWalker: loading dbghelp faulted (exception 0x%x)\n", static_cast<unsigned>(fault));
+    // A half-made symbol state is not worth another try.
+    if (dbghelp_) dbghelp_->walk = nullptr;
+  }
+  return loaded;
+}
+
+bool T_StackWalker::LoadDbghelp() {
   dbghelp_ = new (std::nothrow) Dbghelp;
   if (!dbghelp_) return false;
   Dbghelp& d = *dbghelp_;
@@ -113,7 +150,7 @@ bool T_StackWalker::Load() {
   }
 
   char search[sizeof(symbol_path_) + 2 * MAX_PATH + 8];
-  snprintf(search, sizeof(search), "%s", symbol_path_);
+  FormatStringN(search, sizeof(search), "%s", symbol_path_);
   if (options_ & kWalkerSearchPath) {
     char folder[MAX_PATH];
     if (GetCurrentDirectoryA(sizeof(folder), folder)) AppendFolder(search, sizeof(search), folder);
@@ -129,8 +166,13 @@ bool T_StackWalker::Load() {
     Write("StackWalker: SymInitialize failed (error %lu)\n", GetLastError());
   } else if (d.get_options && d.set_options) {
     // Reading every module's symbols up front costs seconds; a report
-    // needs only those of the modules on the stacks.
-    DWORD symbol_options = d.get_options() | SYMOPT_FAIL_CRITICAL_ERRORS;
+    // needs only those of the modules on the stacks. Names come from the
+    // modules' public symbols and exports only: reading the debug records
+    // of a module (the build's own modules carry a CodeView record and
+    // partial DWARF) now and then faults Wine's dbghelp and then overflows
+    // its stack, which no guard survives. Unwinding uses the modules'
+    // function tables and does not need them.
+    DWORD symbol_options = d.get_options() | SYMOPT_FAIL_CRITICAL_ERRORS | SYMOPT_PUBLICS_ONLY;
     if (options_ & kWalkerLines) symbol_options |= SYMOPT_LOAD_LINES;
     if (options_ & kWalkerUndecorate) symbol_options |= SYMOPT_UNDNAME;
     d.set_options(symbol_options);
@@ -189,7 +231,7 @@ void T_StackWalker::LoadModules() {
     if (options_ & kWalkerModuleVersions) {
       const uint64_t number = GetModuleFileVersion(entry.szExePath);
       if (number) {
-        snprintf(version, sizeof(version), " (%u.%u.%u.%u)", static_cast<unsigned>(number >> 48),
+        FormatStringN(version, sizeof(version), " (%u.%u.%u.%u)", static_cast<unsigned>(number >> 48),
                  static_cast<unsigned>((number >> 32) & 0xFFFF), static_cast<unsigned>((number >> 16) & 0xFFFF),
                  static_cast<unsigned>(number & 0xFFFF));
       }
@@ -231,11 +273,31 @@ bool T_StackWalker::ShowCallstack(HANDLE thread, const CONTEXT* context) {
 }
 
 bool T_StackWalker::Walk(HANDLE thread, CONTEXT* context) {
+  struct Step {
+    T_StackWalker* walker;
+    HANDLE thread;
+    CONTEXT* context;
+  } step{this, thread, context};
+  frames_ = 0;
+  walking_ = dbghelp_;
+  bool walked = false;
+  const DWORD fault = RunStep(
+      [](void* at) {
+        auto* s = static_cast<Step*>(at);
+        return s->walker->WalkFrames(s->thread, s->context);
+      },
+      &step, &walked);
+  // Set outside the guarded step: a fault skips the step's own clean-up.
+  walking_ = nullptr;
+  if (fault) {
+    Write("StackWalker: the walk faulted after %d frames (exception 0x%x)\n", frames_,
+          static_cast<unsigned>(fault));
+  }
+  return walked || frames_ > 0;
+}
+
+bool T_StackWalker::WalkFrames(HANDLE thread, CONTEXT* context) {
   Dbghelp& d = *dbghelp_;
-  struct Walking {
-    explicit Walking(Dbghelp* d) { walking_ = d; }
-    ~Walking() { walking_ = nullptr; }
-  } walking(dbghelp_);
   STACKFRAME64 frame = {};
   frame.AddrPC.Offset = context->Rip;
   frame.AddrPC.Mode = AddrModeFlat;
@@ -246,7 +308,7 @@ bool T_StackWalker::Walk(HANDLE thread, CONTEXT* context) {
 
   alignas(SYMBOL_INFO) char symbol_space[sizeof(SYMBOL_INFO) + MAX_SYM_NAME];
   auto* symbol = reinterpret_cast<SYMBOL_INFO*>(symbol_space);
-  int frames = 0;
+  int& frames = frames_;
   DWORD64 previous_pc = 0, previous_sp = 0;
   while (frames < kMaxFrames) {
     if (!d.walk(IMAGE_FILE_MACHINE_AMD64, process_, thread, &frame, context, nullptr, FunctionTable,
@@ -272,7 +334,7 @@ bool T_StackWalker::Walk(HANDLE thread, CONTEXT* context) {
       symbol->MaxNameLen = MAX_SYM_NAME;
       DWORD64 displacement = 0;
       if (d.from_addr(process_, pc, &displacement, symbol)) {
-        snprintf(where, sizeof(where), " %s+0x%llx", symbol->Name,
+        FormatStringN(where, sizeof(where), " %s+0x%llx", symbol->Name,
                  static_cast<unsigned long long>(displacement));
       }
     }
@@ -282,7 +344,7 @@ bool T_StackWalker::Walk(HANDLE thread, CONTEXT* context) {
       line.SizeOfStruct = sizeof(line);
       DWORD column = 0;
       if (d.line_from_addr(process_, pc, &column, &line) && line.FileName) {
-        snprintf(line_text, sizeof(line_text), " [%s:%lu]", line.FileName,
+        FormatStringN(line_text, sizeof(line_text), " [%s:%lu]", line.FileName,
                  static_cast<unsigned long>(line.LineNumber));
       }
     }

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "base/handles.h"
+#include "base/seh/seh_fault.h"
 
 namespace {
 
@@ -13,9 +15,17 @@ class CollectingWalker : public T_StackWalker {
   explicit CollectingWalker(int options = kWalkerAllOptions)
       : T_StackWalker(options, nullptr, GetCurrentProcessId(), GetCurrentProcess()) {}
   std::string text;
+  // The next frame line faults instead of being kept.
+  bool fault_at_frame = false;
 
  protected:
-  void OnOutput(const char* line) override { text += line; }
+  void OnOutput(const char* line) override {
+    if (fault_at_frame && strncmp(line, "  #", 3) == 0) {
+      fault_at_frame = false;
+      seh_test::WriteToLowMemory();
+    }
+    text += line;
+  }
 };
 
 size_t Frames(const std::string& text) {
@@ -60,6 +70,67 @@ TEST(StackWalker, StartsFromAGivenContextWithoutChangingIt) {
   EXPECT_GE(Frames(walker.text), 1u) << walker.text;
   // Without the module option no module list is written.
   EXPECT_EQ(std::string::npos, walker.text.find("Module 0x")) << walker.text;
+}
+
+// Addresses where nothing is mapped: reserved, never committed.
+class UnmappedPages {
+ public:
+  UnmappedPages() : base_(static_cast<char*>(VirtualAlloc(nullptr, kSize, MEM_RESERVE, PAGE_NOACCESS))) {}
+  ~UnmappedPages() {
+    if (base_) VirtualFree(base_, 0, MEM_RELEASE);
+  }
+  DWORD64 middle() const { return reinterpret_cast<DWORD64>(base_ + kSize / 2); }
+  bool valid() const { return base_ != nullptr; }
+
+ private:
+  static constexpr SIZE_T kSize = 1 << 20;
+  char* base_;
+};
+
+// A walk from a context that points into unmapped memory ends with what
+// it could find (or one line saying it faulted) and leaves the process and
+// the walker fit for the next walk.
+TEST(StackWalker, ContextPointingAtUnmappedMemoryEndsOnlyThatWalk) {
+  UnmappedPages unmapped;
+  ASSERT_TRUE(unmapped.valid());
+  struct Case {
+    const char* name;
+    bool unmapped_pc;
+  } const cases[] = {
+      {"stack and frame pointers unmapped", false},
+      {"instruction pointer unmapped too", true},
+  };
+  CollectingWalker walker;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    alignas(16) CONTEXT context = {};
+    RtlCaptureContext(&context);
+    context.Rsp = context.Rbp = unmapped.middle();
+    if (c.unmapped_pc) context.Rip = unmapped.middle() + 0x40;
+    const CONTEXT before = context;
+    walker.text.clear();
+    walker.ShowCallstack(GetCurrentThread(), &context);
+    EXPECT_EQ(0, memcmp(&before, &context, sizeof(context)));
+    // Nothing on an unmapped stack can be followed far: at most the frame
+    // the instruction pointer names and the one dbghelp guesses beside it.
+    EXPECT_LE(Frames(walker.text), 2u) << walker.text;
+  }
+  walker.text.clear();
+  EXPECT_TRUE(walker.ShowCallstack(GetCurrentThread()));
+  EXPECT_GE(Frames(walker.text), 2u) << walker.text;
+}
+
+TEST(StackWalker, FaultInsideAWalkEndsItWithOneLine) {
+  CollectingWalker walker(T_StackWalker::kWalkerSymbols);
+  walker.fault_at_frame = true;
+  EXPECT_FALSE(walker.ShowCallstack(GetCurrentThread()));
+  EXPECT_EQ("StackWalker: the walk faulted after 0 frames (exception 0xc0000005)\n", walker.text);
+
+  // The walker and dbghelp go on: the next walk is whole.
+  walker.text.clear();
+  EXPECT_TRUE(walker.ShowCallstack(GetCurrentThread()));
+  EXPECT_GE(Frames(walker.text), 2u) << walker.text;
+  EXPECT_EQ(std::string::npos, walker.text.find("faulted")) << walker.text;
 }
 
 }  // namespace

@@ -16,6 +16,17 @@
 // its dump without asking. Later ones only get their text report and are
 // passed on. No process-wide handler is installed, and every deliverable has
 // its own reporter state.
+//
+// Threads: one report is made at a time. The first thread to enter the
+// reporter makes it (an interlocked exchange on the reporting thread's id);
+// a thread whose exception arrives meanwhile waits in its filter until that
+// report is done (its box closed included) and then adds only its own text
+// block - header, its stack, "---" - with no box and no dump, counting as
+// one of the nine. An exception raised by the report itself ends that
+// report and runs the guard's handler. A stack overflow is reported from a
+// thread made for the report while the overflowed thread waits, since it
+// has no stack left for a walk. Lines are formatted by the product's own
+// engine (format.h), which allocates nothing and takes no lock.
 #ifndef BASE_CRASHREPORT_H
 #define BASE_CRASHREPORT_H
 

@@ -4,7 +4,14 @@
 //
 // Every line the walker writes goes through OnOutput, which a derived class
 // overrides to send the lines where it wants them (the default is the
-// debugger output).
+// debugger output). Lines are formatted by the product's own engine
+// (format.h), which allocates nothing.
+//
+// A walk never takes the process down: loading dbghelp and every walk run
+// behind a structured-exception guard. A fault inside dbghelp, in reading a
+// stack or in OnOutput ends that walk with one line
+// "StackWalker: the walk faulted after N frames (exception 0x...)"; the
+// walker stays usable for the next thread.
 #ifndef BASE_STACKWALKER_H
 #define BASE_STACKWALKER_H
 
@@ -38,7 +45,7 @@ class T_StackWalker {
   // without one the thread's own context is read: another thread is
   // suspended only while its registers are read and runs on during the
   // walk; the calling thread walks from this call.
-  // False when nothing could be walked.
+  // False when nothing could be walked (no frame written).
   bool ShowCallstack(HANDLE thread, const CONTEXT* context = nullptr);
 
  protected:
@@ -52,9 +59,11 @@ class T_StackWalker {
   static DWORD64 CALLBACK ModuleBase(HANDLE process, DWORD64 address);
   static void* CALLBACK FunctionTable(HANDLE process, DWORD64 address);
   bool Load();
+  bool LoadDbghelp();
   void Write(const char* format, ...);
   void LoadModules();
   bool Walk(HANDLE thread, CONTEXT* context);
+  bool WalkFrames(HANDLE thread, CONTEXT* context);
 
   int options_;
   char symbol_path_[1024];
@@ -62,6 +71,7 @@ class T_StackWalker {
   HANDLE process_;
   Dbghelp* dbghelp_ = nullptr;
   bool load_tried_ = false;
+  int frames_ = 0;  // of the walk in progress, kept when it faults
 };
 
 #endif  // BASE_STACKWALKER_H

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Runs the whole suite (./test.sh) N times back to back while a second build
+# folder is rebuilt from scratch over and over beside it, so that the suite
+# meets a busy machine. Stops at the first failing run; every run's log is
+# kept. The last line reads "stress: R runs, F failed".
+#
+#   scripts/stress-suite.sh [runs]          (default 20)
+#
+# Settings (environment):
+#   STRESS_LOG_DIR      where the logs go (build/stress-logs)
+#   STRESS_LOAD_DIR     the second build folder (build-stress-load)
+#   STRESS_LOAD_JOBS    parallel jobs of the load build (4; 0: no load)
+#   STRESS_MAX_MINUTES  start no run after this many minutes (none)
+set -uo pipefail
+. "$(dirname "$0")/common.sh"
+
+runs=${1:-20}
+log_dir=${STRESS_LOG_DIR:-$BUILD_DIR/stress-logs}
+load_dir=${STRESS_LOAD_DIR:-$ROOT/build-stress-load}
+load_jobs=${STRESS_LOAD_JOBS:-4}
+max_minutes=${STRESS_MAX_MINUTES:-0}
+
+mkdir -p "$log_dir"
+summary="$log_dir/summary.txt"
+: >"$summary"
+
+# The suite's own build comes first, so that the runs only run.
+configure_and_build >"$log_dir/build.log" 2>&1 || { echo "build failed (see $log_dir/build.log)"; exit 1; }
+
+load_pid=""
+stop_load() {
+  # The load runs in a process group of its own: end it with its compilers.
+  [ -n "$load_pid" ] && kill -- "-$load_pid" 2>/dev/null
+  load_pid=""
+}
+trap stop_load EXIT
+
+if [ "$load_jobs" -gt 0 ]; then
+  cmake -S "$ROOT" -B "$load_dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw64-toolchain.cmake" \
+    >"$log_dir/load.log" 2>&1 || { echo "load build folder cannot be configured"; exit 1; }
+  set -m
+  (
+    while true; do
+      ninja -C "$load_dir" -t clean >/dev/null 2>&1
+      ninja -C "$load_dir" -j "$load_jobs" >/dev/null 2>&1
+    done
+  ) &
+  load_pid=$!
+  set +m
+fi
+
+started=$(date +%s)
+done_runs=0
+failed=0
+for run in $(seq 1 "$runs"); do
+  if [ "$max_minutes" -gt 0 ] && [ $(($(date +%s) - started)) -ge $((max_minutes * 60)) ]; then
+    echo "time limit of $max_minutes minutes reached" | tee -a "$summary"
+    break
+  fi
+  log="$log_dir/run-$run.log"
+  run_start=$(date +%s)
+  "$ROOT/test.sh" >"$log" 2>&1
+  status=$?
+  done_runs=$run
+  line="run $run: $(tail -n 1 "$log") ($(($(date +%s) - run_start)) s, load $(cut -d' ' -f1 /proc/loadavg))"
+  echo "$line" | tee -a "$summary"
+  if [ "$status" != 0 ]; then
+    failed=1
+    echo "stopped at the first failure; its log: $log" | tee -a "$summary"
+    break
+  fi
+done
+echo "stress: $done_runs runs, $failed failed" | tee -a "$summary"
+[ "$failed" = 0 ]
