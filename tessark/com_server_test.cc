@@ -13,6 +13,7 @@
 #include "gtest/gtest.h"
 #include "observer_type_keeper.h"
 #include "tessark/guid.h"
+#include "tessark/heap.h"
 #include "tessark/object.h"
 #include "tessark/trace.h"
 
@@ -345,6 +346,29 @@ TEST_F(ComServerTest, ReferenceCountsAcrossThreads) {
   EXPECT_EQ(1, widget->Count());
   EXPECT_EQ(aliveBefore_ + 1, gbComServer->GetAliveCount());
   widget->Release();
+}
+
+// Keeps its memory after destruction, so that the test can look at it.
+void* gKeptMemory = nullptr;
+
+class T_KeptWidget : public TComObject<T_KeptWidget, ITestWidget> {
+ public:
+  T_KeptWidget() : TComObject(CLSID_TestWidget) {}
+  LONG STDMETHODCALLTYPE Count() override { return ReferenceCount(); }
+  static void operator delete(void* block) noexcept { gKeptMemory = block; }
+};
+
+TEST_F(ComServerTest, DestroyedObjectShowsTheDisposedMarker) {
+  T_KeptWidget* widget = new T_KeptWidget();
+  ASSERT_NE(nullptr, widget);
+  EXPECT_EQ(0, widget->Count());
+  EXPECT_EQ(aliveBefore_ + 1, gbComServer->GetAliveCount());
+  EXPECT_EQ(1u, widget->AddRef());
+  EXPECT_EQ(0u, widget->Release());
+  ASSERT_EQ(static_cast<void*>(widget), gKeptMemory);
+  // A stale pointer reads the marker, never a count that looks alive.
+  EXPECT_EQ(CObjectRoot::kDisposedMarker, static_cast<CObjectRoot*>(widget)->ReferenceCount());
+  TWinHeap::FreeMem(gKeptMemory);
 }
 
 // Taken down and made again, as at a module's detach and a later attach.
