@@ -228,6 +228,11 @@ LONG JoinedReport(EXCEPTION_POINTERS* pointers, DWORD crash_thread, HANDLE threa
   return InterlockedDecrement(&g_reports_left) <= 0 ? EXCEPTION_CONTINUE_SEARCH : EXCEPTION_EXECUTE_HANDLER;
 }
 
+bool ThreadEnded(DWORD id) {
+  T_Handle thread(OpenThread(SYNCHRONIZE, FALSE, id));
+  return !thread || WaitForSingleObject(thread.get(), 0) == WAIT_OBJECT_0;
+}
+
 LONG Report(EXCEPTION_POINTERS* pointers, uint32_t dump_mode, DWORD crash_thread, HANDLE thread) {
   const LONG self = static_cast<LONG>(crash_thread);
   LONG owner = InterlockedCompareExchange(&g_reporting_thread, self, 0);
@@ -237,6 +242,9 @@ LONG Report(EXCEPTION_POINTERS* pointers, uint32_t dump_mode, DWORD crash_thread
   const bool joined = owner != 0;
   while (owner != 0) {
     Sleep(10);
+    // A reporting thread that ended without giving the reporter back (the
+    // system ended it) would hold every later fault for ever.
+    if (ThreadEnded(static_cast<DWORD>(owner))) InterlockedCompareExchange(&g_reporting_thread, 0, owner);
     owner = InterlockedCompareExchange(&g_reporting_thread, self, 0);
   }
   const LONG result = joined ? JoinedReport(pointers, crash_thread, thread)

@@ -94,7 +94,16 @@ T_StackWalker::T_StackWalker(int options, const char* symbol_path, DWORD process
 
 T_StackWalker::~T_StackWalker() {
   if (!dbghelp_) return;
-  if (dbghelp_->initialized && dbghelp_->cleanup) dbghelp_->cleanup(process_);
+  if (dbghelp_->initialized && dbghelp_->cleanup) {
+    bool cleaned = false;
+    // A fault in dbghelp's clean-up only leaves its symbol state behind.
+    RunStep(
+        [](void* walker) {
+          auto* w = static_cast<T_StackWalker*>(walker);
+          return w->dbghelp_->cleanup(w->process_) != FALSE;
+        },
+        this, &cleaned);
+  }
   delete dbghelp_;
 }
 
@@ -232,8 +241,8 @@ void T_StackWalker::LoadModules() {
       const uint64_t number = GetModuleFileVersion(entry.szExePath);
       if (number) {
         FormatStringN(version, sizeof(version), " (%u.%u.%u.%u)", static_cast<unsigned>(number >> 48),
-                 static_cast<unsigned>((number >> 32) & 0xFFFF), static_cast<unsigned>((number >> 16) & 0xFFFF),
-                 static_cast<unsigned>(number & 0xFFFF));
+                      static_cast<unsigned>((number >> 32) & 0xFFFF), static_cast<unsigned>((number >> 16) & 0xFFFF),
+                      static_cast<unsigned>(number & 0xFFFF));
       }
     }
     Write("Module 0x%016llx %8lu %s%s\n", static_cast<unsigned long long>(base),

@@ -76,22 +76,49 @@ class HostProcessTest : public ::testing::Test {
     SetEnvironmentVariableA("DSSUPPORT_STANDIN_SCRIPT", nullptr);
     EXPECT_TRUE(started) << GetLastError();
     std::string text;
-    char block[4096];
-    DWORD got = 0;
-    while (ReadFile(read, block, sizeof(block), &got, nullptr) && got > 0) text.append(block, got);
-    CloseHandle(read);
     if (started) {
-      WaitForSingleObject(process.hProcess, 60000);
+      text = ReadUntilEnd(read, process.hProcess);
       GetExitCodeProcess(process.hProcess, &run.exitCode);
       CloseHandle(process.hProcess);
       CloseHandle(process.hThread);
     }
+    CloseHandle(read);
     run.output = Lines(text);
     std::ifstream file(log_);
     std::stringstream content;
     content << file.rdbuf();
     run.log = Lines(content.str());
     return run;
+  }
+
+  // What the host writes until it ends. A host that has not ended within a
+  // minute is ended, and the test fails with what it wrote by then rather
+  // than wait on the pipe for ever.
+  static std::string ReadUntilEnd(HANDLE pipe, HANDLE process) {
+    std::string text;
+    const DWORD start = GetTickCount();
+    bool ended = false;
+    for (;;) {
+      DWORD available = 0;
+      if (PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
+        char block[4096];
+        DWORD got = 0;
+        if (ReadFile(pipe, block, available < sizeof(block) ? available : sizeof(block), &got, nullptr)) {
+          text.append(block, got);
+        }
+        continue;
+      }
+      // Ended and nothing left in the pipe.
+      if (ended) return text;
+      if (WaitForSingleObject(process, 20) == WAIT_OBJECT_0) {
+        ended = true;
+      } else if (GetTickCount() - start > 60000) {
+        TerminateProcess(process, 99);
+        WaitForSingleObject(process, 5000);
+        ADD_FAILURE() << "the host did not end within a minute; it wrote:\n" << text;
+        return text;
+      }
+    }
   }
 
   static bool Has(const std::vector<std::string>& lines, const std::string& line) {
