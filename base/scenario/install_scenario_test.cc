@@ -27,7 +27,10 @@
 namespace {
 
 constexpr int32_t kHKCU = REGROOT_CURRENT_USER;
-const char kTestKey[] = "Software\\KorvalTest\\Scenario";
+// A top key of its own: the registry tests remove their shared parent
+// "Software\KorvalTest" whenever they find it empty, which would race with
+// this program making its keys below it.
+const char kTestKey[] = "Software\\KorvalScenarioTest";
 
 struct Options {
   std::string target;
