@@ -119,4 +119,26 @@ TEST_F(LibraryLoadTest, AProjectNodeOutlivesTheLibrary) {
   EXPECT_FALSE(TypeRegistered("again"));
 }
 
+// A project node left without its driver is a project whose taking over
+// fails: the library loaded again answers 0 and leaves the node alone.
+TEST_F(LibraryLoadTest, MakeFromLeavesAProjectItCannotTakeOver) {
+  {
+    LoadedProject first;
+    ASSERT_TRUE(first.loaded());
+    ASSERT_EQ(first.Get<MakeFn>("Project_Make_tps")(home_, nullptr, "prj"), 1);
+  }
+  ASSERT_EQ(Veltra_MakeString_tpss(home_, nullptr, "prj/keep", "kept"), 1);
+  ASSERT_EQ(Veltra_MakeDir_tps(home_, nullptr, "src"), 1);
+  LoadedProject second;
+  ASSERT_TRUE(second.loaded());
+  using MakeFromFn = int (*)(Veltra_Iterator, Veltra_Path, const char*, Veltra_Iterator, Veltra_Path, const char*);
+  auto make_from = second.Get<MakeFromFn>("Project_MakeFrom_tpstps");
+  EXPECT_EQ(make_from(home_, nullptr, "prj", home_, nullptr, "src"), 0);
+  char text[16] = {};
+  EXPECT_EQ(Veltra_ReadString_tpssi(home_, nullptr, "prj/keep", text, sizeof(text)), 1);
+  EXPECT_STREQ(text, "kept");
+  EXPECT_EQ(Veltra_Remove_tpsi(home_, nullptr, "prj", 1), 1);
+  second.Unload();
+}
+
 }  // namespace

@@ -258,6 +258,16 @@ TEST_F(ProjectTreeTest, RepairAddsWhatAnOlderProjectLacks) {
   EXPECT_EQ(veltratandem::TraceLines(), kGlyphCalls);
 }
 
+// Repair asks for "timeline/settings" also where there is no timeline; the
+// data tree makes no missing directories on the way, so the step fails after
+// the environment and the settings were completed.
+TEST_F(ProjectTreeTest, RepairWithoutTimelineFailsAtTheLink) {
+  Project_Handle handle = MakeProject();
+  EXPECT_TRUE(Throws(Project_CorrectOldDatas_h, handle));
+  EXPECT_EQ(List("prj"), (Lines{"env dir", "env/.basic dir", "env/.basic/gvs string = gui.rgvs", "settings dir",
+                                "settings/piece dir"}));
+}
+
 // Values a repair finds are kept, whatever they hold.
 TEST_F(ProjectTreeTest, RepairKeepsExistingValues) {
   SetApplicationType(2);
