@@ -12,11 +12,11 @@ namespace project_ns {
 
 // Words of the composer's and the timeline's tables.
 enum ForeignWord : int {
-  kWordMakeNode = 8,      // (iterator, path, name) -> int32
-  kWordFreeHandle = 24,   // (handle)
-  kWordAllocHandle = 25,  // (iterator, path, name) -> handle or null
-  kWordInitGlyph = 29,    // composer: (handle) -> int32
-  kWordInitTimeline = 33, // timeline: (handle, 0) -> int32
+  kWordMakeNode = 8,         // (iterator, path, name) -> int32
+  kWordFreeHandle = 24,      // (handle)
+  kWordAllocHandle = 25,     // (iterator, path, name) -> handle or null
+  kWordInitGlyph = 29,       // composer: (handle) -> int32
+  kWordInitTimeline = 33,    // timeline: (handle, 0) -> int32
   kWordTimelineObject = 84,  // timeline: (handle) -> IDC_Unknown*
 };
 

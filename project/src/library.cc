@@ -22,9 +22,12 @@ uint32_t ProjectError() { return g_last_error; }
 
 int Project_Info_i(int what) {
   switch (what) {
-    case 1: return project_ns::kMajorVersion;
-    case 2: return project_ns::kBuild;
-    default: return 0;
+    case 1:
+      return project_ns::kMajorVersion;
+    case 2:
+      return project_ns::kBuild;
+    default:
+      return 0;
   }
 }
 

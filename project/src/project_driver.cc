@@ -25,7 +25,8 @@ void SetObject(Veltra_DriverHandle handle, T_ProjectObject* object) {
 }
 
 void WritePointer(void* buffer, int size, const void* pointer) {
-  if (buffer != nullptr && size >= static_cast<int>(sizeof(pointer))) memcpy(buffer, &pointer, sizeof(pointer));
+  if (buffer != nullptr && size >= static_cast<int>(sizeof(pointer)))
+    memcpy(buffer, &pointer, sizeof(pointer));
 }
 
 int Construct(Veltra_DriverHandle handle, Veltra_DriverHandle source) {

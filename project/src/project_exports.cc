@@ -101,13 +101,11 @@ int Project_CorrectOldDatas_h(Project_Handle handle) {
 }
 
 Veltra_Iterator Project_AllocTimelineIterator_h(Project_Handle handle) {
-  return HandleExport<Veltra_Iterator>(nullptr, [&] {
-    return handle ? FromHandle(handle)->AllocTimelineIterator() : nullptr;
-  });
+  return HandleExport<Veltra_Iterator>(
+      nullptr, [&] { return handle ? FromHandle(handle)->AllocTimelineIterator() : nullptr; });
 }
 
 Veltra_Iterator Project_AllocSettingsIterator_h(Project_Handle handle) {
-  return HandleExport<Veltra_Iterator>(nullptr, [&] {
-    return handle ? FromHandle(handle)->AllocSettingsIterator() : nullptr;
-  });
+  return HandleExport<Veltra_Iterator>(
+      nullptr, [&] { return handle ? FromHandle(handle)->AllocSettingsIterator() : nullptr; });
 }

@@ -47,7 +47,8 @@ class T_TreeBuilder {
   void BuildSettings() {
     IteratorHolder settings = Dir(project_, "settings");
     IteratorHolder piece = Dir(settings.get(), "piece");
-    if (creating_) Require(Veltra_MakeLink_tpsps(piece.get(), nullptr, "gvs", nullptr, "/runobj/mainwin.gvs"));
+    if (creating_)
+      Require(Veltra_MakeLink_tpsps(piece.get(), nullptr, "gvs", nullptr, "/runobj/mainwin.gvs"));
     if (application_type_ == kApplicationWithMasterColumn) BuildMasterColumn(piece.get());
   }
 

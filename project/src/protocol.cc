@@ -122,7 +122,8 @@ extern "C" int32_t Library_Close_y([[maybe_unused]] Veltra_Type type) {
 }
 
 extern "C" const LibraryInfoRecord* Library_Info_y(Veltra_Type type) {
-  return PlainExport<const LibraryInfoRecord*>(nullptr, [&] { return OwnType(type) ? &kInfoRecord : nullptr; });
+  return PlainExport<const LibraryInfoRecord*>(nullptr,
+                                               [&] { return OwnType(type) ? &kInfoRecord : nullptr; });
 }
 
 extern "C" void* const* Library_Base_y(Veltra_Type type) {

@@ -23,9 +23,8 @@ namespace main_ns::kcom_ns {
 const IDC_NamedGUID T_TimelineParam = {
     {0x745A91E7, 0x7234, 0x4F07, {0xB9, 0x0A, 0xDB, 0x2B, 0x2C, 0x8E, 0x82, 0x15}},
     "main_ns::kcom_ns::T_TimelineParam"};
-const IDC_NamedGUID T_Query = {
-    {0xF6DF64FB, 0x90D8, 0x49FE, {0x9F, 0x32, 0x10, 0xAE, 0x29, 0xDC, 0x57, 0x38}},
-    "main_ns::kcom_ns::T_Query"};
+const IDC_NamedGUID T_Query = {{0xF6DF64FB, 0x90D8, 0x49FE, {0x9F, 0x32, 0x10, 0xAE, 0x29, 0xDC, 0x57, 0x38}},
+                               "main_ns::kcom_ns::T_Query"};
 const IDC_NamedGUID T_VumData = {
     {0xA3D70C34, 0xB180, 0x480C, {0x81, 0x39, 0x9A, 0xBE, 0x2F, 0xA8, 0x63, 0xDF}},
     "main_ns::kcom_ns::T_VumData"};
@@ -84,8 +83,7 @@ int32_t BaseType() {
   void* application = reinterpret_cast<void*>(static_cast<intptr_t>(address));
   void* const* table = *static_cast<void* const* const*>(application);
   using Capability = int32_t (*)(void* self, int32_t what, int32_t argument);
-  const int32_t answer =
-      reinterpret_cast<Capability>(table[kApplicationWordCapability])(application, 4, 0);
+  const int32_t answer = reinterpret_cast<Capability>(table[kApplicationWordCapability])(application, 4, 0);
   return answer == 1 ? kBaseTypeSelected : kBaseTypeDefault;
 }
 

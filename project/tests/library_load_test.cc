@@ -131,7 +131,8 @@ TEST_F(LibraryLoadTest, MakeFromLeavesAProjectItCannotTakeOver) {
   ASSERT_EQ(Veltra_MakeDir_tps(home_, nullptr, "src"), 1);
   LoadedProject second;
   ASSERT_TRUE(second.loaded());
-  using MakeFromFn = int (*)(Veltra_Iterator, Veltra_Path, const char*, Veltra_Iterator, Veltra_Path, const char*);
+  using MakeFromFn =
+      int (*)(Veltra_Iterator, Veltra_Path, const char*, Veltra_Iterator, Veltra_Path, const char*);
   auto make_from = second.Get<MakeFromFn>("Project_MakeFrom_tpstps");
   EXPECT_EQ(make_from(home_, nullptr, "prj", home_, nullptr, "src"), 0);
   char text[16] = {};

@@ -36,7 +36,8 @@ class ProjectFixture : public testing::Test {
     VeltraTandem_EnableTrace(0);
     VeltraTandem_ClearTrace();
     VeltraTandem_FailCall(nullptr, 0);
-    for (const char* library : {"object.composer", "object.timeline"}) VeltraTandem_SetLibraryFile(library, nullptr);
+    for (const char* library : {"object.composer", "object.timeline"})
+      VeltraTandem_SetLibraryFile(library, nullptr);
     Veltra_Remove_tpsi(nullptr, nullptr, "/base_type", 0);
   }
 

@@ -43,15 +43,31 @@ TEST_F(ProjectNodeTest, MakeFromKeepsWhatItDidNotMake) {
     Lines after;   // the test directory afterwards
   };
   const Case cases[] = {
-      {"free address", "new", "src", true,
-       {"old object.rz-project", "old/keep int = 1", "text string = kept", "src dir", "new object.rz-project"}},
-      {"existing project", "old", "src", true,
+      {"free address",
+       "new",
+       "src",
+       true,
+       {"old object.rz-project", "old/keep int = 1", "text string = kept", "src dir",
+        "new object.rz-project"}},
+      {"existing project",
+       "old",
+       "src",
+       true,
        {"old object.rz-project", "old/keep int = 1", "text string = kept", "src dir"}},
-      {"existing text", "text", "src", false,
+      {"existing text",
+       "text",
+       "src",
+       false,
        {"old object.rz-project", "old/keep int = 1", "text string = kept", "src dir"}},
-      {"missing source onto a free address", "new", "missing", false,
+      {"missing source onto a free address",
+       "new",
+       "missing",
+       false,
        {"old object.rz-project", "old/keep int = 1", "text string = kept", "src dir"}},
-      {"missing source onto a project", "old", "missing", false,
+      {"missing source onto a project",
+       "old",
+       "missing",
+       false,
        {"old object.rz-project", "old/keep int = 1", "text string = kept", "src dir"}},
   };
   for (const Case& c : cases) {
@@ -82,8 +98,8 @@ TEST_F(ProjectNodeTest, MakeFromOntoTheIteratorsOwnNode) {
 }
 
 TEST_F(ProjectNodeTest, MakeFromUnderItsSecondName) {
-  using MakeFrom9 = int (*)(Veltra_Iterator, Veltra_Path, const char*, Veltra_Iterator, Veltra_Path, const char*,
-                            Veltra_Iterator, Veltra_Path, const char*);
+  using MakeFrom9 = int (*)(Veltra_Iterator, Veltra_Path, const char*, Veltra_Iterator, Veltra_Path,
+                            const char*, Veltra_Iterator, Veltra_Path, const char*);
   auto second = reinterpret_cast<MakeFrom9>(reinterpret_cast<void*>(
       GetProcAddress(GetModuleHandleA("Mirelanta40Projectexp.dll"), "Project_MakeFrom_tpstpstps")));
   ASSERT_NE(second, nullptr);
@@ -168,8 +184,8 @@ TEST_F(ProjectNodeTest, CopiesGetAnObjectOfTheirOwn) {
   Project_Handle handle = MakeProject();
   ASSERT_EQ(Project_WriteGenVersion_hi(handle, 2), 1);
   ASSERT_EQ(Veltra_Copy_tpstpsiii(home_, nullptr, "prj", home_, nullptr, "copy", 0, 0, 1), 1);
-  EXPECT_EQ(List(nullptr),
-            (Lines{"prj object.rz-project", "prj/genversion int = 2", "copy object.rz-project", "copy/genversion int = 2"}));
+  EXPECT_EQ(List(nullptr), (Lines{"prj object.rz-project", "prj/genversion int = 2", "copy object.rz-project",
+                                  "copy/genversion int = 2"}));
   void* original = ObjectOf(home_, "prj");
   void* copy = ObjectOf(home_, "copy");
   EXPECT_NE(original, nullptr);

@@ -79,6 +79,7 @@ TEST_F(ProjectStreamTest, ASavedProjectLoadsInANewProcess) {
   ASSERT_EQ(run.exit_code, 0u) << testing::PrintToString(run.output);
   Lines expected = {"genversion 2"};
   for (const std::string& line : List("prj")) expected.push_back(line);
+  expected.push_back("master column reached");
   EXPECT_EQ(run.output, expected);
 }
 
@@ -95,10 +96,12 @@ TEST_F(ProjectStreamTest, AnOldProjectIsRepairedAfterLoading) {
 
   const ToolRun run = RunTool(file_, "repair");
   ASSERT_EQ(run.exit_code, 0u) << testing::PrintToString(run.output);
-  EXPECT_EQ(run.output, Join(Join({"genversion 1", "genversion int = 1", "settings dir", "settings/piece dir"},
-                                  project_lines::kMasterColumn),
-                             {"timeline dir", "timeline/settings dir", project_lines::kTimelineLink, "env dir",
-                              "env/.basic dir", "env/.basic/gvs string = gui.rgvs", "undo dir"}));
+  EXPECT_EQ(
+      run.output,
+      Join(Join({"genversion 1", "genversion int = 1", "settings dir", "settings/piece dir"},
+                project_lines::kMasterColumn),
+           {"timeline dir", "timeline/settings dir", project_lines::kTimelineLink, "env dir",
+            "env/.basic dir", "env/.basic/gvs string = gui.rgvs", "undo dir", "master column reached"}));
 }
 
 }  // namespace

@@ -23,26 +23,26 @@ bool Throws(Builder builder, Project_Handle handle) {
 }
 
 const Lines kCommonHead = {
-    "env dir",
-    "env/.basic dir",
-    "env/.basic/gvs string = gui.rgvs",
-    "settings dir",
-    "settings/piece dir",
-    "settings/piece/gvs link -> /runobj/mainwin.gvs",
+    "env dir",      "env/.basic dir",     "env/.basic/gvs string = gui.rgvs",
+    "settings dir", "settings/piece dir", "settings/piece/gvs link -> /runobj/mainwin.gvs",
 };
+
+// A timeline that was neither initialised nor given anything else.
+const Lines kPlainTimeline = {"timeline object.timeline", "timeline/settings dir", kTimelineLink, "undo dir"};
 
 TEST_F(ProjectTreeTest, CreateForApplicationType2) {
   SetApplicationType(2);
   Project_Handle handle = MakeProject();
   ASSERT_FALSE(Throws(Project_Create_h, handle));
   EXPECT_EQ(Project_LastError(), 0u);
-  EXPECT_EQ(List("prj"), Join(Join(kCommonHead, kMasterColumn), {
-                                                                   "timeline object.timeline",
-                                                                   "timeline/timeline.kind string = initialised",
-                                                                   "timeline/settings dir",
-                                                                   kTimelineLink,
-                                                                   "undo dir",
-                                                               }));
+  EXPECT_EQ(List("prj"),
+            Join(Join(kCommonHead, kMasterColumn), {
+                                                       "timeline object.timeline",
+                                                       "timeline/timeline.kind string = initialised",
+                                                       "timeline/settings dir",
+                                                       kTimelineLink,
+                                                       "undo dir",
+                                                   }));
   EXPECT_EQ(veltratandem::TraceLines(), Join(kGlyphCalls, {
                                                               "timeline.word8 timeline -> 1",
                                                               "timeline.word25 timeline -> h:timeline",
@@ -58,16 +58,10 @@ TEST_F(ProjectTreeTest, CreateForOtherApplicationTypesNeitherInitialisesNorWires
   for (int type : {0, 1, 3}) {
     SCOPED_TRACE(type);
     SetApplicationType(type);
-    VeltraTandem_ClearTrace();
     const std::string name = "prj" + std::to_string(type);
     Project_Handle handle = MakeProject(name.c_str());
     ASSERT_FALSE(Throws(Project_Create_h, handle));
-    EXPECT_EQ(List(name.c_str()), Join(kCommonHead, {
-                                                        "timeline object.timeline",
-                                                        "timeline/settings dir",
-                                                        kTimelineLink,
-                                                        "undo dir",
-                                                    }));
+    EXPECT_EQ(List(name.c_str()), Join(kCommonHead, kPlainTimeline));
     EXPECT_EQ(veltratandem::TraceLines(), (Lines{
                                               "timeline.word8 timeline -> 1",
                                               "timeline.word25 timeline -> h:timeline",
@@ -86,35 +80,31 @@ TEST_F(ProjectTreeTest, CreateForApplicationType4WiresTheTimeline) {
             1);
   Project_Handle handle = MakeProject();
   ASSERT_FALSE(Throws(Project_Create_h, handle));
-  EXPECT_EQ(List("prj"), Join(kCommonHead, {
-                                               "timeline object.timeline",
-                                               "timeline/settings dir",
-                                               kTimelineLink,
-                                               "undo dir",
-                                           }));
-  EXPECT_EQ(veltratandem::TraceLines(),
-            (Lines{
-                "timeline.word8 timeline -> 1",
-                "timeline.word25 timeline -> h:timeline",
-                "timeline.word84 h:timeline -> object",
-                "object.QueryInterface GUID_TimelineObjectManager -> 0",
-                "manager.QueryInterface GUID_TimelineParam -> 0",
-                "param.QueryInterface T_TimelineParam -> 0",
-                "params.SetParameter 26 6 GUID_TimelineSubVumostaV1(kcom_ns::GUID_TimelineSubVumostaV1) 24 0 -> 0",
-                "manager.QueryInterface T_Query -> 0",
-                "query.Run GUID_TimelineCreateObject(kcom_ns::GUID_TimelineCreateObject) params -> created",
-                "created.QueryInterface T_VumData -> 0",
-                "application.word52 4 0 -> 1",
-                "vumdata.SetParameter 21 value=6 4 0 -> 0",
-                "vumdata.Release -> 1",
-                "created.Release -> 1",
-                "query.Release -> 1",
-                "params.Release -> 1",
-                "param.Release -> 1",
-                "manager.Release -> 1",
-                "object.Release -> 1",
-                "timeline.word24 h:timeline",
-            }));
+  EXPECT_EQ(List("prj"), Join(kCommonHead, kPlainTimeline));
+  EXPECT_EQ(
+      veltratandem::TraceLines(),
+      (Lines{
+          "timeline.word8 timeline -> 1",
+          "timeline.word25 timeline -> h:timeline",
+          "timeline.word84 h:timeline -> object",
+          "object.QueryInterface GUID_TimelineObjectManager -> 0",
+          "manager.QueryInterface GUID_TimelineParam -> 0",
+          "param.QueryInterface T_TimelineParam -> 0",
+          "params.SetParameter 26 6 GUID_TimelineSubVumostaV1(kcom_ns::GUID_TimelineSubVumostaV1) 24 0 -> 0",
+          "manager.QueryInterface T_Query -> 0",
+          "query.Run GUID_TimelineCreateObject(kcom_ns::GUID_TimelineCreateObject) params -> created",
+          "created.QueryInterface T_VumData -> 0",
+          "application.word52 4 0 -> 1",
+          "vumdata.SetParameter 21 value=6 4 0 -> 0",
+          "vumdata.Release -> 1",
+          "created.Release -> 1",
+          "query.Release -> 1",
+          "params.Release -> 1",
+          "param.Release -> 1",
+          "manager.Release -> 1",
+          "object.Release -> 1",
+          "timeline.word24 h:timeline",
+      }));
 }
 
 // The base type set on T_VumData: 6 only when the application object
@@ -146,7 +136,8 @@ TEST_F(ProjectTreeTest, BaseTypeFollowsTheApplicationObject) {
     ASSERT_FALSE(Throws(Project_Create_h, MakeProject(name.c_str())));
     Lines seen;
     for (const std::string& line : veltratandem::TraceLines())
-      if (line.rfind("application.", 0) == 0 || line.rfind("vumdata.SetParameter", 0) == 0) seen.push_back(line);
+      if (line.rfind("application.", 0) == 0 || line.rfind("vumdata.SetParameter", 0) == 0)
+        seen.push_back(line);
     Lines expected;
     if (c.word52) expected.push_back(c.word52);
     expected.push_back(c.set);
@@ -173,12 +164,22 @@ TEST_F(ProjectTreeTest, FailedStepsThrowAndLeaveWhatWasBuilt) {
       {"timeline without handle", 1, nullptr, "timeline.word25", {"env", "settings"}, true},
       {"initialisation refused", 2, nullptr, "timeline.word33", {"env", "settings"}, true},
       {"no component object", 4, nullptr, "timeline.word84", {"env", "settings"}, true},
-      {"no manager", 4, nullptr, "object.QueryInterface GUID_TimelineObjectManager", {"env", "settings"}, true},
+      {"no manager",
+       4,
+       nullptr,
+       "object.QueryInterface GUID_TimelineObjectManager",
+       {"env", "settings"},
+       true},
       {"no parameters", 4, nullptr, "param.QueryInterface T_TimelineParam", {"env", "settings"}, true},
       {"no query", 4, nullptr, "manager.QueryInterface T_Query", {"env", "settings"}, true},
       {"nothing created", 4, nullptr, "query.Run", {"env", "settings"}, true},
       // Without T_VumData the wiring still succeeds.
-      {"no vum data", 4, nullptr, "created.QueryInterface T_VumData", {"env", "settings", "timeline", "undo"}, true},
+      {"no vum data",
+       4,
+       nullptr,
+       "created.QueryInterface T_VumData",
+       {"env", "settings", "timeline", "undo"},
+       true},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -199,9 +200,12 @@ TEST_F(ProjectTreeTest, FailedStepsThrowAndLeaveWhatWasBuilt) {
     for (const std::string& line : veltratandem::TraceLines()) {
       if (line.find(".word25 ") != std::string::npos && line.find("-> h:") != std::string::npos) ++handles;
       if (line.find(".word24 ") != std::string::npos) --handles;
-      if (line.find(".QueryInterface ") != std::string::npos && line.find("-> 0") != std::string::npos) ++references;
-      if (line.find("word84 ") != std::string::npos && line.find("-> object") != std::string::npos) ++references;
-      if (line.find("query.Run ") != std::string::npos && line.find("-> created") != std::string::npos) ++references;
+      if (line.find(".QueryInterface ") != std::string::npos && line.find("-> 0") != std::string::npos)
+        ++references;
+      if (line.find("word84 ") != std::string::npos && line.find("-> object") != std::string::npos)
+        ++references;
+      if (line.find("query.Run ") != std::string::npos && line.find("-> created") != std::string::npos)
+        ++references;
       if (line.find(".Release ") != std::string::npos) --references;
     }
     EXPECT_EQ(handles, 0);
@@ -253,8 +257,8 @@ TEST_F(ProjectTreeTest, RepairAddsWhatAnOlderProjectLacks) {
   EXPECT_EQ(List("prj"), Join(Join({"env dir", "env/.basic dir", "env/.basic/gvs string = gui.rgvs",
                                     "settings dir", "settings/piece dir"},
                                    kMasterColumn),
-                              {"timeline dir", "timeline/name string = old", "timeline/settings dir", kTimelineLink,
-                               "undo dir"}));
+                              {"timeline dir", "timeline/name string = old", "timeline/settings dir",
+                               kTimelineLink, "undo dir"}));
   EXPECT_EQ(veltratandem::TraceLines(), kGlyphCalls);
 }
 
@@ -264,8 +268,8 @@ TEST_F(ProjectTreeTest, RepairAddsWhatAnOlderProjectLacks) {
 TEST_F(ProjectTreeTest, RepairWithoutTimelineFailsAtTheLink) {
   Project_Handle handle = MakeProject();
   EXPECT_TRUE(Throws(Project_CorrectOldDatas_h, handle));
-  EXPECT_EQ(List("prj"), (Lines{"env dir", "env/.basic dir", "env/.basic/gvs string = gui.rgvs", "settings dir",
-                                "settings/piece dir"}));
+  EXPECT_EQ(List("prj"), (Lines{"env dir", "env/.basic dir", "env/.basic/gvs string = gui.rgvs",
+                                "settings dir", "settings/piece dir"}));
 }
 
 // Values a repair finds are kept, whatever they hold.
@@ -273,13 +277,15 @@ TEST_F(ProjectTreeTest, RepairKeepsExistingValues) {
   SetApplicationType(2);
   Project_Handle handle = MakeProject();
   ASSERT_FALSE(Throws(Project_Create_h, handle));
-  ASSERT_EQ(Veltra_Write32Bit_tpsi(home_, nullptr, "prj/settings/piece/master.column/metric/alignment.x", 5), 1);
+  ASSERT_EQ(Veltra_Write32Bit_tpsi(home_, nullptr, "prj/settings/piece/master.column/metric/alignment.x", 5),
+            1);
   ASSERT_EQ(Veltra_Remove_tpsi(home_, nullptr, "prj/env/.basic/gvs", 0), 1);
   ASSERT_EQ(Veltra_Remove_tpsi(home_, nullptr, "prj/settings/piece/gvs", 0), 1);
   ASSERT_FALSE(Throws(Project_CorrectOldDatas_h, handle));
   const Lines after = List("prj");
   EXPECT_EQ(std::count(after.begin(), after.end(), "env/.basic/gvs string = gui.rgvs"), 1);
-  EXPECT_EQ(std::count(after.begin(), after.end(), "settings/piece/master.column/metric/alignment.x int = 5"), 1);
+  EXPECT_EQ(std::count(after.begin(), after.end(), "settings/piece/master.column/metric/alignment.x int = 5"),
+            1);
   for (const std::string& line : after) EXPECT_NE(line.rfind("settings/piece/gvs", 0), 0u) << line;
 }
 

@@ -4,7 +4,8 @@
 // node type); the composer and timeline libraries are opened through the
 // companion, as the application does before it loads a project. The stream
 // is loaded into "/loaded"; the program prints the project's generation and
-// its tree (tree_listing.h), after a repair when asked, and exits 0, or 1
+// its tree (tree_listing.h), after a repair when asked, and whether the
+// timeline's link reaches the master column, and exits 0, or 1
 // when the stream or the project cannot be had.
 #include <cstdio>
 #include <cstring>
@@ -42,6 +43,9 @@ int main(int argc, char** argv) {
   }
   printf("genversion %d\n", Project_ReadGenVersion_h(handle));
   for (const std::string& line : project_test::ListTree(nullptr, "/loaded")) printf("%s\n", line.c_str());
+  // The timeline's link leads to the master column where the project is now.
+  const int reached = Veltra_IsExists_tps(nullptr, nullptr, "/loaded/timeline/settings/master.column/metric");
+  printf("master column %s\n", reached == 1 ? "reached" : "not reached");
   Project_Free_h(handle);
   return 0;
 }

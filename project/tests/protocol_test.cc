@@ -55,10 +55,9 @@ TEST(ProtocolTest, AutoconfigAnswersItsOneEntry) {
     const char* text;  // the text expected at offset 8, null: none
   };
   const Case cases[] = {
-      {1, 0, 0, "object"},  {2, 0, 0, "rz-project"}, {3, 0, 0, "project"},
-      {4, 0, -1, nullptr},  {6, 0, -1, nullptr},     {7, 0, -1, nullptr},
-      {9, 0, -1, nullptr},  {0, 0, -1, nullptr},     {10, 0, -1, nullptr},
-      {2, 1, -1, nullptr},  {2, -1, -1, nullptr},    {5, 1, -1, nullptr},
+      {1, 0, 0, "object"},  {2, 0, 0, "rz-project"}, {3, 0, 0, "project"}, {4, 0, -1, nullptr},
+      {6, 0, -1, nullptr},  {7, 0, -1, nullptr},     {9, 0, -1, nullptr},  {0, 0, -1, nullptr},
+      {10, 0, -1, nullptr}, {2, 1, -1, nullptr},     {2, -1, -1, nullptr}, {5, 1, -1, nullptr},
   };
   for (const Case& c : cases) {
     Query query;

@@ -14,8 +14,8 @@ int32_t InitGlyph(void* handle) {
   if (node != nullptr && !g_composer.Fails("word29"))
     done = Veltra_SetCString_tpss(node->iterator, nullptr, "glyph.kind", "standard");
   std::string name;
-  g_composer.TraceCall(standin_library::Format("word29 %s -> %d",
-                                               standin_library::Library::HandleName(node, name), done));
+  g_composer.TraceCall(
+      standin_library::Format("word29 %s -> %d", standin_library::Library::HandleName(node, name), done));
   return done;
 }
 

@@ -72,15 +72,22 @@ class Library {
     char* area = static_cast<char*>(query) + 8;
     const char* text = nullptr;
     switch (item) {
-      case 1: text = "object"; break;
-      case 2: text = entry_name_; break;
-      case 3: text = entry_name_; break;
+      case 1:
+        text = "object";
+        break;
+      case 2:
+        text = entry_name_;
+        break;
+      case 3:
+        text = entry_name_;
+        break;
       case 5: {
         const int32_t kind = 2;
         memcpy(area, &kind, 4);
         return 0;
       }
-      default: return -1;
+      default:
+        return -1;
     }
     memcpy(area, text, strlen(text) + 1);
     return 0;
@@ -181,17 +188,17 @@ void InstallNodeWords() {
 }  // namespace standin_library
 
 // The protocol exports of a stand-in library over its Library object.
-#define STANDIN_LIBRARY_PROTOCOL(library)                                                          \
-  STANDIN_EXPORT int32_t autoconfig(void* query) { return (library).Autoconfig(query); }          \
-  STANDIN_EXPORT int32_t Library_Open_y(Veltra_Type type) { return (library).Open(type); }        \
-  STANDIN_EXPORT int32_t Library_Close_y(Veltra_Type) {                                           \
-    (library).Close();                                                                            \
-    return 0;                                                                                     \
-  }                                                                                               \
-  STANDIN_EXPORT void* Library_Info_y(Veltra_Type type) {                                         \
-    static uint8_t info[192] = {};                                                                \
-    return (library).OwnType(type) ? info : nullptr;                                              \
-  }                                                                                               \
+#define STANDIN_LIBRARY_PROTOCOL(library)                                                  \
+  STANDIN_EXPORT int32_t autoconfig(void* query) { return (library).Autoconfig(query); }   \
+  STANDIN_EXPORT int32_t Library_Open_y(Veltra_Type type) { return (library).Open(type); } \
+  STANDIN_EXPORT int32_t Library_Close_y(Veltra_Type) {                                    \
+    (library).Close();                                                                     \
+    return 0;                                                                              \
+  }                                                                                        \
+  STANDIN_EXPORT void* Library_Info_y(Veltra_Type type) {                                  \
+    static uint8_t info[192] = {};                                                         \
+    return (library).OwnType(type) ? info : nullptr;                                       \
+  }                                                                                        \
   STANDIN_EXPORT void* Library_Base_y(Veltra_Type type) { return (library).Tables(type); }
 
 #endif  // STANDINS_VELTRATANDEM_STANDIN_LIBRARY_H_

@@ -82,10 +82,12 @@ const NamedId kIds[] = {
      {{0xE7, 0x91, 0x5A, 0x74, 0x34, 0x72, 0x07, 0x4F, 0xB9, 0x0A, 0xDB, 0x2B, 0x2C, 0x8E, 0x82, 0x15}}},
     {"GUID_TimelineSubVumostaV1",
      {{0xF7, 0xD0, 0x30, 0x29, 0xE2, 0xA6, 0xB7, 0x48, 0xA9, 0x99, 0x1D, 0x19, 0x14, 0x93, 0x28, 0xB9}}},
-    {"T_Query", {{0xFB, 0x64, 0xDF, 0xF6, 0xD8, 0x90, 0xFE, 0x49, 0x9F, 0x32, 0x10, 0xAE, 0x29, 0xDC, 0x57, 0x38}}},
+    {"T_Query",
+     {{0xFB, 0x64, 0xDF, 0xF6, 0xD8, 0x90, 0xFE, 0x49, 0x9F, 0x32, 0x10, 0xAE, 0x29, 0xDC, 0x57, 0x38}}},
     {"GUID_TimelineCreateObject",
      {{0x72, 0x34, 0x39, 0xAF, 0x66, 0xBA, 0x77, 0x49, 0x92, 0xF0, 0x85, 0xAB, 0x4A, 0x7D, 0x9E, 0x1D}}},
-    {"T_VumData", {{0x34, 0x0C, 0xD7, 0xA3, 0x80, 0xB1, 0x0C, 0x48, 0x81, 0x39, 0x9A, 0xBE, 0x2F, 0xA8, 0x63, 0xDF}}},
+    {"T_VumData",
+     {{0x34, 0x0C, 0xD7, 0xA3, 0x80, 0xB1, 0x0C, 0x48, 0x81, 0x39, 0x9A, 0xBE, 0x2F, 0xA8, 0x63, 0xDF}}},
 };
 
 std::string IdName(const void* id) {
@@ -106,7 +108,8 @@ std::string NamedIdText(const void* record) {
 int32_t Component::QueryInterface(const Guid* id, Component** out) {
   const std::string wanted = IdName(id);
   auto offered = offers.find(wanted);
-  const bool refused = VeltraTandem_TakeFailure((std::string(name_) + ".QueryInterface " + wanted).c_str()) != 0;
+  const bool refused =
+      VeltraTandem_TakeFailure((std::string(name_) + ".QueryInterface " + wanted).c_str()) != 0;
   Component* answer = (offered == offers.end() || refused) ? nullptr : offered->second;
   if (out != nullptr) *out = answer;
   if (answer != nullptr) answer->AddRef();
@@ -114,9 +117,10 @@ int32_t Component::QueryInterface(const Guid* id, Component** out) {
   return answer ? 0 : -1;
 }
 
-int32_t TimelineParams::SetParameter(int32_t id, int32_t kind, const void* data, int32_t size, int32_t flags) {
-  standin_library::Trace(Format("%s.SetParameter %d %d %s %d %d -> 0", Name(), id, kind, NamedIdText(data).c_str(),
-                                size, flags));
+int32_t TimelineParams::SetParameter(int32_t id, int32_t kind, const void* data, int32_t size,
+                                     int32_t flags) {
+  standin_library::Trace(Format("%s.SetParameter %d %d %s %d %d -> 0", Name(), id, kind,
+                                NamedIdText(data).c_str(), size, flags));
   return 0;
 }
 
@@ -155,7 +159,8 @@ int32_t InitTimeline(void* handle, int32_t mode) {
   if (node != nullptr && !g_timeline.Fails("word33"))
     done = Veltra_SetCString_tpss(node->iterator, nullptr, "timeline.kind", "initialised");
   std::string name;
-  g_timeline.TraceCall(Format("word33 %s %d -> %d", standin_library::Library::HandleName(node, name), mode, done));
+  g_timeline.TraceCall(
+      Format("word33 %s %d -> %d", standin_library::Library::HandleName(node, name), mode, done));
   return done;
 }
 

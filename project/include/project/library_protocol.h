@@ -4,7 +4,7 @@
 //
 //   int32_t autoconfig(AutoconfigQuery*);          0 answered, -1 not
 //   int32_t Library_Open_y(Veltra_Type);           1 opened, 0 foreign type
-//   void    Library_Close_y(Veltra_Type);
+//   int32_t Library_Close_y(Veltra_Type);          no result relied on
 //   const LibraryInfoRecord* Library_Info_y(Veltra_Type);
 //   void* const* Library_Base_y(Veltra_Type);      the function table
 //
@@ -58,10 +58,10 @@ static_assert(offsetof(LibraryInfoRecord, functions) == 64, "functions at offset
 static_assert(sizeof(LibraryInfoRecord) == 192, "the record has 192 bytes");
 
 // The function table, in 8-byte words.
-constexpr int kBaseHeadWords = 8;     // word 0 = 3 in a data-type library
-constexpr int kBaseGenericWord = 8;   // 16 generic slots from here
+constexpr int kBaseHeadWords = 8;    // word 0 = 3 in a data-type library
+constexpr int kBaseGenericWord = 8;  // 16 generic slots from here
 constexpr int kBaseGenericSlots = 16;
-constexpr int kBaseOwnWord = 24;      // the library's own functions from here
+constexpr int kBaseOwnWord = 24;  // the library's own functions from here
 
 // Generic slot 0 makes a node of the library's type at (iterator, path,
 // text); slots 1 and 2 make one from a source node; the others answer 0.

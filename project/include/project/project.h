@@ -55,11 +55,10 @@ PROJECT_API int Project_MakeFrom_tpstps(Veltra_Iterator iterator, Veltra_Path pa
                                         Veltra_Iterator source, Veltra_Path source_path,
                                         const char* source_text);
 /* The same function under a second name; the third address is not used. */
-PROJECT_API int Project_MakeFrom_tpstpstps(Veltra_Iterator iterator, Veltra_Path path,
-                                           const char* text, Veltra_Iterator source,
-                                           Veltra_Path source_path, const char* source_text,
-                                           Veltra_Iterator third, Veltra_Path third_path,
-                                           const char* third_text);
+PROJECT_API int Project_MakeFrom_tpstpstps(Veltra_Iterator iterator, Veltra_Path path, const char* text,
+                                           Veltra_Iterator source, Veltra_Path source_path,
+                                           const char* source_text, Veltra_Iterator third,
+                                           Veltra_Path third_path, const char* third_text);
 
 /* A handle on the project node at the address, or null. */
 PROJECT_API Project_Handle Project_AllocHandle_tps(Veltra_Iterator iterator, Veltra_Path path,
@@ -71,9 +70,10 @@ PROJECT_API int Project_ReadGenVersion_h(Project_Handle handle);
 /* Sets "genversion" (made when missing): 1 and last error 0, or 0 and last
  * error 1. */
 PROJECT_API int Project_WriteGenVersion_hi(Project_Handle handle, int value);
-/* Builds the tree of a new project (last error 0): 1, or throws. */
+/* Builds the tree of a new project (last error 0): 1, or throws; 0 only when
+ * a fault inside was handed to the crash reporter. */
 PROJECT_API int Project_Create_h(Project_Handle handle);
-/* Adds what an older project lacks (last error 0): 1, or throws. */
+/* Adds what an older project lacks (last error 0): 1, or throws, as above. */
 PROJECT_API int Project_CorrectOldDatas_h(Project_Handle handle);
 /* New iterators on the project's "timeline" and "settings" (last error 0);
  * null when the child is missing. */
