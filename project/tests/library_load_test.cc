@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "base/handles.h"
 #include "gtest/gtest.h"
 #include "veltra/veltra.h"
 #include "veltratandem/tandem_controls.h"
@@ -15,22 +16,19 @@ namespace {
 using MakeFn = int (*)(Veltra_Iterator, Veltra_Path, const char*);
 using TypeFn = int32_t (*)(Veltra_Type);
 
+// The project library loaded for one scope (or until Unload).
 class LoadedProject {
  public:
   LoadedProject() : module_(LoadLibraryA(PROJECT_DLL_PATH)) {}
-  ~LoadedProject() { Unload(); }
-  void Unload() {
-    if (module_ != nullptr) FreeLibrary(module_);
-    module_ = nullptr;
-  }
-  bool loaded() const { return module_ != nullptr; }
+  void Unload() { module_.reset(nullptr); }
+  bool loaded() const { return static_cast<bool>(module_); }
   template <class Fn>
   Fn Get(const char* name) const {
-    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module_, name)));
+    return module_.Proc<Fn>(name);
   }
 
  private:
-  HMODULE module_;
+  T_ModuleHandle module_;
 };
 
 class LibraryLoadTest : public testing::Test {

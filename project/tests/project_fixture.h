@@ -1,6 +1,7 @@
-// Test support: each test works below a directory of its own at the top of
-// the data tree, made fresh and removed with everything in it; the
-// companion's trace is on and empty, application type 0.
+// Test support: the data tree's fixture (each test below a directory of its
+// own), with the composer and timeline libraries opened, the companion's
+// trace on and empty, application type 0, and the project handles a test
+// makes freed.
 #ifndef PROJECT_TESTS_PROJECT_FIXTURE_H_
 #define PROJECT_TESTS_PROJECT_FIXTURE_H_
 
@@ -10,18 +11,15 @@
 #include "gtest/gtest.h"
 #include "project/project.h"
 #include "tree_listing.h"
+#include "veltra/testing/tree_fixture.h"
 #include "veltra/veltra.h"
 #include "veltratandem/tandem_controls.h"
 #include "veltratandem/veltratandem.h"
 
-class ProjectFixture : public testing::Test {
+class ProjectFixture : public TreeFixture {
  protected:
   void SetUp() override {
-    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-    top_ = std::string("/") + info->test_suite_name() + "." + info->name();
-    ASSERT_EQ(Veltra_MakeDir_tps(nullptr, nullptr, top_.c_str()), 1) << top_;
-    home_ = Veltra_AllocIterator_tps(nullptr, nullptr, top_.c_str());
-    ASSERT_NE(home_, nullptr);
+    TreeFixture::SetUp();
     Veltra_SetApplicationType(0);
     // Opened once for the process, so that every test's trace starts alike.
     for (const char* library : {"object.composer", "object.timeline"})
@@ -31,8 +29,7 @@ class ProjectFixture : public testing::Test {
   }
   void TearDown() override {
     for (Project_Handle handle : handles_) Project_Free_h(handle);
-    Veltra_Free_t(home_);
-    EXPECT_EQ(Veltra_Remove_tpsi(nullptr, nullptr, top_.c_str(), 1), 1);
+    TreeFixture::TearDown();
     VeltraTandem_EnableTrace(0);
     VeltraTandem_ClearTrace();
     VeltraTandem_FailCall(nullptr, 0);
@@ -61,8 +58,6 @@ class ProjectFixture : public testing::Test {
 
   std::vector<std::string> List(const char* text) { return project_test::ListTree(home_, text); }
 
-  std::string top_;
-  Veltra_Iterator home_ = nullptr;
   std::vector<Project_Handle> handles_;
 };
 

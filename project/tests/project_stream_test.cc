@@ -5,6 +5,7 @@
 
 #include <sstream>
 
+#include "base/handles.h"
 #include "project_fixture.h"
 
 namespace {
@@ -18,31 +19,35 @@ struct ToolRun {
 ToolRun RunTool(const std::string& file, const char* mode) {
   std::string command = std::string("\"") + PROJECT_TREE_TOOL_PATH + "\" \"" + file + "\" " + mode;
   SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
-  HANDLE read = nullptr, write = nullptr;
+  HANDLE read_end = nullptr, write_end = nullptr;
   ToolRun run;
-  if (!CreatePipe(&read, &write, &inherit, 0)) return run;
-  SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+  if (!CreatePipe(&read_end, &write_end, &inherit, 0)) return run;
+  T_Handle read(read_end);
+  SetHandleInformation(read.get(), HANDLE_FLAG_INHERIT, 0);
   STARTUPINFOA startup = {};
   startup.cb = sizeof(startup);
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdOutput = write;
-  startup.hStdError = write;
+  startup.hStdOutput = write_end;
+  startup.hStdError = write_end;
   startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   PROCESS_INFORMATION process = {};
-  const BOOL started =
-      CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
-  CloseHandle(write);
+  BOOL started;
+  {
+    // Our end of the write side goes before reading, so the pipe ends with
+    // the tool.
+    T_Handle write(write_end);
+    started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+  }
   EXPECT_TRUE(started) << GetLastError();
   std::string text;
   char block[4096];
   DWORD got = 0;
-  while (ReadFile(read, block, sizeof(block), &got, nullptr) && got > 0) text.append(block, got);
-  CloseHandle(read);
+  while (ReadFile(read.get(), block, sizeof(block), &got, nullptr) && got > 0) text.append(block, got);
   if (started) {
-    WaitForSingleObject(process.hProcess, 60000);
-    GetExitCodeProcess(process.hProcess, &run.exit_code);
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
+    T_Handle tool(process.hProcess);
+    T_Handle thread(process.hThread);
+    WaitForSingleObject(tool.get(), 60000);
+    GetExitCodeProcess(tool.get(), &run.exit_code);
   }
   std::istringstream stream(text);
   std::string line;

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "base/handles.h"
 #include "trace_format.h"
 #include "veltra/veltra.h"
 #include "veltratandem/tandem_controls.h"
@@ -50,10 +51,13 @@ struct Entry {
   uint8_t guids[3][16] = {};
 };
 
+// An opened library; going, it gives back its type handle, then unloads.
 struct LibraryRecord {
+  ~LibraryRecord() { Veltra_Free_y(type); }
+
   std::string name;
   std::string file;
-  HMODULE module = nullptr;
+  T_ModuleHandle module;
   Veltra_Type type = nullptr;
   TypeFn close = nullptr;
   void* info = nullptr;
@@ -158,11 +162,6 @@ std::vector<Entry> ReadEntries(AutoconfigFn autoconfig, const std::string& file)
   return entries;
 }
 
-template <class Fn>
-Fn Bind(HMODULE module, const char* name) {
-  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
-
 LibraryRecord* Find(const std::string& name) {
   for (auto& library : S().libraries)
     if (library->name == name) return library.get();
@@ -178,25 +177,23 @@ LibraryRecord* Open(const std::string& name) {
     Trace(Format("tandem.open %s -> no library", name.c_str()));
     return nullptr;
   }
-  HMODULE module = LoadLibraryA(file.c_str());
-  if (module == nullptr) {
+  auto record = std::make_unique<LibraryRecord>();
+  record->module.reset(LoadLibraryA(file.c_str()));
+  if (!record->module) {
     Trace(Format("tandem.open %s -> not loaded", name.c_str()));
     return nullptr;
   }
-  auto autoconfig = Bind<AutoconfigFn>(module, "autoconfig");
-  auto open = Bind<TypeFn>(module, "Library_Open_y");
-  auto close = Bind<TypeFn>(module, "Library_Close_y");
-  auto info = Bind<TablesFn>(module, "Library_Info_y");
-  auto base = Bind<TablesFn>(module, "Library_Base_y");
+  auto autoconfig = record->module.Proc<AutoconfigFn>("autoconfig");
+  auto open = record->module.Proc<TypeFn>("Library_Open_y");
+  auto close = record->module.Proc<TypeFn>("Library_Close_y");
+  auto info = record->module.Proc<TablesFn>("Library_Info_y");
+  auto base = record->module.Proc<TablesFn>("Library_Base_y");
   if (!autoconfig || !open || !close || !info || !base) {
     Trace(Format("tandem.open %s -> no protocol", name.c_str()));
-    FreeLibrary(module);
     return nullptr;
   }
-  auto record = std::make_unique<LibraryRecord>();
   record->name = name;
   record->file = file;
-  record->module = module;
   record->close = close;
   record->entries = ReadEntries(autoconfig, file);
   bool served = false;
@@ -207,17 +204,12 @@ LibraryRecord* Open(const std::string& name) {
   }
   if (!served) {
     Trace(Format("tandem.open %s -> no entry", name.c_str()));
-    FreeLibrary(module);
     return nullptr;
   }
   record->type = Veltra_AllocType_si(name.c_str(), 0);
   const int32_t opened = open(record->type);
   Trace(Format("tandem.Library_Open_y %s -> %d", name.c_str(), opened));
-  if (opened == 0) {
-    Veltra_Free_y(record->type);
-    FreeLibrary(module);
-    return nullptr;
-  }
+  if (opened == 0) return nullptr;
   record->info = info(record->type);
   record->base = static_cast<void* const*>(base(record->type));
   Trace(Format("tandem.Library_Base_y %s -> %s", name.c_str(), record->base ? "table" : "null"));
@@ -296,8 +288,6 @@ TANDEM_EXPORT int VeltraTandem_CloseLibraries(void) {
     S().libraries.pop_back();
     record->close(record->type);
     Trace(Format("tandem.Library_Close_y %s", record->name.c_str()));
-    Veltra_Free_y(record->type);
-    FreeLibrary(record->module);
     ++closed;
   }
   return closed;
