@@ -327,7 +327,7 @@ void WriteExceptionReport(T_StackWalker& walker, EXCEPTION_POINTERS* pointers) {
   CrashReportOutput("---\n\n");
 }
 
-bool SaveCrashDump(T_StackWalker& walker, EXCEPTION_POINTERS* pointers, bool ask) {
+bool SaveCrashDump(T_StackWalker& /*walker*/, EXCEPTION_POINTERS* pointers, bool ask) {
   const uint32_t mode = ask ? (g_dump_mode & 0xFF) : 2;
   BuildDumpPath(g_dump_path, sizeof(g_dump_path));
   if (mode == 0) return true;
