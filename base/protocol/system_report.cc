@@ -184,7 +184,7 @@ int MemoryPercent(uint64_t total, uint64_t used) {
 void ProtocolSystemReport() {
   static bool reported_once = false;
   T_Protocol* protocol = TheProtocol();
-  T_CriticalSectionLock hold(protocol->lock);
+  T_BareCriticalSectionLock hold(protocol->lock);
   Line("\n");
   MemoryTable();
   if (!reported_once) {
