@@ -105,7 +105,9 @@ void UseTempFolder(T_Protocol* protocol) {
   if (!IDL_TempDir(folder, sizeof(folder))) folder[0] = '\0';
   if (!IDL_AddPart(folder, protocol->path, sizeof(folder))) CopyField(folder, sizeof(folder), protocol->path);
   CopyField(protocol->working_path, sizeof(protocol->working_path), folder);
-  DeleteFileA(protocol->working_path);
+  // An old file there is only in the way of a protocol that starts afresh; in
+  // an append mode it is the log this run means to continue.
+  if (protocol->open_mode[0] != 'a') DeleteFileA(protocol->working_path);
 }
 
 // The current folder when it is writable, the temporary folder otherwise.
