@@ -313,8 +313,7 @@ const LineKind kLineKinds[] = {
                Word(i + 1)),
 };
 
-// Answers ns per line, or 0 for a formatter that is not there. The output
-// of each line is checked against the run time's first.
+// Answers ns per line, or 0 for a formatter that is not there.
 double LineCost(int (*format)(char*, size_t, int), int times) {
   if (format == nullptr) return 0;
   char buffer[256];
@@ -334,22 +333,30 @@ bool SameOutput(const LineKind& kind) {
 }
 
 void BenchFormatPeers() {
-  constexpr int kTimes = 300000;
-  Print("\nformatted lines: ns per line (%d lines), ratio to the run time's _snprintf\n", kTimes);
-  Print("%14s %9s %9s %9s %8s %8s\n", "", "engine", "_snprintf", "stb", "engine/", "stb/");
+  constexpr int kTimes = 50000;
+  constexpr int kRounds = 7;
+  Print("\nformatted lines: ns per line, best of %d rounds of %d lines; ratio to the run time's _snprintf\n",
+        kRounds, kTimes);
+  Print("%14s %9s %9s %9s %8s %8s %8s\n", "", "engine", "_snprintf", "stb", "engine/", "stb/", "eng/stb");
   double sums[3] = {0, 0, 0};
   for (const LineKind& kind : kLineKinds) {
-    const double engine = LineCost(kind.engine, kTimes);
-    const double runtime = LineCost(kind.runtime, kTimes);
-    const double peer = LineCost(kind.peer, kTimes);
-    sums[0] += engine;
-    sums[1] += runtime;
-    sums[2] += peer;
-    Print("%14s %9s %9s %9s %8s %8s%s\n", kind.name, Fixed(engine, 1).text, Fixed(runtime, 1).text,
-          Fixed(peer, 1).text, Fixed(engine / runtime, 2).text, Fixed(peer / runtime, 2).text,
+    // The formatters take turns, so that a busy moment of the machine is
+    // not all one formatter's.
+    double best[3] = {1e300, 1e300, 1e300};
+    for (int round = 0; round < kRounds; ++round) {
+      const double costs[3] = {LineCost(kind.engine, kTimes), LineCost(kind.runtime, kTimes),
+                               LineCost(kind.peer, kTimes)};
+      for (int f = 0; f < 3; ++f) best[f] = costs[f] < best[f] ? costs[f] : best[f];
+    }
+    for (int f = 0; f < 3; ++f) sums[f] += best[f];
+    Print("%14s %9s %9s %9s %8s %8s %8s%s\n", kind.name, Fixed(best[0], 1).text, Fixed(best[1], 1).text,
+          Fixed(best[2], 1).text, Fixed(best[0] / best[1], 2).text, Fixed(best[2] / best[1], 2).text,
+          best[2] > 0 ? Fixed(best[0] / best[2], 2).text : "-",
           SameOutput(kind) ? "" : "  (output differs from the run time's)");
   }
-  if (sums[2] > 0) Print("%14s engine / stb %s\n", "all kinds", Fixed(sums[0] / sums[2], 2).text);
+  Print("%14s %9s %9s %9s %8s %8s %8s\n", "all kinds", Fixed(sums[0], 1).text, Fixed(sums[1], 1).text,
+        Fixed(sums[2], 1).text, Fixed(sums[0] / sums[1], 2).text, Fixed(sums[2] / sums[1], 2).text,
+        sums[2] > 0 ? Fixed(sums[0] / sums[2], 2).text : "-");
 }
 
 // The protocol opens and closes its file for every message unless asked to
