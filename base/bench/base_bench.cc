@@ -227,7 +227,7 @@ void BenchChurn() {
         "reuse", "/heap");
   constexpr size_t kAllocators = sizeof(kChurnAllocators) / sizeof(kChurnAllocators[0]);
   ChurnTimes results[kAllocators][2];
-  const int kHeap = 2;
+  const size_t kHeap = 2;  // the ratios are to HeapAlloc
   for (size_t row = 0; row < kAllocators; ++row) {
     results[row][0] = Churn(kChurnAllocators[row], kTotal, 1);
     results[row][1] = Churn(kChurnAllocators[row], kTotal, 4);
@@ -244,14 +244,19 @@ void BenchChurn() {
   // The blocks, back pointers or headers included, average some 144 bytes.
   Print("%14s %8s   (faulting in 144 MB of fresh memory on one thread)\n", "floor",
         Fixed(FreshMemorySeconds(size_t{144} << 20), 3).text);
-  Print("simple pool refill on one thread (s): ");
-  double first = 0;
-  for (size_t count : {size_t{100000}, size_t{400000}, size_t{1000000}}) {
-    const double refill = Churn(kChurnAllocators[0], count, 1).refill_s;
-    if (first == 0) first = refill;
-    Print(" %dk %s (x%s)", static_cast<int>(count / 1000), Fixed(refill, 4).text, Fixed(refill / first, 1).text);
+  // The refill's work per block is constant; what still grows with the count
+  // is the cache misses of touching blocks (and the benchmark's own slot
+  // arrays) spread over more memory, which the heap's line shows too.
+  for (size_t row : {size_t{0}, size_t{kHeap}}) {
+    Print("%s refill on one thread (s):", kChurnAllocators[row].name);
+    double first = 0;
+    for (size_t count : {size_t{100000}, size_t{400000}, size_t{1000000}}) {
+      const double refill = Churn(kChurnAllocators[row], count, 1).refill_s;
+      if (first == 0) first = refill;
+      Print(" %dk %s (x%s)", static_cast<int>(count / 1000), Fixed(refill, 4).text, Fixed(refill / first, 1).text);
+    }
+    Print("\n");
   }
-  Print("\n");
 }
 
 void BenchFormat() {
