@@ -25,15 +25,15 @@ class StdWriter {
     while (*text) Put(*text++);
   }
   void FormatV(const char* format, va_list list) {
-    T_FormatContext context;
-    context.format = format;
-    context.SetArguments(list);
     // Like the library's other sinks, an unknown conversion prints nothing.
-    context.sink = [](T_FormatContext* c) {
+    const auto put = [](T_FormatContext* c) {
       if (!(c->flags & T_FormatContext::kUnknown)) static_cast<StdWriter*>(c->sinkData)->Put(c->character);
     };
-    context.sinkData = this;
-    context.Run();
+    const auto put_run = [](T_FormatContext* c, const char* bytes, size_t n) {
+      auto* writer = static_cast<StdWriter*>(c->sinkData);
+      for (size_t i = 0; i < n; ++i) writer->Put(bytes[i]);
+    };
+    RunFormat({put, put_run, this}, format, list);
   }
   void Format(const char* format, ...) {
     va_list list;

@@ -9,6 +9,7 @@
 
 #include <cstring>
 
+#include "format_run_buffer.h"
 #include "shortest_digits.h"
 
 namespace {
@@ -91,16 +92,17 @@ void T_FormatContext::FormatDouble(double value) {
   if (!text.integerCount) text.integer[text.integerCount++] = '0';
 
   // The width counts the integer part and the sign; it never cuts digits.
+  format_detail::RunBuffer out(this);
   int pad = width > text.integerCount ? width - text.integerCount : 0;
   if (negative && pad) --pad;
   if ((flags & kZero) && !(flags & kLeft)) {
-    if (negative) PutChar('-');
-    while (pad--) PutChar('0');
+    if (negative) out.Put('-');
+    out.Repeat('0', static_cast<size_t>(pad));
   } else {
-    while (pad--) PutChar(' ');
-    if (negative) PutChar('-');
+    out.Repeat(' ', static_cast<size_t>(pad));
+    if (negative) out.Put('-');
   }
-  for (int i = 0; i < text.integerCount; ++i) PutChar(text.integer[i]);
+  out.Put(text.integer, static_cast<size_t>(text.integerCount));
   if (precision == 0) return;
 
   int last = text.fractionCount;
@@ -109,6 +111,6 @@ void T_FormatContext::FormatDouble(double value) {
     while (text.fractionCount < decimals) text.fraction[text.fractionCount++] = '0';
     last = decimals;
   }
-  if ((flags & kAlternate) || last > 0) PutChar('.');
-  for (int i = 0; i < last; ++i) PutChar(text.fraction[i]);
+  if ((flags & kAlternate) || last > 0) out.Put('.');
+  out.Put(text.fraction, static_cast<size_t>(last));
 }

@@ -1,16 +1,50 @@
 // The format walk, the argument readers and the character senders.
 #include "base/format.h"
 
+#include <emmintrin.h>
 #include <windows.h>
 
+#include <cstdint>
 #include <cstring>
+
+#include "base/seh.h"
+#include "format_run_buffer.h"
 
 namespace {
 
 const char kLowerDigits[] = "0123456789abcdef";
 const char kUpperDigits[] = "0123456789ABCDEF";
+// "00" to "99": decimal digits two at a time.
+const char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The first '%' or terminator at or after `p`, found 16 bytes at a time. Only
+// whole aligned blocks are read: such a block never reaches into a page that
+// the format's own bytes do not, so the search cannot fault where a byte by
+// byte one would not (the bytes read before `p` or past the terminator are
+// ignored).
+const char* LiteralEnd(const char* p) {
+  const __m128i percent = _mm_set1_epi8('%');
+  const __m128i zero = _mm_setzero_si128();
+  const auto stops = [&](const char* block) {
+    const __m128i bytes = _mm_load_si128(reinterpret_cast<const __m128i*>(block));
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, percent), _mm_cmpeq_epi8(bytes, zero))));
+  };
+  const unsigned skip = static_cast<unsigned>(reinterpret_cast<uintptr_t>(p) & 15);
+  const char* block = p - skip;
+  unsigned mask = stops(block) >> skip;
+  if (mask) return p + __builtin_ctz(mask);
+  for (;;) {
+    block += 16;
+    mask = stops(block);
+    if (mask) return block + __builtin_ctz(mask);
+  }
+}
 
 // Reads a width or precision: "*" takes the next argument, digits a decimal
 // number. Answers false when neither is there.
@@ -35,8 +69,9 @@ void T_FormatContext::Run() {
   while (*format) {
     if (*format != '%') {
       flags &= static_cast<uint16_t>(~kUnknown);
-      character = static_cast<uint8_t>(*format++);
-      sink(this);
+      const char* literal = format;
+      format = LiteralEnd(format);
+      PutRun(literal, static_cast<size_t>(format - literal));
       continue;
     }
     ++format;
@@ -117,9 +152,22 @@ void T_FormatContext::PutChar(int c) {
   sink(this);
 }
 
-void T_FormatContext::PutString(const char* text) {
-  while (*text) PutChar(static_cast<unsigned char>(*text++));
+void T_FormatContext::PutRun(const char* bytes, size_t n) {
+  if (n == 0) return;
+  if (!sinkRun) {
+    for (size_t i = 0; i < n; ++i) PutChar(static_cast<unsigned char>(bytes[i]));
+    return;
+  }
+  character = static_cast<uint8_t>(bytes[n - 1]);
+  sinkRun(this, bytes, n);
 }
+
+void T_FormatContext::PutRepeated(char c, size_t n) {
+  format_detail::RunBuffer out(this);
+  out.Repeat(c, n);
+}
+
+void T_FormatContext::PutString(const char* text) { PutRun(text, std::strlen(text)); }
 
 void T_FormatContext::PutCharMode(int mode) {
   const uint8_t c = character;
@@ -155,22 +203,32 @@ void T_FormatContext::PutCharMode(int mode) {
   PutChar(escape);
 }
 
+namespace {
+
+void PutPrintableInto(format_detail::RunBuffer* out, const unsigned char* bytes, size_t n) {
+  for (size_t i = 0; i < n; ++i) out->Put(static_cast<char>(bytes[i] < 32 || bytes[i] > 126 ? '.' : bytes[i]));
+}
+
+}  // namespace
+
 void T_FormatContext::PutPrintable(const unsigned char* bytes, size_t n) {
-  for (size_t i = 0; i < n; ++i) PutChar(bytes[i] < 32 || bytes[i] > 126 ? '.' : bytes[i]);
+  format_detail::RunBuffer out(this);
+  PutPrintableInto(&out, bytes, n);
 }
 
 void T_FormatContext::HexDump(const unsigned char* bytes, size_t n, int group, int mode) {
+  format_detail::RunBuffer out(this);
   for (size_t line = 0; line < n; line += 16) {
-    if (line && mode) PutChar('\n');
+    if (line && mode) out.Put('\n');
     const size_t count = n - line < 16 ? n - line : 16;
     for (size_t i = 0; i < count; ++i) {
-      if (i && group > 0 && i % static_cast<size_t>(group) == 0) PutChar(' ');
-      PutChar(kUpperDigits[bytes[line + i] >> 4]);
-      PutChar(kUpperDigits[bytes[line + i] & 15]);
+      if (i && group > 0 && i % static_cast<size_t>(group) == 0) out.Put(' ');
+      out.Put(kUpperDigits[bytes[line + i] >> 4]);
+      out.Put(kUpperDigits[bytes[line + i] & 15]);
     }
     if (mode & kDumpPrintable) {
-      PutString("   ");
-      PutPrintable(bytes + line, count);
+      out.Put("   ", 3);
+      PutPrintableInto(&out, bytes + line, count);
     }
   }
 }
@@ -181,64 +239,110 @@ void T_FormatContext::PutPadded(const char* digits, int count, bool negative, ch
   // The precision limits the characters sent, padding included.
   unsigned limit = precision;
   unsigned field = width > limit ? limit : width;
+  if (!grouped && !negative && (field <= n || (flags & kLeft))) {
+    // Nothing to add: the digits go out as they are.
+    PutRun(digits, static_cast<unsigned>(count) < limit ? static_cast<unsigned>(count) : limit);
+    return;
+  }
+  format_detail::RunBuffer out(this);
   if (!(flags & kLeft) && field > n + (negative ? 1u : 0u)) {
     if (negative) {
-      PutChar('-');
+      out.Put('-');
       negative = false;
       --field;
     }
     unsigned pad = field - n;
     if (pad > limit) pad = limit;
     limit -= pad;
-    const char fill = (flags & kZero) ? '0' : ' ';
-    while (pad--) PutChar(fill);
+    out.Repeat((flags & kZero) ? '0' : ' ', pad);
   }
-  if (negative) PutChar('-');
+  if (negative) out.Put('-');
   if (!grouped) {
     const unsigned sent = static_cast<unsigned>(count) < limit ? static_cast<unsigned>(count) : limit;
-    for (unsigned i = 0; i < sent; ++i) PutChar(digits[i]);
+    out.Put(digits, sent);
     return;
   }
   for (int i = 0; i < count; ++i) {
-    PutChar(digits[i]);
+    out.Put(digits[i]);
     const int rest = count - 1 - i;
-    if (rest > 0 && rest % 3 == 0) PutChar(separator);
+    if (rest > 0 && rest % 3 == 0) out.Put(separator);
   }
 }
 
+namespace {
+
+// What a guarded read of a text argument found: the units before the
+// terminator, at most `limit`.
+struct TextProbe {
+  const void* text;
+  bool wide;
+  unsigned limit;
+  unsigned count;
+};
+
+void CountUnits(void* context) {
+  auto* probe = static_cast<TextProbe*>(context);
+  unsigned n = 0;
+  if (probe->wide) {
+    const auto* units = static_cast<const unsigned char*>(probe->text);
+    for (uint16_t unit; n < probe->limit; ++n) {
+      std::memcpy(&unit, units + 2 * size_t{n}, sizeof unit);
+      if (unit == 0) break;
+    }
+  } else {
+    const auto* bytes = static_cast<const char*>(probe->text);
+    while (n < probe->limit && bytes[n] != 0) ++n;
+  }
+  probe->count = n;
+}
+
+// Counts the units of a text argument that the conversion will send, reading
+// none beyond the terminator or the limit; false when one cannot be read.
+bool MeasureText(const void* text, bool wide, unsigned limit, unsigned* count) {
+  TextProbe probe{text, wide, limit, 0};
+  if (!seh_ns::RunGuardedWith(CountUnits, &probe, seh_ns::MemoryReadFilter)) return false;
+  *count = probe.count;
+  return true;
+}
+
+}  // namespace
+
 void T_FormatContext::PutStringArg(const void* text, int mode) {
   bool wide = (flags & kWide) != 0;
-  if (!text) {
-    text = "*NULL*";
-    wide = false;
-  } else if (IsBadReadPtr(text, 2)) {
+  const unsigned limit = precision;
+  unsigned count = 0;
+  if (!text || !MeasureText(text, wide, limit, &count)) {
     // The wide marker "**B A D**" read by 16-bit units sends the same low
     // bytes as the narrow one, so both forms print "*BAD*".
-    text = "*BAD*";
+    text = text ? "*BAD*" : "*NULL*";
     wide = false;
+    const size_t length = std::strlen(static_cast<const char*>(text));
+    count = length < limit ? static_cast<unsigned>(length) : limit;
   }
-  const auto unit = [&](size_t i) -> unsigned {
-    return wide ? static_cast<const uint16_t*>(text)[i] : static_cast<const uint8_t*>(text)[i];
-  };
-  const unsigned limit = precision;
   const bool quoted = (flags & kAlternate) != 0;
-  if (quoted) PutChar('"');
-  if (width && !(flags & kLeft)) {
-    unsigned count = 0;
-    while (count < limit && unit(count) != 0) ++count;
-    for (unsigned pad = count; pad < width; ++pad) PutChar(' ');
+  if (mode == kAsIs && !wide && !quoted && count >= width) {
+    // Nothing to add: the text goes out as it is.
+    PutRun(static_cast<const char*>(text), count);
+    return;
   }
-  unsigned sent = 0;
-  for (; sent < limit; ++sent) {
-    const unsigned u = unit(sent);
-    if (u == 0) break;
-    character = static_cast<uint8_t>(u);
-    PutCharMode(mode);
+  format_detail::RunBuffer out(this);
+  if (quoted) out.Put('"');
+  if (count < width && !(flags & kLeft)) out.Repeat(' ', width - count);
+  if (mode == kAsIs && !wide) {
+    out.Put(static_cast<const char*>(text), count);
+  } else if (mode == kAsIs) {
+    const auto* units = static_cast<const unsigned char*>(text);
+    for (unsigned i = 0; i < count; ++i) out.Put(static_cast<char>(units[2 * size_t{i}]));  // the low byte
+  } else {
+    out.Flush();
+    for (unsigned i = 0; i < count; ++i) {
+      character = wide ? static_cast<const unsigned char*>(text)[2 * size_t{i}]
+                       : static_cast<const unsigned char*>(text)[i];
+      PutCharMode(mode);
+    }
   }
-  if (flags & kLeft) {
-    for (; sent < width; ++sent) PutChar(' ');
-  }
-  if (quoted) PutChar('"');
+  if (count < width && (flags & kLeft)) out.Repeat(' ', width - count);
+  if (quoted) out.Put('"');
 }
 
 namespace {
@@ -257,19 +361,47 @@ void PutInteger(T_FormatContext* c, unsigned base, bool isSigned, const char* ta
     negative = isSigned && value < 0;
     magnitude = negative ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
   }
+  // Digits fill the buffer from its end.
   char digits[64];
-  int n = 0;
-  char reversed[64];
-  do {
-    reversed[n++] = table[magnitude % base];
-    magnitude /= base;
-  } while (magnitude);
-  for (int i = 0; i < n; ++i) digits[i] = reversed[n - 1 - i];
-  c->PutPadded(digits, n, negative, separator);
+  char* first = digits + sizeof digits;
+  if (base == 10) {
+    for (; magnitude >= 100; magnitude /= 100) {
+      first -= 2;
+      std::memcpy(first, kDigitPairs + 2 * (magnitude % 100), 2);
+    }
+    if (magnitude >= 10) {
+      first -= 2;
+      std::memcpy(first, kDigitPairs + 2 * magnitude, 2);
+    } else {
+      *--first = static_cast<char>('0' + magnitude);
+    }
+  } else {
+    const unsigned shift = base == 16 ? 4 : 3;
+    do {
+      *--first = table[magnitude & (base - 1)];
+      magnitude >>= shift;
+    } while (magnitude);
+  }
+  c->PutPadded(first, static_cast<int>(digits + sizeof digits - first), negative, separator);
 }
 
 void DefaultTo32Bit(T_FormatContext* c) {
   if (!(c->flags & (T_FormatContext::k32Bit | T_FormatContext::k64Bit))) c->flags |= T_FormatContext::k32Bit;
+}
+
+// Reads one byte of every page of a dump's range, so that a range that
+// cannot be read is found before anything is sent.
+struct DumpProbe {
+  const unsigned char* bytes;
+  size_t n;
+};
+
+void TouchPages(void* context) {
+  const auto* probe = static_cast<const DumpProbe*>(context);
+  const volatile unsigned char* bytes = probe->bytes;
+  constexpr size_t kPage = 4096;
+  for (size_t at = 0; at < probe->n; at += kPage) (void)bytes[at];
+  (void)bytes[probe->n - 1];
 }
 
 // "p" and "P": a dump of precision bytes (16 when none). An unreadable
@@ -277,12 +409,13 @@ void DefaultTo32Bit(T_FormatContext* c) {
 void PutDump(T_FormatContext* c, int mode) {
   const size_t n = c->precision == T_FormatContext::kNoPrecision ? 16 : c->precision;
   const void* bytes = c->NextPointer();
+  DumpProbe probe{static_cast<const unsigned char*>(bytes), n};
   if (!bytes) {
     c->PutString("*NULL*");
-  } else if (n && IsBadReadPtr(bytes, n)) {
+  } else if (n && !seh_ns::RunGuardedWith(TouchPages, &probe, seh_ns::MemoryReadFilter)) {
     c->PutString("*BAD*");
   } else {
-    c->HexDump(static_cast<const unsigned char*>(bytes), n, 4, mode);
+    c->HexDump(probe.bytes, n, 4, mode);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/format.h"
+#include "base/testing/guarded_buffer.h"
 #include "format_test_util.h"
 #include "gtest/gtest.h"
 
@@ -135,6 +136,43 @@ TEST(FormatEngine, Strings) {
       {"%#7s|", {reinterpret_cast<const void*>(uintptr_t{16})}, "\"  *BAD*\"|"},
       {"%-8ws|", {static_cast<const void*>(nullptr)}, "*NULL*  |"},
   });
+}
+
+// Texts and dumps that end right in front of an inaccessible page: only the
+// bytes a conversion needs are read, and a text that runs into the page is
+// named rather than read.
+TEST(FormatEngine, ArgumentsAtThePageEnd) {
+  base_testing::GuardedBuffer page(64);
+  ASSERT_TRUE(page.ok());
+  struct PageCase {
+    const char* format;
+    std::string bytes;  // placed at the very end, taken as they are
+    std::string expected;
+  };
+  const PageCase cases[] = {
+      {"%s", std::string("", 1), ""},  // the terminator is the last readable byte
+      {"%.1s", "x", "x"},               // one readable byte, no terminator
+      {"%s", std::string("abc", 4), "abc"},
+      {"%.3s", "abc", "abc"},
+      {"%6.3s|", "abc", "   abc|"},
+      {"%#S", std::string("a\t", 4), "\"a\\t\""},
+      {"%s", "abc", "*BAD*"},    // no terminator before the page
+      {"%.4s", "abc", "*BAD"},  // the precision asks for one more (and cuts the marker)
+      {"%ws", std::string("\0\0", 2), ""},
+      {"%.1ws", std::string("h\0", 2), "h"},
+      {"%ws", std::string("h\0i\0", 4), "*BAD*"},
+      {"%.3p", "\x01\x02\x03", "010203"},
+      {"%.4p", "\x01\x02\x03", "*BAD*"},
+  };
+  for (const PageCase& c : cases) {
+    const char* at = page.PlaceBytes(c.bytes.data(), c.bytes.size());
+    EXPECT_EQ(c.expected, Format(c.format, {static_cast<const void*>(at)})) << c.format << " of " << c.bytes.size() << " bytes";
+  }
+  // A dump that spans pages reads every one of them.
+  std::string long_dump(300, 'z');
+  const char* at = page.PlaceBytes(long_dump.data(), long_dump.size());
+  EXPECT_EQ("*BAD*", Format("%.301p", {static_cast<const void*>(at)}));
+  EXPECT_EQ("*BAD*", Format("%.5000p", {static_cast<const void*>(at - 4096)}));
 }
 
 TEST(FormatEngine, HexDumps) {
@@ -289,6 +327,52 @@ TEST(FormatEngine, OneSinkCallPerCharacterAndRunWordCleared) {
   EXPECT_EQ(8, counter.calls);
   EXPECT_EQ(0u, context.runWord);
   EXPECT_EQ(FormatConversion, context.hook);
+}
+
+// A sink with a run form gets literal text, each text argument and each
+// converted number in one call; single characters come one by one.
+TEST(FormatEngine, RunsReachTheSinkWhole) {
+  struct Calls {
+    std::string log;  // "[run]" per run call, "(c)" per character call
+    bool last_character_kept = true;
+  };
+  const auto run = [](const char* format, std::initializer_list<format_test::Arg> args) {
+    std::vector<uint64_t> slots;
+    for (const auto& arg : args) slots.push_back(arg.slot);
+    slots.push_back(0);
+    Calls calls;
+    T_FormatContext context;
+    context.format = format;
+    context.args = reinterpret_cast<const char*>(slots.data());
+    context.sink = [](T_FormatContext* c) {
+      if (c->flags & T_FormatContext::kUnknown) return;
+      static_cast<Calls*>(c->sinkData)->log += std::string("(") + static_cast<char>(c->character) + ")";
+    };
+    context.sinkRun = [](T_FormatContext* c, const char* bytes, size_t n) {
+      auto* calls = static_cast<Calls*>(c->sinkData);
+      calls->log += "[" + std::string(bytes, n) + "]";
+      if (c->character != static_cast<uint8_t>(bytes[n - 1])) calls->last_character_kept = false;
+    };
+    context.sinkData = &calls;
+    context.Run();
+    return calls;
+  };
+  const struct {
+    const char* format;
+    std::initializer_list<format_test::Arg> args;
+    const char* log;
+  } cases[] = {
+      {"frame %d of %s\n", {12, "clip"}, "[frame ][12][ of ][clip][\n]"},
+      {"%-6s|%5d|%08.3f", {"ab", -42, 1.5}, "[ab    ][|][-  42][|][00000001.500]"},
+      {"%#S%D", {"a\tb", 1234567}, "[\"](a)(\\)(t)(b)[\"][1.234.567]"},
+      {"%c%c%%", {'a', 'b'}, "(a)(b)(%)"},
+      {"%.5P", {"Ab c\x7f"}, "[41622063 7F   Ab c.]"},
+  };
+  for (const auto& c : cases) {
+    const Calls calls = run(c.format, c.args);
+    EXPECT_EQ(c.log, calls.log) << c.format;
+    EXPECT_TRUE(calls.last_character_kept) << c.format;
+  }
 }
 
 TEST(FormatEngine, HelpersSendWhatTheyAreGiven) {

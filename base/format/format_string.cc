@@ -1,5 +1,19 @@
-// Formatting into caller buffers.
+// Running a format into a sink, and formatting into caller buffers.
+#include <cstring>
+
 #include "base/format.h"
+
+uint64_t RunFormat(const T_FormatSink& sink, const char* format, va_list args, uint64_t position) {
+  T_FormatContext context;
+  context.format = format;
+  context.SetArguments(args);
+  context.sink = sink.put;
+  context.sinkRun = sink.putRun;
+  context.sinkData = sink.data;
+  context.sinkPosition = position;
+  context.Run();
+  return context.sinkPosition;
+}
 
 namespace {
 
@@ -15,14 +29,19 @@ void BufferSink(T_FormatContext* context) {
   *cursor->at++ = static_cast<char>(context->character);
 }
 
+void BufferRunSink(T_FormatContext* context, const char* bytes, size_t n) {
+  auto* cursor = static_cast<BufferCursor*>(context->sinkData);
+  if (cursor->end) {
+    const size_t room = static_cast<size_t>(cursor->end - cursor->at);
+    if (n > room) n = room;
+  }
+  std::memcpy(cursor->at, bytes, n);
+  cursor->at += n;
+}
+
 int FormatInto(char* buffer, char* end, const char* format, va_list args) {
   BufferCursor cursor{buffer, end};
-  T_FormatContext context;
-  context.format = format;
-  context.SetArguments(args);
-  context.sink = BufferSink;
-  context.sinkData = &cursor;
-  context.Run();
+  RunFormat({BufferSink, BufferRunSink, &cursor}, format, args);
   *cursor.at = 0;
   return static_cast<int>(cursor.at - buffer);
 }

@@ -29,21 +29,36 @@ inline void AppendSink(T_FormatContext* context) {
   static_cast<std::string*>(context->sinkData)->push_back(static_cast<char>(context->character));
 }
 
+inline void AppendRunSink(T_FormatContext* context, const char* bytes, size_t n) {
+  static_cast<std::string*>(context->sinkData)->append(bytes, n);
+}
+
 // Runs the default engine; `sink` replaces the collecting sink when given
-// (it must append to the std::string in sinkData itself).
+// (it must append to the std::string in sinkData itself). The collecting sink
+// runs twice, once with its run form and once without, and the two outputs
+// must agree; a difference comes back as both, so that no expected text can
+// match it.
 inline std::string Format(const char* format, std::initializer_list<Arg> args,
                           FormatFunction sink = AppendSink) {
   std::vector<uint64_t> slots;
   for (const Arg& arg : args) slots.push_back(arg.slot);
   slots.push_back(0);  // keeps the cursor inside the vector for a stray read
-  std::string out;
-  T_FormatContext context;
-  context.format = format;
-  context.args = reinterpret_cast<const char*>(slots.data());
-  context.sink = sink;
-  context.sinkData = &out;
-  context.Run();
-  return out;
+  const auto run = [&](FormatRunFunction run_sink) {
+    std::string out;
+    T_FormatContext context;
+    context.format = format;
+    context.args = reinterpret_cast<const char*>(slots.data());
+    context.sink = sink;
+    context.sinkRun = run_sink;
+    context.sinkData = &out;
+    context.Run();
+    return out;
+  };
+  const std::string by_character = run(nullptr);
+  if (sink != AppendSink) return by_character;
+  const std::string by_run = run(AppendRunSink);
+  if (by_run != by_character) return "by character: [" + by_character + "] in runs: [" + by_run + "]";
+  return by_character;
 }
 
 }  // namespace format_test

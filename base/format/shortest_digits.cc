@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/check.h"
+
 namespace format_detail {
 namespace {
 
@@ -22,7 +24,7 @@ class BigNum {
  public:
   explicit BigNum(uint64_t value = 0) {
     while (value) {
-      words_[used_++] = static_cast<uint32_t>(value);
+      Push(static_cast<uint32_t>(value));
       value >>= 32;
     }
   }
@@ -38,9 +40,10 @@ class BigNum {
         words_[i] = (word << part) | carry;
         carry = word >> (32 - part);
       }
-      if (carry) words_[used_++] = carry;
+      if (carry) Push(carry);
     }
     if (whole) {
+      BASE_DCHECK(used_ + whole <= kWords);
       std::memmove(words_ + whole, words_, sizeof(uint32_t) * static_cast<size_t>(used_));
       std::memset(words_, 0, sizeof(uint32_t) * static_cast<size_t>(whole));
       used_ += whole;
@@ -54,7 +57,7 @@ class BigNum {
       words_[i] = static_cast<uint32_t>(product);
       carry = product >> 32;
     }
-    if (carry) words_[used_++] = static_cast<uint32_t>(carry);
+    if (carry) Push(static_cast<uint32_t>(carry));
   }
 
   void MulPow10(int exponent) {
@@ -73,11 +76,11 @@ class BigNum {
       carry = sum >> 32;
     }
     used_ = n;
-    if (carry) words_[used_++] = static_cast<uint32_t>(carry);
+    if (carry) Push(static_cast<uint32_t>(carry));
   }
 
-  // Requires *this >= other.
   void Subtract(const BigNum& other) {
+    BASE_DCHECK(Compare(*this, other) >= 0);
     uint32_t borrow = 0;
     for (int i = 0; i < used_; ++i) {
       const uint64_t take = static_cast<uint64_t>(i < other.used_ ? other.words_[i] : 0) + borrow;
@@ -114,6 +117,11 @@ class BigNum {
   }
 
  private:
+  void Push(uint32_t word) {
+    BASE_DCHECK(used_ < kWords);
+    words_[used_++] = word;
+  }
+
   uint32_t words_[kWords] = {};
   int used_ = 0;  // no leading zero words, so Compare can go by length
 };

@@ -1,8 +1,10 @@
 #include <windows.h>
 
+#include <cstddef>
 #include <cstring>
 #include <limits>
 
+#include "base/check.h"
 #include "base/mempool.h"
 #include "simplepool_internal.h"
 
@@ -20,21 +22,50 @@ void* ReadWord(const void* at) {
 }
 void WriteWord(void* at, const void* value) { std::memcpy(at, &value, sizeof value); }
 
-class SpinLock {
+// The pool's lock word, 0 free and 1 held. Holders keep it for a few dozen
+// instructions, so a waiter spins first; a waiter that keeps finding it held
+// gives its processor away, since the holder may itself be waiting for one
+// (threads outnumber processors on a busy machine, and spinning then only
+// delays the holder).
+class PoolLock {
  public:
-  explicit SpinLock(simempool_type* pool) : word_(&pool->lock) {
-    while (InterlockedCompareExchange(word_, 1, 0) != 0) {
-    }
+  explicit PoolLock(simempool_type* pool) : word_(&pool->lock) { Lock(); }
+  ~PoolLock() {
+    if (held_) Unlock();
   }
-  ~SpinLock() { InterlockedExchange(word_, 0); }
-  SpinLock(const SpinLock&) = delete;
-  SpinLock& operator=(const SpinLock&) = delete;
+  PoolLock(const PoolLock&) = delete;
+  PoolLock& operator=(const PoolLock&) = delete;
+
+  void Lock() {
+    for (unsigned tries = 0; InterlockedCompareExchange(word_, 1, 0) != 0; ++tries) {
+      // Wait by reading: a failing exchange would take the line from the holder.
+      while (*word_ != 0) {
+        if (tries < kSpinsBeforeYield) {
+          YieldProcessor();
+          ++tries;
+        } else {
+          SwitchToThread();
+        }
+      }
+    }
+    held_ = true;
+  }
+  void Unlock() {
+    held_ = false;
+    InterlockedExchange(word_, 0);
+  }
 
  private:
+  static constexpr unsigned kSpinsBeforeYield = 64;
   volatile long* word_;
+  bool held_ = false;
 };
 
 T_SimpleChunk* ChunkOf(T_ListNode* node) { return reinterpret_cast<T_SimpleChunk*>(node); }
+T_SimpleChunk* ChunkOfRoomNode(T_ListNode* node) {
+  return reinterpret_cast<T_SimpleChunk*>(reinterpret_cast<unsigned char*>(node) -
+                                          offsetof(T_SimpleChunk, room_node));
+}
 
 // The class record for blocks of n bytes (back pointer included), made and
 // entered into the table on first use; null when memory runs out.
@@ -59,6 +90,7 @@ T_SimpleSizeClass* ClassFor(simempool_type* pool, uint64_t n) {
   if (cls == nullptr) return nullptr;
   cls->block_size = block_size;
   cls->blocks_per_chunk = static_cast<uint32_t>(per_chunk);
+  cls->with_room.Init();
 
   if (index >= pool->class_count) {
     const size_t entries = static_cast<size_t>(index) + 1;
@@ -74,9 +106,11 @@ T_SimpleSizeClass* ClassFor(simempool_type* pool, uint64_t n) {
   return cls;
 }
 
-// A fresh chunk for `cls` with all its blocks threaded in address order, at
-// the head of the pool's chunk list; null when memory runs out.
-T_SimpleChunk* AddChunk(simempool_type* pool, T_SimpleSizeClass* cls) {
+// A fresh chunk for `cls` with all its blocks threaded in address order; null
+// when memory runs out. It reads only the class's fixed sizes and touches
+// every page of the chunk, so it runs outside the pool's lock: nobody waits
+// while fresh memory is faulted in.
+T_SimpleChunk* MakeChunk(T_SimpleSizeClass* cls) {
   const size_t area = static_cast<size_t>(cls->blocks_per_chunk * cls->block_size);
   auto* chunk = static_cast<T_SimpleChunk*>(IDL_AllocVec(sizeof(T_SimpleChunk) + area, 0));
   if (chunk == nullptr) return nullptr;
@@ -90,18 +124,18 @@ T_SimpleChunk* AddChunk(simempool_type* pool, T_SimpleSizeClass* cls) {
     block = next;
   }
   WriteWord(block, nullptr);
-  cls->free_blocks += cls->blocks_per_chunk;
-  cls->empty_chunks += 1;
-  pool->chunks.AddHead(&chunk->node);
   return chunk;
 }
 
-T_SimpleChunk* FirstChunkWithFreeBlock(simempool_type* pool, T_SimpleSizeClass* cls) {
-  for (T_ListNode* node = pool->chunks.Next(nullptr); node; node = pool->chunks.Next(node)) {
-    T_SimpleChunk* chunk = ChunkOf(node);
-    if (chunk->owner == cls && chunk->free_count > 0) return chunk;
-  }
-  return nullptr;
+// Enters a fresh chunk at the head of the pool's chunk list and of its class's
+// chunks with room, and makes it the class's current chunk.
+void AddChunk(simempool_type* pool, T_SimpleChunk* chunk) {
+  T_SimpleSizeClass* cls = chunk->owner;
+  cls->free_blocks += cls->blocks_per_chunk;
+  cls->empty_chunks += 1;
+  pool->chunks.AddHead(&chunk->node);
+  cls->with_room.AddHead(&chunk->room_node);
+  cls->current = chunk;
 }
 
 }  // namespace
@@ -127,16 +161,23 @@ void* SimplePoolAlloc(simempool_type* pool, size_t size, uint32_t flags) {
   if (pool == nullptr) return nullptr;
   // Sizes so large that the block arithmetic would wrap get nothing.
   if (size > std::numeric_limits<size_t>::max() - 16) return nullptr;
-  SpinLock lock(pool);
+  PoolLock lock(pool);
 
   T_SimpleSizeClass* cls = ClassFor(pool, uint64_t{size} + kSimpleBackPointerSize);
   if (cls == nullptr) return nullptr;
 
   if (cls->free_blocks == 0) {
-    cls->current = AddChunk(pool, cls);
-    if (cls->current == nullptr) return nullptr;
+    // A class record lives as long as the pool and its block size never
+    // changes, so the chunk can be built without the lock. Another thread may
+    // add a chunk of the same class meanwhile; both are then used.
+    lock.Unlock();
+    T_SimpleChunk* fresh = MakeChunk(cls);
+    lock.Lock();
+    if (fresh == nullptr) return nullptr;
+    AddChunk(pool, fresh);
   } else if (cls->current == nullptr || cls->current->free_count == 0) {
-    cls->current = FirstChunkWithFreeBlock(pool, cls);
+    BASE_DCHECK(!cls->with_room.IsEmpty());  // free_blocks > 0: some chunk has room
+    cls->current = ChunkOfRoomNode(cls->with_room.Next(nullptr));
   }
 
   T_SimpleChunk* chunk = cls->current;
@@ -145,6 +186,7 @@ void* SimplePoolAlloc(simempool_type* pool, size_t size, uint32_t flags) {
   chunk->free_list = ReadWord(block);
   cls->free_blocks -= 1;
   chunk->free_count -= 1;
+  if (chunk->free_count == 0) T_List::Remove(&chunk->room_node);
 
   if (flags & kMemClear) std::memset(block, 0, static_cast<size_t>(cls->block_size));
   WriteWord(block, chunk);
@@ -154,19 +196,20 @@ void* SimplePoolAlloc(simempool_type* pool, size_t size, uint32_t flags) {
 void SimplePoolFree(simempool_type* pool, void* user_block) {
   if (pool == nullptr || user_block == nullptr) return;
   unsigned char* block = static_cast<unsigned char*>(user_block) - kSimpleBackPointerSize;
-  SpinLock lock(pool);
+  PoolLock lock(pool);
 
   auto* chunk = static_cast<T_SimpleChunk*>(ReadWord(block));
   T_SimpleSizeClass* cls = chunk->owner;
   WriteWord(block, chunk->free_list);
   chunk->free_list = block;
   cls->free_blocks += 1;
-  chunk->free_count += 1;
+  if (chunk->free_count++ == 0) cls->with_room.AddHead(&chunk->room_node);
 
   if (chunk->free_count == cls->blocks_per_chunk) {
     // Each class keeps at most one spare empty chunk besides its current one.
     if (chunk != cls->current && cls->empty_chunks >= 1) {
       T_List::Remove(&chunk->node);
+      T_List::Remove(&chunk->room_node);
       cls->free_blocks -= cls->blocks_per_chunk;
       IDL_FreeVec(chunk);
     } else {

@@ -14,6 +14,10 @@ struct T_SimpleSizeClass {
   uint32_t blocks_per_chunk;
   uint32_t free_blocks;       // over all chunks of this class
   uint32_t empty_chunks;      // chunks of this class with every block free
+  // Exactly the chunks of this class that have a free block, the one that
+  // regained room last first: finding room never walks full chunks or other
+  // classes' chunks, however many have piled up.
+  T_List with_room;
 };
 
 // A chunk is one process-heap block: this header, then its blocks.
@@ -22,6 +26,7 @@ struct T_SimpleChunk {
   uint32_t free_count;
   void* free_list;            // first free block; each links the next
   T_SimpleSizeClass* owner;
+  T_ListNode room_node;       // link in the owner's with_room list while free_count > 0
 
   unsigned char* Blocks() { return reinterpret_cast<unsigned char*>(this + 1); }
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -38,6 +39,7 @@ class SimplePoolTest : public ::testing::Test {
   }
 
   simempool_type* pool_ = nullptr;
+  std::vector<unsigned char*> held_;
 };
 
 TEST_F(SimplePoolTest, FreshPoolRecord) {
@@ -302,6 +304,122 @@ TEST_F(SimplePoolTest, ThreadsShareThePoolUnderItsLock) {
   for (T_ListNode* n = pool_->chunks.Next(nullptr); n; n = pool_->chunks.Next(n)) {
     auto* chunk = reinterpret_cast<T_SimpleChunk*>(n);
     EXPECT_EQ(chunk->free_count, chunk->owner->blocks_per_chunk);
+  }
+}
+
+// The pool's books against its chunks: per class, the free blocks and wholly
+// free chunks it counts, and its list of chunks with room holding exactly the
+// chunks that have a free block; per chunk, a free list as long as its count.
+void ExpectConsistentBooks(simempool_type* pool) {
+  for (uint32_t index = 0; index < pool->class_count; ++index) {
+    T_SimpleSizeClass* cls = pool->classes[index];
+    if (cls == nullptr) continue;
+    SCOPED_TRACE(cls->block_size);
+    uint32_t free_blocks = 0, empty_chunks = 0, with_room = 0;
+    for (T_ListNode* n = pool->chunks.Next(nullptr); n; n = pool->chunks.Next(n)) {
+      auto* chunk = reinterpret_cast<T_SimpleChunk*>(n);
+      if (chunk->owner != cls) continue;
+      uint32_t listed = 0;
+      for (void* block = chunk->free_list; block != nullptr; ++listed) {
+        ASSERT_LE(listed, chunk->free_count);
+        std::memcpy(&block, block, sizeof block);
+      }
+      EXPECT_EQ(listed, chunk->free_count);
+      free_blocks += chunk->free_count;
+      if (chunk->free_count == cls->blocks_per_chunk) ++empty_chunks;
+      if (chunk->free_count > 0) ++with_room;
+    }
+    EXPECT_EQ(cls->free_blocks, free_blocks);
+    EXPECT_EQ(cls->empty_chunks, empty_chunks);
+    uint32_t in_list = 0;
+    for (T_ListNode* n = cls->with_room.Next(nullptr); n; n = cls->with_room.Next(n)) {
+      auto* chunk = reinterpret_cast<T_SimpleChunk*>(reinterpret_cast<unsigned char*>(n) -
+                                                     offsetof(T_SimpleChunk, room_node));
+      EXPECT_EQ(chunk->owner, cls);
+      EXPECT_GT(chunk->free_count, 0u);
+      ++in_list;
+    }
+    EXPECT_EQ(in_list, with_room);
+  }
+}
+
+// Allocate, free a random half, allocate it again: every block keeps what its
+// owner wrote, no two blocks overlap, and the books add up, on one thread and
+// on several sharing the pool.
+TEST_F(SimplePoolTest, ChurnKeepsEveryBlockAndTheBooks) {
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    constexpr uint32_t kSlots = 20000;
+    std::atomic<int> damaged{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+      workers.emplace_back([this, t, &damaged] {
+        uint32_t state = 12345u + static_cast<uint32_t>(t);
+        const auto random = [&state] { return (state = state * 1664525u + 1013904223u) >> 8; };
+        std::vector<unsigned char*> blocks(kSlots);
+        std::vector<uint32_t> sizes(kSlots), generation(kSlots, 0);
+        // A block holds its slot number, then a byte that also names the
+        // thread and the slot's generation.
+        const auto stamp = [&](uint32_t slot) {
+          const auto fill = static_cast<unsigned char>(slot * 131 + t * 17 + generation[slot] * 7 + 1);
+          std::memcpy(blocks[slot], &slot, 4);
+          std::memset(blocks[slot] + 4, fill, sizes[slot] - 4);
+        };
+        const auto intact = [&](uint32_t slot) {
+          const auto fill = static_cast<unsigned char>(slot * 131 + t * 17 + generation[slot] * 7 + 1);
+          uint32_t written;
+          std::memcpy(&written, blocks[slot], 4);
+          if (written != slot) return false;
+          for (uint32_t i = 4; i < sizes[slot]; ++i) {
+            if (blocks[slot][i] != fill) return false;
+          }
+          return true;
+        };
+        const auto allocate = [&](uint32_t slot) {
+          sizes[slot] = 4 + random() % 253;
+          blocks[slot] = static_cast<unsigned char*>(SimplePoolAlloc(pool_, sizes[slot], 0));
+          if (blocks[slot] == nullptr) {
+            ++damaged;
+            sizes[slot] = 0;
+            return;
+          }
+          stamp(slot);
+        };
+        for (uint32_t slot = 0; slot < kSlots; ++slot) allocate(slot);
+        std::vector<uint32_t> order(kSlots);
+        for (uint32_t i = 0; i < kSlots; ++i) order[i] = i;
+        for (uint32_t i = kSlots - 1; i > 0; --i) std::swap(order[i], order[random() % (i + 1)]);
+        for (uint32_t i = 0; i < kSlots / 2; ++i) {
+          const uint32_t slot = order[i];
+          if (sizes[slot] && !intact(slot)) ++damaged;
+          SimplePoolFree(pool_, blocks[slot]);
+          ++generation[slot];
+        }
+        for (uint32_t i = 0; i < kSlots / 2; ++i) allocate(order[i]);
+        for (uint32_t slot = 0; slot < kSlots; ++slot) {
+          if (sizes[slot] && !intact(slot)) ++damaged;
+        }
+        // The blocks of the last thread stay allocated for the books below.
+        if (t != 0) {
+          for (unsigned char* block : blocks) SimplePoolFree(pool_, block);
+        } else {
+          held_ = std::move(blocks);
+        }
+      });
+    }
+    for (std::thread& worker : workers) worker.join();
+    EXPECT_EQ(damaged.load(), 0);
+    ExpectConsistentBooks(pool_);
+
+    for (unsigned char* block : held_) SimplePoolFree(pool_, block);
+    held_.clear();
+    ExpectConsistentBooks(pool_);
+    // Everything is free again: per class the current chunk and at most one
+    // spare are left.
+    for (uint32_t index = 0; index < pool_->class_count; ++index) {
+      if (pool_->classes[index] != nullptr) EXPECT_LE(pool_->classes[index]->empty_chunks, 2u);
+    }
+    EXPECT_LE(ChunkCount(), 2 * 64);
   }
 }
 

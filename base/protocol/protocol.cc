@@ -81,14 +81,22 @@ void FileSink(T_FormatContext* context) {
   state->buffer[state->used++] = static_cast<char>(context->character);
 }
 
+void FileRunSink(T_FormatContext* context, const char* bytes, size_t n) {
+  auto* state = static_cast<FileSinkState*>(context->sinkData);
+  while (n) {
+    if (state->used == kOutputBufferSize) state->Flush();
+    const size_t room = kOutputBufferSize - state->used;
+    const size_t k = n < room ? n : room;
+    std::memcpy(state->buffer + state->used, bytes, k);
+    state->used += k;
+    bytes += k;
+    n -= k;
+  }
+}
+
 void FormatToFile(FILE* file, const char* format, va_list args) {
   FileSinkState state{file, {}, 0};
-  T_FormatContext context;
-  context.format = format;
-  context.SetArguments(args);
-  context.sink = FileSink;
-  context.sinkData = &state;
-  context.Run();
+  RunFormat({FileSink, FileRunSink, &state}, format, args);
   state.Flush();
 }
 

@@ -7,16 +7,6 @@ namespace {
 
 ExceptionFilter g_entryFilter = nullptr;
 
-// clang's __try only sees faults raised inside functions called from the
-// guarded block, never in code inlined into it: keep the work behind a real call.
-__attribute__((noinline)) void CallWork(GuardedWork work, void* context) { work(context); }
-
-// Keeps the code beside the decision of the caller's filter.
-LONG FilterAndRecord(ExceptionFilter filter, EXCEPTION_POINTERS* pointers, DWORD* code) {
-  *code = pointers->ExceptionRecord->ExceptionCode;
-  return filter(pointers);
-}
-
 }  // namespace
 
 LONG EntryExceptionFilter(EXCEPTION_POINTERS* pointers) {
@@ -30,16 +20,7 @@ ExceptionFilter SetEntryFilter(ExceptionFilter filter) {
 }
 
 bool RunGuarded(GuardedWork work, void* context, ExceptionFilter filter, DWORD* exceptionCode) {
-  DWORD code = 0;
-  bool completed = true;
-  if (!filter) filter = EntryExceptionFilter;
-  __try {
-    CallWork(work, context);
-  } __except (FilterAndRecord(filter, GetExceptionInformation(), &code)) {
-    completed = false;
-  }
-  if (exceptionCode) *exceptionCode = completed ? 0 : code;
-  return completed;
+  return RunGuardedWith(work, context, filter ? filter : EntryExceptionFilter, exceptionCode);
 }
 
 }  // namespace seh_ns

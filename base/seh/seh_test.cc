@@ -97,6 +97,44 @@ TEST_F(GuardTest, FilterThatPassesOnLetsOuterGuardHandle) {
   EXPECT_EQ(0xC0000005u, outerCode);
 }
 
+// The read filter answers the faults of reading doubtful memory and passes
+// every other exception on to the guard around it.
+TEST_F(GuardTest, MemoryReadFilterTakesOnlyReadFaults) {
+  struct ReadCase {
+    DWORD code;
+    bool taken;
+  };
+  const ReadCase cases[] = {
+      {EXCEPTION_ACCESS_VIOLATION, true},    {EXCEPTION_GUARD_PAGE, true},
+      {EXCEPTION_IN_PAGE_ERROR, true},       {EXCEPTION_INT_DIVIDE_BY_ZERO, false},
+      {EXCEPTION_STACK_OVERFLOW, false},     {0xE0001234, false},
+  };
+  for (const ReadCase& c : cases) {
+    SCOPED_TRACE(c.code);
+    g_log = FilterLog();
+    // The code to raise, the inner guard's code, whether its handler ran.
+    DWORD slots[3] = {c.code, 0, 0};
+    const bool outerCompleted = seh_ns::RunGuardedWith(
+        [](void* context) {
+          auto* s = static_cast<DWORD*>(context);
+          const bool completed = seh_ns::RunGuardedWith(
+              [](void* inner) { RaiseException(*static_cast<DWORD*>(inner), 0, 0, nullptr); }, s,
+              seh_ns::MemoryReadFilter, &s[1]);
+          s[2] = completed ? 0 : 1;
+        },
+        slots, RecordingFilter);
+    EXPECT_EQ(c.taken, outerCompleted);
+    EXPECT_EQ(c.taken ? 1u : 0u, slots[2]);
+    EXPECT_EQ(c.taken ? c.code : 0u, slots[1]);
+    EXPECT_EQ(c.taken ? 0 : 1, g_log.calls);
+  }
+  // A real fault, not only its code.
+  DWORD code = 0;
+  EXPECT_FALSE(seh_ns::RunGuardedWith([](void*) { seh_test::WriteToLowMemory(); }, nullptr,
+                                      seh_ns::MemoryReadFilter, &code));
+  EXPECT_EQ(0xC0000005u, code);
+}
+
 TEST_F(GuardTest, CaughtCxxExceptionInsideWorkDoesNotReachFilter) {
   bool caught = false;
   EXPECT_TRUE(seh_ns::Guarded([&] {

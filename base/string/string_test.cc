@@ -168,7 +168,9 @@ TEST(StringTest, FormatGrowsIn32ByteSteps) {
     int length;
     uint64_t capacity;
   };
-  const Case cases[] = {{0, 16}, {16, 16}, {17, 48}, {48, 48}, {49, 80}, {100, 112}};
+  // A long text arrives in one piece and still ends in the capacity that byte
+  // by byte growth gives.
+  const Case cases[] = {{0, 16}, {16, 16}, {17, 48}, {48, 48}, {49, 80}, {100, 112}, {1000, 1008}};
   for (const Case& c : cases) {
     std::string expected(static_cast<size_t>(c.length), 'q');
     T_String s;

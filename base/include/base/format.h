@@ -2,8 +2,11 @@
 //
 // All formatted text of the product goes through this engine rather than the
 // run time's printf family. The engine walks a format, takes arguments from a
-// list of 8-byte slots and hands every output character, one at a time, to a
-// sink chosen by the caller. Its conversions differ from printf's:
+// list of 8-byte slots and hands the output to a sink chosen by the caller:
+// single characters to its character form, and literal text, whole texts and
+// converted numbers to its run form in one call each (a sink without a run
+// form gets them one character at a time). Its conversions differ from
+// printf's:
 //
 //   %d %i %u %x %X %o %O   numbers; a precision limits the characters sent
 //   %D %I %U               decimal grouped with '.' every three digits
@@ -23,18 +26,34 @@
 // the cursor past what it used and takes its arguments with the Next*
 // readers. When the cursor has not moved the engine skips the character. A
 // sink without conversions of its own should ignore such calls (the current
-// character is then still the one sent last); the sinks here do.
+// character is then still the one sent last, also after a run); the sinks
+// here do.
+//
+// A text argument ("%s", "%S") or dump address ("%p", "%P") that cannot be
+// read prints "*BAD*" instead of faulting; only the bytes the conversion
+// needs are read (the units up to the terminator or the precision, the
+// dumped bytes). A null one prints "*NULL*".
 #ifndef BASE_FORMAT_H_
 #define BASE_FORMAT_H_
 
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 struct T_FormatContext;
 
 // One conversion handler or one character sink.
 using FormatFunction = void (*)(T_FormatContext* context);
+// A sink's run form: n (at least 1) bytes at once.
+using FormatRunFunction = void (*)(T_FormatContext* context, const char* bytes, size_t n);
+
+// The engine reads a variable argument list in place: under the Windows x64
+// convention every argument takes one 8-byte slot (larger ones are passed by
+// address) and va_list points at the first slot.
+static_assert(std::is_same<va_list, char*>::value, "va_list must be a plain pointer to the slots");
+static_assert(sizeof(void*) == 8 && sizeof(int64_t) == 8 && sizeof(double) == 8,
+              "every argument slot is 8 bytes");
 
 struct T_FormatContext {
   // Flag bits of `flags`.
@@ -68,6 +87,7 @@ struct T_FormatContext {
   uint32_t runWord = 0;      // zeroed when a run starts; the sink's to use
   void* sinkData = nullptr;  // the sink's object
   uint64_t sinkPosition = 0;  // the sink's count or position
+  FormatRunFunction sinkRun = nullptr;  // null: `sink` once per byte of a run
 
   // Takes the arguments from a variable argument list (its slots are read in
   // place, the list itself is not advanced).
@@ -84,7 +104,11 @@ struct T_FormatContext {
 
   // Sets the character and calls the sink.
   void PutChar(int c);
-  // PutChar for every byte of a terminated text.
+  // Sends n bytes as one run (the character is the last of them afterwards).
+  void PutRun(const char* bytes, size_t n);
+  // Sends n copies of c.
+  void PutRepeated(char c, size_t n);
+  // PutRun of a terminated text.
   void PutString(const char* text);
   // Sends `character` as it is, printable or escaped (CharMode).
   void PutCharMode(int mode);
@@ -105,6 +129,20 @@ struct T_FormatContext {
 
 // The default conversion hook: the conversions listed at the top.
 void FormatConversion(T_FormatContext* context);
+
+// A sink: `put` receives single characters and the calls for unknown
+// conversions (T_FormatContext::character, flag kUnknown), `putRun` runs of
+// bytes (null: `put` once per byte); `data` becomes the context's sinkData.
+struct T_FormatSink {
+  FormatFunction put;
+  FormatRunFunction putRun;
+  void* data;
+};
+
+// Runs `format` over `args` into `sink` with the default conversions,
+// starting at sink position `position`; answers the sink position the run
+// ended at.
+uint64_t RunFormat(const T_FormatSink& sink, const char* format, va_list args, uint64_t position = 0);
 
 // Format into `buffer`, add a terminator and answer the number of characters
 // written (terminator not counted). The buffer must be large enough; prefer the

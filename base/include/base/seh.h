@@ -36,6 +36,16 @@ using GuardedWork = void (*)(void* context);
 bool RunGuarded(GuardedWork work, void* context, ExceptionFilter filter = EntryExceptionFilter,
                 DWORD* exceptionCode = nullptr);
 
+// The guard itself, with the caller's own filter (not null) and no crash
+// reporter behind it, for libraries below the reporter. Answers as RunGuarded.
+bool RunGuardedWith(GuardedWork work, void* context, ExceptionFilter filter,
+                    DWORD* exceptionCode = nullptr);
+
+// A filter for work that reads memory it was handed and may find unreadable:
+// the handler runs for an access violation, a guard page and a page that
+// could not be brought in; every other exception passes on.
+LONG MemoryReadFilter(EXCEPTION_POINTERS* pointers);
+
 // Convenience form for any callable: Guarded([&] { ... }).
 template <class F>
 bool Guarded(F&& work, ExceptionFilter filter = EntryExceptionFilter, DWORD* exceptionCode = nullptr) {
