@@ -292,10 +292,6 @@ bool IDC_EventHandler::IsAttached() { return static_cast<bool>(parent_); }
 void IDC_EventHandler::SetPriority(double priority) { priority_ = priority; }
 double IDC_EventHandler::GetPriority() { return priority_; }
 
-bool IDC_EventHandler::IsMemberOf(const IDC_HandlerList* list) const {
-  return parent_.Get() == list;
-}
-
 struct IDC_HandlerList::Node : T_ListNode {
   IDC_EventHandler* handler;  // counted
 };
@@ -365,13 +361,14 @@ void IDC_HandlerList::Remove(IDC_EventHandler* handler) {
 int32_t IDC_HandlerList::HandleEvent(IDC_EventMessage* message) {
   IDC_Ref<IDC_HandlerList> self(this);
   // The members as they are now, each held: a handler may remove itself or
-  // others while it runs, and one that left this list is skipped.
+  // others while it runs; one that left this list, or is detached, is
+  // skipped.
   std::vector<IDC_Ref<IDC_EventHandler>> members;
   for (T_ListNode* raw = members_.Next(nullptr); raw != nullptr; raw = members_.Next(raw)) {
     members.emplace_back(static_cast<Node*>(raw)->handler);
   }
   for (const IDC_Ref<IDC_EventHandler>& handler : members) {
-    if (!handler->IsAttached() || !handler->IsMemberOf(this)) continue;
+    if (!handler->IsAttached() || FindNode(handler.Get()) == nullptr) continue;
     const int32_t answer = handler->HandleEvent(message);
     if (answer != 0) return answer;
   }

@@ -183,9 +183,6 @@ class IDC_EventHandler : public IDC_SimplePoolObject, public IDC_Counted<IDC_Eve
   virtual void SetCallback(IDC_HandlerCallback callback, uint64_t user_value) = 0;
   virtual IDC_Ref<IDC_EventHandler> Clone() = 0;
 
- public:
-  bool IsMemberOf(const IDC_HandlerList* list) const;
-
  private:
   IDC_Ref<IDC_EventHandler> parent_;
   double priority_ = 0.0;
