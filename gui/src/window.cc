@@ -77,9 +77,15 @@ bool RegisterOne(IDC_ClassName* name, UINT style) {
   description.hInstance = ModuleInstance();
   description.hIcon = LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
   description.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
-  description.hbrBackground = WindowBackgroundBrush();
+  // The system deletes a class's brush when the class is unregistered: the
+  // class gets a brush of its own, never the shared one that the window
+  // procedure keeps painting with.
+  description.hbrBackground = CreateSolidBrush(colors::kWindowBackground.ToColorRef());
   description.lpszClassName = name->name;
-  if (RegisterClassAW(&description) == 0) return false;
+  if (RegisterClassAW(&description) == 0) {
+    DeleteObject(description.hbrBackground);
+    return false;
+  }
   name->registered = 1;
   return true;
 }
