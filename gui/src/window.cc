@@ -37,6 +37,11 @@ struct IDC_WindowRecord : IDC_DefaultPoolObject {
   HWND owner = GetDesktopWindow();
   int32_t kind = kWindowMain;
   IDC_NativeWindow* owner_window = nullptr;
+  struct Icon {
+    IDC_ImageRef image;
+    uint16_t resource;
+    HICON in_use;  // made from the image list; this record's to destroy
+  } icons[2] = {};
   uint8_t busy_state = 0;
   uint8_t modal_count = 0;
   uint8_t capture_count = 0;
@@ -335,18 +340,16 @@ IDC_NativeWindow::IDC_NativeWindow()
 
 IDC_NativeWindow::~IDC_NativeWindow() {
   if (opened_) Close();
+  // The element is going: its window must not find it any more.
+  DestroyNativeWindow();
   IDC_WindowRecord* r = record_;
   record_ = nullptr;
   if (r == nullptr) return;
   if (r->focus_list_registered && r->key_handlers) r->key_handlers->Remove(r->focus_list.Get());
-  if (hwnd_ != nullptr) {
-    // The element is going: its window must not find it any more.
-    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
-    DestroyWindow(hwnd_);
-    hwnd_ = nullptr;
-  }
-  if (r->tooltip != nullptr) DestroyWindow(r->tooltip);
   delete r->timer_queue;
+  for (IDC_WindowRecord::Icon& icon : r->icons) {
+    if (icon.in_use != nullptr) DestroyIcon(icon.in_use);
+  }
   if (--g_record_count == 0) g_current_key_handlers = nullptr;
   delete r;
 }
@@ -447,6 +450,8 @@ HWND IDC_NativeWindow::CreateNativeWindow([[maybe_unused]] HWND parent) {
   SetWindowTextInCodePage(window, string_text(r->title),
                           static_cast<int32_t>(string_codepage(r->title)));
   if (r->menu != nullptr) ::SetMenu(window, r->menu);
+  ApplyIcon(0);
+  ApplyIcon(1);
   StartNativeTimer();
   return window;
 }
@@ -589,6 +594,41 @@ void IDC_NativeWindow::StartNativeTimer() {
   if (hwnd_ == nullptr || r->timer_interval_us == 0) return;
   const UINT ms = static_cast<UINT>((static_cast<int64_t>(r->timer_interval_us) + 999) / 1000);
   if (::SetTimer(hwnd_, kWindowTimerId, ms, nullptr) == 0) r->timer_interval_us = 0;
+}
+
+void IDC_NativeWindow::SetIcon(int32_t index, IDC_ImageRef image) {
+  if (index < 0 || index > 1) return;
+  record_->icons[index].image = image;
+  ApplyIcon(index);
+}
+
+void IDC_NativeWindow::SetIconResource(int32_t index, uint16_t resource) {
+  if (index < 0 || index > 1) return;
+  record_->icons[index].image = {};
+  record_->icons[index].resource = resource;
+  ApplyIcon(index);
+}
+
+void IDC_NativeWindow::ApplyIcon(int32_t index) {
+  if (hwnd_ == nullptr) return;
+  IDC_WindowRecord::Icon& icon = record_->icons[index];
+  const WPARAM which = index == 0 ? ICON_SMALL : ICON_BIG;
+  HICON made = nullptr;
+  HICON shown = nullptr;
+  if (icon.image.holder != nullptr) {
+    made = ImageList_GetIcon(icon.image.holder->list, icon.image.index, ILD_TRANSPARENT);
+    shown = made;
+  } else if (icon.resource == 0) {
+    return;
+  } else if (icon.resource != 0xFFFF) {
+    // A module's resource icon is shared: nobody destroys it.
+    shown = LoadIconA(ModuleInstance(), MAKEINTRESOURCEA(icon.resource));
+  }
+  SendMessageA(hwnd_, WM_SETICON, which, reinterpret_cast<LPARAM>(shown));
+  // The window gives back the icon it had; only one this window made from
+  // an image list is destroyed, and only once.
+  if (icon.in_use != nullptr) DestroyIcon(icon.in_use);
+  icon.in_use = made;
 }
 
 void IDC_NativeWindow::SetTimer(int32_t interval_us) {

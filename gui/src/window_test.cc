@@ -1,6 +1,7 @@
 #include "gui/window.h"
 
 #include <gtest/gtest.h>
+#include <commctrl.h>
 #include <wincodec.h>
 
 #include <cstdio>
@@ -318,6 +319,29 @@ TEST_F(WindowTest, NativeTimerIntervalAndTitle) {
   EXPECT_STREQ(title, "Setup");
 }
 
+TEST_F(WindowTest, IconsFromAnImageListOrNone) {
+  HIMAGELIST list = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 1, 1);
+  ImageList_AddIcon(list, LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION)));
+  IDC_ImageListHolder holder{list, 16, 16};
+  IDC_NativeTopWindow window;
+  window.SetIcon(0, {&holder, 0});
+  ASSERT_TRUE(window.OpenWindow());
+  HWND hwnd = window.GetHwnd();
+  auto small_icon = [hwnd] {
+    return reinterpret_cast<HICON>(SendMessageA(hwnd, WM_GETICON, ICON_SMALL, 0));
+  };
+  HICON made = small_icon();
+  ASSERT_NE(made, nullptr) << "applied when the window was made";
+  ICONINFO info{};
+  ASSERT_TRUE(GetIconInfo(made, &info));
+  DeleteObject(info.hbmColor);
+  DeleteObject(info.hbmMask);
+  window.SetIconResource(0, 0xFFFF);
+  EXPECT_EQ(small_icon(), nullptr) << "no icon";
+  EXPECT_FALSE(GetIconInfo(made, &info)) << "the icon made from the list was destroyed";
+  ImageList_Destroy(list);
+}
+
 TEST_F(WindowTest, WindowCreatedWideUsesTheWideCalls) {
   Restart(true);
   IDC_NativeTopWindow window;
@@ -485,6 +509,24 @@ TEST_F(WindowTest, KeysReachTheHandlersBeforeAndAfterTheWindow) {
   EXPECT_TRUE(post_log.entries.empty());
   services->PopKeyHandler(pre.Get());
   services->PopKeyHandler(post.Get());
+}
+
+TEST_F(WindowTest, ModalDisableAndBusyCursorCount) {
+  IDC_NativeTopWindow window;
+  ASSERT_TRUE(window.OpenWindow());
+  IDC_WindowServices* services = window.GetWindowServices();
+  services->ModalDisable(true);
+  services->ModalDisable(true);
+  EXPECT_FALSE(IsWindowEnabled(window.GetHwnd()));
+  services->ModalDisable(false);
+  EXPECT_FALSE(IsWindowEnabled(window.GetHwnd())) << "one modal hold left";
+  services->ModalDisable(false);
+  EXPECT_TRUE(IsWindowEnabled(window.GetHwnd()));
+  services->ModalDisable(false);  // unbalanced: stays enabled
+  EXPECT_TRUE(IsWindowEnabled(window.GetHwnd()));
+  EXPECT_EQ(window.SetBusyCursor(1), 0);
+  EXPECT_EQ(window.SetBusyCursor(2), 1);
+  EXPECT_EQ(window.SetBusyCursor(0), 2);
 }
 
 TEST(KeyCodes, VirtualKeysToTheToolkitsCodes) {

@@ -141,8 +141,19 @@ class IDC_NativeWindow : public IDC_NativeGadget {
   // Idle work when the queue is empty; true asks the loop to poll again.
   virtual bool OnIdle();
 
-  // Creates, lays out, optionally centres and shows the window.
+  // Creates, lays out, optionally centres and shows the window (the other
+  // libraries' IDC_NativeWindow::Open).
   bool OpenWindow();
+  // RunLoop that waits until the byte is 0.
+  int64_t RunLoop(uint8_t* keep_running) {
+    const IDC_LoopControl control{keep_running, true};
+    return RunLoop(&control);
+  }
+  // The small (0) or big (1) icon: an image from an image list, or a
+  // resource of the module (0 none, 0xFFFF no icon). Applied at once to an
+  // existing window, else when it is made.
+  void SetIcon(int32_t index, IDC_ImageRef image);
+  void SetIconResource(int32_t index, uint16_t resource);
   // Kind 1 with the frame of kind 1.
   void MakeDialog();
   // The style and extended style of a kind.
@@ -186,6 +197,7 @@ class IDC_NativeWindow : public IDC_NativeGadget {
   // A timer queue of its own (top windows).
   void EnsureTimerQueue();
   void StartNativeTimer();
+  void ApplyIcon(int32_t index);
   LRESULT Dispatch(UINT message, WPARAM wparam, LPARAM lparam);
 
   friend class IDC_WindowServices;
