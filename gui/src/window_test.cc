@@ -511,6 +511,61 @@ TEST_F(WindowTest, KeysReachTheHandlersBeforeAndAfterTheWindow) {
   services->PopKeyHandler(post.Get());
 }
 
+TEST_F(WindowTest, TooltipsAreAddedAndRemovedPerControl) {
+  IDC_NativeTopWindow window;
+  ColourBox box(RGB(0, 0, 0), {200, 100});
+  window.AddChild(&box);
+  ASSERT_TRUE(window.OpenWindow());
+  IDC_WindowServices* services = window.GetWindowServices();
+  services->AddTooltip(&box);
+  HWND tooltip = FindWindowExA(nullptr, nullptr, TOOLTIPS_CLASSA, nullptr);
+  while (tooltip != nullptr && GetWindow(tooltip, GW_OWNER) != window.GetHwnd()) {
+    tooltip = FindWindowExA(nullptr, tooltip, TOOLTIPS_CLASSA, nullptr);
+  }
+  ASSERT_NE(tooltip, nullptr) << "made on first use, owned by the window";
+  EXPECT_EQ(SendMessageA(tooltip, TTM_GETTOOLCOUNT, 0, 0), 1);
+  EXPECT_EQ(SendMessageA(tooltip, TTM_GETDELAYTIME, TTDT_AUTOPOP, 0), 30000);
+  // The text is asked for when shown: the control's own text.
+  NMTTDISPINFOA request{};
+  request.hdr.hwndFrom = tooltip;
+  request.hdr.idFrom = reinterpret_cast<UINT_PTR>(box.GetHwnd());
+  request.hdr.code = TTN_GETDISPINFOA;
+  SendMessageA(window.GetHwnd(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&request));
+  ASSERT_NE(request.lpszText, nullptr);
+  EXPECT_STREQ(request.lpszText, "");
+  services->RemoveTooltip(&box);
+  EXPECT_EQ(SendMessageA(tooltip, TTM_GETTOOLCOUNT, 0, 0), 0);
+  window.RemoveChild(&box);
+}
+
+// A gadget's group part inside a window, as the setup's pages are shown.
+TEST_F(WindowTest, NestedGroupsLayOutInsideTheWindow) {
+  IDC_NativeTopWindow window;
+  window.Layout().vertical = false;
+  IDC_Group column(&window);
+  column.Layout().spacing = 10;
+  ColourBox top(RGB(0, 0, 0), {200, 50});
+  ColourBox bottom(RGB(0, 0, 0), {100, 30});
+  column.AddChild(&top);
+  column.AddChild(&bottom);
+  column.FindChildNode(&bottom)->flags = kAttachTop | kAttachRight;
+  ColourBox side(RGB(0, 0, 0), {150, 90});
+  window.AddChild(&side);
+  ASSERT_TRUE(window.OpenWindow());
+  EXPECT_EQ(ClientRect(window.GetHwnd()).right, 350);
+  EXPECT_EQ(ClientRect(window.GetHwnd()).bottom, 90);
+  const RECT b = ChildRect(bottom.GetHwnd());
+  EXPECT_EQ(b.left, 100) << "right-aligned in the column";
+  EXPECT_EQ(b.top, 60);
+  EXPECT_EQ(ChildRect(side.GetHwnd()).left, 200);
+  // The column was opened with the window; its children follow it out.
+  window.RemoveChild(&side);
+  window.RemoveChild(&column);
+  EXPECT_EQ(top.GetHwnd(), nullptr) << "closed when its group left the open window";
+  column.RemoveChild(&top);
+  column.RemoveChild(&bottom);
+}
+
 TEST_F(WindowTest, ModalDisableAndBusyCursorCount) {
   IDC_NativeTopWindow window;
   ASSERT_TRUE(window.OpenWindow());
