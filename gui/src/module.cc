@@ -8,6 +8,7 @@
 #include "gui/drawing.h"
 #include "gui/font.h"
 #include "gui/theme.h"
+#include "proc_binding.h"
 
 extern "C" IMAGE_DOS_HEADER __ImageBase;
 
@@ -120,11 +121,8 @@ LRESULT DefWindowProcAW(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
   static Proc narrow = nullptr;
   static bool looked_up = false;
   if (!looked_up) {
-    HMODULE user32 = GetModuleHandleA("User32.dll");
-    if (user32 != nullptr) {
-      wide = reinterpret_cast<Proc>(reinterpret_cast<void*>(GetProcAddress(user32, "DefWindowProcW")));
-      narrow = reinterpret_cast<Proc>(reinterpret_cast<void*>(GetProcAddress(user32, "DefWindowProcA")));
-    }
+    wide = BindLoadedProc<Proc>("User32.dll", "DefWindowProcW");
+    narrow = BindLoadedProc<Proc>("User32.dll", "DefWindowProcA");
     looked_up = true;
   }
   Proc proc = WideWindow() ? wide : narrow;

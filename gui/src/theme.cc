@@ -1,6 +1,7 @@
 #include "gui/theme.h"
 
 #include "base/handles.h"
+#include "proc_binding.h"
 
 namespace intui_gui {
 namespace {
@@ -15,10 +16,10 @@ ThemeState& State() {
   return state;
 }
 
-// Run-time binding of one entry point, typed by its declaration.
+// One entry point, typed by its declaration.
 template <class F>
 bool BindEntry(const T_ModuleHandle& library, const char* name, F* entry) {
-  *entry = library.Proc<F>(name);
+  *entry = BindProc<F>(library.get(), name);
   return *entry != nullptr;
 }
 

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/check.h"
 #include "gui/module.h"
+#include "proc_binding.h"
 
 namespace intui_gui {
 
@@ -108,12 +108,8 @@ bool IsPaletteKind(int32_t kind) { return kind == kWindowPalette || kind == kWin
 class DpiScope {
  public:
   DpiScope() {
-    HMODULE user32 = GetModuleHandleA("User32.dll");
-    if (user32 == nullptr) return;
-    set_context_ = reinterpret_cast<SetContext>(
-        reinterpret_cast<void*>(GetProcAddress(user32, "SetThreadDpiAwarenessContext")));
-    set_hosting_ = reinterpret_cast<SetHosting>(
-        reinterpret_cast<void*>(GetProcAddress(user32, "SetThreadDpiHostingBehavior")));
+    set_context_ = BindLoadedProc<SetContext>("User32.dll", "SetThreadDpiAwarenessContext");
+    set_hosting_ = BindLoadedProc<SetHosting>("User32.dll", "SetThreadDpiHostingBehavior");
     if (set_hosting_ != nullptr) old_hosting_ = set_hosting_(1);
     if (set_context_ != nullptr) old_context_ = set_context_(reinterpret_cast<HANDLE>(-5));
   }
