@@ -4,11 +4,11 @@
 // library that is unloaded leaves no window class of its own behind.
 #include "gui/module.h"
 
+#include "base/entry_point.h"
 #include "base/format.h"
 #include "gui/drawing.h"
 #include "gui/font.h"
 #include "gui/theme.h"
-#include "proc_binding.h"
 
 extern "C" IMAGE_DOS_HEADER __ImageBase;
 
@@ -116,16 +116,16 @@ HBRUSH EditBackgroundBrush() {
 }
 
 LRESULT DefWindowProcAW(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  using Proc = LRESULT(WINAPI*)(HWND, UINT, WPARAM, LPARAM);
-  static Proc wide = nullptr;
-  static Proc narrow = nullptr;
+  static decltype(&::DefWindowProcW) wide = nullptr;
+  static decltype(&::DefWindowProcA) narrow = nullptr;
   static bool looked_up = false;
   if (!looked_up) {
-    wide = BindLoadedProc<Proc>("User32.dll", "DefWindowProcW");
-    narrow = BindLoadedProc<Proc>("User32.dll", "DefWindowProcA");
+    HMODULE user32 = GetModuleHandleA("User32.dll");
+    wide = BIND_ENTRY_POINT(user32, DefWindowProcW);
+    narrow = BIND_ENTRY_POINT(user32, DefWindowProcA);
     looked_up = true;
   }
-  Proc proc = WideWindow() ? wide : narrow;
+  auto proc = WideWindow() ? wide : narrow;
   return proc != nullptr ? proc(window, message, wparam, lparam) : 0;
 }
 

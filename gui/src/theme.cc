@@ -1,7 +1,7 @@
 #include "gui/theme.h"
 
+#include "base/entry_point.h"
 #include "base/handles.h"
-#include "proc_binding.h"
 
 namespace intui_gui {
 namespace {
@@ -14,13 +14,6 @@ struct ThemeState {
 ThemeState& State() {
   static ThemeState state;
   return state;
-}
-
-// One entry point, typed by its declaration.
-template <class F>
-bool BindEntry(const T_ModuleHandle& library, const char* name, F* entry) {
-  *entry = BindProc<F>(library.get(), name);
-  return *entry != nullptr;
 }
 
 }  // namespace
@@ -36,7 +29,9 @@ bool LoadThemeLibraryFrom(const char* library) {
   state.library.reset(module);
   IDC_ThemeEntries bound;
   bool all = true;
-#define GUI_THEME_BIND(name) all = BindEntry(state.library, #name, &bound.name) && all;
+#define GUI_THEME_BIND(name)                              \
+  bound.name = BIND_ENTRY_POINT(state.library.get(), name); \
+  all = all && bound.name != nullptr;
   GUI_THEME_ENTRIES(GUI_THEME_BIND)
 #undef GUI_THEME_BIND
   if (!all) {

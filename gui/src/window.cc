@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/entry_point.h"
 #include "gui/module.h"
-#include "proc_binding.h"
 
 namespace intui_gui {
 
@@ -108,8 +108,10 @@ bool IsPaletteKind(int32_t kind) { return kind == kWindowPalette || kind == kWin
 class DpiScope {
  public:
   DpiScope() {
-    set_context_ = BindLoadedProc<SetContext>("User32.dll", "SetThreadDpiAwarenessContext");
-    set_hosting_ = BindLoadedProc<SetHosting>("User32.dll", "SetThreadDpiHostingBehavior");
+    // Declared only for newer systems than the build names: typed here.
+    HMODULE user32 = GetModuleHandleA("User32.dll");
+    set_context_ = EntryPoint<SetContext>(user32, "SetThreadDpiAwarenessContext");
+    set_hosting_ = EntryPoint<SetHosting>(user32, "SetThreadDpiHostingBehavior");
     if (set_hosting_ != nullptr) old_hosting_ = set_hosting_(1);
     if (set_context_ != nullptr) old_context_ = set_context_(reinterpret_cast<HANDLE>(-5));
   }
