@@ -1,0 +1,1320 @@
+#include "gui/window.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/entry_point.h"
+#include "gui/module.h"
+
+namespace intui_gui {
+
+using intui_msg::IDC_EventHandler;
+using intui_msg::IDC_HandlerList;
+using intui_msg::IDC_Ref;
+
+// The window record: what a window keeps beside its element fields.
+struct IDC_WindowRecord : IDC_DefaultPoolObject {
+  explicit IDC_WindowRecord(IDC_NativeWindow* owner) : window(owner), services(owner) {}
+
+  IDC_NativeWindow* window;
+  IDC_WindowServices services;
+  HWND tooltip = nullptr;
+  T_String title;
+  T_String tooltip_text;
+  T_WString tooltip_wide;
+  void* menu_root = nullptr;
+  HMENU menu = nullptr;
+  int16_t last_client_width = 0;
+  int16_t last_client_height = 0;
+  int32_t timer_interval_us = 0;
+  IDC_TimerQueue* timer_queue = nullptr;
+  HCURSOR busy_cursor = nullptr;
+  IDC_SizePair min_size{0, 0};
+  IDC_SizePair max_size{kUnbounded, kUnbounded};
+  HWND owner = GetDesktopWindow();
+  int32_t kind = kWindowMain;
+  IDC_NativeWindow* owner_window = nullptr;
+  struct Icon {
+    IDC_ImageRef image;
+    uint16_t resource;
+    HICON in_use;  // made from the image list; this record's to destroy
+  } icons[2] = {};
+  uint8_t busy_state = 0;
+  uint8_t modal_count = 0;
+  uint8_t capture_count = 0;
+  int16_t popup_sequence = 0;
+  bool enabled_mirror = true;
+  bool minimized = false;
+  bool focus_list_registered = false;
+  IDC_Ref<IDC_HandlerList> key_handlers;
+  IDC_Ref<intui_msg::IDC_InputEvent> event;
+  IDC_Ref<intui_msg::IDC_EventMessage> message;
+  IDC_Ref<IDC_HandlerList> focus_list;
+  int32_t qualifiers = 0;
+};
+
+namespace {
+
+// Process-wide window state; GUI thread only.
+int32_t g_record_count = 0;
+IDC_HandlerList* g_current_key_handlers = nullptr;
+int16_t g_popup_counter = 0;
+
+// The text of the tooltip control's class.
+constexpr char kTooltipClass[] = "tooltips_class32";
+
+void InitCommonControlsOnce() {
+  static bool done = false;
+  if (done) return;
+  INITCOMMONCONTROLSEX init{sizeof init, ICC_WIN95_CLASSES};
+  InitCommonControlsEx(&init);
+  done = true;
+}
+
+bool RegisterOne(IDC_ClassName* name, UINT style) {
+  if (name->registered) return true;
+  WNDCLASSA description{};
+  description.style = style;
+  description.lpfnWndProc = &IDC_NativeWindow::WindowProc;
+  description.hInstance = ModuleInstance();
+  description.hIcon = LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
+  description.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+  // The system deletes a class's brush when the class is unregistered: the
+  // class gets a brush of its own, never the shared one that the window
+  // procedure keeps painting with.
+  description.hbrBackground = CreateSolidBrush(colors::kWindowBackground.ToColorRef());
+  description.lpszClassName = name->name;
+  if (RegisterClassAW(&description) == 0) {
+    DeleteObject(description.hbrBackground);
+    return false;
+  }
+  name->registered = 1;
+  return true;
+}
+
+bool RegisterWindowClasses() {
+  const bool main = RegisterOne(MainWindowClass(), 0);
+  const bool palette = RegisterOne(PaletteWindowClass(), CS_DROPSHADOW | CS_SAVEBITS);
+  return main && palette;
+}
+
+bool IsPaletteKind(int32_t kind) { return kind == kWindowPalette || kind == kWindowSizablePalette; }
+
+// SetThreadDpiAwarenessContext and SetThreadDpiHostingBehavior, where the
+// system has them: per-monitor awareness for the span of one creation.
+class DpiScope {
+ public:
+  DpiScope() {
+    // Declared only for newer systems than the build names: typed here.
+    HMODULE user32 = GetModuleHandleA("User32.dll");
+    set_context_ = EntryPoint<SetContext>(user32, "SetThreadDpiAwarenessContext");
+    set_hosting_ = EntryPoint<SetHosting>(user32, "SetThreadDpiHostingBehavior");
+    if (set_hosting_ != nullptr) old_hosting_ = set_hosting_(1);
+    if (set_context_ != nullptr) old_context_ = set_context_(reinterpret_cast<HANDLE>(-5));
+  }
+  ~DpiScope() {
+    if (set_context_ != nullptr) set_context_(old_context_);
+    if (set_hosting_ != nullptr) set_hosting_(old_hosting_);
+  }
+  DpiScope(const DpiScope&) = delete;
+  DpiScope& operator=(const DpiScope&) = delete;
+
+ private:
+  using SetContext = HANDLE(WINAPI*)(HANDLE);
+  using SetHosting = int(WINAPI*)(int);
+  SetContext set_context_ = nullptr;
+  SetHosting set_hosting_ = nullptr;
+  HANDLE old_context_ = nullptr;
+  int old_hosting_ = 0;
+};
+
+// Sets a window text from a text in a code page: wide when the wide-text
+// switch is on and the text has a code page.
+void SetWindowTextInCodePage(HWND window, const char* text, int32_t code_page) {
+  if (text == nullptr || text[0] == '\0') {
+    SetWindowTextA(window, "");
+    return;
+  }
+  if (WideText() && code_page != 0) {
+    const size_t length = std::strlen(text);
+    const size_t units = 2 * length + 32;
+    auto* wide = static_cast<wchar_t*>(IDL_AllocVec(units * sizeof(wchar_t), 0));
+    if (wide == nullptr) return;
+    IDL_ToWide(text, length, code_page, wide, units);
+    SetWindowTextW(window, wide);
+    IDL_FreeVec(wide);
+    return;
+  }
+  SetWindowTextA(window, text);
+}
+
+int32_t KeyCodeOf(WPARAM key) {
+  if (key >= VK_F1 && key <= VK_F12) return static_cast<int32_t>(key - VK_F1) + 1;
+  switch (key) {
+    case VK_LEFT: return intui_msg::kKeyLeft;
+    case VK_RIGHT: return intui_msg::kKeyRight;
+    case VK_UP: return intui_msg::kKeyUp;
+    case VK_DOWN: return intui_msg::kKeyDown;
+    case VK_HOME: return intui_msg::kKeyHome;
+    case VK_END: return intui_msg::kKeyEnd;
+    case VK_NEXT: return intui_msg::kKeyPageDown;
+    case VK_PRIOR: return intui_msg::kKeyPageUp;
+    case VK_INSERT: return intui_msg::kKeyInsert;
+    case VK_DELETE: return intui_msg::kKeyDelete;
+    case VK_RETURN: return intui_msg::kKeyReturn;
+    case VK_ESCAPE: return intui_msg::kKeyEscape;
+    case VK_BACK: return intui_msg::kKeyBackspace;
+    case VK_TAB: return intui_msg::kKeyTab;
+    default: return intui_msg::kKeyNone;
+  }
+}
+
+}  // namespace
+
+int32_t KeyCodeOfVirtualKey(WPARAM key) { return KeyCodeOf(key); }
+
+// ---------------------------------------------------------------------------
+// Window services
+
+void IDC_WindowServices::ModalDisable(bool disable) {
+  IDC_WindowRecord* r = window_->record_;
+  HWND hwnd = window_->GetHwnd();
+  if (disable) {
+    if (r->modal_count++ == 0 && hwnd != nullptr) EnableWindow(hwnd, FALSE);
+  } else if (r->modal_count > 0 && --r->modal_count == 0 && hwnd != nullptr) {
+    EnableWindow(hwnd, TRUE);
+    SetActiveWindow(hwnd);
+  }
+}
+
+void IDC_WindowServices::HoldCapture(bool hold) {
+  IDC_WindowRecord* r = window_->record_;
+  if (hold) {
+    if (r->capture_count++ == 0) SetCapture(window_->GetHwnd());
+  } else if (r->capture_count > 0 && --r->capture_count == 0) {
+    ReleaseCapture();
+  }
+}
+
+void IDC_WindowServices::HoldLayout(bool hold) {
+  if (hold) {
+    window_->HoldLayout();
+  } else {
+    window_->ReleaseLayout();
+  }
+}
+
+void IDC_WindowServices::HoldBusy(bool hold) {
+  // The status target's own operations are not part of this toolkit: no
+  // window of this program has one.
+  if (hold) {
+    ++window_->busy_hold_;
+  } else if (window_->busy_hold_ > 0) {
+    --window_->busy_hold_;
+  }
+}
+
+void IDC_WindowServices::ShowStatus([[maybe_unused]] int64_t a, [[maybe_unused]] int64_t b,
+                                    [[maybe_unused]] int64_t c) {}
+
+void IDC_WindowServices::AddTooltip(IDC_NativeGadget* control) {
+  IDC_WindowRecord* r = window_->record_;
+  HWND hwnd = window_->GetHwnd();
+  if (control == nullptr || control->GetHwnd() == nullptr || hwnd == nullptr) return;
+  if (r->tooltip == nullptr) {
+    InitCommonControlsOnce();
+    const DWORD style = WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX;
+    r->tooltip = WideWindow()
+                     ? CreateWindowExW(0, L"tooltips_class32", nullptr, style, CW_USEDEFAULT,
+                                       CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd, nullptr,
+                                       ModuleInstance(), nullptr)
+                     : CreateWindowExA(0, kTooltipClass, nullptr, style, CW_USEDEFAULT,
+                                       CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd, nullptr,
+                                       ModuleInstance(), nullptr);
+    if (r->tooltip == nullptr) return;
+    SendMessageA(r->tooltip, TTM_SETMAXTIPWIDTH, 0, 400);
+    SendMessageA(r->tooltip, TTM_SETDELAYTIME, TTDT_AUTOPOP, 30000);
+  }
+  if (WideWindow()) {
+    TTTOOLINFOW info{};
+    info.cbSize = TTTOOLINFOW_V2_SIZE;
+    info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    info.hwnd = hwnd;
+    info.uId = reinterpret_cast<UINT_PTR>(control->GetHwnd());
+    info.lpszText = LPSTR_TEXTCALLBACKW;
+    SendMessageW(r->tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+  } else {
+    TTTOOLINFOA info{};
+    info.cbSize = sizeof info;
+    info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    info.hwnd = hwnd;
+    info.uId = reinterpret_cast<UINT_PTR>(control->GetHwnd());
+    info.lpszText = LPSTR_TEXTCALLBACKA;
+    SendMessageA(r->tooltip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&info));
+  }
+}
+
+void IDC_WindowServices::RemoveTooltip(IDC_NativeGadget* control) {
+  IDC_WindowRecord* r = window_->record_;
+  if (r->tooltip == nullptr || control == nullptr) return;
+  TTTOOLINFOA info{};
+  info.cbSize = sizeof info;
+  info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  info.hwnd = window_->GetHwnd();
+  info.uId = reinterpret_cast<UINT_PTR>(control->GetHwnd());
+  SendMessageA(r->tooltip, TTM_DELTOOLA, 0, reinterpret_cast<LPARAM>(&info));
+}
+
+void IDC_WindowServices::PushKeyHandler(IDC_EventHandler* handler) {
+  if (window_->record_->key_handlers) window_->record_->key_handlers->Add(handler);
+}
+
+void IDC_WindowServices::PopKeyHandler(IDC_EventHandler* handler) {
+  if (window_->record_->key_handlers) window_->record_->key_handlers->Remove(handler);
+}
+
+void IDC_WindowServices::PushFocusFilter(IDC_EventHandler* list) {
+  if (window_->record_->focus_list) window_->record_->focus_list->Add(list);
+}
+
+void IDC_WindowServices::PopFocusFilter(IDC_EventHandler* list) {
+  if (window_->record_->focus_list) window_->record_->focus_list->Remove(list);
+}
+
+IDC_Ref<IDC_HandlerList> IDC_WindowServices::NewHandlerList() { return IDC_HandlerList::Create(); }
+
+IDC_Ref<intui_msg::IDC_FilterHandler> IDC_WindowServices::NewHandler() {
+  return intui_msg::IDC_FilterHandler::Create();
+}
+
+IDC_Ref<intui_msg::IDC_EventFilter> IDC_WindowServices::NewQualifierFilter(int32_t mask) {
+  return intui_msg::IDC_EventFilter::NewQualifierFilter(mask);
+}
+
+IDC_Ref<intui_msg::IDC_EventFilter> IDC_WindowServices::NewKeyFilter(const char* keys) {
+  return intui_msg::IDC_EventFilter::NewKeyFilter(keys);
+}
+
+IDC_Ref<intui_msg::IDC_EventFilter> IDC_WindowServices::NewPatternFilter(const char* pattern) {
+  return intui_msg::IDC_EventFilter::NewPatternFilter(pattern);
+}
+
+IDC_Ref<intui_msg::IDC_EventFilter> IDC_WindowServices::NewCodeFilter(const int32_t* codes) {
+  return intui_msg::IDC_EventFilter::NewCodeFilter(codes);
+}
+
+// ---------------------------------------------------------------------------
+// IDC_NativeWindow
+
+namespace {
+bool AnswerTrue(uint64_t, IDC_WindowMessage*) { return true; }
+bool AnswerFalse(uint64_t, IDC_WindowMessage*) { return false; }
+}  // namespace
+
+IDC_NativeWindow::IDC_NativeWindow()
+    : callbacks_{{AnswerTrue, 0}, {AnswerTrue, 0}, {AnswerTrue, 0},
+                 {AnswerFalse, 0}, {AnswerFalse, 0}, {AnswerFalse, 0}} {
+  record_ = new IDC_WindowRecord(this);
+  if (record_ == nullptr) return;
+  // One key handler list serves every window of the thread.
+  if (g_current_key_handlers != nullptr) {
+    record_->key_handlers.Reset(g_current_key_handlers);
+  } else {
+    record_->key_handlers = IDC_HandlerList::Create();
+    g_current_key_handlers = record_->key_handlers.Get();
+  }
+  ++g_record_count;
+  record_->event = intui_msg::IDC_InputEvent::Create();
+  record_->message = intui_msg::IDC_EventMessage::Create();
+  if (record_->message) {
+    IDC_Ref<intui_msg::IDC_InputEvent> event = record_->event;
+    record_->message->SetEvent(&event);
+  }
+  record_->focus_list = IDC_HandlerList::Create();
+}
+
+IDC_NativeWindow::~IDC_NativeWindow() {
+  if (opened_) Close();
+  // The element is going: its window must not find it any more.
+  DestroyNativeWindow();
+  IDC_WindowRecord* r = record_;
+  record_ = nullptr;
+  if (r == nullptr) return;
+  if (r->focus_list_registered && r->key_handlers) r->key_handlers->Remove(r->focus_list.Get());
+  delete r->timer_queue;
+  for (IDC_WindowRecord::Icon& icon : r->icons) {
+    if (icon.in_use != nullptr) DestroyIcon(icon.in_use);
+  }
+  if (--g_record_count == 0) g_current_key_handlers = nullptr;
+  delete r;
+}
+
+void IDC_NativeWindow::EnsureTimerQueue() {
+  if (record_ != nullptr && record_->timer_queue == nullptr) {
+    record_->timer_queue = new IDC_TimerQueue;
+  }
+}
+
+void IDC_NativeWindow::SetKind(int32_t kind) { record_->kind = kind; }
+int32_t IDC_NativeWindow::Kind() const { return record_->kind; }
+void IDC_NativeWindow::SetOwner(HWND owner) { record_->owner = owner; }
+void IDC_NativeWindow::SetOwnerWindow(IDC_NativeWindow* owner) { record_->owner_window = owner; }
+IDC_SizePair IDC_NativeWindow::MinSize() const { return record_->min_size; }
+IDC_SizePair IDC_NativeWindow::MaxSize() const { return record_->max_size; }
+int32_t IDC_NativeWindow::TimerInterval() const { return record_->timer_interval_us; }
+bool IDC_NativeWindow::IsMinimized() const { return record_->minimized; }
+IDC_HandlerList* IDC_NativeWindow::KeyHandlers() const { return record_->key_handlers.Get(); }
+IDC_HandlerList* IDC_NativeWindow::FocusList() const { return record_->focus_list.Get(); }
+intui_msg::IDC_InputEvent* IDC_NativeWindow::InputEvent() const { return record_->event.Get(); }
+intui_msg::IDC_EventMessage* IDC_NativeWindow::EventMessage() const {
+  return record_->message.Get();
+}
+
+DWORD IDC_NativeWindow::GetWindowStyle(int32_t kind, bool fixed_size) {
+  switch (kind) {
+    case kWindowMain: return WS_OVERLAPPEDWINDOW;
+    case kWindowDialog:
+    case kWindowDialogNoActivate:
+    case kWindowToolDialog:
+      return WS_CAPTION | WS_SYSMENU | (fixed_size ? 0 : WS_THICKFRAME);
+    case kWindowPalette: return WS_POPUP | WS_BORDER;
+    case kWindowSizablePalette: return WS_POPUP | WS_THICKFRAME;
+    default: return 0;
+  }
+}
+
+DWORD IDC_NativeWindow::GetWindowExStyle(int32_t kind) {
+  switch (kind) {
+    case kWindowMain: return WS_EX_APPWINDOW;
+    case kWindowDialog:
+    case kWindowDialogNoActivate: return WS_EX_DLGMODALFRAME;
+    case kWindowToolDialog:
+    case kWindowPalette:
+    case kWindowSizablePalette: return WS_EX_TOOLWINDOW;
+    default: return 0;
+  }
+}
+
+namespace {
+bool FixedSize(const IDC_WindowRecord* r) {
+  return r->min_size.width == r->max_size.width && r->min_size.height == r->max_size.height;
+}
+}  // namespace
+
+void IDC_NativeWindow::MakeDialog() {
+  record_->kind = kWindowDialog;
+  if (hwnd_ == nullptr) return;
+  const LONG_PTR frame = WS_OVERLAPPEDWINDOW | WS_POPUP | WS_BORDER | WS_CAPTION | WS_SYSMENU;
+  LONG_PTR style = GetWindowLongPtrW(hwnd_, GWL_STYLE) & ~frame;
+  style |= GetWindowStyle(kWindowDialog, FixedSize(record_));
+  SetWindowLongPtrW(hwnd_, GWL_STYLE, style);
+  SetWindowPos(hwnd_, nullptr, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
+HWND IDC_NativeWindow::CreateNativeWindow([[maybe_unused]] HWND parent) {
+  if (record_ == nullptr || !RegisterWindowClasses()) return nullptr;
+  IDC_WindowRecord* r = record_;
+  DpiScope dpi;
+  const int32_t kind = r->kind;
+  const DWORD style = GetWindowStyle(kind, FixedSize(r));
+  const DWORD ex_style = GetWindowExStyle(kind);
+  const char* class_name = IsPaletteKind(kind) ? PaletteWindowClass()->name : MainWindowClass()->name;
+  HWND parent_window = r->owner;
+  if ((kind == kWindowDialog || kind == kWindowDialogNoActivate) && r->owner_window != nullptr &&
+      r->owner_window->GetHwnd() != nullptr) {
+    parent_window = r->owner_window->GetHwnd();
+  }
+  HWND window;
+  if (WideWindow()) {
+    wchar_t wide_class[256];
+    IDL_ToWideACP(wide_class, class_name, 256);
+    window = CreateWindowExW(ex_style, wide_class, L"", style, CW_USEDEFAULT, CW_USEDEFAULT,
+                             CW_USEDEFAULT, CW_USEDEFAULT, parent_window, nullptr, ModuleInstance(),
+                             static_cast<IDC_NativeGadget*>(this));
+  } else {
+    window = CreateWindowExA(ex_style, class_name, "", style, CW_USEDEFAULT, CW_USEDEFAULT,
+                             CW_USEDEFAULT, CW_USEDEFAULT, parent_window, nullptr, ModuleInstance(),
+                             static_cast<IDC_NativeGadget*>(this));
+  }
+  if (window == nullptr) {
+    hwnd_ = nullptr;
+    return nullptr;
+  }
+  AdoptWindow(window);
+  SetWindowTextInCodePage(window, string_text(r->title),
+                          static_cast<int32_t>(string_codepage(r->title)));
+  if (r->menu != nullptr) ::SetMenu(window, r->menu);
+  ApplyIcon(0);
+  ApplyIcon(1);
+  StartNativeTimer();
+  return window;
+}
+
+bool IDC_NativeWindow::DestroyNativeWindow() {
+  // The window's user data is cleared before it is destroyed, so its
+  // WM_DESTROY no longer reaches the element: the popup gives its number
+  // back here.
+  if (hwnd_ != nullptr && record_ != nullptr && IsPaletteKind(record_->kind)) --g_popup_counter;
+  if (record_ != nullptr && record_->tooltip != nullptr) {
+    DestroyWindow(record_->tooltip);
+    record_->tooltip = nullptr;
+  }
+  return IDC_NativeGadget::DestroyNativeWindow();
+}
+
+HWND IDC_NativeWindow::GetParentHwnd() { return record_->owner; }
+
+IDC_GuiInterface* IDC_NativeWindow::GetHostWindow() { return this; }
+IDC_GuiInterface* IDC_NativeWindow::GetTopWindow() { return this; }
+IDC_TimerQueue* IDC_NativeWindow::GetTimerQueue() {
+  return record_ != nullptr ? record_->timer_queue : nullptr;
+}
+IDC_WindowServices* IDC_NativeWindow::GetWindowServices() {
+  return record_ != nullptr ? &record_->services : nullptr;
+}
+
+bool IDC_NativeWindow::Show(bool show) {
+  shown_ = show;
+  if (!show) Activate(false);
+  if (hwnd_ != nullptr) {
+    ShowWindow(hwnd_, !show ? SW_HIDE
+                            : (record_->kind == kWindowDialogNoActivate ? SW_SHOWNOACTIVATE : SW_SHOW));
+  }
+  if (show) Activate(true);
+  return true;
+}
+
+bool IDC_NativeWindow::GetBox(IDC_Box* box) {
+  if (hwnd_ == nullptr) return false;
+  RECT window_rect;
+  RECT client;
+  GetWindowRect(hwnd_, &window_rect);
+  GetClientRect(hwnd_, &client);
+  *box = {window_rect.left, window_rect.top, window_rect.left + client.right - 1,
+          window_rect.top + client.bottom - 1};
+  return true;
+}
+
+bool IDC_NativeWindow::Redraw([[maybe_unused]] bool flag) {
+  if (hwnd_ != nullptr) UpdateWindow(hwnd_);
+  return true;
+}
+
+void IDC_NativeWindow::HoldLayout() { ++layout_hold_; }
+
+void IDC_NativeWindow::ReleaseLayout() {
+  if (layout_hold_ == 0) return;
+  if (--layout_hold_ == 0 && relayout_pending_) {
+    relayout_pending_ = false;
+    fit_pending_ = false;
+    RequestLayout(false);
+  }
+}
+
+bool IDC_NativeWindow::RequestLayout(bool fit) {
+  if (layout_hold_ > 0) {
+    relayout_pending_ = true;
+    if (fit) fit_pending_ = true;
+    return false;
+  }
+  constexpr int kMaxPasses = 5;
+  constexpr int kMaxUpdates = 20;
+  for (int pass = 0; pass < kMaxPasses; ++pass) {
+    HoldLayout();
+    relayout_pending_ = false;
+    fit_pending_ = false;
+    ResetSizes();
+    for (int i = 0; i < kMaxUpdates && UpdateSizes(); ++i) {
+    }
+    IDC_SizePair min{0, 0};
+    IDC_SizePair pref{0, 0};
+    IDC_SizePair max{kUnbounded, kUnbounded};
+    GetMinSize(&min);
+    GetPrefSize(&pref);
+    GetMaxSize(&max);
+    pref = {std::max(pref.width, min.width), std::max(pref.height, min.height)};
+    max = {std::max(max.width, pref.width), std::max(max.height, pref.height)};
+    IDC_SizePair size = pref;
+    if (!fit) {
+      IDC_Box current{};
+      if (GetBox(&current)) {
+        size = {current.Width(), current.Height()};
+        size.width = size.width < min.width ? pref.width : std::min(size.width, max.width);
+        size.height = size.height < min.height ? pref.height : std::min(size.height, max.height);
+      }
+    }
+    SetMinSize(&min);
+    SetMaxSize(&max);
+    const IDC_Box box{0, 0, size.width - 1, size.height - 1};
+    SetBox(&box);
+    SetClientSize(&size);
+    --layout_hold_;
+    if (!relayout_pending_) break;
+    fit = fit_pending_;
+  }
+  relayout_pending_ = false;
+  fit_pending_ = false;
+  if (opened_ && (record_->kind == kWindowToolDialog || IsPaletteKind(record_->kind))) {
+    CentreWindow(2);
+  }
+  return true;
+}
+
+bool IDC_NativeWindow::OpenWindow() {
+  auto fail = [this]() {
+    Close();
+    if (layout_hold_ > 0) --layout_hold_;
+    return false;
+  };
+  HoldLayout();
+  if (!Open()) return fail();
+  IDC_WindowMessage message{-1, this, 0};
+  if (!OnOpenRequest(&message)) return fail();
+  ReleaseLayout();
+  if (!RequestLayout(true)) {
+    HoldLayout();
+    return fail();
+  }
+  HoldLayout();
+  if (centre_on_open_) CentreWindow(1);
+  if (!Show(true)) return fail();
+  ReleaseLayout();
+  opened_ = true;
+  return true;
+}
+
+void IDC_NativeWindow::StartNativeTimer() {
+  IDC_WindowRecord* r = record_;
+  if (hwnd_ == nullptr || r->timer_interval_us == 0) return;
+  const UINT ms = static_cast<UINT>((static_cast<int64_t>(r->timer_interval_us) + 999) / 1000);
+  if (::SetTimer(hwnd_, kWindowTimerId, ms, nullptr) == 0) r->timer_interval_us = 0;
+}
+
+void IDC_NativeWindow::SetIcon(int32_t index, IDC_ImageRef image) {
+  if (index < 0 || index > 1) return;
+  record_->icons[index].image = image;
+  ApplyIcon(index);
+}
+
+void IDC_NativeWindow::SetIconResource(int32_t index, uint16_t resource) {
+  if (index < 0 || index > 1) return;
+  record_->icons[index].image = {};
+  record_->icons[index].resource = resource;
+  ApplyIcon(index);
+}
+
+void IDC_NativeWindow::ApplyIcon(int32_t index) {
+  if (hwnd_ == nullptr) return;
+  IDC_WindowRecord::Icon& icon = record_->icons[index];
+  const WPARAM which = index == 0 ? ICON_SMALL : ICON_BIG;
+  HICON made = nullptr;
+  HICON shown = nullptr;
+  if (icon.image.holder != nullptr) {
+    made = ImageList_GetIcon(icon.image.holder->list, icon.image.index, ILD_TRANSPARENT);
+    shown = made;
+  } else if (icon.resource == 0) {
+    return;
+  } else if (icon.resource != 0xFFFF) {
+    // A module's resource icon is shared: nobody destroys it.
+    shown = LoadIconA(ModuleInstance(), MAKEINTRESOURCEA(icon.resource));
+  }
+  SendMessageA(hwnd_, WM_SETICON, which, reinterpret_cast<LPARAM>(shown));
+  // The window gives back the icon it had; only one this window made from
+  // an image list is destroyed, and only once.
+  if (icon.in_use != nullptr) DestroyIcon(icon.in_use);
+  icon.in_use = made;
+}
+
+void IDC_NativeWindow::SetTimer(int32_t interval_us) {
+  record_->timer_interval_us = interval_us;
+  StartNativeTimer();
+}
+
+void IDC_NativeWindow::KillTimer() {
+  if (record_->timer_interval_us != 0 && hwnd_ != nullptr) ::KillTimer(hwnd_, kWindowTimerId);
+  record_->timer_interval_us = 0;
+}
+
+int64_t IDC_NativeWindow::GetTimeUs() { return static_cast<int64_t>(GetTickCount()) * 1000; }
+
+IDC_Box IDC_NativeWindow::GetScreenBox() {
+  RECT rect{};
+  GetClientRect(GetDesktopWindow(), &rect);
+  return {rect.left, rect.top, rect.right - 1, rect.bottom - 1};
+}
+
+bool IDC_NativeWindow::OnIdle() { return false; }
+
+bool IDC_NativeWindow::OnResize([[maybe_unused]] const IDC_SizePair* client) { return false; }
+
+bool IDC_NativeWindow::OnOpenRequest(IDC_WindowMessage* message) {
+  return callbacks_[0].function(callbacks_[0].user_value, message);
+}
+
+bool IDC_NativeWindow::OnCloseRequest(IDC_WindowMessage* message) {
+  const bool closing = callbacks_[1].function(callbacks_[1].user_value, message);
+  if (closing) HoldLayout();
+  return closing;
+}
+
+bool IDC_NativeWindow::OnEndSession(IDC_WindowMessage* message) {
+  return callbacks_[2].function(callbacks_[2].user_value, message);
+}
+
+bool IDC_NativeWindow::OnPair4(IDC_WindowMessage* message) {
+  return callbacks_[3].function(callbacks_[3].user_value, message);
+}
+
+bool IDC_NativeWindow::OnChar(IDC_WindowMessage* message) {
+  return callbacks_[4].function(callbacks_[4].user_value, message);
+}
+
+bool IDC_NativeWindow::OnTimer(IDC_WindowMessage* message) {
+  return callbacks_[5].function(callbacks_[5].user_value, message);
+}
+
+bool IDC_NativeWindow::SetMinSize(const IDC_SizePair* size) {
+  record_->min_size = *size;
+  return true;
+}
+
+bool IDC_NativeWindow::SetMaxSize(const IDC_SizePair* size) {
+  record_->max_size = *size;
+  return true;
+}
+
+bool IDC_NativeWindow::SetPosition(int32_t x, int32_t y) {
+  if (hwnd_ == nullptr) return false;
+  WINDOWPLACEMENT placement{sizeof placement};
+  if (!GetWindowPlacement(hwnd_, &placement)) return false;
+  RECT& r = placement.rcNormalPosition;
+  OffsetRect(&r, x - r.left, y - r.top);
+  return SetWindowPlacement(hwnd_, &placement) != FALSE;
+}
+
+IDC_SizePair IDC_NativeWindow::GetPosition() {
+  WINDOWPLACEMENT placement{sizeof placement};
+  if (hwnd_ == nullptr || !GetWindowPlacement(hwnd_, &placement)) return {0, 0};
+  return {placement.rcNormalPosition.left, placement.rcNormalPosition.top};
+}
+
+bool IDC_NativeWindow::SetClientSize(const IDC_SizePair* size) {
+  if (hwnd_ == nullptr) return false;
+  RECT rect{0, 0, size->width, size->height};
+  const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_STYLE));
+  const DWORD ex_style = static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_EXSTYLE));
+  AdjustWindowRectEx(&rect, style, ::GetMenu(hwnd_) != nullptr, ex_style);
+  const int width = rect.right - rect.left;
+  const int height = rect.bottom - rect.top;
+  if (layout_hold_ > 0) {
+    return SetWindowPos(hwnd_, nullptr, 0, 0, width, height,
+                        SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE) != FALSE;
+  }
+  WINDOWPLACEMENT placement{sizeof placement};
+  if (!GetWindowPlacement(hwnd_, &placement)) return false;
+  placement.rcNormalPosition.right = placement.rcNormalPosition.left + width;
+  placement.rcNormalPosition.bottom = placement.rcNormalPosition.top + height;
+  return SetWindowPlacement(hwnd_, &placement) != FALSE;
+}
+
+IDC_SizePair IDC_NativeWindow::GetSize() {
+  WINDOWPLACEMENT placement{sizeof placement};
+  if (hwnd_ == nullptr || !GetWindowPlacement(hwnd_, &placement)) return {0, 0};
+  const RECT& r = placement.rcNormalPosition;
+  return {r.right - r.left, r.bottom - r.top};
+}
+
+bool IDC_NativeWindow::SetTitle(const char* text, int32_t code_page) {
+  record_->title.Set(text);
+  string_store_codepage(record_->title, static_cast<CodePageSelector>(code_page));
+  if (hwnd_ != nullptr) SetWindowTextInCodePage(hwnd_, text, code_page);
+  return true;
+}
+
+void IDC_NativeWindow::SetShowState(int32_t state) {
+  if (hwnd_ == nullptr) return;
+  WINDOWPLACEMENT placement{sizeof placement};
+  GetWindowPlacement(hwnd_, &placement);
+  placement.flags = WPF_RESTORETOMAXIMIZED;
+  placement.showCmd = state == 1 ? SW_SHOWMINIMIZED : state == 2 ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+  SetWindowPlacement(hwnd_, &placement);
+}
+
+int32_t IDC_NativeWindow::GetShowState() {
+  WINDOWPLACEMENT placement{sizeof placement};
+  if (hwnd_ == nullptr || !GetWindowPlacement(hwnd_, &placement)) return 0;
+  if (placement.showCmd == SW_SHOWMINIMIZED || placement.showCmd == SW_MINIMIZE) return 1;
+  if (placement.showCmd == SW_SHOWMAXIMIZED) return 2;
+  return 0;
+}
+
+void IDC_NativeWindow::CentreWindow(int32_t mode) {
+  if (mode != 1 || hwnd_ == nullptr) return;
+  RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  IDC_NativeWindow* owner = record_->owner_window;
+  if (owner != nullptr && owner->GetHwnd() != nullptr) {
+    GetWindowRect(owner->GetHwnd(), &area);
+    area.right -= 1;
+    area.bottom -= 1;
+  }
+  RECT rect;
+  GetWindowRect(hwnd_, &rect);
+  const int width = rect.right - rect.left;
+  const int height = rect.bottom - rect.top;
+  int left = area.left + ((area.right - area.left) - width) / 2;
+  int top = area.top + ((area.bottom - area.top) - height) / 2;
+  const int virtual_width = GetSystemMetrics(SM_CXVIRTUALSCREEN);
+  const int virtual_height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+  if (left + width > virtual_width) left = std::max(0, virtual_width - width);
+  if (top + height > virtual_height) top = std::max(0, virtual_height - height);
+  if (left < 0) left = 0;
+  if (top < 0) top = 0;
+  SetWindowPos(hwnd_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+int32_t IDC_NativeWindow::SetBusyCursor(int32_t state) {
+  const int32_t previous = record_->busy_state;
+  if (state != previous) {
+    LPCSTR id = state == 1 ? reinterpret_cast<LPCSTR>(IDC_WAIT)
+                : state == 2 ? reinterpret_cast<LPCSTR>(IDC_APPSTARTING)
+                             : reinterpret_cast<LPCSTR>(IDC_ARROW);
+    record_->busy_cursor = LoadCursorA(nullptr, id);
+    record_->busy_state = static_cast<uint8_t>(state);
+    SetCursor(record_->busy_cursor);
+  }
+  return previous;
+}
+
+int64_t IDC_NativeWindow::SetMenu(void* root) {
+  // Menu bars are built by the menu module; without one no window of this
+  // toolkit has a bar, and the root is only remembered.
+  const bool had_menu = record_->menu_root != nullptr;
+  record_->menu_root = root;
+  if (hwnd_ != nullptr && had_menu != (root != nullptr)) return RequestLayout(false);
+  return 1;
+}
+
+int32_t IDC_NativeWindow::KeyEvent(WPARAM virtual_key, LPARAM lparam, bool down) {
+  IDC_WindowRecord* r = record_;
+  intui_msg::IDC_InputEvent* event = r->event.Get();
+  if (event == nullptr || !r->key_handlers || !r->message) return 0;
+  const int32_t remembered = event->GetQualifiers();
+  int32_t q = r->qualifiers & ~(intui_msg::kQualShift | intui_msg::kQualCtrl);
+  if (GetAsyncKeyState(VK_CONTROL) & 0x8000) q |= intui_msg::kQualCtrl;
+  if (GetAsyncKeyState(VK_SHIFT) & 0x8000) q |= intui_msg::kQualShift;
+  if (down && (lparam & (1 << 30))) {
+    q |= intui_msg::kQualRepeat;
+  } else {
+    q &= ~intui_msg::kQualRepeat;
+  }
+  if (down) {
+    q &= ~intui_msg::kQualKeyUp;
+  } else {
+    q |= intui_msg::kQualKeyUp;
+  }
+  r->qualifiers = q;
+  int32_t result = 0;
+  const int32_t modifiers = intui_msg::kQualShift | intui_msg::kQualCtrl;
+  if ((q & modifiers) != (remembered & modifiers)) {
+    event->SetQualifiers(q);
+    event->SetCode(0);
+    result = r->key_handlers->HandleEvent(r->message.Get());
+    event->SetPreviousQualifiers(event->GetQualifiers());
+  } else {
+    event->SetPreviousQualifiers(remembered);
+    event->SetQualifiers(q);
+  }
+  const int32_t code = KeyCodeOf(virtual_key);
+  if (code == intui_msg::kKeyNone) return result;
+  event->SetCode(code);
+  return r->key_handlers->HandleEvent(r->message.Get());
+}
+
+int32_t IDC_NativeWindow::KeyEventAfter([[maybe_unused]] int32_t phase, MSG* message,
+                                        IDC_NativeGadget* element) {
+  if (element == nullptr || element->GetHwnd() == nullptr) return 0;
+  switch (message->message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      return KeyEvent(message->wParam, message->lParam, true);
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+      return KeyEvent(message->wParam, message->lParam, false);
+    case WM_CHAR:
+      if (message->wParam == 0xFFFF) return 1;
+      if (element->PassCharsToWindow() && hwnd_ != nullptr) message->hwnd = hwnd_;
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+// Key routing of one message of a toolkit window: the key handler list sees
+// it before the native window and, when nobody took it, after.
+int32_t IDC_NativeWindow::RouteKeyMessage(MSG* message, IDC_NativeGadget* element) {
+  IDC_WindowRecord* r = record_;
+  intui_msg::IDC_InputEvent* event = r->event.Get();
+  if (event == nullptr || !r->key_handlers || !r->message) {
+    DispatchLoopMessage(message);
+    return 0;
+  }
+  event->SetPreDispatch();
+  event->SetTarget(reinterpret_cast<uint64_t>(message->hwnd));
+  int32_t result = 0;
+  if (element->GetHwnd() != nullptr) {
+    switch (message->message) {
+      case WM_KEYDOWN:
+        result = KeyEvent(message->wParam, message->lParam, true);
+        break;
+      case WM_KEYUP:
+        result = KeyEvent(message->wParam, message->lParam, false);
+        break;
+      case WM_CHAR:
+        if (message->wParam == 0xFFFF) {
+          result = 1;
+        } else if (message->wParam != VK_BACK) {
+          if (IsWindowUnicode(message->hwnd)) {
+            event->SetWideChar(static_cast<int32_t>(message->wParam));
+          } else {
+            event->SetChar(static_cast<int32_t>(message->wParam));
+          }
+          result = r->key_handlers->HandleEvent(r->message.Get());
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  if (result > 0) return 1;
+  if (result == 0) {
+    event->SetTarget(0);
+    if (message->message == WM_KEYDOWN || message->message == WM_KEYUP) {
+      if (KeyEvent(message->wParam, message->lParam, message->message == WM_KEYDOWN) != 0) return 1;
+    } else if (message->message == WM_CHAR) {
+      if (message->wParam == 0xFFFF) return 1;
+      if (element->PassCharsToWindow() && hwnd_ != nullptr) message->hwnd = hwnd_;
+    }
+  }
+  const LRESULT dispatched =
+      WideWindow() ? DispatchMessageW(message) : DispatchMessageA(message);
+  if (result < 0 || dispatched != 0) return 0;
+  // The element may have gone while its window handled the message.
+  IDC_NativeGadget* after = ToolkitElementOf(message->hwnd);
+  event->ClearPreDispatch();
+  event->SetTarget(reinterpret_cast<uint64_t>(message->hwnd));
+  if (KeyEventAfter(2, message, after) == 0) {
+    event->SetTarget(0);
+    KeyEventAfter(3, message, after);
+  }
+  return 0;
+}
+
+void IDC_NativeWindow::DispatchLoopMessage(MSG* message) {
+  if (WideWindow()) {
+    DispatchMessageW(message);
+  } else {
+    DispatchMessageA(message);
+  }
+}
+
+int64_t IDC_NativeWindow::RunLoop(const IDC_LoopControl* control) {
+  const bool wait = control != nullptr && control->wait;
+  uint8_t* keep_running = control != nullptr ? control->keep_running : nullptr;
+  if (!wait && hwnd_ != nullptr) UpdateWindow(hwnd_);
+  bool ticked = false;
+  for (;;) {
+    MSG message;
+    // The wide read keeps typed characters outside the code page intact for
+    // a wide window; the narrow one would turn them into '?'.
+    while (WideWindow() ? PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)
+                        : PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+      IDC_TimerQueue* queue = GetTimerQueue();
+      if (queue != nullptr && message.message == WM_TIMER && !record_->minimized) {
+        queue->FireTimers(kTimerListTick2);
+        queue->FireTimers(kTimerListTick1);
+        ticked = true;
+      }
+      TranslateMessage(&message);
+      IDC_NativeGadget* element =
+          message.message == WM_TIMER ? nullptr : ToolkitElementOf(message.hwnd);
+      if (element == nullptr) {
+        DispatchLoopMessage(&message);
+      } else if (message.message == WM_DROPFILES) {
+        element->HandleMessage(message.hwnd, message.message, message.wParam, message.lParam);
+        DragFinish(reinterpret_cast<HDROP>(message.wParam));
+      } else {
+        RouteKeyMessage(&message, element);
+      }
+      if (keep_running != nullptr && *keep_running == 0) return 0;
+    }
+    if (!wait) return 0;
+    if (OnIdle()) continue;
+    if (ticked) {
+      IDC_TimerQueue* queue = GetTimerQueue();
+      if (queue != nullptr && queue->FireTimers(kTimerListIdle)) continue;
+      ticked = false;
+    }
+    if (keep_running != nullptr && *keep_running == 0) return 0;
+    const int32_t interval = record_->timer_interval_us;
+    if (interval != 0) {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(interval / 1000), QS_ALLINPUT);
+    } else {
+      WaitMessage();
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The window procedure
+
+LRESULT IDC_NativeWindow::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    // Named before CreateWindowEx returns, so that the creation's own
+    // messages (WM_CREATE, WM_GETMINMAXINFO) reach the element.
+    auto* create = reinterpret_cast<CREATESTRUCTA*>(lparam);
+    auto* element = static_cast<IDC_NativeGadget*>(create->lpCreateParams);
+    auto* self = dynamic_cast<IDC_NativeWindow*>(element);
+    if (self != nullptr) self->AdoptWindow(window);
+  }
+  auto* self = dynamic_cast<IDC_NativeWindow*>(ToolkitElementOf(window));
+  if (self == nullptr || self->record_ == nullptr) {
+    return DefWindowProcAW(window, message, wparam, lparam);
+  }
+  return self->Dispatch(message, wparam, lparam);
+}
+
+LRESULT IDC_NativeWindow::Dispatch(UINT message, WPARAM wparam, LPARAM lparam) {
+  IDC_WindowRecord* r = record_;
+  HWND window = hwnd_;
+  switch (message) {
+    case WM_CREATE:
+      if (IsPaletteKind(r->kind)) r->popup_sequence = ++g_popup_counter;
+      break;
+    case WM_NCACTIVATE:
+      if (wparam == FALSE && IsPaletteKind(r->kind) && r->popup_sequence == g_popup_counter &&
+          IsWindowEnabled(window)) {
+        PostMessageA(window, WM_CLOSE, 0, 0);
+      }
+      break;
+    case WM_SIZE: {
+      if (wparam == SIZE_RESTORED || wparam == SIZE_MAXIMIZED) {
+        r->minimized = false;
+        const int16_t width = static_cast<int16_t>(LOWORD(lparam));
+        const int16_t height = static_cast<int16_t>(HIWORD(lparam));
+        if (width != 0 && height != 0 &&
+            (width != r->last_client_width || height != r->last_client_height)) {
+          r->last_client_width = width;
+          r->last_client_height = height;
+          const IDC_SizePair client{width, height};
+          OnResize(&client);
+        }
+      } else if (wparam == SIZE_MINIMIZED) {
+        r->minimized = true;
+      }
+      return 0;
+    }
+    case WM_ACTIVATE:
+      if (r->key_handlers && r->focus_list) {
+        if (LOWORD(wparam) == WA_ACTIVE || LOWORD(wparam) == WA_CLICKACTIVE) {
+          if (!r->focus_list_registered) {
+            r->key_handlers->Add(r->focus_list.Get());
+            r->focus_list_registered = true;
+          }
+        } else if (r->focus_list_registered) {
+          r->key_handlers->Remove(r->focus_list.Get());
+          r->focus_list_registered = false;
+        }
+      }
+      if (HandleMessage(window, message, wparam, lparam)) return 1;
+      break;
+    case WM_ENABLE:
+      if (r->timer_queue != nullptr) r->enabled_mirror = wparam != FALSE;
+      HandleMessage(window, message, wparam, lparam);
+      break;
+    case WM_CLOSE: {
+      IDC_WindowMessage record{-1, this, 0};
+      OnCloseRequest(&record);
+      return 0;
+    }
+    case WM_ENDSESSION:
+      if (wparam) {
+        IDC_WindowMessage record{-1, this, 0};
+        OnEndSession(&record);
+      }
+      return 0;
+    case WM_TIMER: {
+      IDC_WindowMessage record{-1, this, 0};
+      OnTimer(&record);
+      return 0;
+    }
+    case WM_ERASEBKGND: {
+      RECT rect;
+      GetClientRect(window, &rect);
+      FillRect(reinterpret_cast<HDC>(wparam), &rect, WindowBackgroundBrush());
+      return 1;
+    }
+    case WM_GETMINMAXINFO: {
+      DefWindowProcAW(window, message, wparam, lparam);
+      auto* info = reinterpret_cast<MINMAXINFO*>(lparam);
+      const int frame_width = 2 * GetSystemMetrics(SM_CXFRAME);
+      int frame_height = 2 * GetSystemMetrics(SM_CYFRAME);
+      if (::GetMenu(window) != nullptr) frame_height += GetSystemMetrics(SM_CYMENU);
+      if (!IsPaletteKind(r->kind)) frame_height += GetSystemMetrics(SM_CYCAPTION);
+      info->ptMaxTrackSize.x = std::min<LONG>(info->ptMaxTrackSize.x, frame_width + r->max_size.width);
+      info->ptMaxTrackSize.y = std::min<LONG>(info->ptMaxTrackSize.y, frame_height + r->max_size.height);
+      info->ptMinTrackSize.x = std::max<LONG>(info->ptMinTrackSize.x, frame_width + r->min_size.width);
+      info->ptMinTrackSize.y = std::max<LONG>(info->ptMinTrackSize.y, frame_height + r->min_size.height);
+      return 0;
+    }
+    case WM_SETCURSOR: {
+      IDC_NativeGadget* element = ToolkitElementOf(reinterpret_cast<HWND>(wparam));
+      if (element != nullptr && element->HandleMessage(window, message, wparam, lparam)) return 1;
+      break;
+    }
+    case WM_DRAWITEM:
+    case WM_MEASUREITEM: {
+      // Owner-drawn controls name themselves by their identifier.
+      HWND control = nullptr;
+      if (message == WM_DRAWITEM) {
+        control = reinterpret_cast<DRAWITEMSTRUCT*>(lparam)->hwndItem;
+      } else {
+        control = GetDlgItem(window, static_cast<int>(reinterpret_cast<MEASUREITEMSTRUCT*>(lparam)->CtlID));
+      }
+      IDC_NativeGadget* element = ToolkitElementOf(control);
+      if (element != nullptr && element->HandleMessage(window, message, wparam, lparam)) return 0;
+      break;
+    }
+    case WM_COMMAND:
+    case WM_HSCROLL:
+    case WM_VSCROLL: {
+      HWND control = reinterpret_cast<HWND>(lparam);
+      if (control == nullptr) {
+        // A menu command: the menu module carries it out.
+        SetMessageResult(0);
+        return static_cast<LRESULT>(GetMessageResult());
+      }
+      IDC_NativeGadget* element = ToolkitElementOf(control);
+      if (element == nullptr) break;
+      HoldLayout();
+      element->SetMessageResult(0);
+      LRESULT answer = 0;
+      bool handled = element->HandleMessage(window, message, wparam, lparam);
+      if (handled && message == WM_COMMAND && ToolkitElementOf(control) == element) {
+        answer = static_cast<LRESULT>(element->GetMessageResult());
+      }
+      ReleaseLayout();
+      if (handled) return answer;
+      break;
+    }
+    case WM_NOTIFY: {
+      auto* header = reinterpret_cast<NMHDR*>(lparam);
+      if (header->code == TTN_GETDISPINFOW || header->code == TTN_GETDISPINFOA) {
+        IDC_NativeGadget* element = ToolkitElementOf(reinterpret_cast<HWND>(header->idFrom));
+        const char* text = element != nullptr ? element->GetTooltipText() : "";
+        if (header->code == TTN_GETDISPINFOW) {
+          r->tooltip_wide.AssignText(text, kCodePageSystem);
+          reinterpret_cast<NMTTDISPINFOW*>(lparam)->lpszText = wstring_text(r->tooltip_wide);
+        } else {
+          r->tooltip_text.Set(text);
+          reinterpret_cast<NMTTDISPINFOA*>(lparam)->lpszText = string_text(r->tooltip_text);
+        }
+        return 0;
+      }
+      IDC_NativeGadget* element = ToolkitElementOf(header->hwndFrom);
+      if (element == nullptr) break;
+      HoldLayout();
+      element->SetMessageResult(0);
+      const bool handled = element->HandleNotify(window, message, wparam, header);
+      const LRESULT answer = static_cast<LRESULT>(element->GetMessageResult());
+      ReleaseLayout();
+      if (handled) return answer;
+      break;
+    }
+    case WM_CONTEXTMENU: {
+      IDC_NativeGadget* element = ToolkitElementOf(reinterpret_cast<HWND>(wparam));
+      if (element != nullptr) {
+        element->SetMessageResult(0);
+        if (element->HandleMessage(window, message, wparam, lparam)) {
+          return static_cast<LRESULT>(element->GetMessageResult());
+        }
+      }
+      break;
+    }
+    case WM_CTLCOLORSTATIC: {
+      // A coloured static answers for itself.
+      IDC_NativeGadget* element = ToolkitElementOf(reinterpret_cast<HWND>(lparam));
+      if (element != nullptr) {
+        element->SetMessageResult(0);
+        if (element->HandleMessage(window, message, wparam, lparam)) {
+          return static_cast<LRESULT>(element->GetMessageResult());
+        }
+      }
+    }
+      [[fallthrough]];
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG: {
+      HDC dc = reinterpret_cast<HDC>(wparam);
+      SetTextColor(dc, colors::kWindowText.ToColorRef());
+      SetBkColor(dc, colors::kWindowBackground.ToColorRef());
+      SetBkMode(dc, OPAQUE);
+      return reinterpret_cast<LRESULT>(WindowBackgroundBrush());
+    }
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORSCROLLBAR: {
+      HDC dc = reinterpret_cast<HDC>(wparam);
+      SetTextColor(dc, colors::kWindowText.ToColorRef());
+      SetBkColor(dc, colors::kWindowBackground.ToColorRef());
+      SetBkMode(dc, OPAQUE);
+      return reinterpret_cast<LRESULT>(EditBackgroundBrush());
+    }
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+      if (r->tooltip != nullptr) {
+        MSG relay{window, message, wparam, lparam, static_cast<DWORD>(GetMessageTime()), {}};
+        GetCursorPos(&relay.pt);
+        SendMessageA(r->tooltip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&relay));
+      }
+      break;
+    case WM_CHAR: {
+      intui_msg::IDC_InputEvent* event = r->event.Get();
+      if (event != nullptr && r->key_handlers && r->message) {
+        if (IsWindowUnicode(window)) {
+          event->SetWideChar(static_cast<int32_t>(wparam));
+        } else {
+          event->SetChar(static_cast<int32_t>(wparam));
+        }
+        event->SetTarget(reinterpret_cast<uint64_t>(window));
+        event->ClearPreDispatch();
+        if (r->key_handlers->HandleEvent(r->message.Get()) > 0) return 1;
+      }
+      HoldLayout();
+      IDC_WindowMessage record{-1, this, static_cast<int32_t>(wparam)};
+      const bool taken = OnChar(&record);
+      ReleaseLayout();
+      if (taken) return 0;
+      break;
+    }
+    default:
+      if (message >= WM_USER && message <= 0x83FF) {
+        SetMessageResult(0);
+        if (HandleMessage(window, message, wparam, lparam)) {
+          return static_cast<LRESULT>(GetMessageResult());
+        }
+      }
+      break;
+  }
+  return DefWindowProcAW(window, message, wparam, lparam);
+}
+
+// ---------------------------------------------------------------------------
+// Group windows
+
+IDC_NativeGroupWindow::~IDC_NativeGroupWindow() {
+  if (opened_) {
+    Close();
+    opened_ = false;
+  }
+  DestroyChildren();
+}
+
+bool IDC_NativeGroupWindow::Show(bool show) {
+  state_.shown = show;
+  if (!show) {
+    Activate(false);
+    if (hwnd_ != nullptr) ShowWindow(hwnd_, SW_HIDE);
+    shown_ = false;
+    EveryChild([](IDC_GuiInterface* child) { return child->Show(false), true; });
+    return true;
+  }
+  EveryChild([](IDC_GuiInterface* child) { return child->Show(true), true; });
+  shown_ = true;
+  if (hwnd_ != nullptr) {
+    ShowWindow(hwnd_, record_->kind == kWindowDialogNoActivate ? SW_SHOWNOACTIVATE : SW_SHOW);
+  }
+  Activate(true);
+  return true;
+}
+
+bool IDC_NativeGroupWindow::Enable(bool enable) {
+  state_.enabled = enable;
+  enabled_ = enable;
+  if (!EveryChild([enable](IDC_GuiInterface* child) { return child->Enable(enable); })) return false;
+  if (hwnd_ != nullptr) EnableWindow(hwnd_, enable && enable_permitted_);
+  return true;
+}
+
+bool IDC_NativeGroupWindow::GetBox(IDC_Box* box) {
+  // The current client size comes from the native window.
+  if (hwnd_ != nullptr) return IDC_NativeWindow::GetBox(box);
+  *box = state_.box;
+  return true;
+}
+
+bool IDC_NativeGroupWindow::SetBox(const IDC_Box* box) { return GroupSetBox(box); }
+bool IDC_NativeGroupWindow::GetMinSize(IDC_SizePair* size) { return GroupGetMinSize(size); }
+bool IDC_NativeGroupWindow::GetPrefSize(IDC_SizePair* size) { return GroupGetPrefSize(size); }
+bool IDC_NativeGroupWindow::GetMaxSize(IDC_SizePair* size) { return GroupGetMaxSize(size); }
+void IDC_NativeGroupWindow::ResetSizes() { GroupResetSizes(); }
+bool IDC_NativeGroupWindow::UpdateSizes() { return GroupUpdateSizes(); }
+IDC_LayoutNode* IDC_NativeGroupWindow::NextChild(IDC_LayoutNode* node) { return GroupNextChild(node); }
+IDC_GuiInterface* IDC_NativeGroupWindow::ChildOfNode(IDC_LayoutNode* node) {
+  return node != nullptr ? node->child : nullptr;
+}
+IDC_LayoutNode* IDC_NativeGroupWindow::FindChildNode(IDC_GuiInterface* element) {
+  return GroupFindChildNode(element);
+}
+bool IDC_NativeGroupWindow::AddChild(IDC_GuiInterface* element) { return GroupAddChild(element); }
+bool IDC_NativeGroupWindow::RemoveChild(IDC_GuiInterface* element) {
+  return GroupRemoveChild(element);
+}
+
+bool IDC_NativeGroupWindow::Open() {
+  if (hwnd_ == nullptr && !IDC_NativeGadget::Open()) return false;
+  if (!EveryChild([](IDC_GuiInterface* child) { return child->Open(); })) return false;
+  state_.open = true;
+  return true;
+}
+
+bool IDC_NativeGroupWindow::Close() {
+  if (!EveryChild([](IDC_GuiInterface* child) { return child->Close(); })) return false;
+  DestroyNativeWindow();
+  shown_ = false;
+  state_.shown = false;
+  state_.open = false;
+  opened_ = false;
+  return true;
+}
+
+bool IDC_NativeGroupWindow::SetFont([[maybe_unused]] IDC_GuiFontInterface* font) { return true; }
+
+bool IDC_NativeGroupWindow::Redraw(bool flag) {
+  IDC_GuiInterface::Redraw(flag);
+  if (hwnd_ != nullptr) UpdateWindow(hwnd_);
+  return true;
+}
+
+bool IDC_NativeGroupWindow::IsVertical() { return method_.vertical; }
+
+IDC_NativeTopWindow::IDC_NativeTopWindow(int32_t interval_us) {
+  EnsureTimerQueue();
+  SetTimer(interval_us);
+}
+
+bool IDC_NativeTopWindow::OnResize(const IDC_SizePair* client) {
+  if (layout_hold_ == 0) {
+    const IDC_Box box{0, 0, client->width - 1, client->height - 1};
+    SetBox(&box);
+  }
+  return true;
+}
+
+}  // namespace intui_gui
