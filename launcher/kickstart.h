@@ -20,7 +20,8 @@ extern HINSTANCE g_instance;
 
 // Runs the application inside the entry guard, whose filter is the crash
 // reporter. Answers the process's exit code: 0 when the application ended,
-// 1 when no kickstart object could be made or an exception reached the guard.
+// 1 when no kickstart object could be made. An exception that reaches the
+// guard is reported, and the process ends at once with exit code 1.
 int RunKickstart();
 
 }  // namespace launcher_ns

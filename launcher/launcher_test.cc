@@ -166,19 +166,34 @@ DWORD DumpedExceptionCode(const std::string& path) {
   return code;
 }
 
-// An access violation inside the application's run reaches the crash
+// An exception that escapes the application's run reaches the crash
 // reporter, which (without a DumpMode value: silently) writes a minidump;
 // the launcher ends with 1 and the kickstart object is never released.
-TEST(Launcher, FaultInRunWritesDumpAndExitsOne) {
+TEST(Launcher, ExceptionInRunWritesDumpAndExitsOne) {
   ASSERT_EQ(2u, ReadDumpMode()) << "a DumpMode value is set in this prefix";
-  LauncherRun launcher;
-  EXPECT_EQ(1, launcher.Run("kickstart.Run"));
-  EXPECT_EQ(Joined(kStart, {"base.NewKickstart1 -> kickstart", "kickstart.SetStartValues 12 1",
-                            "kickstart.SetVersionText \"Mirelanta 4.0.288 (25.11.2020)\"", "kickstart.Run faults"}),
-            launcher.Trace());
-  const std::vector<std::string> dumps = launcher.Dumps();
-  ASSERT_EQ(1u, dumps.size());
-  EXPECT_EQ(0xC0000005u, DumpedExceptionCode(dumps[0]));
+  struct Case {
+    const char* failure;
+    const char* last_call;
+    DWORD code;  // 0: any code
+  };
+  const Case cases[] = {
+      {"kickstart.Run", "kickstart.Run faults", EXCEPTION_ACCESS_VIOLATION},
+      // A C++ exception is a structured exception of the runtime's own code.
+      {"kickstart.RunThrow", "kickstart.RunThrow", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failure);
+    LauncherRun launcher;
+    EXPECT_EQ(1, launcher.Run(c.failure));
+    EXPECT_EQ(Joined(kStart, {"base.NewKickstart1 -> kickstart", "kickstart.SetStartValues 12 1",
+                              "kickstart.SetVersionText \"Mirelanta 4.0.288 (25.11.2020)\"", c.last_call}),
+              launcher.Trace());
+    const std::vector<std::string> dumps = launcher.Dumps();
+    ASSERT_EQ(1u, dumps.size());
+    const DWORD code = DumpedExceptionCode(dumps[0]);
+    EXPECT_NE(0u, code) << "the dump records no exception";
+    if (c.code != 0) EXPECT_EQ(c.code, code);
+  }
 }
 
 }  // namespace

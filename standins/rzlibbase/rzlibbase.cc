@@ -11,10 +11,12 @@
 //   kickstart.Run -> 0
 //   kickstart.Release
 // Through the companion's scripted failures, "base.NewKickstart1" answers an
-// empty holder and "kickstart.Run" faults with an access violation inside the
-// run, as an application that crashes.
+// empty holder, "kickstart.Run" faults with an access violation inside the
+// run, as an application that crashes, and "kickstart.RunThrow" lets a C++
+// exception escape the run.
 #include <windows.h>
 
+#include <stdexcept>
 #include <string>
 
 #include "../veltratandem/trace_format.h"
@@ -46,6 +48,10 @@ class Kickstart final : public main_ns::T_Kickstart {
     if (Fails("kickstart.Run")) {
       Trace("kickstart.Run faults");
       FaultLikeACrashingApplication();
+    }
+    if (Fails("kickstart.RunThrow")) {
+      Trace("kickstart.RunThrow");
+      throw std::runtime_error("the application's run failed");
     }
     Trace("kickstart.Run -> 0");
     return 0;
