@@ -19,7 +19,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "../veltratandem/trace_format.h"
+#include "trace_format.h"
 #include "rzlibbase/rzlibbase.h"
 #include "veltratandem/tandem_controls.h"
 
