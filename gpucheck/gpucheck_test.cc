@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/entry_point.h"
 #include "base/handles.h"
 #include "base/testing/test_tree.h"
 #include "gpucheck/gpucheck.h"
@@ -23,7 +24,7 @@ constexpr char kProbeSwitch[] = "--probe";
 std::string LoadAndProbe(const char* path) {
   T_ModuleHandle library(LoadLibraryA(path));
   if (!library) return "load-error " + std::to_string(GetLastError());
-  auto probe = library.Proc<GpuCheckProbeFn>("fnZ");
+  auto probe = BIND_ENTRY_POINT(library.get(), fnZ);
   if (probe == nullptr) return "no-fnZ";
   return "fnZ " + std::to_string(probe());
 }

@@ -12,7 +12,6 @@ extern "C" {
 /* 0 when a device and a font could be made on one of the adapters, -1 when
  * not (or when the probe raised an exception). Keeps no state between calls. */
 int fnZ(void);
-typedef int (*GpuCheckProbeFn)(void);
 
 #ifdef __cplusplus
 }
