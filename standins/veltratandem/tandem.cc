@@ -69,6 +69,7 @@ struct State {
   int32_t application_type = 0;
   bool trace_on = false;
   std::string trace;
+  std::string trace_file;  // also written line by line when not empty
   std::map<std::string, std::string> files;  // type name -> file ("" hides)
   std::string folder;                        // empty: the companion's own
   std::map<std::string, int32_t> failures;
@@ -80,8 +81,19 @@ State& S() {
   return state;
 }
 
+// A line goes to the file at once, so a process that faults or is stopped
+// still leaves the calls it made.
+void AppendToTraceFile(const std::string& line) {
+  FILE* out = fopen(S().trace_file.c_str(), "ab");
+  if (out == nullptr) return;
+  fprintf(out, "%s\n", line.c_str());
+  fclose(out);
+}
+
 void Trace(const std::string& line) {
-  if (S().trace_on) S().trace += line + "\n";
+  if (!S().trace_on) return;
+  S().trace += line + "\n";
+  if (!S().trace_file.empty()) AppendToTraceFile(line);
 }
 
 using standin_trace::Format;
@@ -327,10 +339,32 @@ TANDEM_EXPORT void* VeltraTandem_ApplicationObject(int answer) {
   return &object;
 }
 
+namespace {
+
+// The environment's controls, for a program that a test starts (see
+// tandem_controls.h).
+void TakeEnvironmentControls() {
+  if (getenv("VELTRATANDEM_TRACE") != nullptr) S().trace_on = true;
+  if (const char* file = getenv("VELTRATANDEM_TRACE_FILE")) {
+    S().trace_on = true;
+    S().trace_file = file;
+  }
+  if (const char* calls = getenv("VELTRATANDEM_FAIL")) {
+    for (const char* at = calls; *at != 0;) {
+      const char* comma = strchr(at, ',');
+      const std::string call(at, comma ? static_cast<size_t>(comma - at) : strlen(at));
+      if (!call.empty()) ++S().failures[call];
+      at = comma ? comma + 1 : at + strlen(at);
+    }
+  }
+}
+
+}  // namespace
+
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {
     DisableThreadLibraryCalls(instance);
-    if (getenv("VELTRATANDEM_TRACE") != nullptr) S().trace_on = true;
+    TakeEnvironmentControls();
   }
   return TRUE;
 }

@@ -5,7 +5,13 @@
 // calls across all of them.
 //
 // The trace is off until a test enables it (or the environment variable
-// VELTRATANDEM_TRACE is set when the companion loads). A line is the callee
+// VELTRATANDEM_TRACE is set when the companion loads). A program that a test
+// starts is steered through its environment as the companion loads:
+//   VELTRATANDEM_TRACE_FILE=<path>  the trace is on, and every line is also
+//                                   appended to the file as it is made
+//   VELTRATANDEM_FAIL=<call>,<call> each named call fails once (a name given
+//                                   twice fails twice), as VeltraTandem_FailCall
+// A line is the callee
 // ("tandem", "composer", "timeline" or a component object's name), a dot,
 // the call and its arguments, and the answer after "->", for example:
 //   tandem.autoconfig object.composer.dll item=5 index=0 -> 0 kind=2

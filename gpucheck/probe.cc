@@ -1,0 +1,88 @@
+#include "probe.h"
+
+#include <windows.h>
+#include <d3d9.h>
+#include <d3dx9core.h>
+
+namespace gpucheck_ns {
+namespace {
+
+// Owns one reference of a COM object.
+template <class T>
+class T_ComRef {
+ public:
+  T_ComRef() = default;
+  ~T_ComRef() {
+    if (object_ != nullptr) object_->Release();
+  }
+  T_ComRef(const T_ComRef&) = delete;
+  T_ComRef& operator=(const T_ComRef&) = delete;
+
+  T* get() const { return object_; }
+  T* operator->() const { return object_; }
+  explicit operator bool() const { return object_ != nullptr; }
+  // For a creator's out parameter; only on an empty holder.
+  T** out() { return &object_; }
+
+ private:
+  T* object_ = nullptr;
+};
+
+// A small windowed device: a hardware device with software vertex
+// processing and one 256 x 256 back buffer on the desktop window.
+D3DPRESENT_PARAMETERS ProbeParameters(HWND window) {
+  D3DPRESENT_PARAMETERS parameters = {};
+  parameters.BackBufferWidth = 256;
+  parameters.BackBufferHeight = 256;
+  parameters.BackBufferFormat = D3DFMT_X8R8G8B8;
+  parameters.BackBufferCount = 1;
+  parameters.MultiSampleType = D3DMULTISAMPLE_NONE;
+  parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
+  parameters.hDeviceWindow = window;
+  parameters.Windowed = TRUE;
+  return parameters;
+}
+
+// The face name is the product's own text, misspelt as it always was: D3DX
+// falls back to a default face, which is all the probe needs.
+constexpr wchar_t kFontFace[] = L"Areal";
+
+// Calls the probe from a frame of its own: the guard sees only exceptions
+// raised in functions it calls.
+__attribute__((noinline)) int CallProbe() { return ProbeDirect3D9() ? 0 : -1; }
+
+}  // namespace
+
+bool ProbeDirect3D9() {
+  // Left initialised: the caller's thread may well use COM after us.
+  CoInitialize(nullptr);
+  T_ComRef<IDirect3D9Ex> direct3d;
+  if (FAILED(Direct3DCreate9Ex(D3D_SDK_VERSION, direct3d.out())) || !direct3d) return false;
+
+  HWND desktop = GetDesktopWindow();
+  T_ComRef<IDirect3DDevice9Ex> device;
+  const UINT adapters = direct3d->GetAdapterCount();
+  for (UINT adapter = 0; adapter < adapters && !device; ++adapter) {
+    D3DPRESENT_PARAMETERS parameters = ProbeParameters(desktop);
+    direct3d->CreateDeviceEx(adapter, D3DDEVTYPE_HAL, desktop, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &parameters,
+                             nullptr, device.out());
+  }
+  if (!device) return false;
+
+  T_ComRef<ID3DXFont> font;
+  const HRESULT made = D3DXCreateFontW(device.get(), 10, 10, 0, 0, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                                       DEFAULT_QUALITY, DEFAULT_PITCH, kFontFace, font.out());
+  return SUCCEEDED(made) && font;
+}
+
+int GuardedProbe() {
+  int answer = -1;
+  __try {
+    answer = CallProbe();
+  } __except (EXCEPTION_EXECUTE_HANDLER) {
+    answer = -1;
+  }
+  return answer;
+}
+
+}  // namespace gpucheck_ns

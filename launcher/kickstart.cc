@@ -1,0 +1,47 @@
+#include "kickstart.h"
+
+#include "base/seh.h"
+#include "rzlibbase/rzlibbase.h"
+#include "veltratandem/veltratandem.h"
+
+namespace launcher_ns {
+
+HINSTANCE g_instance = nullptr;
+
+namespace {
+
+constexpr UINT kExitAfterException = 1;
+
+// The crash reporter decides; once it has taken the exception, the process
+// ends here, inside the filter, before anything unwinds. Unwinding to the
+// guard's handler would run the C++ cleanups of the frames in between (the
+// kickstart's holder), and when the exception is a C++ one the unwinder
+// resumes at a null address after the first cleanup and faults for ever.
+LONG ReportAndEnd(EXCEPTION_POINTERS* pointers) {
+  const LONG decision = seh_ns::EntryExceptionFilter(pointers);
+  if (decision == EXCEPTION_EXECUTE_HANDLER) TerminateProcess(GetCurrentProcess(), kExitAfterException);
+  return decision;
+}
+
+// The order of these calls is what the outside libraries rely on.
+bool StartApplication() {
+  Veltra_SetApplicationType(kApplicationType);
+  Slie(3, 0x5556, 0);
+  IDC_AutoSPtr<main_ns::T_Kickstart> kickstart = main_ns::NewKickstart1();
+  if (!kickstart) return false;
+  kickstart->SetStartValues(12, 1);
+  kickstart->SetVersionText(kVersionText);
+  kickstart->Run();
+  kickstart.Reset();
+  return true;
+}
+
+}  // namespace
+
+int RunKickstart() {
+  bool started = false;
+  const bool completed = seh_ns::Guarded([&] { started = StartApplication(); }, ReportAndEnd);
+  return completed && started ? 0 : 1;
+}
+
+}  // namespace launcher_ns

@@ -1,0 +1,44 @@
+// IDC_AutoSPtr: the one-word owning pointer that the outside libraries'
+// interfaces pass and return by value. Going (or reset), it calls the held
+// object's Release operation; moving hands the object on.
+#ifndef RZLIBBASE_AUTOSPTR_H_
+#define RZLIBBASE_AUTOSPTR_H_
+
+template <class T>
+class IDC_AutoSPtr {
+ public:
+  IDC_AutoSPtr() = default;
+  explicit IDC_AutoSPtr(T* object) : object_(object) {}
+  IDC_AutoSPtr(IDC_AutoSPtr&& other) noexcept : object_(other.Detach()) {}
+  IDC_AutoSPtr& operator=(IDC_AutoSPtr&& other) noexcept {
+    if (this != &other) Reset(other.Detach());
+    return *this;
+  }
+  IDC_AutoSPtr(const IDC_AutoSPtr&) = delete;
+  IDC_AutoSPtr& operator=(const IDC_AutoSPtr&) = delete;
+  ~IDC_AutoSPtr() { Reset(); }
+
+  T* Get() const { return object_; }
+  T* operator->() const { return object_; }
+  explicit operator bool() const { return object_ != nullptr; }
+
+  // Takes the new object, then releases the one held so far.
+  void Reset(T* object = nullptr) {
+    T* old = object_;
+    object_ = object;
+    if (old != nullptr) old->Release();
+  }
+  // Gives the object up without releasing it.
+  T* Detach() {
+    T* object = object_;
+    object_ = nullptr;
+    return object;
+  }
+
+ private:
+  T* object_ = nullptr;
+};
+
+static_assert(sizeof(IDC_AutoSPtr<int>) == sizeof(void*), "IDC_AutoSPtr crosses libraries as one word");
+
+#endif  // RZLIBBASE_AUTOSPTR_H_
