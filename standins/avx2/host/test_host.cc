@@ -331,8 +331,9 @@ class InputClip : public Object<IInputClip> {
 
 class Parameter : public Object<IParameter> {
  public:
-  Parameter(StoredParameter* stored, LogPtr log, std::string name)
-      : Object(IID_IUnknown), stored_(stored), log_(log), name_(name) {}
+  Parameter(StoredParameter* stored, LogPtr log, std::string name,
+            const std::function<void(const std::string&)>& onRead)
+      : Object(IID_IUnknown), stored_(stored), log_(log), name_(name), onRead_(onRead) {}
   AvxResult STDMETHODCALLTYPE Size(int32_t* out) override {
     if (!out) return kAvxBadArgument;
     *out = static_cast<int32_t>(stored_->bytes.size());
@@ -340,6 +341,7 @@ class Parameter : public Object<IParameter> {
   }
   // A read asks the stored type and at most the stored size.
   AvxResult STDMETHODCALLTYPE Read(const GUID& type, void* buffer, int32_t length) override {
+    if (onRead_) onRead_(name_);
     if (!buffer || !IsEqualGUID(type, stored_->type) || length < 0 ||
         static_cast<size_t>(length) > stored_->bytes.size())
       return kAvxBadArgument;
@@ -358,6 +360,7 @@ class Parameter : public Object<IParameter> {
   StoredParameter* stored_;
   LogPtr log_;
   std::string name_;
+  std::function<void(const std::string&)> onRead_;
 };
 
 class EffectContext : public Object<IEffectContext> {
@@ -383,7 +386,8 @@ class EffectContext : public Object<IEffectContext> {
     StoredParameter* stored = store_->Find(id);
     if (!stored) return kAvxBadArgument;
     auto name = names_->find(GuidText(id));
-    *out = new avx2_host::Parameter(stored, log_, name != names_->end() ? name->second : GuidText(id));
+    *out = new avx2_host::Parameter(stored, log_, name != names_->end() ? name->second : GuidText(id),
+                                       setup_.onParameterRead);
     return kAvxOk;
   }
 

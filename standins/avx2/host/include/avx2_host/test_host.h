@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -75,6 +76,9 @@ struct ContextSetup {
   int32_t length = 100;
   double frameRate = 25.0;
   ImageSetup image;
+  // Called before the plug-in reads a stored parameter (with its name): a
+  // test can hold the plug-in there.
+  std::function<void(const std::string&)> onParameterRead;
 };
 
 class TestHost {
