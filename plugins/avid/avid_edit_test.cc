@@ -80,4 +80,28 @@ TEST_F(EditTest, ImageCallbackAnswersTimingAndFrames) {
   EXPECT_NE(host->log().end(), std::find(host->log().begin(), host->log().end(), "frame image input=1 frame=99 1 4"));
 }
 
+// A change in the dialog (notify type 1) applies it and shows the frame at
+// the edit's position in the host's preview.
+TEST_F(EditTest, ChangeInDialogRendersThePreview) {
+  auto host = MakeHost(false);
+  standin_.SetEditScript("notify 2 0; notify 1 0");
+  ASSERT_EQ(avx2::kAvxOk, host->Edit(50.0));
+  const std::vector<std::string> calls = Calls();
+  const auto apply = std::find(calls.begin(), calls.end(), "Ql_Apply_g");
+  ASSERT_NE(calls.end(), apply);
+  EXPECT_EQ((std::vector<std::string>{"Ql_Apply_g", "Ql_BeginRenderDef_h", "Ql_SetRenderInput_ha",
+                                      "Ql_SetRenderInput_ha", "Ql_SetRenderOutput_ha", "Ql_SetRenderInfo_ha",
+                                      "Ql_Render_h"}),
+            std::vector<std::string>(apply, apply + 7));
+  const auto info = dssupport_standin::RecordOf<QlRenderInfo>(LinesOf("Ql_SetRenderInfo_ha")[0]);
+  EXPECT_DOUBLE_EQ(2.0, info.time);  // frame 50 at 25 frames a second
+  EXPECT_EQ(0x64, info.flags);
+  const auto output = dssupport_standin::RecordOf<QlImageDesc>(LinesOf("Ql_SetRenderOutput_ha")[0]);
+  EXPECT_EQ(QlFormat_Yuv422, output.index);
+  EXPECT_EQ(720 * 4, output.stride);
+  EXPECT_NE(host->log().end(), std::find(host->log().begin(), host->log().end(), "frame image input=0 frame=50 1 4"));
+  EXPECT_NE(host->log().end(),
+            std::find(host->log().begin(), host->log().end(), "preview image pixels 720 576 2880 8 2"));
+}
+
 }  // namespace

@@ -85,6 +85,9 @@ AvxResult T_AvxEditUI::Edit(T_AvxHold& hold, avx2::IEffectContext* context, avx2
 
   QlEditInfo info = {};
   info.parent = EditParent();
+  width_ = width;
+  height_ = height;
+  inputs_ = inputs;
   if (!hold.Enter(INFINITE)) return avx2::kAvxBusy;
   if (!EnsureSupportLibrary(&bound_)) {
     hold.Leave();
@@ -102,6 +105,7 @@ AvxResult T_AvxEditUI::Edit(T_AvxHold& hold, avx2::IEffectContext* context, avx2
   info.optionA = 1;
   info.framesPerSecond = frameRate_;
   info.pixelAspect = width != 0 ? displayAspect * height / width : 0.0;
+  pixelAspect_ = info.pixelAspect;
   info.duration = frameRate_ != 0.0 ? (length_ - 1) / frameRate_ : 0.0;
   info.width = width;
   info.height = height;
@@ -195,7 +199,50 @@ int32_t T_AvxEditUI::EditNotifyCallback(QlNotify* notify) {
   if (!hold.Enter(INFINITE)) return 0;
   QlLib().Call(&QlEntryTable::Ql_Apply_g, self->gui_);
   hold.Leave();
+  self->RenderEditPreview(self->previewTime_);
   return 0;
+}
+
+// The frame at `seconds` rendered into the host's preview while the dialog
+// is open.
+void T_AvxEditUI::RenderEditPreview(double seconds) {
+  if (!preview_ || !context_ || width_ <= 0 || height_ <= 0) return;
+  T_AvxHold hold;
+  if (!hold.Enter(INFINITE)) return;
+  const auto frame = static_cast<int32_t>(static_cast<uint32_t>(frameRate_ * seconds));
+  const bool two = inputs_ > 1 && GetSourceImage(frame, 1);
+  if (!GetSourceImage(frame, 0)) {
+    hold.Leave();
+    return;
+  }
+  const size_t size = static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4;
+  if (previewBuffer_.size() < size) previewBuffer_.resize(size);
+  const QlImageDesc input0 = DescribeInput(sources_[0].image.get(), 0);
+  const QlImageDesc input1 = DescribeInput(sources_[two ? 1 : 0].image.get(), 1);
+  QlImageDesc output = {};
+  output.index = QlFormat_Yuv422;
+  output.pixels = previewBuffer_.data();
+  output.stride = width_ * 4;
+  output.width = width_;
+  output.height = height_;
+  QlRenderInfo info = {};
+  info.framesPerSecond = frameRate_;
+  info.time = seconds;
+  info.one = 1.0f;
+  info.width = width_;
+  info.height = height_;
+  info.flags = 0x64;
+  info.pixelAspect = static_cast<float>(pixelAspect_ * 2.0);
+  info.two = 2;
+  QlRenderPass pass;
+  pass.inputs[0] = &input0;
+  pass.inputs[1] = &input1;
+  pass.output = &output;
+  pass.info = &info;
+  pass.sendEffectKind = false;
+  const int32_t rendered = QlRunRenderPass(QlLib(), instance_, pass);
+  hold.Leave();
+  if (rendered != 0) preview_->PreviewImage(previewBuffer_.data(), width_, height_, width_ * 4, 8, 2);
 }
 
 }  // namespace avid_ns

@@ -4,6 +4,7 @@
 #define AVID_EDIT_UI_H
 
 #include <cstdint>
+#include <vector>
 
 #include "avx_object.h"
 #include "effect_project.h"
@@ -37,6 +38,7 @@ class T_AvxEditUI : public T_AvxObject<avx2::IEditUI> {
   static int32_t EditImageCallback(QlImageRequest* request);
   static int32_t EditNotifyCallback(QlNotify* notify);
   bool GetSourceImage(int32_t frame, int32_t input);
+  void RenderEditPreview(double seconds);
   void ReleaseSourceImages();
 
   IUnknown* host_ = nullptr;
@@ -50,7 +52,12 @@ class T_AvxEditUI : public T_AvxObject<avx2::IEditUI> {
   double frameRate_ = 0.0;
   double previewTime_ = 0.0;
   avx2::IEffectContext* context_ = nullptr;  // during the edit
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+  int32_t inputs_ = 0;
+  double pixelAspect_ = 0.0;
   SourceImage sources_[2];
+  std::vector<uint8_t> previewBuffer_;
 };
 
 }  // namespace avid_ns
