@@ -204,4 +204,22 @@ TEST_F(RenderTest, HeldMutexAnswersBusyAfterTwoSeconds) {
   CloseHandle(release);
 }
 
+// A fault inside the render (here in a host object read under the mutex) is
+// reported and answered as a failed render; the mutex is free again.
+TEST_F(RenderTest, FaultInARenderAnswersFailedAndFreesTheMutex) {
+  avx2_host::ContextSetup faulting;
+  faulting.onParameterRead = [](const std::string&) {
+    volatile int* nowhere = nullptr;
+    *nowhere = 1;
+  };
+  auto host = MakeHost(false, faulting);
+  EXPECT_EQ(avx2::kAvxFailed, host->Render());
+  EXPECT_TRUE(LinesOf("Ql_Render_h").empty());
+  auto other = MakeHost(false);
+  std::atomic<avx2::AvxResult> answer{avx2::kAvxUnexpected};
+  std::thread thread([&] { answer = other->Render(); });
+  thread.join();
+  EXPECT_EQ(avx2::kAvxOk, answer.load());
+}
+
 }  // namespace
