@@ -115,8 +115,8 @@ AvxResult T_AvxEditUI::Edit(T_AvxHold& hold, avx2::IEffectContext* context, avx2
     QlLib().Call(&QlEntryTable::Ql_SetNotify_gaia, gui_, QlNotifyCallback{&EditNotifyCallback}, type,
                  static_cast<void*>(this));
   const int32_t generationBefore = QlLib().Call(&QlEntryTable::Ql_GetGernerationID_g, gui_);
-  const T_QlLib& lib = QlLib();
   hold.Leave();
+  const T_QlLib& lib = QlLibForModalDialog();
 
   T_RunningEdit running(context);
   context_ = context;

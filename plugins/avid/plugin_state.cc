@@ -15,6 +15,8 @@ volatile uint8_t gEditRunning = 0;
 
 T_QlLib& QlLib() { return g_lib; }
 
+const T_QlLib& QlLibForModalDialog() NO_THREAD_SAFETY_ANALYSIS { return g_lib; }
+
 void PluginProcessAttach(HMODULE module) { g_module = module; }
 
 // The loader runs detach on one thread, and a thread that ended holding the

@@ -18,6 +18,10 @@ namespace avid_ns {
 using avx2::AvxResult;
 
 T_QlLib& QlLib() REQUIRES(gAvxMutex);
+// The binding for the modal edit dialog and the calls around it: the edit
+// releases the mutex before the dialog, so that the host may render and the
+// dialog's callbacks may take it for their own work.
+const T_QlLib& QlLibForModalDialog();
 
 // Every object made here, class factories included.
 extern volatile LONG gLiveObjects;
