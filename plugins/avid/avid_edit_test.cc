@@ -40,9 +40,14 @@ TEST_F(EditTest, UnchangedEditRaisesDataIdOnly) {
 }
 
 TEST_F(EditTest, ChangedEditSavesProjectAndGivesIdOnce) {
+  auto filter = MakeHost(false);
+  ASSERT_EQ(avx2::kAvxOk, filter->Render());  // the library was last told "filter"
   auto host = MakeHost(true);
   standin_.SetEditScript("set 0a0b0c0d0e");
   ASSERT_EQ(avx2::kAvxOk, host->Edit());
+  // A fresh transition edits the transition's default project.
+  ASSERT_EQ(1u, LinesOf("Ql_ObtainPrj_hi").size());
+  EXPECT_EQ("1", dssupport_standin::Field(LinesOf("Ql_ObtainPrj_hi")[0], "kind"));
   EXPECT_EQ((std::vector<uint8_t>{0x0a, 0x0b, 0x0c, 0x0d, 0x0e}), Bytes(*host, avid_ns::kParamData));
   EXPECT_EQ(2, host->parameters().Int(avid_ns::kParamDataId));
   const std::vector<uint8_t> id = Bytes(*host, avid_ns::kParamId);

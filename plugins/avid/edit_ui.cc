@@ -95,8 +95,9 @@ AvxResult T_AvxEditUI::Edit(T_AvxHold& hold, avx2::IEffectContext* context, avx2
   }
   if (!instance_) instance_ = QlLib().Call(&QlEntryTable::Ql_NewInstance);
   if (!gui_) gui_ = QlLib().Call(&QlEntryTable::Ql_NewGui);
-  LoadEffectParameters(instance_, context, &cache_);
+  // The kind goes first: a default project is the kind's own.
   QlLib().SetEffectKind(effectKind_);
+  LoadEffectParameters(instance_, context, &cache_);
   QlLib().Call(&QlEntryTable::Ql_SetLink_gh, gui_, instance_);
   QlPrjInfo projectInfo = {};
   QlRefreshProjectInfo(QlLib(), instance_, &projectInfo, kProjectInfoMask);
