@@ -2,11 +2,13 @@
 # Compares the export table of a DLL with the list of its interface
 # (NAMES_FILE, one name a line, "#" lines are comments): the DLL must export
 # every listed name and nothing else.
-# Usage: check_export_table.sh OBJDUMP DLL NAMES_FILE
+# With MODULE_NAME, the export directory must also name the module so.
+# Usage: check_export_table.sh OBJDUMP DLL NAMES_FILE [MODULE_NAME]
 set -euo pipefail
 objdump=$1
 dll=$2
 names=$3
+module=${4:-}
 
 expected=$(mktemp)
 actual=$(mktemp)
@@ -30,5 +32,13 @@ if [ -n "$missing" ]; then
   echo "listed but not exported ($(echo "$missing" | wc -l) names):"
   echo "$missing"
   exit 1
+fi
+if [ -n "$module" ]; then
+  # The export directory's "Name" line ends with the module name it holds.
+  named=$("$objdump" -p "$dll" | sed -n '/^The Export Tables/,/^Table Addresses/s/^Name[[:space:]]*[0-9a-fA-F]*[[:space:]]*//p')
+  if [ "$named" != "$module" ]; then
+    echo "export directory names the module \"$named\", not \"$module\""
+    exit 1
+  fi
 fi
 echo "export table of $(basename "$dll") matches its $(wc -l <"$expected") listed names"

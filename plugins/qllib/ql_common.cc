@@ -56,16 +56,20 @@ void QlRefreshProjectInfo(const T_QlLib& lib, QlInstanceHandle instance, QlPrjIn
 int32_t QlRunRenderPass(const T_QlLib& lib, QlInstanceHandle instance, const QlRenderPass& pass) {
   if (!instance) return 0;
   lib.Call(&QlEntryTable::Ql_BeginRenderDef_h, instance);
+  auto describeOutput = [&] {
+    if (pass.output) lib.Call(&QlEntryTable::Ql_SetRenderOutput_ha, instance, pass.output);
+  };
+  if (pass.outputFirst) describeOutput();
   for (const QlImageDesc* input : pass.inputs)
     if (input) lib.Call(&QlEntryTable::Ql_SetRenderInput_ha, instance, input);
-  if (pass.output) lib.Call(&QlEntryTable::Ql_SetRenderOutput_ha, instance, pass.output);
+  if (!pass.outputFirst) describeOutput();
   if (pass.info) {
     QlRenderInfo info = *pass.info;
     if (pass.projectInfo) {
       QlRefreshProjectInfo(lib, instance, pass.projectInfo, pass.projectInfoMask);
       info.time = -pass.projectInfo->duration;
     }
-    lib.SetEffectKind(pass.effectKind);
+    if (pass.sendEffectKind) lib.SetEffectKind(pass.effectKind);
     lib.Call(&QlEntryTable::Ql_SetRenderInfo_ha, instance, static_cast<const QlRenderInfo*>(&info));
   }
   return lib.Call(&QlEntryTable::Ql_Render_h, instance);

@@ -27,8 +27,12 @@ struct QlRenderPass {
   const QlImageDesc* output = nullptr;
   // The timing; `time` is filled in by the pass when `projectInfo` is given.
   const QlRenderInfo* info = nullptr;
-  // Setting key 4, sent right before the timing.
+  // Setting key 4, sent right before the timing unless the plug-in sent it
+  // itself before loading its project.
   QlEffectKind effectKind = QlEffect_Filter;
+  bool sendEffectKind = true;
+  // Some hosts' plug-ins describe the output before the inputs.
+  bool outputFirst = false;
   // Where the timing gives the position as a fraction of the effect: the
   // plug-in's cache of the project information. When its mask is 0 the pass
   // asks it with `projectInfoMask` before the timing, and the timing's time
@@ -43,8 +47,9 @@ struct QlRenderPass {
 void QlRefreshProjectInfo(const T_QlLib& lib, QlInstanceHandle instance, QlPrjInfo* cache, int32_t mask);
 
 // One pass of the common render definition on the instance:
-// Ql_BeginRenderDef_h, input 0, input 1, the output, the project information
-// (when asked for and not cached), setting key 4 and the timing, Ql_Render_h.
+// Ql_BeginRenderDef_h, input 0, input 1, the output (or the output first),
+// the project information (when asked for and not cached), setting key 4 and
+// the timing, Ql_Render_h.
 // Answers Ql_Render_h's answer: nonzero is a rendered frame, 0 a failure
 // (also for a null instance, when nothing reaches the library).
 int32_t QlRunRenderPass(const T_QlLib& lib, QlInstanceHandle instance, const QlRenderPass& pass);

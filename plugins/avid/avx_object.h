@@ -1,0 +1,96 @@
+// Aggregatable objects: a nondelegating part that owns the reference count
+// and answers IUnknown and the object's own interface, and the interface
+// itself, whose IUnknown operations go to the controlling object (the outer
+// object when aggregated, else the object's own nondelegating part).
+#ifndef AVID_AVX_OBJECT_H
+#define AVID_AVX_OBJECT_H
+
+#include <windows.h>
+
+#include "avx2/avx2_interfaces.h"
+#include "plugin_state.h"
+
+namespace avid_ns {
+
+template <class Interface>
+class T_AvxObject : public Interface {
+ public:
+  T_AvxObject(const GUID& iid, IUnknown* outer) : inner_(this), iid_(iid), controlling_(outer ? outer : &inner_) {
+    InterlockedIncrement(&gLiveObjects);
+  }
+  virtual ~T_AvxObject() { InterlockedDecrement(&gLiveObjects); }
+  T_AvxObject(const T_AvxObject&) = delete;
+  T_AvxObject& operator=(const T_AvxObject&) = delete;
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    return controlling_->QueryInterface(iid, out);
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return controlling_->AddRef(); }
+  ULONG STDMETHODCALLTYPE Release() override { return controlling_->Release(); }
+
+  IUnknown* nondelegating() { return &inner_; }
+
+ private:
+  class Inner : public IUnknown {
+   public:
+    explicit Inner(T_AvxObject* owner) : owner_(owner) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+      if (!out) return avx2::kAvxBadArgument;
+      if (IsEqualGUID(iid, IID_IUnknown)) {
+        *out = static_cast<IUnknown*>(this);
+        AddRef();
+        return S_OK;
+      }
+      if (IsEqualGUID(iid, owner_->iid_)) {
+        *out = static_cast<Interface*>(owner_);
+        owner_->AddRef();
+        return S_OK;
+      }
+      *out = nullptr;
+      return avx2::kAvxNoInterface;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&count_)); }
+    ULONG STDMETHODCALLTYPE Release() override {
+      const LONG count = InterlockedDecrement(&count_);
+      if (count == 0) delete owner_;
+      return static_cast<ULONG>(count);
+    }
+
+   private:
+    T_AvxObject* owner_;
+    volatile LONG count_ = 0;
+  };
+
+  Inner inner_;
+  GUID iid_;
+  IUnknown* controlling_;
+};
+
+// Releases a host object at the end of a scope.
+template <class T>
+class T_HostRef {
+ public:
+  T_HostRef() = default;
+  ~T_HostRef() { reset(); }
+  T_HostRef(const T_HostRef&) = delete;
+  T_HostRef& operator=(const T_HostRef&) = delete;
+  T** out() {
+    reset();
+    return &object_;
+  }
+  void** outVoid() { return reinterpret_cast<void**>(out()); }
+  T* get() const { return object_; }
+  T* operator->() const { return object_; }
+  explicit operator bool() const { return object_ != nullptr; }
+  void reset(T* object = nullptr) {
+    if (object_) object_->Release();
+    object_ = object;
+  }
+
+ private:
+  T* object_ = nullptr;
+};
+
+}  // namespace avid_ns
+
+#endif  // AVID_AVX_OBJECT_H
