@@ -370,7 +370,8 @@ int64_t OpCurrentProject(void* self) { return Self(self)->current; }
 
 int32_t OpRender(void* self, const void* record) {
   Object* object = Self(self);
-  Log("Render " + Name(object) + " rec=" + Hex(record, 160));
+  const auto* defaultFile = static_cast<const char*>(Ptr(record, 16));
+  Log("Render " + Name(object) + " default=" + (defaultFile ? defaultFile : "none") + " rec=" + Hex(record, 160));
   if (Failing("RenderFault")) *static_cast<volatile int*>(nullptr) = 1;
   if (Failing("Render")) return 0;
   uint8_t key = 0xFF;
@@ -380,6 +381,15 @@ int32_t OpRender(void* self, const void* record) {
     auto it = g_state->projects.find(project);
     key = it != g_state->projects.end() && !it->second.empty() ? it->second[0] : 0;
   }
+  // What the source says of itself, as a render reads it first.
+  int32_t format = 0, width0 = 0, height0 = 0;
+  double rate = 0.0;
+  Ask(object, "VideoA", 12, &format);
+  Ask(object, "VideoA", 10, &width0);
+  Ask(object, "VideoA", 11, &height0);
+  Ask(object, "VideoA", 5, &rate);
+  Log(Format("RenderSource %s format=%#x width=%d height=%d rate=%.3f", Name(object).c_str(), format, width0, height0,
+             rate));
   Image* image = SourceImage(object, "VideoA", 0, 0);
   if (!image) {
     Log("Render " + Name(object) + " no-source");
