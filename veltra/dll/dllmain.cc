@@ -5,7 +5,7 @@
 #include <windows.h>
 
 #include "base/seh.h"
-#include "library.h"
+#include "core/library.h"
 #include "veltra/veltra.h"
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {

@@ -2,7 +2,7 @@
 #include <functional>
 #include <string>
 
-#include "tree_fixture.h"
+#include "veltra/testing/tree_fixture.h"
 
 namespace {
 

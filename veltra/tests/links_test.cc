@@ -1,7 +1,7 @@
 // Links and bases through the DLL.
 #include <string>
 
-#include "tree_fixture.h"
+#include "veltra/testing/tree_fixture.h"
 
 namespace {
 

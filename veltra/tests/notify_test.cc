@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tree_fixture.h"
+#include "veltra/testing/tree_fixture.h"
 
 namespace {
 

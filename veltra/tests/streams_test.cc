@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "memory_stream.h"
+#include "veltra/testing/memory_stream.h"
 #include "veltra/veltra.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // Containers, resolution and tree operations through the DLL.
 #include <string>
 
-#include "debug_capture.h"
-#include "tree_fixture.h"
+#include "veltra/testing/debug_capture.h"
+#include "veltra/testing/tree_fixture.h"
 
 namespace {
 

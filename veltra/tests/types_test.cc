@@ -1,7 +1,7 @@
 // Type handles, selectors and their debug output through the DLL.
 #include <string>
 
-#include "debug_capture.h"
+#include "veltra/testing/debug_capture.h"
 #include "gtest/gtest.h"
 #include "veltra/veltra.h"
 

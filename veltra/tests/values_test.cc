@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "tree_fixture.h"
+#include "veltra/testing/tree_fixture.h"
 #include "veltra/veltra.h"
 
 namespace {

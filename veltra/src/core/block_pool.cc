@@ -1,0 +1,95 @@
+#include "core/block_pool.h"
+
+#include <cstring>
+
+#include "base/mempool.h"
+#include "core/name_atom.h"
+
+namespace database {
+namespace {
+
+SimplePoolRef* g_block_pool = nullptr;
+FreeList* g_handle_free_list = nullptr;
+FreeList* g_atom_free_list = nullptr;
+
+// The simple pool serves blocks 4 bytes apart; sizes rounded up to 8 keep
+// every block of a class on an 8-byte boundary, since chunks start on one.
+size_t RoundedSize(size_t size) { return (size + 7) & ~size_t{7}; }
+
+}  // namespace
+
+bool CreateBlockPool() {
+  if (g_block_pool == nullptr) g_block_pool = new SimplePoolRef{nullptr};
+  return g_block_pool->Init(nullptr, kBlockPoolChunkSize, kBlockPoolFlags);
+}
+
+void DeleteBlockPool() {
+  if (g_block_pool == nullptr) return;
+  g_block_pool->Destroy();
+  delete g_block_pool;
+  g_block_pool = nullptr;
+}
+
+void* BlockAlloc(size_t size, uint32_t flags) {
+  void* block = g_block_pool ? SimplePoolRefAlloc(g_block_pool, RoundedSize(size), flags) : nullptr;
+  if (block == nullptr) throw std::bad_alloc();
+  return block;
+}
+
+void BlockFree(void* block) {
+  if (block != nullptr && g_block_pool != nullptr) SimplePoolRefFree(g_block_pool, block);
+}
+
+void* FreeList::Take(uint32_t flags) {
+  if (count_ == 0) return BlockAlloc(record_size_, flags);
+  void* record = head_;
+  std::memcpy(&head_, record, sizeof head_);
+  --count_;
+  if (flags & 1) std::memset(record, 0, record_size_);
+  return record;
+}
+
+void FreeList::Give(void* record) {
+  if (record == nullptr) return;
+  std::memcpy(record, &head_, sizeof head_);
+  head_ = record;
+  ++count_;
+  if (count_ < limit_) return;
+  for (uint32_t n = count_ / 2; n > 0; --n) {
+    void* first = head_;
+    std::memcpy(&head_, first, sizeof head_);
+    --count_;
+    BlockFree(first);
+  }
+}
+
+void FreeList::Empty() {
+  while (count_ > 0) {
+    void* first = head_;
+    std::memcpy(&head_, first, sizeof head_);
+    --count_;
+    BlockFree(first);
+  }
+  head_ = nullptr;
+}
+
+FreeList& HandleFreeList() { return *g_handle_free_list; }
+FreeList& AtomFreeList() { return *g_atom_free_list; }
+
+void CreateFreeLists() {
+  if (g_handle_free_list == nullptr) {
+    g_handle_free_list = new FreeList(sizeof(void*), kHandleFreeListLimit);
+  }
+  if (g_atom_free_list == nullptr) {
+    g_atom_free_list = new FreeList(sizeof(T_NameAtom), kAtomFreeListLimit);
+  }
+}
+
+void DeleteFreeLists() {
+  delete g_atom_free_list;
+  g_atom_free_list = nullptr;
+  delete g_handle_free_list;
+  g_handle_free_list = nullptr;
+}
+
+}  // namespace database

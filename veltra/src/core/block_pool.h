@@ -1,0 +1,77 @@
+// The library's own memory: one simple block pool (32768-byte chunks) for
+// nodes, positions, child entries, iterator handles, name atoms and paths,
+// and small free lists that recycle handle and atom records before the block
+// pool is asked.
+//
+// The block pool lives from the first Veltra_Init to the last Veltra_Cleanup.
+#ifndef VELTRA_SRC_CORE_BLOCK_POOL_H_
+#define VELTRA_SRC_CORE_BLOCK_POOL_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+
+namespace database {
+
+constexpr uint64_t kBlockPoolChunkSize = 32768;
+constexpr uint32_t kBlockPoolFlags = 0x8000;
+
+// Makes the block pool; false when memory cannot be had. Called once by the
+// library's initialisation.
+bool CreateBlockPool();
+// Deletes the block pool and every block still in it.
+void DeleteBlockPool();
+
+// A block of at least `size` bytes, 8-byte aligned (zeroed when flags has
+// bit 0); throws std::bad_alloc when memory cannot be had.
+void* BlockAlloc(size_t size, uint32_t flags = 0);
+// A block of BlockAlloc back to the pool; null is accepted.
+void BlockFree(void* block);
+
+// Class-specific allocation for objects that live in the block pool.
+struct BlockPoolObject {
+  static void* operator new(size_t size) { return BlockAlloc(size); }
+  static void operator delete(void* block) { BlockFree(block); }
+};
+
+// A cache of equally sized records in front of the block pool: a given-back
+// record is kept for the next take; when the cache reaches its limit, half of
+// it goes back to the pool at once.
+class FreeList {
+ public:
+  FreeList(size_t record_size, uint32_t limit) : record_size_(record_size), limit_(limit) {}
+  FreeList(const FreeList&) = delete;
+  FreeList& operator=(const FreeList&) = delete;
+  ~FreeList() { Empty(); }
+
+  // A cached record (zeroed when flags has bit 0) or a new block.
+  void* Take(uint32_t flags = 0);
+  void Give(void* record);
+  // Gives every cached record back to the block pool.
+  void Empty();
+
+  uint32_t CachedCount() const { return count_; }
+  uint32_t Limit() const { return limit_; }
+
+ private:
+  size_t record_size_;
+  uint32_t limit_;
+  uint32_t count_ = 0;
+  void* head_ = nullptr;
+};
+
+constexpr uint32_t kHandleFreeListLimit = 64;
+constexpr uint32_t kAtomFreeListLimit = 64;
+
+// The free lists of iterator handles and of name atoms; valid while the
+// library is initialised.
+FreeList& HandleFreeList();
+FreeList& AtomFreeList();
+
+// Made and deleted with the block pool.
+void CreateFreeLists();
+void DeleteFreeLists();
+
+}  // namespace database
+
+#endif  // VELTRA_SRC_CORE_BLOCK_POOL_H_

@@ -1,0 +1,573 @@
+#include "core/containers.h"
+
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "base/mempool.h"
+#include "base/pattern.h"
+#include "core/errors.h"
+#include "core/path_walker.h"
+#include "core/root.h"
+#include "core/tree_events.h"
+
+namespace database {
+namespace {
+
+// Digits up to the first non-digit, as atoi reads them; saturated instead of
+// overflowing.
+int64_t LeadingNumber(const char* text) {
+  int64_t value = 0;
+  for (; *text >= '0' && *text <= '9'; ++text) {
+    value = value * 10 + (*text - '0');
+    if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  }
+  return value;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+template <class Node>
+class T_ContainerFactory : public T_TypeFactory {
+ public:
+  using T_TypeFactory::T_TypeFactory;
+  T_Node* Create() override { return new Node(); }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Entries, index and list
+
+T_ChildEntry::T_ChildEntry() { InitEmbeddedAtom(name); }
+
+T_ChildEntry::~T_ChildEntry() {
+  DropWatchers(watchers);
+  DestroyEmbeddedAtom(name);
+  ReleaseNode(node);
+}
+
+T_PositionIndex::~T_PositionIndex() { IDL_FreeVec(array); }
+
+T_ChildList::T_ChildList() = default;
+
+T_ChildList::~T_ChildList() { delete index_; }
+
+void T_ChildList::InsertBefore(T_ChildEntry* entry, T_ChildEntry* before) {
+  if (before == nullptr) {
+    entry->previous = last_;
+    entry->next = nullptr;
+    if (last_ != nullptr) {
+      last_->next = entry;
+    } else {
+      first_ = entry;
+    }
+    last_ = entry;
+  } else {
+    entry->next = before;
+    entry->previous = before->previous;
+    if (before->previous != nullptr) {
+      before->previous->next = entry;
+    } else {
+      first_ = entry;
+    }
+    before->previous = entry;
+    ResetIndex();
+  }
+  ++count_;
+}
+
+void T_ChildList::Unlink(T_ChildEntry* entry) {
+  if (entry->previous != nullptr) {
+    entry->previous->next = entry->next;
+  } else {
+    first_ = entry->next;
+  }
+  if (entry->next != nullptr) {
+    entry->next->previous = entry->previous;
+  } else {
+    last_ = entry->previous;
+  }
+  entry->next = entry->previous = nullptr;
+  --count_;
+  ResetIndex();
+}
+
+T_ChildEntry* T_ChildList::At(int32_t i) {
+  if (i < 0 || i >= count_) return nullptr;
+  if (i == 0 || count_ < kIndexThreshold) {
+    T_ChildEntry* entry = first_;
+    while (i-- > 0) entry = entry->next;
+    return entry;
+  }
+  if (index_ == nullptr) index_ = new T_PositionIndex();
+  if (i < index_->used) return index_->array[i];
+  if (index_->capacity < count_) {
+    int32_t capacity = count_;
+    if (count_ - index_->capacity < kIndexThreshold) capacity += kIndexThreshold;
+    void* grown = IDL_ReAllocVec(index_->array, sizeof(T_ChildEntry*) * static_cast<size_t>(capacity), kMemClear);
+    if (grown == nullptr) {
+      // Nothing found, nothing raised: the lookup simply fails.
+      index_->used = index_->capacity = 0;
+      return nullptr;
+    }
+    index_->array = static_cast<T_ChildEntry**>(grown);
+    index_->capacity = capacity;
+  }
+  const int32_t fill_to = i + kIndexStep < count_ ? i + kIndexStep : count_;
+  T_ChildEntry* entry = index_->used > 0 ? index_->array[index_->used - 1]->next : first_;
+  for (int32_t slot = index_->used; slot < fill_to; ++slot) {
+    index_->array[slot] = entry;
+    entry = entry->next;
+  }
+  index_->used = fill_to;
+  return index_->array[i];
+}
+
+int32_t T_ChildList::IndexOf(const T_ChildEntry* entry) const {
+  int32_t index = 0;
+  for (const T_ChildEntry* e = first_; e != nullptr && e != entry; e = e->next) ++index;
+  return index;
+}
+
+// ---------------------------------------------------------------------------
+// Container nodes
+
+T_ContainerNode::~T_ContainerNode() { ReleaseChildren(); }
+
+void T_ContainerNode::ReleaseContents() { ReleaseChildren(); }
+
+void T_ContainerNode::ReleaseChildren() {
+  DropWatchers(watchers_);
+  while (T_ChildEntry* first = children_.First()) {
+    if (first->node != nullptr) first->node->ReleaseContents();
+    // Releasing a child may have changed the list; start again from its head.
+    if (children_.First() != first) continue;
+    children_.Unlink(first);
+    delete first;
+  }
+  children_.ResetIndex();
+}
+
+bool T_ContainerNode::DeliverEvent(T_NotifyEvent& event) {
+  return OfferThenClimb(watchers_, *this, event);
+}
+
+T_NameAtom* T_DirNode::TypeAtom() const { return BuiltinTypeAtom(BuiltinKind::kDir); }
+T_Position* T_DirNode::OpenPosition(T_Position*) { return new T_ContainerPosition(this); }
+
+T_NameAtom* T_AnonymousNode::TypeAtom() const { return BuiltinTypeAtom(BuiltinKind::kAnonymous); }
+T_Position* T_AnonymousNode::OpenPosition(T_Position*) { return new T_AnonymousPosition(this); }
+
+T_NameAtom* T_MultiNameNode::TypeAtom() const { return BuiltinTypeAtom(BuiltinKind::kMultiName); }
+T_Position* T_MultiNameNode::OpenPosition(T_Position*) { return new T_MultiNamePosition(this); }
+
+T_TypeFactory* NewContainerFactory(BuiltinKind kind, T_NameAtom* type) {
+  switch (kind) {
+    case BuiltinKind::kAnonymous:
+      return new T_ContainerFactory<T_AnonymousNode>(type);
+    case BuiltinKind::kMultiName:
+      return new T_ContainerFactory<T_MultiNameNode>(type);
+    default:
+      return new T_ContainerFactory<T_DirNode>(type);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// T_ContainerPosition
+
+T_ContainerPosition* T_ContainerPosition::NewSibling(T_ChildEntry* current) const {
+  return new T_ContainerPosition(container_, current);
+}
+
+T_Position* T_ContainerPosition::Clone() const { return NewSibling(current_); }
+
+bool T_ContainerPosition::IsEqual(const T_Position& other) const {
+  if (other.Container() != container_) return false;
+  const auto* same = dynamic_cast<const T_ContainerPosition*>(&other);
+  return same != nullptr && same->current_ == current_;
+}
+
+bool T_ContainerPosition::IsContainerEmpty() const { return container_->Children().Count() == 0; }
+int32_t T_ContainerPosition::ChildCount() const { return container_->Children().Count(); }
+T_Node* T_ContainerPosition::Container() const { return container_; }
+
+bool T_ContainerPosition::HasParent() const {
+  if (container_->Parent() == nullptr) return AtChild();
+  for (T_Node* node = container_->Parent(); node != nullptr; node = node->Parent()) {
+    if (!node->IsPart()) return true;
+  }
+  return false;
+}
+
+T_Position* T_ContainerPosition::ParentPosition() const {
+  T_Node* remembered = container_;
+  T_Node* node = container_->Parent();
+  while (node != nullptr && node->IsPart()) {
+    remembered = node;
+    node = node->Parent();
+  }
+  if (node != nullptr) {
+    PositionHolder parent(node->OpenPosition(nullptr));
+    if (!parent) ThrowDatabaseError(kErrNoParent);
+    parent->GoToNode(remembered);
+    return parent.release();
+  }
+  if (current_ != nullptr) return NewSibling(nullptr);
+  ThrowDatabaseError(kErrNoParent);
+}
+
+T_NotifyConnection* T_ContainerPosition::ConnectContainerWatcher(T_Notify* notify) {
+  return ConnectWatcher(container_->Watchers(), notify);
+}
+
+bool T_ContainerPosition::ResolveStep(PathWalker& walker) { return walker.Step(); }
+
+void T_ContainerPosition::EnableEvents(bool enable) {
+  if (enable) {
+    --events_off_;
+  } else {
+    ++events_off_;
+  }
+}
+
+bool T_ContainerPosition::EventsEnabled() const { return events_off_ == 0; }
+bool T_ContainerPosition::AtChild() const { return current_ != nullptr; }
+
+void T_ContainerPosition::GoToNode(T_Node* node) {
+  current_ = container_->Children().First();
+  while (current_ != nullptr && current_->node != node) current_ = current_->next;
+}
+
+T_Node* T_ContainerPosition::CurrentNode() const { return current_ ? current_->node : nullptr; }
+
+bool T_ContainerPosition::IsContainer() const {
+  T_Node* node = DesignatedNode();
+  return node != nullptr && node->IsContainer();
+}
+
+bool T_ContainerPosition::IsLink() const {
+  return current_ != nullptr && current_->node != nullptr && current_->node->IsLink();
+}
+
+bool T_ContainerPosition::IsAnonymous() const {
+  T_Node* node = DesignatedNode();
+  return node != nullptr && node->IsAnonymous();
+}
+
+bool T_ContainerPosition::IsMultiName() const {
+  T_Node* node = DesignatedNode();
+  return node != nullptr && node->IsMultiName();
+}
+
+bool T_ContainerPosition::SpareQuery() const { return false; }
+
+T_CurrentKind T_ContainerPosition::CurrentKind() const {
+  if (current_ == nullptr || current_->node == nullptr) return T_CurrentKind{0, nullptr, nullptr};
+  T_Node* node = current_->node;
+  const uint16_t flags = (node->IsContainer() ? kCurrentIsContainer : 0) |
+                         (node->IsLink() ? kCurrentIsLink : 0);
+  return T_CurrentKind{flags, node->TypeAtom(), nullptr};
+}
+
+T_Position* T_ContainerPosition::Enter() {
+  if (current_ == nullptr || current_->node == nullptr) return nullptr;
+  return current_->node->OpenPosition(this);
+}
+
+bool T_ContainerPosition::Begin() {
+  current_ = container_->Children().First();
+  return current_ != nullptr;
+}
+
+bool T_ContainerPosition::GoToIndex(uint32_t index) {
+  current_ = index > static_cast<uint32_t>(std::numeric_limits<int32_t>::max())
+                 ? nullptr
+                 : container_->Children().At(static_cast<int32_t>(index));
+  return current_ != nullptr;
+}
+
+uint32_t T_ContainerPosition::CurrentIndex() const {
+  if (current_ == nullptr) return kNoIndex;
+  return static_cast<uint32_t>(container_->Children().IndexOf(current_));
+}
+
+bool T_ContainerPosition::MoveToIndex(uint32_t index, bool events) {
+  if (current_ == nullptr) ThrowDatabaseError(kErrGeneral);
+  T_ChildList& children = container_->Children();
+  T_ChildEntry* before = index < static_cast<uint32_t>(children.Count())
+                             ? children.At(static_cast<int32_t>(index))
+                             : nullptr;
+  children.ResetIndex();
+  if (before != current_) {
+    children.Unlink(current_);
+    children.InsertBefore(current_, before);
+    children.ResetIndex();
+  }
+  if (!events || events_off_ != 0) return false;
+  return RaiseTreeEvent(TreeEvent::kMade, *this, current_->watchers, current_->node);
+}
+
+bool T_ContainerPosition::Next() {
+  if (current_ == nullptr) return false;
+  current_ = current_->next;
+  return current_ != nullptr;
+}
+
+T_ChildEntry* T_ContainerPosition::FindFrom(T_ChildEntry* from, const T_NameAtom& name) const {
+  T_ChildEntry* entry = from;
+  if (!name.HasOwnText()) {
+    // Bound names compare by their entry alone, unless a child keeps its own text.
+    for (; entry != nullptr; entry = entry->next) {
+      if (entry->name.entry == name.entry && !entry->name.HasOwnText()) return entry;
+      if (entry->name.HasOwnText() && AtomsEqual(entry->name, name)) return entry;
+    }
+    return nullptr;
+  }
+  for (; entry != nullptr; entry = entry->next) {
+    if (AtomsEqual(entry->name, name)) return entry;
+  }
+  return nullptr;
+}
+
+bool T_ContainerPosition::Find(T_NameAtom& name) {
+  current_ = FindFrom(container_->Children().First(), name);
+  return current_ != nullptr;
+}
+
+bool T_ContainerPosition::Match(const char* pattern) {
+  for (T_ChildEntry* entry = current_; entry != nullptr; entry = entry->next) {
+    if (IDL_MatchPatternList(pattern, entry->name.Text(), 0)) {
+      current_ = entry;
+      return true;
+    }
+  }
+  current_ = nullptr;
+  return false;
+}
+
+bool T_ContainerPosition::MayRemove(bool recursive) {
+  if (current_ == nullptr || current_->node == nullptr || !current_->node->IsContainer()) {
+    return true;
+  }
+  PositionHolder inside(current_->node->OpenPosition(this));
+  if (!inside || inside->IsContainerEmpty()) return true;
+  if (!recursive) return false;
+  for (bool more = inside->Begin(); more; more = inside->Next()) {
+    if (!inside->MayRemove(true)) return false;
+  }
+  return true;
+}
+
+bool T_ContainerPosition::Remove(bool recursive, bool events) {
+  if (current_ == nullptr) ThrowDatabaseError(kErrGeneral);
+  T_Node* node = current_->node;
+  if (!recursive && node != nullptr && node->IsContainer()) {
+    PositionHolder inside(node->OpenPosition(this));
+    if (inside && !inside->IsContainerEmpty()) ThrowDatabaseError(kErrNotEmpty);
+  }
+  if (node != nullptr) node->ReleaseContents();
+  T_ChildEntry* removed = current_;
+  current_ = removed->next;
+  container_->Children().Unlink(removed);
+  delete removed;
+  if (!events || events_off_ != 0) return false;
+  return RaiseTreeEvent(TreeEvent::kRemoved, *this, container_->Watchers(), container_);
+}
+
+T_ChildEntry* T_ContainerPosition::AppendEntry(T_NameAtom* name, T_Node* node) {
+  NodeHolder owned(node);
+  auto* entry = new T_ChildEntry();
+  if (name != nullptr) {
+    try {
+      AssignAtom(entry->name, *name);
+    } catch (...) {
+      delete entry;
+      throw;
+    }
+  }
+  if (node != nullptr) node->SetParent(container_);
+  entry->node = owned.release();
+  container_->Children().InsertBefore(entry, nullptr);
+  current_ = entry;
+  return entry;
+}
+
+void T_ContainerPosition::SendMadeEvent(bool events) {
+  if (events && events_off_ == 0) {
+    RaiseTreeEvent(TreeEvent::kMade, *this, container_->Watchers(), container_);
+  }
+}
+
+int32_t T_ContainerPosition::Insert(T_NameAtom* name, T_Node* node, bool events) {
+  NodeHolder owned(node);
+  if (name == nullptr) return kErrExists;
+  BindAtom(*name, Names());
+  if (FindFrom(container_->Children().First(), *name) != nullptr) return kErrExists;
+  AppendEntry(name, owned.release());
+  SendMadeEvent(events);
+  return kErrNone;
+}
+
+void T_ContainerPosition::ReadRequest(T_ValueRequest& request) {
+  DesignatedNode()->ReadRequest(request);
+}
+
+void T_ContainerPosition::WriteRequest(T_ValueRequest& request, bool events) {
+  DesignatedNode()->WriteRequest(request);
+  if (!events || events_off_ != 0) return;
+  if (current_ != nullptr) {
+    RaiseTreeEvent(TreeEvent::kSet, *this, current_->watchers, current_->node);
+  } else {
+    RaiseTreeEvent(TreeEvent::kSet, *this, container_->Watchers(), container_);
+  }
+}
+
+T_NameAtom* T_ContainerPosition::TypeAtom() const { return DesignatedNode()->TypeAtom(); }
+
+T_NameAtom* T_ContainerPosition::CurrentName() {
+  if (current_ == nullptr) ThrowDatabaseError(kErrGeneral);
+  return &current_->name;
+}
+
+bool T_ContainerPosition::MayTakeName(T_NameAtom& name) {
+  if (current_ == nullptr) return false;
+  T_ChildEntry* holder = FindFrom(container_->Children().First(), name);
+  return holder == nullptr || holder == current_;
+}
+
+void T_ContainerPosition::RenameCurrent(T_NameAtom& name) {
+  if (current_ == nullptr) ThrowDatabaseError(kErrGeneral);
+  BindAtom(name, Names());
+  T_ChildEntry* holder = FindFrom(container_->Children().First(), name);
+  if (holder == current_) return;
+  if (holder != nullptr) ThrowDatabaseError(kErrExists);
+  AssignAtom(current_->name, name);
+}
+
+T_NotifyConnection* T_ContainerPosition::ConnectChildWatcher(T_Notify* notify) {
+  if (current_ == nullptr) ThrowDatabaseError(kErrGeneral);
+  return ConnectWatcher(current_->watchers, notify);
+}
+
+T_Node* T_ContainerPosition::ExchangeNode(T_Node* node) {
+  if (current_ == nullptr) ThrowDatabaseError(kErrGeneral);
+  T_Node* taken = current_->node;
+  current_->node = node;
+  if (node != nullptr) node->SetParent(container_);
+  if (taken != nullptr) taken->SetParent(nullptr);
+  return taken;
+}
+
+bool T_ContainerPosition::Touch() {
+  if (events_off_ != 0) return false;
+  if (current_ != nullptr) {
+    return RaiseTreeEvent(TreeEvent::kTouched, *this, current_->watchers, current_->node);
+  }
+  return RaiseTreeEvent(TreeEvent::kTouched, *this, container_->Watchers(), container_);
+}
+
+// ---------------------------------------------------------------------------
+// T_AnonymousPosition
+
+T_AnonymousPosition::T_AnonymousPosition(T_ContainerNode* container, T_ChildEntry* current)
+    : T_ContainerPosition(container, current) {
+  InitEmbeddedAtom(generated_name_);
+}
+
+T_AnonymousPosition::~T_AnonymousPosition() { DestroyEmbeddedAtom(generated_name_); }
+
+T_ContainerPosition* T_AnonymousPosition::NewSibling(T_ChildEntry* current) const {
+  return new T_AnonymousPosition(container_, current);
+}
+
+bool T_AnonymousPosition::Find(T_NameAtom& name) {
+  const char* text = name.Text();
+  const int64_t count = container_->Children().Count();
+  int64_t target = -1;
+  if (std::strcmp(text, "#<") == 0) {
+    target = 0;
+  } else if (std::strcmp(text, ".") == 0 || std::strcmp(text, ">#") == 0) {
+    target = count - 1;
+  } else if (text[0] == '-') {
+    target = count - 1 - LeadingNumber(text + 1);
+  } else if (IsDigit(text[0])) {
+    target = LeadingNumber(text);
+  }
+  current_ = target >= 0 ? container_->Children().At(static_cast<int32_t>(target)) : nullptr;
+  return current_ != nullptr;
+}
+
+bool T_AnonymousPosition::Match(const char*) {
+  current_ = nullptr;
+  return false;
+}
+
+int32_t T_AnonymousPosition::Insert(T_NameAtom* name, T_Node* node, bool events) {
+  T_ChildEntry* entry = AppendEntry(nullptr, node);
+  if (name != nullptr) {
+    const char* text = name->Text();
+    const int64_t count = container_->Children().Count();
+    int64_t target = -1;
+    if (text[0] == '-' && IsDigit(text[1])) {
+      target = count - 1 - LeadingNumber(text + 1);
+    } else if (IsDigit(text[0])) {
+      target = LeadingNumber(text);
+    }
+    if (target >= 0 && target < count) {
+      T_ChildList& children = container_->Children();
+      T_ChildEntry* before = children.At(static_cast<int32_t>(target));
+      children.ResetIndex();
+      if (before != entry) {
+        children.Unlink(entry);
+        children.InsertBefore(entry, before);
+      }
+    }
+  }
+  SendMadeEvent(events);
+  return kErrNone;
+}
+
+T_NameAtom* T_AnonymousPosition::CurrentName() {
+  char text[16];
+  std::snprintf(text, sizeof text, "%d", static_cast<int32_t>(CurrentIndex()));
+  AtomRef generated(NewFreeAtom(text));
+  AssignAtom(generated_name_, *generated);
+  return &generated_name_;
+}
+
+bool T_AnonymousPosition::MayTakeName(T_NameAtom&) { return false; }
+
+void T_AnonymousPosition::RenameCurrent(T_NameAtom&) { ThrowDatabaseError(kErrExists); }
+
+// ---------------------------------------------------------------------------
+// T_MultiNamePosition
+
+T_ContainerPosition* T_MultiNamePosition::NewSibling(T_ChildEntry* current) const {
+  return new T_MultiNamePosition(container_, current);
+}
+
+bool T_MultiNamePosition::Find(T_NameAtom& name) {
+  T_ChildEntry* from = current_ != nullptr ? current_->next : container_->Children().First();
+  current_ = FindFrom(from, name);
+  return current_ != nullptr;
+}
+
+int32_t T_MultiNamePosition::Insert(T_NameAtom* name, T_Node* node, bool events) {
+  NodeHolder owned(node);
+  if (name == nullptr) return kErrExists;
+  BindAtom(*name, Names());
+  AppendEntry(name, owned.release());
+  SendMadeEvent(events);
+  return kErrNone;
+}
+
+bool T_MultiNamePosition::MayTakeName(T_NameAtom&) { return true; }
+
+void T_MultiNamePosition::RenameCurrent(T_NameAtom& name) {
+  if (current_ == nullptr) ThrowDatabaseError(kErrGeneral);
+  BindAtom(name, Names());
+  AssignAtom(current_->name, name);
+}
+
+}  // namespace database

@@ -1,0 +1,227 @@
+// Container nodes: "dir" (unique names), "anonymous" (numbered children) and
+// "multiname" (names may repeat). All three keep their children in one list
+// in order, reach a child by position through a lazily built index, and are
+// changed and searched only through their position classes.
+#ifndef VELTRA_SRC_CORE_CONTAINERS_H_
+#define VELTRA_SRC_CORE_CONTAINERS_H_
+
+#include <cstdint>
+
+#include "core/name_atom.h"
+#include "core/node.h"
+#include "core/position.h"
+#include "core/type_registry.h"
+
+namespace database {
+
+struct T_NotifyList;
+
+// One child: its node (owned), its name and its watchers.
+struct T_ChildEntry : BlockPoolObject {
+  T_ChildEntry* next = nullptr;
+  T_ChildEntry* previous = nullptr;
+  T_Node* node = nullptr;
+  T_NameAtom name;   // embedded, count 1 of its own; empty in "anonymous"
+  T_NotifyList* watchers = nullptr;
+
+  T_ChildEntry();
+  ~T_ChildEntry();
+  T_ChildEntry(const T_ChildEntry&) = delete;
+  T_ChildEntry& operator=(const T_ChildEntry&) = delete;
+};
+
+// Entries by position: slot i holds the entry at position i for i < used.
+// Lookups extend it on demand; removals and moves reset it.
+struct T_PositionIndex : BlockPoolObject {
+  int32_t used = 0;
+  int32_t capacity = 0;
+  T_ChildEntry** array = nullptr;  // process heap
+  ~T_PositionIndex();
+};
+
+// Containers with fewer children are walked; the index serves larger ones.
+constexpr int32_t kIndexThreshold = 50;
+constexpr int32_t kIndexStep = 100;
+
+class T_ChildList {
+ public:
+  T_ChildList();
+  ~T_ChildList();
+  T_ChildList(const T_ChildList&) = delete;
+  T_ChildList& operator=(const T_ChildList&) = delete;
+
+  T_ChildEntry* First() const { return first_; }
+  T_ChildEntry* Last() const { return last_; }
+  int32_t Count() const { return count_; }
+
+  // Links the entry in before `before` (null: at the end). Appending keeps
+  // the index; inserting elsewhere resets it.
+  void InsertBefore(T_ChildEntry* entry, T_ChildEntry* before);
+  // Unlinks the entry and resets the index.
+  void Unlink(T_ChildEntry* entry);
+  // The entry at position i, or null when there is none.
+  T_ChildEntry* At(int32_t i);
+  // Position of an entry (entries before it).
+  int32_t IndexOf(const T_ChildEntry* entry) const;
+  void ResetIndex() {
+    if (index_ != nullptr) index_->used = 0;
+  }
+  const T_PositionIndex* Index() const { return index_; }
+
+ private:
+  T_ChildEntry* first_ = nullptr;
+  T_ChildEntry* last_ = nullptr;
+  int32_t count_ = 0;
+  T_PositionIndex* index_ = nullptr;
+};
+
+class T_ContainerNode : public T_Node {
+ public:
+  ~T_ContainerNode() override;
+  void ReleaseContents() override;
+  bool IsContainer() const override { return true; }
+  bool DeliverEvent(T_NotifyEvent& event) override;
+  // The child count, then one record per child (stream_nodes_containers.cc).
+  void Save(T_POStream& stream) override;
+  void Load(T_PIStream& stream) override;
+
+  T_ChildList& Children() { return children_; }
+  T_NotifyList*& Watchers() { return watchers_; }
+
+ protected:
+  T_ContainerNode() = default;
+  // Removes and releases every child, children before their container.
+  void ReleaseChildren();
+
+ private:
+  T_ChildList children_;
+  T_NotifyList* watchers_ = nullptr;
+};
+
+class T_DirNode : public T_ContainerNode {
+ public:
+  T_Node* Clone() override { return new T_DirNode(); }
+  T_NameAtom* TypeAtom() const override;
+  T_Position* OpenPosition(T_Position* at) override;
+};
+
+class T_AnonymousNode : public T_ContainerNode {
+ public:
+  T_Node* Clone() override { return new T_AnonymousNode(); }
+  bool IsAnonymous() const override { return true; }
+  T_NameAtom* TypeAtom() const override;
+  T_Position* OpenPosition(T_Position* at) override;
+};
+
+class T_MultiNameNode : public T_ContainerNode {
+ public:
+  T_Node* Clone() override { return new T_MultiNameNode(); }
+  bool IsMultiName() const override { return true; }
+  T_NameAtom* TypeAtom() const override;
+  T_Position* OpenPosition(T_Position* at) override;
+};
+
+// The position of a "dir" (and the base of the other two): a container and
+// its current entry (null: none; the position then designates the container).
+class T_ContainerPosition : public T_Position {
+ public:
+  explicit T_ContainerPosition(T_ContainerNode* container, T_ChildEntry* current = nullptr)
+      : container_(container), current_(current) {}
+
+  T_Position* Clone() const override;
+  bool IsEqual(const T_Position& other) const override;
+  bool IsContainerEmpty() const override;
+  int32_t ChildCount() const override;
+  T_Node* Container() const override;
+  bool HasParent() const override;
+  T_Position* ParentPosition() const override;
+  T_NotifyConnection* ConnectContainerWatcher(T_Notify* notify) override;
+  bool ResolveStep(PathWalker& walker) override;
+  void EnableEvents(bool enable) override;
+  bool EventsEnabled() const override;
+  bool AtChild() const override;
+  void GoToNode(T_Node* node) override;
+  bool IsContainer() const override;
+  bool IsLink() const override;
+  bool IsAnonymous() const override;
+  bool IsMultiName() const override;
+  bool SpareQuery() const override;
+  T_CurrentKind CurrentKind() const override;
+  T_Position* Enter() override;
+  bool Begin() override;
+  bool GoToIndex(uint32_t index) override;
+  uint32_t CurrentIndex() const override;
+  bool MoveToIndex(uint32_t index, bool events) override;
+  bool Next() override;
+  bool Find(T_NameAtom& name) override;
+  bool Match(const char* pattern) override;
+  bool MayRemove(bool recursive) override;
+  bool Remove(bool recursive, bool events) override;
+  int32_t Insert(T_NameAtom* name, T_Node* node, bool events) override;
+  void ReadRequest(T_ValueRequest& request) override;
+  void WriteRequest(T_ValueRequest& request, bool events) override;
+  T_NameAtom* TypeAtom() const override;
+  T_NameAtom* CurrentName() override;
+  bool MayTakeName(T_NameAtom& name) override;
+  void RenameCurrent(T_NameAtom& name) override;
+  T_NotifyConnection* ConnectChildWatcher(T_Notify* notify) override;
+  T_Node* ExchangeNode(T_Node* node) override;
+  bool Touch() override;
+  T_Node* CurrentNode() const override;
+
+  T_ContainerNode* ContainerNode() const { return container_; }
+  T_ChildEntry* CurrentEntry() const { return current_; }
+
+ protected:
+  // Appends a new entry for the node under the name (copied) and makes it
+  // current; the node's parent becomes the container.
+  T_ChildEntry* AppendEntry(T_NameAtom* name, T_Node* node);
+  void SendMadeEvent(bool events);
+  // The first entry from `from` on whose name equals the atom, or null.
+  T_ChildEntry* FindFrom(T_ChildEntry* from, const T_NameAtom& name) const;
+  // A position of the same class on (container, current).
+  virtual T_ContainerPosition* NewSibling(T_ChildEntry* current) const;
+
+  T_ContainerNode* container_;
+  T_ChildEntry* current_;
+  int16_t events_off_ = 0;
+};
+
+class T_AnonymousPosition : public T_ContainerPosition {
+ public:
+  explicit T_AnonymousPosition(T_ContainerNode* container, T_ChildEntry* current = nullptr);
+  ~T_AnonymousPosition() override;
+
+  bool Find(T_NameAtom& name) override;
+  bool Match(const char* pattern) override;
+  int32_t Insert(T_NameAtom* name, T_Node* node, bool events) override;
+  T_NameAtom* CurrentName() override;
+  bool MayTakeName(T_NameAtom& name) override;
+  void RenameCurrent(T_NameAtom& name) override;
+
+ protected:
+  T_ContainerPosition* NewSibling(T_ChildEntry* current) const override;
+
+ private:
+  T_NameAtom generated_name_;  // the current index as text
+};
+
+class T_MultiNamePosition : public T_ContainerPosition {
+ public:
+  using T_ContainerPosition::T_ContainerPosition;
+
+  bool Find(T_NameAtom& name) override;
+  int32_t Insert(T_NameAtom* name, T_Node* node, bool events) override;
+  bool MayTakeName(T_NameAtom& name) override;
+  void RenameCurrent(T_NameAtom& name) override;
+
+ protected:
+  T_ContainerPosition* NewSibling(T_ChildEntry* current) const override;
+};
+
+// The factory of a container kind (kDir, kAnonymous or kMultiName).
+T_TypeFactory* NewContainerFactory(BuiltinKind kind, T_NameAtom* type);
+
+}  // namespace database
+
+#endif  // VELTRA_SRC_CORE_CONTAINERS_H_

@@ -1,0 +1,64 @@
+#include "core/iterator.h"
+
+#include <new>
+
+#include "core/block_pool.h"
+#include "core/errors.h"
+#include "core/node.h"
+
+namespace database {
+
+T_IteratorHandle* NewIteratorHandle(PositionHolder position) {
+  void* record = HandleFreeList().Take();
+  auto* handle = static_cast<T_IteratorHandle*>(record);
+  handle->position = position.release();
+  return handle;
+}
+
+void FreeIteratorHandle(T_IteratorHandle* handle) {
+  if (handle == nullptr) return;
+  delete handle->position;
+  HandleFreeList().Give(handle);
+}
+
+void FollowAndEnter(PositionHolder& position) {
+  while (position->AtChild() && (position->IsContainer() || position->IsLink())) {
+    PositionHolder inside(position->Enter());
+    if (!inside) ThrowDatabaseError(kErrCannotEnter);
+    position = std::move(inside);
+  }
+}
+
+void FollowLinks(PositionHolder& position) {
+  while (position && position->AtChild() && position->IsLink()) {
+    PositionHolder target;
+    try {
+      target.reset(position->Enter());
+    } catch (const error_type&) {
+      target.reset();
+    }
+    position = std::move(target);
+  }
+}
+
+void EnterDesignated(PositionHolder& position) {
+  FollowLinks(position);
+  if (!position) ThrowDatabaseError(kErrNotFound);
+  if (!position->AtChild()) return;
+  PositionHolder inside(position->Enter());
+  if (!inside) ThrowDatabaseError(kErrCannotEnter);
+  position = std::move(inside);
+}
+
+void ParentSteps(PositionHolder& position, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) position.reset(position->ParentPosition());
+}
+
+int32_t InsertIntoDesignated(PositionHolder position, T_NameAtom* name, T_Node* node,
+                             bool events) {
+  NodeHolder owned(node);
+  EnterDesignated(position);
+  return position->Insert(name, owned.release(), events);
+}
+
+}  // namespace database

@@ -1,0 +1,74 @@
+// Start and stop of the library, its version and the last error exports.
+#include "core/library.h"
+
+#include <new>
+
+#include "core/errors.h"
+#include "core/root.h"
+#include "veltra/veltra.h"
+
+extern "C" const char* gb_VersionString =
+    "$VER: veltra1 1.42.21  (c) Korval, all rights reserved (14.12.2026)";
+
+namespace database {
+namespace {
+
+int32_t g_use_count = 0;
+int32_t g_debug_setting = 0;
+void* g_module = nullptr;
+
+// Builds the library; false (nothing raised) when any part of it failed.
+bool BuildLibrary() {
+  try {
+    if (!InitDatabase()) return false;
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace
+
+int32_t UseCount() { return g_use_count; }
+int32_t DebugSetting() { return g_debug_setting; }
+void SetModuleHandle(void* module) { g_module = module; }
+void* ModuleHandle() { return g_module; }
+
+}  // namespace database
+
+using namespace database;
+
+int Veltra_Init(void) {
+  if (g_use_count++ > 0) return 1;
+  // After a count that went below 0 the library may still stand.
+  if (Root() != nullptr) return 1;
+  return BuildLibrary() ? 1 : 0;
+}
+
+void Veltra_Cleanup(void) {
+  if (--g_use_count != 0) return;
+  CleanupDatabase();
+}
+
+int Veltra_Info_i(int what) {
+  switch (what) {
+    case 1:
+      return kMajorVersion;
+    case 2:
+      return kBuildNumber;
+    default:
+      return 0;
+  }
+}
+
+int Veltra_LastError(void) { return LastPublicError(); }
+
+int Veltra_SetError_hi(Veltra_DriverHandle, int code) {
+  SetLastPublicError(code);
+  return code;
+}
+
+int Veltra_Debug(int value) {
+  g_debug_setting = value;
+  return value;
+}

@@ -1,0 +1,213 @@
+#include "core/name_atom.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/block_pool.h"
+#include "core/errors.h"
+
+namespace database {
+namespace {
+
+int64_t CompareTexts(T_AvlTree*, const void* node_key, const void* new_key) {
+  const auto* a = static_cast<const unsigned char*>(node_key);
+  const auto* b = static_cast<const unsigned char*>(new_key);
+  while (*a != 0 && *a == *b) {
+    ++a;
+    ++b;
+  }
+  return *a < *b ? -1 : (*a > *b ? 1 : 0);
+}
+
+T_NameAtom* NewPooledAtom() {
+  void* record = AtomFreeList().Take();
+  auto* atom = new (record) T_NameAtom();
+  atom->count = 0;
+  atom->entry = nullptr;
+  return atom;
+}
+
+void FreeOwnText(T_NameAtom& atom) { string_free(atom.text); }
+
+// Replaces the atom's own text with `length` bytes of `text`; false (atom
+// unchanged) when memory cannot be had.
+bool SetOwnText(T_NameAtom& atom, const char* text, size_t length) {
+  if (text[length] == 0) {
+    T_String copy(text);
+    if (string_isnull(copy)) return false;
+    atom.text = std::move(copy);
+    return true;
+  }
+  std::string terminated(text, length);
+  T_String copy(terminated.c_str());
+  if (string_isnull(copy)) return false;
+  atom.text = std::move(copy);
+  return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Registry
+
+T_NameRegistry::T_NameRegistry(IDC_MemPool* entry_pool, IDC_MemPool* text_pool)
+    : entry_pool_(entry_pool), text_pool_(text_pool) {
+  tree_.Init(CompareTexts);
+}
+
+T_NameRegistry::~T_NameRegistry() {
+  // Walking on from a freed entry would climb through freed parents, so the
+  // entries are collected before any goes back to its pool.
+  std::vector<T_NameRegistryEntry*> entries;
+  entries.reserve(count_);
+  for (T_AvlNode* node = AVL_First(&tree_); node != nullptr; node = AVL_Next(&tree_, node)) {
+    entries.push_back(reinterpret_cast<T_NameRegistryEntry*>(node));
+  }
+  tree_.Init(CompareTexts);
+  for (T_NameRegistryEntry* entry : entries) {
+    PoolFreeMem(text_pool_, const_cast<char*>(entry->text));
+    PoolFreeMem(entry_pool_, entry);
+  }
+}
+
+T_NameRegistryEntry* T_NameRegistry::Find(const char* text) const {
+  const T_AvlNode* nil = tree_.Nil();
+  T_AvlNode* node = tree_.Root();
+  auto* self = const_cast<T_AvlTree*>(&tree_);
+  while (node != nullptr && node != nil) {
+    const int64_t order = CompareTexts(self, node->key, text);
+    if (order == 0) return reinterpret_cast<T_NameRegistryEntry*>(node);
+    node = order < 0 ? node->right : node->left;
+  }
+  return nullptr;
+}
+
+T_NameRegistryEntry* T_NameRegistry::FindOrAdd(const char* text, bool* added) {
+  if (T_NameRegistryEntry* entry = Find(text)) {
+    if (added) *added = false;
+    return entry;
+  }
+  const size_t length = std::strlen(text);
+  auto* copy = static_cast<char*>(PoolAllocMem(text_pool_, length + 1, 0));
+  auto* entry = static_cast<T_NameRegistryEntry*>(PoolAllocMem(entry_pool_, sizeof(T_NameRegistryEntry), kMemClear));
+  if (copy == nullptr || entry == nullptr) {
+    PoolFreeMem(text_pool_, copy);
+    PoolFreeMem(entry_pool_, entry);
+    throw std::bad_alloc();
+  }
+  std::memcpy(copy, text, length + 1);
+  entry->text = copy;
+  entry->length = length;
+  entry->node.key = copy;
+  AVL_Insert(&tree_, &entry->node);
+  ++count_;
+  if (added) *added = true;
+  return entry;
+}
+
+// ---------------------------------------------------------------------------
+// Atoms
+
+const char* T_NameAtom::Text() const {
+  if (HasOwnText()) return string_text(text);
+  if (entry != nullptr) return entry->text;
+  return "";
+}
+
+size_t T_NameAtom::Length() const {
+  if (HasOwnText()) return string_textlen(text);
+  if (entry != nullptr) return entry->length;
+  return 0;
+}
+
+T_NameAtom* NewBoundAtom(T_NameRegistryEntry* entry) {
+  T_NameAtom* atom = NewPooledAtom();
+  atom->entry = entry;
+  return atom;
+}
+
+T_NameAtom* NewFreeAtom(const char* text) { return NewFreeAtom(text, std::strlen(text)); }
+
+T_NameAtom* NewFreeAtom(const char* text, size_t length) {
+  T_NameAtom* atom = NewPooledAtom();
+  if (!SetOwnText(*atom, text, length)) {
+    AddAtomHolder(atom);
+    ReleaseAtomHolder(atom);
+    throw std::bad_alloc();
+  }
+  return atom;
+}
+
+T_NameAtom* NewAtomCopy(const T_NameAtom& other) {
+  if (other.HasOwnText()) return NewFreeAtom(other.Text(), other.Length());
+  return NewBoundAtom(other.entry);
+}
+
+void ReleaseAtomHolder(T_NameAtom* atom) {
+  if (--atom->count > 0) return;
+  FreeOwnText(*atom);
+  atom->~T_NameAtom();
+  AtomFreeList().Give(atom);
+}
+
+void InitEmbeddedAtom(T_NameAtom& atom) {
+  new (&atom) T_NameAtom();
+  atom.count = 1;
+  atom.entry = nullptr;
+}
+
+void DestroyEmbeddedAtom(T_NameAtom& atom) {
+  FreeOwnText(atom);
+  atom.~T_NameAtom();
+}
+
+bool AtomsEqual(const T_NameAtom& a, const T_NameAtom& b) {
+  if (&a == &b) return true;
+  if (a.HasOwnText() || b.HasOwnText()) {
+    const size_t length = a.Length();
+    return length == b.Length() && std::memcmp(a.Text(), b.Text(), length) == 0;
+  }
+  return a.entry == b.entry;
+}
+
+int ExpressionFlags(const char* text) {
+  int flags = 0;
+  for (; *text != 0; ++text) {
+    if (*text == '|') flags |= 1;
+    if (*text == '$') flags |= 2;
+  }
+  return flags;
+}
+
+T_NameRegistryEntry* BindAtom(T_NameAtom& atom, T_NameRegistry& registry) {
+  if (!atom.HasOwnText()) return atom.entry;
+  if (ExpressionFlags(atom.Text()) != 0) return nullptr;
+  atom.entry = registry.FindOrAdd(atom.Text());
+  FreeOwnText(atom);
+  return atom.entry;
+}
+
+T_NameRegistryEntry* BindAtomIfKnown(T_NameAtom& atom, T_NameRegistry& registry) {
+  if (!atom.HasOwnText()) return atom.entry;
+  if (ExpressionFlags(atom.Text()) != 0) return nullptr;
+  T_NameRegistryEntry* entry = registry.Find(atom.Text());
+  if (entry == nullptr) return nullptr;
+  atom.entry = entry;
+  FreeOwnText(atom);
+  return entry;
+}
+
+void AssignAtom(T_NameAtom& target, const T_NameAtom& source) {
+  if (&target == &source) return;
+  if (source.HasOwnText()) {
+    if (!SetOwnText(target, source.Text(), source.Length())) throw std::bad_alloc();
+    return;
+  }
+  FreeOwnText(target);
+  target.entry = source.entry;
+}
+
+}  // namespace database

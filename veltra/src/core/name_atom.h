@@ -1,0 +1,137 @@
+// Name atoms and the name registry.
+//
+// Every name in the tree (a child's name, a path part, a node type) is a
+// counted T_NameAtom. An atom is bound to an entry of the root's name
+// registry (the text interned once, so equal bound names compare by
+// identity), free (a text of its own) or empty (no text at all: the name of
+// an "anonymous" child). Pooled atoms come from the atom free list; atoms
+// embedded in a child entry hold a count of 1 of their own and are never
+// pooled.
+#ifndef VELTRA_SRC_CORE_NAME_ATOM_H_
+#define VELTRA_SRC_CORE_NAME_ATOM_H_
+
+#include <cstddef>
+#include <cstdint>
+
+#include "base/avltree.h"
+#include "base/mempool.h"
+#include "base/string.h"
+
+namespace database {
+
+// One interned text. Entries live as long as the registry.
+struct T_NameRegistryEntry {
+  T_AvlNode node;    // key: the text
+  const char* text;  // NUL-terminated copy
+  size_t length;
+};
+
+// Interned names, ordered by their texts as unsigned bytes (a prefix sorts
+// first). Entries come from one private pool, their text copies from another.
+class T_NameRegistry {
+ public:
+  T_NameRegistry(IDC_MemPool* entry_pool, IDC_MemPool* text_pool);
+  ~T_NameRegistry();
+  T_NameRegistry(const T_NameRegistry&) = delete;
+  T_NameRegistry& operator=(const T_NameRegistry&) = delete;
+
+  // The entry of the text, added when missing (*added tells which, when
+  // asked). Throws std::bad_alloc when the pools give no memory.
+  T_NameRegistryEntry* FindOrAdd(const char* text, bool* added = nullptr);
+  // The entry of the text, or null.
+  T_NameRegistryEntry* Find(const char* text) const;
+  size_t Count() const { return count_; }
+
+ private:
+  T_AvlTree tree_;
+  IDC_MemPool* entry_pool_;
+  IDC_MemPool* text_pool_;
+  size_t count_ = 0;
+};
+
+struct T_NameAtom {
+  int32_t count;                // holders
+  T_NameRegistryEntry* entry;   // bound entry, or null
+  T_String text;                // own text; no buffer while bound
+
+  // Its own text, else its entry's, else "". Never null.
+  const char* Text() const;
+  size_t Length() const;
+  bool HasOwnText() const { return string_isset(text); }
+  bool IsBound() const { return entry != nullptr && !HasOwnText(); }
+  bool IsEmpty() const { return entry == nullptr && !HasOwnText(); }
+};
+
+// Pooled atoms, count 0: the caller adds itself as holder (AtomRef does).
+T_NameAtom* NewBoundAtom(T_NameRegistryEntry* entry);
+T_NameAtom* NewFreeAtom(const char* text);
+T_NameAtom* NewFreeAtom(const char* text, size_t length);
+T_NameAtom* NewAtomCopy(const T_NameAtom& other);
+
+inline void AddAtomHolder(T_NameAtom* atom) { ++atom->count; }
+// Count - 1; the holder that was the last one frees the own text and gives
+// the record back to the atom pool.
+void ReleaseAtomHolder(T_NameAtom* atom);
+
+// Atoms embedded in another record (child entries, generated names): made
+// with a count of 1 that no holder releases; destroyed by their record.
+void InitEmbeddedAtom(T_NameAtom& atom);
+void DestroyEmbeddedAtom(T_NameAtom& atom);
+
+// Equal when both texts are equal byte for byte if either has its own text;
+// otherwise when both are bound to one entry (two empty atoms are equal).
+bool AtomsEqual(const T_NameAtom& a, const T_NameAtom& b);
+
+// 1 when the text holds "|", 2 when it holds "$", or-ed; 0 for a plain name.
+int ExpressionFlags(const char* text);
+
+// Interns a free atom whose text is no expression and binds it, freeing its
+// own text. Bound, empty and expression atoms are left alone. Answers the
+// atom's entry (null for an expression or an empty atom).
+T_NameRegistryEntry* BindAtom(T_NameAtom& atom, T_NameRegistry& registry);
+// The same, but a text the registry does not know leaves the atom free.
+T_NameRegistryEntry* BindAtomIfKnown(T_NameAtom& atom, T_NameRegistry& registry);
+// The target takes a copy of the source's own text (its entry field stays,
+// overridden by the text), or frees its own text and takes the source's entry.
+void AssignAtom(T_NameAtom& target, const T_NameAtom& source);
+
+// A counted reference: one holder of the atom for as long as it lives.
+class AtomRef {
+ public:
+  AtomRef() = default;
+  explicit AtomRef(T_NameAtom* atom) : atom_(atom) {
+    if (atom_) AddAtomHolder(atom_);
+  }
+  AtomRef(const AtomRef& other) : AtomRef(other.atom_) {}
+  AtomRef(AtomRef&& other) noexcept : atom_(other.atom_) { other.atom_ = nullptr; }
+  AtomRef& operator=(AtomRef other) noexcept {
+    T_NameAtom* old = atom_;
+    atom_ = other.atom_;
+    other.atom_ = old;
+    return *this;
+  }
+  ~AtomRef() { Reset(); }
+
+  void Reset() {
+    if (atom_) ReleaseAtomHolder(atom_);
+    atom_ = nullptr;
+  }
+  T_NameAtom* Get() const { return atom_; }
+  T_NameAtom* operator->() const { return atom_; }
+  T_NameAtom& operator*() const { return *atom_; }
+  explicit operator bool() const { return atom_ != nullptr; }
+
+ private:
+  T_NameAtom* atom_ = nullptr;
+};
+
+// Name escaping of arbitrary texts into names of safe characters, and back.
+// Both write a NUL-terminated result into (buffer, size) and raise internal
+// code 15 when it does not fit; unescaping raises code 1 for a malformed
+// escape. On a raise the buffer holds a NUL in its first byte.
+void EscapeName(const char* text, char* buffer, int32_t size);
+void UnescapeName(const char* name, char* buffer, int32_t size);
+
+}  // namespace database
+
+#endif  // VELTRA_SRC_CORE_NAME_ATOM_H_

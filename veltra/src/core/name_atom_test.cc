@@ -1,0 +1,118 @@
+#include "core/name_atom.h"
+
+#include <string>
+
+#include "core/block_pool.h"
+#include "core/errors.h"
+#include "veltra/testing/library_fixture.h"
+#include "core/root.h"
+
+namespace database {
+namespace {
+
+using NameAtomTest = LibraryFixture;
+
+TEST_F(NameAtomTest, RegistryInternsOnceAndOrdersByUnsignedBytes) {
+  T_NameRegistry& names = Names();
+  const size_t before = names.Count();
+  bool added = false;
+  T_NameRegistryEntry* a = names.FindOrAdd("alpha", &added);
+  EXPECT_TRUE(added);
+  EXPECT_EQ(names.FindOrAdd("alpha", &added), a);
+  EXPECT_FALSE(added);
+  EXPECT_EQ(names.Find("Alpha"), nullptr) << "case matters";
+  EXPECT_EQ(names.Find("alph"), nullptr);
+  names.FindOrAdd("alph");
+  names.FindOrAdd("\xE9t\xE9");
+  EXPECT_EQ(names.Count(), before + 3);
+  EXPECT_STREQ(names.Find("\xE9t\xE9")->text, "\xE9t\xE9");
+}
+
+TEST_F(NameAtomTest, StatesTextsAndEquality) {
+  AtomRef bound(NewBoundAtom(Names().FindOrAdd("name")));
+  AtomRef free_same(NewFreeAtom("name"));
+  AtomRef free_other(NewFreeAtom("other"));
+  T_NameAtom empty_a, empty_b;
+  InitEmbeddedAtom(empty_a);
+  InitEmbeddedAtom(empty_b);
+
+  EXPECT_TRUE(bound->IsBound());
+  EXPECT_TRUE(free_same->HasOwnText());
+  EXPECT_TRUE(empty_a.IsEmpty());
+  EXPECT_STREQ(bound->Text(), "name");
+  EXPECT_STREQ(empty_a.Text(), "");
+  EXPECT_EQ(empty_a.Length(), 0u);
+
+  EXPECT_TRUE(AtomsEqual(*bound, *free_same)) << "bound and free atoms of one text";
+  EXPECT_FALSE(AtomsEqual(*bound, *free_other));
+  EXPECT_TRUE(AtomsEqual(empty_a, empty_b));
+  EXPECT_FALSE(AtomsEqual(empty_a, *bound));
+  DestroyEmbeddedAtom(empty_a);
+  DestroyEmbeddedAtom(empty_b);
+}
+
+TEST_F(NameAtomTest, BindingInternsPlainNamesButNotExpressions) {
+  struct Case {
+    const char* text;
+    int flags;
+  } cases[] = {{"plain", 0}, {"a|b", 1}, {"$var", 2}, {"$a|b", 3}, {"", 0}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(ExpressionFlags(c.text), c.flags) << c.text;
+    AtomRef atom(NewFreeAtom(c.text));
+    T_NameRegistryEntry* entry = BindAtom(*atom, Names());
+    if (c.flags == 0) {
+      EXPECT_EQ(entry, Names().Find(c.text)) << c.text;
+      EXPECT_TRUE(atom->IsBound()) << c.text;
+    } else {
+      EXPECT_EQ(entry, nullptr) << c.text;
+      EXPECT_TRUE(atom->HasOwnText()) << c.text;
+      EXPECT_EQ(Names().Find(c.text), nullptr) << c.text;
+    }
+    EXPECT_STREQ(atom->Text(), c.text);
+  }
+}
+
+TEST_F(NameAtomTest, BindIfKnownAddsNothing) {
+  AtomRef unknown(NewFreeAtom("never-registered"));
+  EXPECT_EQ(BindAtomIfKnown(*unknown, Names()), nullptr);
+  EXPECT_TRUE(unknown->HasOwnText());
+  EXPECT_EQ(Names().Find("never-registered"), nullptr);
+  AtomRef known(NewFreeAtom("dir"));
+  EXPECT_NE(BindAtomIfKnown(*known, Names()), nullptr);
+  EXPECT_TRUE(known->IsBound());
+}
+
+TEST_F(NameAtomTest, AssignTakesTextOrEntry) {
+  T_NameAtom target;
+  InitEmbeddedAtom(target);
+  AtomRef free_src(NewFreeAtom("x|y"));
+  AssignAtom(target, *free_src);
+  EXPECT_STREQ(target.Text(), "x|y");
+  AtomRef bound_src(NewBoundAtom(Names().FindOrAdd("bound")));
+  AssignAtom(target, *bound_src);
+  EXPECT_TRUE(target.IsBound());
+  EXPECT_STREQ(target.Text(), "bound");
+  DestroyEmbeddedAtom(target);
+}
+
+TEST_F(NameAtomTest, ReleasedAtomsAreRecycledWithinTheLimit) {
+  FreeList& pool = AtomFreeList();
+  const uint32_t start = pool.CachedCount();
+  T_NameAtom* first = NewFreeAtom("a");
+  {
+    AtomRef hold(first);
+  }
+  EXPECT_EQ(pool.CachedCount(), start + 1);
+  T_NameAtom* again = NewFreeAtom("b");
+  EXPECT_EQ(again, first) << "the free list serves before the block pool";
+  AtomRef keep(again);
+
+  // Releasing 64 at once keeps the cache below its limit: it halves on reaching it.
+  std::vector<T_NameAtom*> many;
+  for (int i = 0; i < 80; ++i) many.push_back(NewFreeAtom("m"));
+  for (T_NameAtom* atom : many) ReleaseAtomHolder((AddAtomHolder(atom), atom));
+  EXPECT_LT(pool.CachedCount(), pool.Limit());
+}
+
+}  // namespace
+}  // namespace database

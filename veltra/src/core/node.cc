@@ -1,0 +1,25 @@
+#include "core/node.h"
+
+#include "core/errors.h"
+#include "core/tree_events.h"
+
+namespace database {
+
+T_Node::~T_Node() { ForgetEndingNode(this); }
+void T_Node::ReleaseContents() {}
+bool T_Node::IsContainer() const { return false; }
+bool T_Node::IsLink() const { return false; }
+bool T_Node::IsPart() const { return false; }
+bool T_Node::IsAnonymous() const { return false; }
+bool T_Node::IsMultiName() const { return false; }
+bool T_Node::IsRoot() const { return parent_ == nullptr; }
+T_Position* T_Node::OpenPosition(T_Position*) { return nullptr; }
+void T_Node::ReadRequest(T_ValueRequest&) { ThrowDatabaseError(kErrNotSupported); }
+void T_Node::WriteRequest(T_ValueRequest&) { ThrowDatabaseError(kErrNotSupported); }
+void T_Node::Save(T_POStream&) {}
+void T_Node::Load(T_PIStream&) {}
+bool T_Node::DeliverEvent(T_NotifyEvent& event) {
+  return PassToParent(*this, event);
+}
+
+}  // namespace database

@@ -1,0 +1,232 @@
+#include "core/path.h"
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "core/errors.h"
+
+namespace database {
+namespace {
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+bool BeginsWithRoot(const T_NameAtom& part) { return part.Text()[0] == '/'; }
+
+AtomRef NewPart(const char* text, size_t length, T_NameRegistry* registry) {
+  AtomRef part(NewFreeAtom(text, length));
+  if (registry != nullptr) BindAtom(*part, *registry);
+  return part;
+}
+
+// The parts of a text in order; false when a part is longer than the limit.
+bool SplitText(const char* text, T_NameRegistry* registry, std::vector<AtomRef>& parts) {
+  const char* p = text;
+  if (*p == '/') {
+    parts.push_back(NewPart("/", 1, registry));
+    ++p;
+  }
+  while (*p != 0) {
+    while (IsSeparator(*p)) ++p;
+    if (*p == 0) break;
+    const char* start = p;
+    while (*p != 0 && !IsSeparator(*p)) {
+      // "c:/" keeps the colon and its separator and ends there.
+      if (*p == ':' && IsSeparator(p[1])) {
+        p += 2;
+        break;
+      }
+      ++p;
+    }
+    const size_t length = static_cast<size_t>(p - start);
+    if (length > kMaxPathPartLength) return false;
+    parts.push_back(NewPart(start, length, registry));
+  }
+  return true;
+}
+
+}  // namespace
+
+T_Path::T_Path(const T_Path& other) { InsertPartsFrom(other, 0, other.count_); }
+
+T_Path& T_Path::operator=(const T_Path& other) {
+  if (this != &other) {
+    T_Path copy(other);
+    std::swap(parts_, copy.parts_);
+    std::swap(count_, copy.count_);
+  }
+  return *this;
+}
+
+T_Path::~T_Path() { Replace(nullptr, 0); }
+
+void T_Path::Replace(AtomRef* parts, int32_t count) {
+  for (int32_t i = 0; i < count_; ++i) parts_[i].~AtomRef();
+  BlockFree(parts_);
+  parts_ = parts;
+  count_ = count;
+}
+
+namespace {
+
+// A new part array of n references, the first `keep` copied from `parts`;
+// the rest are empty references for the caller to fill.
+AtomRef* NewPartArray(int32_t n) {
+  if (n == 0) return nullptr;
+  auto* array = static_cast<AtomRef*>(BlockAlloc(sizeof(AtomRef) * static_cast<size_t>(n)));
+  for (int32_t i = 0; i < n; ++i) new (&array[i]) AtomRef();
+  return array;
+}
+
+}  // namespace
+
+bool T_Path::IsAbsolute() const { return count_ > 0 && BeginsWithRoot(Part(0)); }
+
+void T_Path::Clear() { Replace(nullptr, 0); }
+
+bool T_Path::Parse(const char* text, T_NameRegistry* registry) {
+  std::vector<AtomRef> parts;
+  if (!SplitText(text != nullptr ? text : "", registry, parts)) return false;
+  if (parts.empty()) return true;
+  std::vector<T_NameAtom*> atoms;
+  atoms.reserve(parts.size());
+  for (AtomRef& part : parts) atoms.push_back(part.Get());
+  if (BeginsWithRoot(*atoms[0])) Clear();
+  InsertParts(count_, atoms.data(), static_cast<int32_t>(atoms.size()));
+  return true;
+}
+
+void T_Path::Append(T_NameAtom* part) {
+  if (BeginsWithRoot(*part)) {
+    AtomRef keep(part);  // the part may belong to this path
+    Clear();
+    InsertParts(0, &part, 1);
+    return;
+  }
+  InsertParts(count_, &part, 1);
+}
+
+void T_Path::AppendPath(const T_Path& other) {
+  if (other.count_ == 0) return;
+  T_Path copy(other);
+  if (BeginsWithRoot(copy.Part(0))) Clear();
+  std::vector<T_NameAtom*> atoms;
+  for (int32_t i = 0; i < copy.count_; ++i) atoms.push_back(copy.parts_[i].Get());
+  InsertParts(count_, atoms.data(), copy.count_);
+}
+
+void T_Path::AppendRange(const T_Path& other, int32_t index, int32_t count) {
+  T_Path copy;
+  copy.InsertPartsFrom(other, index, count);
+  for (int32_t i = 0; i < copy.count_; ++i) Append(copy.parts_[i].Get());
+}
+
+void T_Path::InsertPartsFrom(const T_Path& other, int32_t index, int32_t count) {
+  std::vector<T_NameAtom*> atoms;
+  for (int32_t i = 0; i < count; ++i) atoms.push_back(other.parts_[index + i].Get());
+  InsertParts(count_, atoms.data(), count);
+}
+
+void T_Path::InsertParts(int32_t index, T_NameAtom* const* parts, int32_t n) {
+  if (n <= 0) return;
+  const int32_t total = count_ + n;
+  AtomRef* array = NewPartArray(total);
+  for (int32_t i = 0; i < index; ++i) array[i] = parts_[i];
+  for (int32_t i = 0; i < n; ++i) array[index + i] = AtomRef(parts[i]);
+  for (int32_t i = index; i < count_; ++i) array[n + i] = parts_[i];
+  Replace(array, total);
+}
+
+void T_Path::WriteParts(int32_t index, T_NameAtom* const* parts, int32_t n) {
+  if (n <= 0) return;
+  const int32_t end = index + n;
+  if (end > count_) {
+    std::vector<AtomRef> keep(parts, parts + n);  // the parts may belong to this path
+    AtomRef* array = NewPartArray(end);
+    for (int32_t i = 0; i < index; ++i) array[i] = parts_[i];
+    for (int32_t i = 0; i < n; ++i) array[index + i] = keep[static_cast<size_t>(i)];
+    Replace(array, end);
+    return;
+  }
+  for (int32_t i = 0; i < n; ++i) parts_[index + i] = AtomRef(parts[i]);
+}
+
+void T_Path::RemoveParts(int32_t index, int32_t n) {
+  if (n <= 0) return;
+  const int32_t total = count_ - n;
+  AtomRef* array = NewPartArray(total);
+  for (int32_t i = 0; i < index; ++i) array[i] = parts_[i];
+  for (int32_t i = index + n; i < count_; ++i) array[i - n] = parts_[i];
+  Replace(array, total);
+}
+
+void T_Path::Bind(T_NameRegistry& registry) {
+  for (int32_t i = 0; i < count_; ++i) BindAtom(*parts_[i], registry);
+}
+
+bool T_Path::IsEqual(const T_Path& other) const {
+  if (count_ != other.count_) return false;
+  for (int32_t i = 0; i < count_; ++i) {
+    if (!AtomsEqual(Part(i), other.Part(i))) return false;
+  }
+  return true;
+}
+
+bool T_Path::NormaliseRange(int32_t& index, int32_t& count) const {
+  const int64_t n = count_;
+  int64_t first = index;
+  if (first < 0) first += n + 1;
+  const int64_t end = count < 0 ? n + count + 1 : first + count;
+  const int64_t length = end - first;
+  if (length != 0 && !(first >= 0 && first < n && end <= n)) return false;
+  index = static_cast<int32_t>(first);
+  count = length < 0 ? 0 : static_cast<int32_t>(length);
+  return true;
+}
+
+bool T_Path::NormaliseIndex(int32_t& index) const {
+  int64_t at = index;
+  if (at < 0) at += static_cast<int64_t>(count_) + 1;
+  if (at < 0 || at > count_) return false;
+  index = static_cast<int32_t>(at);
+  return true;
+}
+
+bool T_Path::RangeTextSize(int32_t index, int32_t count, int32_t* size) const {
+  if (!NormaliseRange(index, count) || index >= count_) return false;
+  int64_t total = count > 1 ? count - 1 : 0;
+  for (int32_t i = 0; i < count; ++i) total += static_cast<int64_t>(Part(index + i).Length());
+  *size = static_cast<int32_t>(total);
+  return true;
+}
+
+bool T_Path::RangeText(int32_t index, int32_t count, char* buffer, int32_t size) const {
+  if (!NormaliseRange(index, count) || index >= count_) return false;
+  int64_t written = 0;
+  bool any_written = false;
+  auto put = [&](const char* text, size_t length) {
+    if (written + static_cast<int64_t>(length) + 1 > size) return false;
+    std::memcpy(buffer + written, text, length);
+    written += static_cast<int64_t>(length);
+    return true;
+  };
+  for (int32_t i = 0; i < count; ++i) {
+    const T_NameAtom& part = Part(index + i);
+    bool fits;
+    if (BeginsWithRoot(part)) {
+      fits = put("/", 1);
+    } else {
+      fits = (!any_written || put("/", 1)) && put(part.Text(), part.Length());
+      any_written = true;
+    }
+    if (!fits) {
+      if (size > 0) buffer[0] = 0;
+      return false;
+    }
+  }
+  if (size <= 0) return false;
+  buffer[written] = 0;
+  return true;
+}
+
+}  // namespace database

@@ -1,0 +1,70 @@
+// The library root: the one tree of the process and everything that hangs
+// from it (private pools, the name registry, the type registry, the root
+// "dir" node and the state of the last stream operation).
+#ifndef VELTRA_SRC_CORE_ROOT_H_
+#define VELTRA_SRC_CORE_ROOT_H_
+
+#include "base/mempool.h"
+#include "base/string.h"
+#include "core/name_atom.h"
+#include "core/node.h"
+#include "core/type_registry.h"
+
+namespace database {
+
+class T_Root {
+ public:
+  // Makes the two private pools, the empty name registry and the type
+  // registry; the root node is made afterwards (it needs the "dir" factory).
+  T_Root();
+  ~T_Root();
+  T_Root(const T_Root&) = delete;
+  T_Root& operator=(const T_Root&) = delete;
+
+  static void* operator new(size_t size);
+  static void operator delete(void* block);
+
+  T_NameRegistry& Names() { return names_; }
+  T_TypeRegistry& Types() { return types_; }
+  T_Node* RootNode() const { return database_.root_node.get(); }
+
+  // The database record: the root node and the stream state.
+  struct Database {
+    T_TypeRegistry* registry;
+    T_Root* owner;
+    NodeHolder root_node;
+    T_String text;
+    AtomRef format_type;  // of the last save or load
+  };
+  Database& Record() { return database_; }
+
+ private:
+  // Deleted after everything below has gone (members end in reverse order:
+  // the database record, the type registry, the name registry, the pools).
+  struct OwnedPool {
+    IDC_MemPool* pool;
+    ~OwnedPool() { DeleteMemPool(pool); }
+  };
+  OwnedPool entry_pool_;
+  OwnedPool text_pool_;
+  T_NameRegistry names_;
+  T_TypeRegistry types_;
+  Database database_;
+};
+
+// The root while the library is initialised, else null.
+T_Root* Root();
+// The root's registries; the library must be initialised.
+T_NameRegistry& Names();
+T_TypeRegistry& Types();
+
+// Builds the block pool, the free lists, the notification state, the root and
+// its root "dir". False when the notification state cannot be made; memory
+// exhaustion raises std::bad_alloc.
+bool InitDatabase();
+// Tears down what InitDatabase built, in reverse, and the default pool.
+void CleanupDatabase();
+
+}  // namespace database
+
+#endif  // VELTRA_SRC_CORE_ROOT_H_

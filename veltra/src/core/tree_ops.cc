@@ -1,0 +1,102 @@
+#include "core/tree_ops.h"
+
+#include "core/errors.h"
+#include "core/path.h"
+#include "core/path_walker.h"
+#include "core/root.h"
+
+namespace database {
+namespace {
+
+// A failure of a wrapper: stored as `code` with an error cell, else raised.
+AddressedPosition Failed(int32_t* error, int32_t code) {
+  if (error == nullptr) ThrowDatabaseError(code);
+  *error = code;
+  return AddressedPosition();
+}
+
+}  // namespace
+
+bool T_Address::IsShortcut() const {
+  return iterator != nullptr && path == nullptr && (text == nullptr || text[0] == 0);
+}
+
+AddressedPosition ResolveAddress(const T_Address& address, int32_t* error) {
+  if (address.IsShortcut()) return AddressedPosition(address.Start());
+  int32_t walk_error = 0;
+  PositionHolder position =
+      Resolve(error != nullptr ? &walk_error : nullptr, address.Start(), address.path, address.text, false);
+  if (!position) return Failed(error, kErrNotFound);
+  return AddressedPosition(std::move(position));
+}
+
+AddressedPosition ResolveForWriting(const T_Address& address, int32_t* error) {
+  AddressedPosition position = ResolveAddress(address, error);
+  if (position && !position.IsCallers() && address.iterator != nullptr &&
+      !address.iterator->position->EventsEnabled()) {
+    position->EnableEvents(false);
+  }
+  return position;
+}
+
+AddressedPosition ResolveContainer(const T_Address& address, int32_t* error) {
+  AddressedPosition position = ResolveAddress(address, error);
+  if (!position || !position->AtChild()) return position;
+  PositionHolder inside(position->Enter());
+  while (inside && inside->AtChild()) inside.reset(inside->Enter());
+  if (!inside) return Failed(error, kErrCannotEnter);
+  return AddressedPosition(std::move(inside));
+}
+
+PositionHolder ResolveAddressAt(const T_Address& address, int32_t index, int32_t mode,
+                                int32_t* error) {
+  int32_t walk_error = 0;
+  PositionHolder position = ResolveAt(error != nullptr ? &walk_error : nullptr, address.Start(),
+                                      address.path, address.text, index, mode);
+  if (!position) {
+    if (error == nullptr) ThrowDatabaseError(kErrNotFound);
+    *error = kErrNotFound;
+  }
+  return position;
+}
+
+PositionHolder ResolveParentAddress(const T_Address& address) {
+  PositionHolder position = Resolve(nullptr, address.Start(), address.path, address.text, true);
+  if (!position) ThrowDatabaseError(kErrNotFound);
+  return position;
+}
+
+void InsertAtAddress(const T_Address& address, NodeHolder node, int32_t* error) {
+  auto fail = [&](int32_t code) {
+    if (error == nullptr) ThrowDatabaseError(code);
+    *error = code;
+  };
+  // A kind that makes nothing (a part by its type name) must not leave an
+  // entry without a node behind.
+  if (!node) return fail(kErrUnknownType);
+  T_Path combined;
+  if (address.path != nullptr) combined = *address.path;
+  if (address.text != nullptr && !combined.Parse(address.text, &Names())) return fail(kErrNotFound);
+  // Without a part there is no name for the new node: refused before the
+  // tree is touched.
+  if (combined.IsEmpty()) return fail(kErrNotFound);
+  combined.Bind(Names());
+
+  int32_t walk_error = 0;
+  PositionHolder parent =
+      Resolve(error != nullptr ? &walk_error : nullptr, address.Start(), &combined, nullptr, true);
+  if (!parent) return fail(walk_error != 0 ? walk_error : kErrNotFound);
+
+  const bool events = address.iterator == nullptr || address.iterator->position->EventsEnabled();
+  FollowLinks(parent);
+  if (!parent) return fail(kErrCannotEnter);
+  if (parent->AtChild()) {
+    PositionHolder inside(parent->Enter());
+    if (!inside) return fail(kErrCannotEnter);
+    parent = std::move(inside);
+  }
+  const int32_t result = parent->Insert(&combined.LastPart(), node.release(), events);
+  if (result != kErrNone) fail(result);
+}
+
+}  // namespace database

@@ -1,0 +1,81 @@
+// Addresses and the resolution wrappers that every tree operation uses.
+//
+// An address is the triple (iterator handle, path object, path text) that the
+// exports take. When the handle is given, the path object is null and the
+// text is null or empty, the operation acts on the caller's own position (the
+// shortcut); otherwise a new position is resolved and destroyed at the end.
+#ifndef VELTRA_SRC_CORE_TREE_OPS_H_
+#define VELTRA_SRC_CORE_TREE_OPS_H_
+
+#include <cstdint>
+
+#include "core/iterator.h"
+#include "core/node.h"
+#include "core/position.h"
+
+namespace database {
+
+class T_Path;
+class T_Node;
+
+struct T_Address {
+  T_IteratorHandle* iterator;
+  T_Path* path;
+  const char* text;
+
+  // The handle alone, no path, a null or empty text.
+  bool IsShortcut() const;
+  // The caller's position, or null without a handle.
+  T_Position* Start() const { return iterator ? iterator->position : nullptr; }
+};
+
+// A position on the addressed node: either the caller's own (shortcut) or
+// one resolved for the operation and owned here.
+class AddressedPosition {
+ public:
+  AddressedPosition() = default;
+  explicit AddressedPosition(T_Position* callers) : callers_(callers) {}
+  explicit AddressedPosition(PositionHolder owned) : owned_(std::move(owned)) {}
+
+  T_Position* Get() const { return owned_ ? owned_.get() : callers_; }
+  T_Position* operator->() const { return Get(); }
+  T_Position& operator*() const { return *Get(); }
+  explicit operator bool() const { return Get() != nullptr; }
+  bool IsCallers() const { return callers_ != nullptr; }
+
+ private:
+  T_Position* callers_ = nullptr;
+  PositionHolder owned_;
+};
+
+// The resolution wrappers. With an error cell a failure stores 4 there and
+// answers an empty position; without one the walk's own code is raised.
+// Plain resolve (reads and tests), with the shortcut.
+AddressedPosition ResolveAddress(const T_Address& address, int32_t* error);
+// Resolve for writing: as plain, and when the caller's position has its
+// events disabled, so has the resolved one.
+AddressedPosition ResolveForWriting(const T_Address& address, int32_t* error);
+// Resolve container: plain resolve, then entered while it stands at a child
+// (code 5 when that gives nothing).
+AddressedPosition ResolveContainer(const T_Address& address, int32_t* error);
+// Resolve at index (ResolveAt): the child at index in mode 1, counted from the
+// last in mode -1, the resolved position itself in mode 0 with index 0 and
+// any other mode. Never uses the shortcut; a missing child is code 4.
+PositionHolder ResolveAddressAt(const T_Address& address, int32_t index, int32_t mode,
+                                int32_t* error);
+
+// Resolve parent: the position that the address's parts but the last lead
+// to (the place where its last part would stand); raises the walk's code, and
+// 4 when nothing is reached. Never uses the shortcut.
+PositionHolder ResolveParentAddress(const T_Address& address);
+
+// Inserts a new node at the address: the address's last path part names it
+// and the rest leads to the container (followed through links and entered).
+// The node is taken over and released on any failure. An address without a
+// path part is refused with code 4, and a null node with code 17, before the
+// tree is touched. With an error cell the code is stored there, else raised.
+void InsertAtAddress(const T_Address& address, NodeHolder node, int32_t* error);
+
+}  // namespace database
+
+#endif  // VELTRA_SRC_CORE_TREE_OPS_H_

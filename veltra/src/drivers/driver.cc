@@ -1,0 +1,236 @@
+#include "drivers/driver.h"
+
+#include <cstring>
+#include <new>
+
+#include "core/block_pool.h"
+#include "core/containers.h"
+#include "core/errors.h"
+#include "streams/stream_persistent.h"
+#include "values/value_request.h"
+
+namespace database {
+
+void RaiseDriverError() { ThrowDatabaseError(PublicToInternalError(LastPublicError())); }
+
+namespace {
+
+Veltra_DriverHandle ToHandle(T_DriverHandle* handle) {
+  return reinterpret_cast<Veltra_DriverHandle>(handle);
+}
+
+// The two fields a value callback receives. For the scalar forms the
+// payload is the number itself, smaller than the record: only its own bytes
+// are taken, so nothing past it is read.
+T_DataBuffer PayloadFields(const T_ValueRequest& request) {
+  T_DataBuffer fields = {nullptr, 0};
+  switch (request.Kind()) {
+    case KindInt32:
+      std::memcpy(&fields, request.payload, sizeof(int32_t));
+      break;
+    case KindDouble:
+    case KindInt64:
+      std::memcpy(&fields, request.payload, sizeof(int64_t));
+      break;
+    default:
+      if (request.payload) fields = *static_cast<const T_DataBuffer*>(request.payload);
+      break;
+  }
+  return fields;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Binding of a node to its driver
+
+T_DriverBinding::T_DriverBinding(T_Driver* driver, T_Node* node, void* object)
+    : driver_(driver), node_(node), object_(object), type_(driver->TypeAtom()) {
+  driver_->Link(this);
+}
+
+void T_DriverBinding::Construct(const T_DriverBinding* source) {
+  T_DriverHandle handle = Handle();
+  T_DriverHandle source_handle = source ? source->Handle() : T_DriverHandle{};
+  if (driver_->make_(ToHandle(&handle), source ? ToHandle(&source_handle) : nullptr)) return;
+  Detach();
+  RaiseDriverError();
+}
+
+void T_DriverBinding::Detach() {
+  if (!driver_) return;
+  driver_->Unlink(this);
+  driver_ = nullptr;
+}
+
+void T_DriverBinding::LetGo() {
+  if (!driver_) return;
+  T_DriverHandle handle = Handle();
+  // The answer of the destroy callback is not looked at.
+  driver_->destroy_(ToHandle(&handle));
+  Detach();
+}
+
+void T_DriverBinding::Read(T_ValueRequest& request) {
+  if (!driver_) ThrowDatabaseError(kErrNotSupported);
+  switch (request.Op()) {
+    case OpValue: {
+      T_NameAtom* type = request.header->type.Get();
+      T_DataBuffer fields = PayloadFields(request);
+      T_DriverHandle handle = Handle();
+      if (!driver_->read_(ToHandle(&handle), reinterpret_cast<Veltra_Type>(&type), fields.data,
+                          fields.size)) {
+        RaiseDriverError();
+      }
+      return;
+    }
+    case OpSize:
+      *static_cast<int32_t*>(request.payload) = driver_->UserSize();
+      return;
+    default:
+      ThrowDatabaseError(kErrNotSupported);
+  }
+}
+
+void T_DriverBinding::Write(T_ValueRequest& request) {
+  if (!driver_ || request.Op() != OpValue) ThrowDatabaseError(kErrNotSupported);
+  T_NameAtom* type = request.header->type.Get();
+  T_DataBuffer fields = PayloadFields(request);
+  T_DriverHandle handle = Handle();
+  if (!driver_->write_(ToHandle(&handle), reinterpret_cast<Veltra_Type>(&type), fields.data,
+                       fields.size)) {
+    RaiseDriverError();
+  }
+}
+
+void T_DriverBinding::Save(T_POStream& stream) {
+  // A node whose driver is gone has no bytes of its own left to write.
+  if (!driver_) return;
+  T_DriverHandle handle = Handle();
+  handle.output = &stream;
+  if (!driver_->save_(ToHandle(&handle))) RaiseDriverError();
+}
+
+void T_DriverBinding::Load(T_PIStream& stream) {
+  if (!driver_) ThrowDatabaseError(kErrNotSupported);
+  T_DriverHandle handle = Handle();
+  handle.input = &stream;
+  if (!driver_->load_(ToHandle(&handle))) RaiseDriverError();
+}
+
+// ---------------------------------------------------------------------------
+// The node classes
+
+namespace {
+
+// A driver node over a node class: T_Node for value-like drivers, the "dir"
+// node for directory drivers. One block holds the node and the user area
+// after it.
+template <class Base>
+class T_DriverNodeOf final : public Base {
+ public:
+  static T_DriverNodeOf* Make(T_Driver* driver) {
+    void* block = BlockAlloc(sizeof(T_DriverNodeOf) + driver->UserBytes());
+    try {
+      return ::new (block) T_DriverNodeOf(driver, static_cast<char*>(block) + sizeof(T_DriverNodeOf));
+    } catch (...) {
+      BlockFree(block);
+      throw;
+    }
+  }
+
+  ~T_DriverNodeOf() override { binding_.LetGo(); }
+
+  void ReleaseContents() override {
+    binding_.LetGo();
+    Base::ReleaseContents();
+  }
+
+  // A copy starts with no children; the copy operations add them.
+  T_Node* Clone() override {
+    if (!binding_.Driver()) return nullptr;
+    NodeHolder copy(Make(binding_.Driver()));
+    static_cast<T_DriverNodeOf*>(copy.get())->binding_.Construct(&binding_);
+    return copy.release();
+  }
+
+  T_NameAtom* TypeAtom() const override { return binding_.Type(); }
+  void ReadRequest(T_ValueRequest& request) override { binding_.Read(request); }
+  void WriteRequest(T_ValueRequest& request) override { binding_.Write(request); }
+  void Save(T_POStream& stream) override {
+    Base::Save(stream);
+    binding_.Save(stream);
+  }
+  void Load(T_PIStream& stream) override {
+    Base::Load(stream);
+    binding_.Load(stream);
+  }
+
+  T_DriverBinding& Binding() { return binding_; }
+
+ private:
+  T_DriverNodeOf(T_Driver* driver, void* object) : binding_(driver, this, object) {}
+
+  T_DriverBinding binding_;
+};
+
+using T_DriverNode = T_DriverNodeOf<T_Node>;
+// A complete "dir" with the driver and the user area after it; children are
+// saved and loaded before the driver's own bytes.
+using T_DirDriverNode = T_DriverNodeOf<T_DirNode>;
+
+template <class NodeClass>
+T_Node* MakeConstructed(T_Driver* driver) {
+  NodeHolder node(NodeClass::Make(driver));
+  static_cast<NodeClass*>(node.get())->Binding().Construct(nullptr);
+  return node.release();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The driver
+
+T_Driver::T_Driver(T_NameAtom* type, Kind kind, int32_t user_size,
+                   Veltra_DriverMakeCallback make, Veltra_DriverCallback destroy,
+                   Veltra_DriverValueCallback write, Veltra_DriverValueCallback read,
+                   Veltra_DriverCallback load, Veltra_DriverCallback save)
+    : T_TypeFactory(type),
+      kind_(kind),
+      user_size_(user_size),
+      make_(make),
+      destroy_(destroy),
+      write_(write),
+      read_(read),
+      load_(load),
+      save_(save) {}
+
+T_Driver::~T_Driver() {
+  while (live_) live_->LetGo();
+}
+
+void T_Driver::Link(T_DriverBinding* node) {
+  node->next_ = live_;
+  node->previous_ = nullptr;
+  if (live_) live_->previous_ = node;
+  live_ = node;
+  ++node_count_;
+}
+
+void T_Driver::Unlink(T_DriverBinding* node) {
+  if (node->previous_) {
+    node->previous_->next_ = node->next_;
+  } else {
+    live_ = node->next_;
+  }
+  if (node->next_) node->next_->previous_ = node->previous_;
+  node->previous_ = node->next_ = nullptr;
+  --node_count_;
+}
+
+T_Node* T_Driver::Create() {
+  return kind_ == Kind::kDirectory ? MakeConstructed<T_DirDriverNode>(this)
+                                   : MakeConstructed<T_DriverNode>(this);
+}
+
+}  // namespace database

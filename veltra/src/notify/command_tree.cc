@@ -1,0 +1,27 @@
+// The trees that commands carry: each record's own independent base, made
+// when first asked for, whose directory holds the arguments or results.
+#include "notify/command_tree.h"
+
+#include <utility>
+
+#include "core/errors.h"
+#include "core/iterator.h"
+#include "links/part_node.h"
+
+namespace database {
+
+T_BaseNode* NewCommandTree() {
+  T_BaseNode* base = NewBase();
+  if (base == nullptr) ThrowDatabaseError(kErrGeneral);
+  return base;
+}
+
+void DestroyCommandTree(T_BaseNode* tree) { FreeBase(tree); }
+
+T_IteratorHandle* CommandTreeIterator(T_BaseNode* tree) {
+  PositionHolder inside(tree->OpenPosition(nullptr));
+  if (!inside) ThrowDatabaseError(kErrCannotEnter);
+  return NewIteratorHandle(std::move(inside));
+}
+
+}  // namespace database

@@ -1,0 +1,266 @@
+#include "notify/notify.h"
+
+#include <new>
+
+#include "notify/command.h"
+#include "notify/notify_memory.h"
+#include "notify/notify_pool.h"
+#include "core/tree_events.h"
+#include "core/errors.h"
+#include "core/node.h"
+
+namespace database {
+namespace {
+
+// Recycled notification blocks, chained through their first word.
+void* g_notify_free_list = nullptr;
+
+T_NotifyConnection* EntryOf(T_ListNode* node) { return reinterpret_cast<T_NotifyConnection*>(node); }
+
+// Links `entry` behind every entry whose order is greater than or equal to
+// its notification's order.
+void LinkInOrder(T_NotifyList* list, T_NotifyConnection* entry) {
+  int32_t order = entry->notify->Order();
+  T_ListNode* before = nullptr;
+  for (T_ListNode* node = list->entries.Next(nullptr); node != nullptr;
+       node = list->entries.Next(node)) {
+    if (EntryOf(node)->notify->Order() < order) {
+      before = node;
+      break;
+    }
+  }
+  if (before == nullptr) {
+    list->entries.AddTail(&entry->link);
+    return;
+  }
+  entry->link.succ = before;
+  entry->link.pred = before->pred;
+  before->pred->succ = &entry->link;
+  before->pred = &entry->link;
+}
+
+// The plain notification: its callback is the caller's.
+class T_CallerNotify final : public T_Notify {
+ public:
+  T_CallerNotify() = default;
+};
+
+static_assert(sizeof(T_CallerNotify) <= kNotifyBlockSize, "notification block too small");
+
+// The static touch event: no flags, command -1, no node.
+T_NotifyEvent g_touch_event;
+
+}  // namespace
+
+void* AllocNotifyBlock() {
+  if (g_notify_free_list != nullptr) {
+    void* block = g_notify_free_list;
+    g_notify_free_list = *static_cast<void**>(block);
+    return block;
+  }
+  return NotifyMemAlloc(kNotifyBlockSize);
+}
+
+void FreeNotifyBlock(void* block) {
+  *static_cast<void**>(block) = g_notify_free_list;
+  g_notify_free_list = block;
+}
+
+void FreeNotifyRecycling() {
+  while (g_notify_free_list != nullptr) {
+    void* block = g_notify_free_list;
+    g_notify_free_list = *static_cast<void**>(block);
+    NotifyMemFree(block);
+  }
+}
+
+void CopyDescriptor(T_EventDescriptor* to, const T_EventDescriptor& from) {
+  if (from.record != nullptr) RetainCommand(from.record);
+  T_Command* old = to->record;
+  *to = from;
+  if (old != nullptr) ReleaseCommand(old);
+}
+
+void ReleaseDescriptor(T_EventDescriptor* descriptor) {
+  T_Command* record = descriptor->record;
+  descriptor->record = nullptr;
+  if (record != nullptr) ReleaseCommand(record);
+}
+
+T_Notify* NewNotify(NotifyCallback callback, void* argument) {
+  void* block = AllocNotifyBlock();
+  if (block == nullptr) ThrowDatabaseError(1);
+  T_Notify* notify = new (block) T_CallerNotify();
+  notify->callback = callback;
+  notify->argument = argument;
+  return notify;
+}
+
+void T_Notify::ReleaseParts() {
+  if (pool != nullptr) DisconnectNotify(this);
+  DetachFromList();
+  enabled_commands.Clear();
+}
+
+void T_Notify::Destroy() {
+  ReleaseParts();
+  this->T_Notify::~T_Notify();
+  FreeNotifyBlock(this);
+}
+
+void T_Notify::DetachFromList() {
+  T_NotifyConnection* own = entry;
+  if (own == nullptr) return;
+  entry = nullptr;
+  T_List::Remove(&own->link);
+  NotifyMemFree(own);
+}
+
+int32_t T_Notify::Order() { return order; }
+
+int32_t T_Notify::Deliver(T_NotifyEvent* record) {
+  if (enable != 0) return 0;
+  const T_EventDescriptor& event = record->event;
+  if (event.command >= 0 && !enabled_commands.IsEmpty() &&
+      enabled_commands.Flag(event.command) == 0) {
+    return 0;
+  }
+  if (pool != nullptr) {
+    EnqueueEvent(pool, this, *record);
+    return multicast ? 0 : 1;
+  }
+  // The callback's own changes must not reach it again; the hold keeps the
+  // counter ours to lower even when the callback frees the notification.
+  AddRef(this);
+  ++enable;
+  int32_t answer = RunCallback(record);
+  --enable;
+  ReleaseRef(this);
+  return answer != 0 ? 1 : 0;
+}
+
+int32_t T_Notify::RunCallback(T_NotifyEvent* record) {
+  T_Command* command = record->event.record;
+  if (command != nullptr && command->target != nullptr && command->target->enable >= 1) {
+    return 0;
+  }
+  T_NotifyEvent* previous = current;
+  current = record;
+  AddRef(this);
+  // The event's command must outlive the callback even when the callback
+  // drops whatever else held it.
+  if (command != nullptr) RetainCommand(command);
+  int32_t answer = callback != nullptr ? callback(this) : 0;
+  current = previous;
+  bool counts = multicast == 0;
+  if (command != nullptr) {
+    ServeTargetWithReply(command);
+    ReleaseCommand(command);
+  }
+  ReleaseRef(this);
+  return counts ? answer : 0;
+}
+
+void AddRef(T_Notify* notify) { ++notify->references; }
+
+void ReleaseRef(T_Notify* notify) {
+  if (--notify->references <= 0) notify->Destroy();
+}
+
+void UserRelease(T_Notify* notify) {
+  if (notify->references <= 1) {
+    notify->references = 0;
+    notify->Destroy();
+    return;
+  }
+  --notify->references;
+  // Still held (inside its own callback, or as a pending command's target):
+  // nothing may reach it any more.
+  ++notify->enable;
+  if (notify->pool != nullptr) DisconnectNotify(notify);
+}
+
+T_NotifyList* NewNotifyList() {
+  auto* list = static_cast<T_NotifyList*>(NotifyMemAlloc(sizeof(T_NotifyList)));
+  if (list == nullptr) ThrowDatabaseError(1);
+  list->entries.Init();
+  return list;
+}
+
+void DestroyNotifyList(T_NotifyList* list) {
+  if (list == nullptr) return;
+  while (T_ListNode* node = list->entries.RemHead()) {
+    T_NotifyConnection* entry = EntryOf(node);
+    entry->notify->entry = nullptr;
+    NotifyMemFree(entry);
+  }
+  NotifyMemFree(list);
+}
+
+void AttachNotify(T_NotifyList** list, T_Notify* notify) {
+  if (*list == nullptr) *list = NewNotifyList();
+  auto* entry = static_cast<T_NotifyConnection*>(NotifyMemAlloc(sizeof(T_NotifyConnection)));
+  if (entry == nullptr) ThrowDatabaseError(1);
+  entry->notify = notify;
+  entry->list = *list;
+  notify->entry = entry;
+  LinkInOrder(*list, entry);
+}
+
+void AttachNotifyTo(T_NotifyList* list, T_Notify* notify) {
+  T_NotifyList* existing = list;
+  AttachNotify(&existing, notify);
+}
+
+void ReorderNotify(T_Notify* notify) {
+  T_NotifyConnection* entry = notify->entry;
+  if (entry == nullptr) return;
+  T_List::Remove(&entry->link);
+  LinkInOrder(entry->list, entry);
+}
+
+bool DeliverToList(T_NotifyList* list, T_NotifyEvent* record) {
+  if (list == nullptr || list->entries.IsEmpty()) return false;
+  // A callback may free notifications of this list, add new ones or destroy
+  // the list itself: deliver to the members of the moment, each held.
+  constexpr int kInline = 16;
+  T_Notify* inline_members[kInline];
+  T_Notify** members = inline_members;
+  int count = 0;
+  for (T_ListNode* node = list->entries.Next(nullptr); node != nullptr;
+       node = list->entries.Next(node)) {
+    ++count;
+  }
+  if (count > kInline) {
+    members = static_cast<T_Notify**>(NotifyMemAlloc(sizeof(T_Notify*) * count));
+    if (members == nullptr) ThrowDatabaseError(1);
+  }
+  int taken = 0;
+  for (T_ListNode* node = list->entries.Next(nullptr); node != nullptr;
+       node = list->entries.Next(node)) {
+    members[taken] = EntryOf(node)->notify;
+    AddRef(members[taken]);
+    ++taken;
+  }
+  bool handled = false;
+  for (int i = 0; i < taken; ++i) {
+    T_Notify* notify = members[i];
+    if (notify->entry == nullptr) continue;  // detached meanwhile
+    if (notify->Deliver(record) > 0) handled = true;
+  }
+  for (int i = 0; i < taken; ++i) ReleaseRef(members[i]);
+  if (members != inline_members) NotifyMemFree(members);
+  return handled;
+}
+
+bool RaiseEvent(T_NotifyList* list, T_Node* owner, T_NotifyEvent* record) {
+  if (owner == nullptr) return DeliverToList(list, record);
+  return OfferThenClimb(list, *owner, *record);
+}
+
+int32_t TouchNotify(T_Notify* notify) {
+  T_NotifyEvent touch = g_touch_event;
+  return notify->Deliver(&touch);
+}
+
+}  // namespace database

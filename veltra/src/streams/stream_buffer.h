@@ -1,0 +1,100 @@
+// The buffered byte layer under the persistent streams: every transfer and
+// seek goes to a request callback (the caller's, or the file backend's).
+// Positions are int32 counted from the stream's first byte.
+#ifndef VELTRA_SRC_STREAMS_STREAM_BUFFER_H_
+#define VELTRA_SRC_STREAMS_STREAM_BUFFER_H_
+
+#include <cstdint>
+
+#include "streams/stream_binary.h"
+#include "veltra/veltra.h"
+
+namespace database {
+
+// Request kinds of a Veltra_StreamCallback.
+enum : int32_t { kStreamRead = 1, kStreamWrite = 2, kStreamSeek = 3 };
+
+// A stream position counts from the first byte; nothing can go past this.
+constexpr int64_t kMaxStreamPosition = 0x7FFFFFFF;
+
+class T_OutBuffer : public virtual T_OutStream {
+ public:
+  static constexpr int32_t kSize = 131072;
+  static constexpr int32_t kHalf = 65536;
+
+  T_OutBuffer(Veltra_StreamCallback callback, void* user);
+  ~T_OutBuffer() override;
+  T_OutBuffer(const T_OutBuffer&) = delete;
+  T_OutBuffer& operator=(const T_OutBuffer&) = delete;
+
+  bool Good() const override { return good_; }
+  bool Seek(int32_t position, int32_t mode) override;
+  int32_t Tell() const override { return base_ + offset_; }
+  bool WriteBytes(const void* bytes, int32_t count) override;
+
+  // Sends what the buffer holds. Throws int_exception_type<T_POStream>.
+  void Flush();
+  // False when the process heap had no buffer for the stream.
+  bool HasBuffer() const { return buffer_ != nullptr; }
+
+ protected:
+  void SetUser(void* user) { request_.user = user; }
+  // Clears the good flag and throws int_exception_type<T_POStream>.
+  [[noreturn]] void Fail();
+
+ private:
+  void Send(const void* bytes, int32_t count);
+
+  Veltra_StreamCallback callback_;
+  Veltra_StreamRequest request_;
+  int32_t base_ = 0;
+  bool good_ = true;
+  bool seek_pending_ = false;
+  uint8_t* buffer_;
+  int32_t filled_ = 0;
+  int32_t offset_ = 0;
+};
+
+class T_InBuffer : public virtual T_InStream {
+ public:
+  static constexpr int32_t kSize = 65536;
+  static constexpr int32_t kDirectRead = 32768;
+
+  T_InBuffer(Veltra_StreamCallback callback, void* user);
+  ~T_InBuffer() override;
+  T_InBuffer(const T_InBuffer&) = delete;
+  T_InBuffer& operator=(const T_InBuffer&) = delete;
+
+  bool Good() const override { return good_; }
+  bool Seek(int32_t position, int32_t mode) override;
+  int32_t Tell() const override { return base_ + offset_; }
+  bool ReadBytes(void* bytes, int32_t count) override;
+
+  bool HasBuffer() const { return buffer_ != nullptr; }
+  // The stream's total size when the backend knows it (a file), else -1.
+  int64_t KnownSize() const { return known_size_; }
+
+  // Throws int_exception_type<T_PIStream> and clears the good flag.
+  [[noreturn]] void Fail();
+
+ protected:
+  void SetUser(void* user) { request_.user = user; }
+  void SetKnownSize(int64_t size) { known_size_ = size; }
+
+ private:
+  int32_t Receive(void* bytes, int32_t count);
+
+  Veltra_StreamCallback callback_;
+  Veltra_StreamRequest request_;
+  int32_t base_ = 0;
+  bool good_ = true;
+  bool seek_pending_ = false;
+  uint8_t* buffer_;
+  int32_t filled_ = 0;
+  int32_t offset_ = 0;
+  int64_t known_size_ = -1;
+};
+
+}  // namespace database
+
+#endif  // VELTRA_SRC_STREAMS_STREAM_BUFFER_H_

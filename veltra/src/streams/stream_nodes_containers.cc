@@ -1,0 +1,47 @@
+// What containers put into a stream: the child count, then one record per
+// child (type name, length, name unless anonymous, the child's own data).
+#include "core/containers.h"
+#include "core/errors.h"
+#include "streams/stream_persistent.h"
+
+namespace database {
+
+void T_ContainerNode::Save(T_POStream& stream) {
+  const bool named = !IsAnonymous();
+  PositionHolder at(OpenPosition(nullptr));
+  stream.WriteUInt32(uint32_t(at->ChildCount()));
+  for (bool more = at->Begin(); more; more = at->Next()) {
+    T_Node* child = at->CurrentNode();
+    if (!child) continue;
+    // A child container sets the flag for its own records.
+    stream.SetNames(named);
+    stream.BeginRecord(*at);
+    child->Save(stream);
+    stream.EndRecord();
+  }
+}
+
+void T_ContainerNode::Load(T_PIStream& stream) {
+  const bool named = !IsAnonymous();
+  uint32_t count = stream.ReadUInt32();
+  // Every record takes at least its type name's count and its length.
+  stream.CheckCount(count, kMinRecordBytes);
+  PositionHolder at(OpenPosition(nullptr));
+  for (uint32_t i = 0; i < count; ++i) {
+    stream.SetNames(named);
+    stream.ReadRecord();
+    // A type nobody can make costs nothing but the seek to the record end.
+    NodeHolder child(stream.MakeNode());
+    if (child) {
+      T_Node* node = child.get();
+      AtomRef name = named ? stream.RecordName() : AtomRef();
+      // No events: nobody can watch a tree that is still being loaded.
+      int32_t code = at->Insert(name.Get(), child.release(), false);
+      if (code != 0) ThrowDatabaseError(code);
+      node->Load(stream);
+    }
+    stream.EndRecord();
+  }
+}
+
+}  // namespace database

@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/containers.h"
+#include "core/errors.h"
+#include "links/part_node.h"
+#include "core/position.h"
+#include "values/scalar_nodes.h"
+#include "veltra/testing/library_fixture.h"
+#include "veltra/testing/stream_test_support.h"
+
+namespace database {
+namespace {
+
+using namespace stream_test;
+
+using StreamContainersTest = LibraryFixture;
+
+NodeHolder Make(const char* type) {
+  AtomRef atom(NewFreeAtom(type));
+  return NodeHolder(Types().Create(*atom));
+}
+
+// Adds a child under the name (null: none, for "anonymous"); answers it.
+T_Node* Add(T_Node& container, const char* name, NodeHolder child) {
+  T_Node* node = child.get();
+  PositionHolder at(container.OpenPosition(nullptr));
+  AtomRef atom(name ? NewFreeAtom(name) : nullptr);
+  EXPECT_EQ(at->Insert(atom.Get(), child.release(), false), 0);
+  return node;
+}
+
+// "name=value" of every child in order; containers as "name{...}".
+std::string Listing(T_Node& container) {
+  std::string out;
+  PositionHolder at(container.OpenPosition(nullptr));
+  for (bool more = at->Begin(); more; more = at->Next()) {
+    T_Node* node = at->CurrentNode();
+    out += std::string(out.empty() ? "" : " ") + at->CurrentName()->Text();
+    if (node->IsContainer() && !node->IsPart()) {
+      out += "{" + Listing(*node) + "}";
+    } else if (auto* n = dynamic_cast<T_IntNode*>(node)) {
+      out += "=" + std::to_string(n->Value());
+    } else {
+      out += ":" + std::string(node->TypeAtom()->Text());
+    }
+  }
+  return out;
+}
+
+Bytes Int(const char* name, uint32_t value) {
+  return ByteWriter().Text("int").U32(4 + uint32_t(std::string(name).size()) + 4).Text(name).U32(value).bytes();
+}
+
+Bytes Cat(std::initializer_list<Bytes> parts) {
+  Bytes all;
+  for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+TEST_F(StreamContainersTest, DocumentedExampleBytes) {
+  NodeHolder dir = Make("dir");
+  Add(*dir, "a", NodeHolder(NewIntNode(5)));
+  veltra_test::MemoryStream mem;
+  AtomRef format(NewFreeAtom("demo"));
+  T_POStream out(&veltra_test::MemoryStream::Callback, &mem, format.Get());
+  out.WriteStream(*dir);
+  out.Flush();
+  Bytes expected = Cat({ByteWriter().Raw("Korval").U32(1).U32(1).Text("dir").Text("demo").U32(1).bytes(),
+                        {0, 0, 0, 3, 'i', 'n', 't', 0, 0, 0, 9, 0, 0, 0, 1, 'a', 0, 0, 0, 5}});
+  EXPECT_EQ(mem.bytes, expected);
+}
+
+TEST_F(StreamContainersTest, ContainersRoundTripWithTheirNaming) {
+  NodeHolder top = Make("dir");
+  T_Node* anon = Add(*top, "anon", Make("anonymous"));
+  Add(*anon, nullptr, NodeHolder(NewIntNode(1)));
+  Add(*anon, nullptr, NodeHolder(NewIntNode(2)));
+  T_Node* multi = Add(*top, "multi", Make("multiname"));
+  Add(*multi, "same", NodeHolder(NewIntNode(3)));
+  Add(*multi, "same", NodeHolder(NewIntNode(4)));
+  T_Node* nested = Add(*top, "nested", Make("dir"));
+  Add(*nested, "x", NodeHolder(NewIntNode(5)));
+  Add(*top, "empty", Make("dir"));
+  const std::string listing = "anon{0=1 1=2} multi{same=3 same=4} nested{x=5} empty{}";
+  ASSERT_EQ(Listing(*top), listing);
+  Bytes saved = SaveAlone(*top);
+  // The anonymous records carry no names.
+  Bytes anon_data = Cat({ByteWriter().U32(2).bytes(), ByteWriter().Text("int").U32(4).U32(1).bytes(),
+                         ByteWriter().Text("int").U32(4).U32(2).bytes()});
+  Bytes anon_record = Cat({ByteWriter().Text("anonymous").U32(uint32_t(8 + anon_data.size())).Text("anon").bytes(), anon_data});
+  Bytes header = ByteWriter().Header("dir").U32(4).bytes();
+  EXPECT_EQ(Bytes(saved.begin() + header.size(), saved.begin() + header.size() + anon_record.size()), anon_record);
+  NodeHolder loaded = LoadAlone(saved);
+  EXPECT_EQ(Listing(*loaded), listing);
+  EXPECT_EQ(SaveAlone(*loaded), saved);
+}
+
+TEST_F(StreamContainersTest, RecordsThatCannotBeMadeAreSkipped) {
+  struct Case {
+    const char* what;
+    Bytes data;
+    const char* listing;
+  };
+  const Case cases[] = {
+      {"unknown type between two ints",
+       Cat({ByteWriter().U32(3).bytes(), Int("a", 1), ByteWriter().Text("mystery").U32(7).Text("m").Fill(2, 9).bytes(),
+            Int("b", 2)}),
+       "a=1 b=2"},
+      {"a part record", Cat({ByteWriter().U32(2).bytes(), ByteWriter().Text("part").U32(9).Text("p").U32(0).bytes(), Int("b", 2)}),
+       "b=2"},
+      {"a child reading less than its record",
+       Cat({ByteWriter().U32(2).Text("int").U32(13).Text("a").U32(1).U32(77).bytes(), Int("b", 2)}), "a=1 b=2"},
+  };
+  for (const auto& c : cases) {
+    NodeHolder loaded = LoadAlone(Cat({ByteWriter().Header("dir").bytes(), c.data}));
+    EXPECT_EQ(Listing(*loaded), c.listing) << c.what;
+  }
+}
+
+TEST_F(StreamContainersTest, DamagedContainersFailTheLoad) {
+  struct Case {
+    const char* what;
+    Bytes data;
+    bool read_failure;  // else the internal code
+    int32_t code;
+  };
+  const Case cases[] = {
+      {"the same name twice in a dir", Cat({ByteWriter().U32(2).bytes(), Int("a", 1), Int("a", 2)}), false, kErrExists},
+      {"a child reading past its record", Cat({ByteWriter().U32(1).Text("int").U32(6).Text("a").U32(1).bytes()}), true, 0},
+      {"more children than the bytes could hold", ByteWriter().U32(0x10000000).bytes(), true, 0},
+      {"a record past the end of its parent",
+       Cat({ByteWriter().U32(1).Text("dir").U32(13).Text("d").U32(1).bytes(), Int("x", 1)}), true, 0},
+  };
+  for (const auto& c : cases) {
+    Bytes bytes = Cat({ByteWriter().Header("dir").bytes(), c.data});
+    try {
+      LoadAlone(bytes);
+      ADD_FAILURE() << c.what << ": loaded";
+    } catch (const error_type& e) {
+      EXPECT_FALSE(c.read_failure) << c.what;
+      EXPECT_EQ(e.code, c.code) << c.what;
+    } catch (const int_exception_type<T_PIStream>&) {
+      EXPECT_TRUE(c.read_failure) << c.what;
+    }
+  }
+}
+
+TEST_F(StreamContainersTest, PartChildIsWrittenWithTheMountedData) {
+  NodeHolder top = Make("dir");
+  NodeHolder mounted = Make("dir");
+  Add(*mounted, "in", NodeHolder(NewIntNode(8)));
+  Add(*top, "p", NewPartNode(std::move(mounted)));
+  Bytes saved = SaveAlone(*top);
+  Bytes record = Cat({ByteWriter().Text("part").U32(5 + 4 + uint32_t(Int("in", 8).size())).Text("p").U32(1).bytes(),
+                      Int("in", 8)});
+  EXPECT_EQ(Bytes(saved.end() - record.size(), saved.end()), record);
+  EXPECT_EQ(Listing(*LoadAlone(saved)), "") << "no node is made by the type \"part\"";
+}
+
+TEST_F(StreamContainersTest, DeepNestingIsRefusedNotOverflowed) {
+  // Records nested far deeper than any tree: each is "dir", a length, a name
+  // and a count of 1.
+  const int kDepth = 100000;
+  ByteWriter w;
+  w.Header("dir").U32(1);
+  for (int i = 0; i < kDepth; ++i) w.Text("dir").U32(0x7FFFFFF0u - uint32_t(i) * 13).Text("d").U32(1);
+  EXPECT_THROW(LoadAlone(w.bytes()), int_exception_type<T_PIStream>);
+}
+
+TEST_F(StreamContainersTest, NestingWithinTheLimitLoads) {
+  NodeHolder top = Make("dir");
+  T_Node* at = top.get();
+  for (size_t i = 0; i + 1 < kMaxRecordDepth; ++i) at = Add(*at, "d", Make("dir"));
+  Add(*at, "leaf", NodeHolder(NewIntNode(1)));
+  Bytes saved = SaveAlone(*top);
+  NodeHolder loaded = LoadAlone(saved);
+  EXPECT_EQ(SaveAlone(*loaded), saved);
+  // One level more could never be loaded back: the save is refused.
+  Add(*Add(*at, "d", Make("dir")), "leaf", NodeHolder(NewIntNode(2)));
+  EXPECT_THROW(SaveAlone(*top), int_exception_type<T_POStream>);
+}
+
+}  // namespace
+}  // namespace database

@@ -1,0 +1,184 @@
+#include "streams/stream_persistent.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/errors.h"
+#include "core/node.h"
+#include "core/position.h"
+#include "core/root.h"
+#include "drivers/type_handlers.h"
+#include "core/type_registry.h"
+
+namespace database {
+
+// ---------------------------------------------------------------------------
+// Output
+
+T_POStream::T_POStream(Veltra_StreamCallback callback, void* user, T_NameAtom* format_type)
+    : T_OutBuffer(callback, user), format_type_(format_type) {}
+
+void T_POStream::WriteText(const char* text, size_t length) {
+  if (length > size_t(kMaxStreamPosition)) Fail();
+  WriteUInt32(uint32_t(length));
+  WriteBytes(text, int32_t(length));
+}
+
+void T_POStream::BeginRecord(T_Position& at_child) {
+  // A stream nested deeper than a load accepts could be written but never
+  // read back; refusing it also keeps a very deep tree from exhausting the
+  // stack, one recursion per level.
+  if (records_.size() >= kMaxRecordDepth) Fail();
+  WriteAtom(*at_child.TypeAtom());
+  records_.push_back(Tell());
+  WriteUInt32(0);
+  if (names_) WriteAtom(*at_child.CurrentName());
+}
+
+void T_POStream::EndRecord() {
+  int32_t length_at = records_.back();
+  records_.pop_back();
+  int32_t end = Tell();
+  if (!Seek(length_at, 1)) Fail();
+  WriteUInt32(uint32_t(end - length_at - 4));
+  if (!Seek(end, 1)) Fail();
+}
+
+void T_POStream::WriteStream(T_Node& node) {
+  node_ = &node;
+  WriteBytes(kStreamMagic, sizeof kStreamMagic);
+  WriteUInt32(kStreamVersion);
+  WriteUInt32(kStreamKind);
+  WriteAtom(*node.TypeAtom());
+  if (format_type_) {
+    WriteAtom(*format_type_);
+  } else {
+    WriteText("", 0);
+  }
+  node.Save(*this);
+}
+
+T_FilePOStream::T_FilePOStream(T_NameAtom* format_type, Veltra_StreamCallback progress,
+                               void* progress_user)
+    : T_POStream(&T_StreamFile::Callback, nullptr, format_type), file_(progress, progress_user) {
+  SetUser(&file_);
+}
+
+// ---------------------------------------------------------------------------
+// Input
+
+T_PIStream::T_PIStream(Veltra_StreamCallback callback, void* user, T_TypeRegistry& types,
+                       T_Root& root)
+    : T_InBuffer(callback, user), types_(types), root_(root) {}
+
+bool T_PIStream::ReadText(std::string& text) {
+  uint32_t count = ReadUInt32();
+  if (count > kMaxStreamText) return false;
+  CheckCount(count, 1);
+  text.resize(count);
+  ReadBytes(&text[0], int32_t(count));
+  // A stored text ends at its first NUL, as the text it was written from.
+  text.resize(std::strlen(text.c_str()));
+  return true;
+}
+
+void T_PIStream::ReadLongText(std::string& text) {
+  uint32_t count = ReadUInt32();
+  std::string read;
+  ReadBlock(count, 1, [&read](size_t bytes) -> void* {
+    read.resize(bytes);
+    return &read[0];
+  });
+  read.resize(std::strlen(read.c_str()));
+  text.swap(read);
+}
+
+int64_t T_PIStream::BytesLeft() const {
+  int64_t end = record_ends_.empty() ? KnownSize() : record_ends_.back();
+  if (end < 0) return -1;
+  return std::max<int64_t>(0, end - Tell());
+}
+
+void T_PIStream::CheckCount(uint64_t count, uint32_t unit) {
+  int64_t left = BytesLeft();
+  uint64_t limit = left >= 0 ? uint64_t(left) : uint64_t(kMaxStreamPosition);
+  if (count > limit / (unit ? unit : 1)) Fail();
+}
+
+void T_PIStream::ReadUnboundedBlock(uint64_t bytes, std::vector<uint8_t>& into) {
+  if (int64_t(Tell()) + int64_t(bytes) > kMaxStreamPosition) Fail();
+  constexpr size_t kFirstPiece = 65536;
+  size_t have = 0;
+  while (have < bytes) {
+    // Each piece at most doubles what has already arrived.
+    size_t piece = size_t(std::min<uint64_t>(bytes - have, std::max(kFirstPiece, have)));
+    into.resize(have + piece);
+    ReadBytes(into.data() + have, int32_t(piece));
+    have += piece;
+  }
+}
+
+bool T_PIStream::ReadRecord() {
+  // A refused type name keeps the previous one; the record end puts the
+  // reader back in step.
+  ReadText(type_text_);
+  uint32_t length = ReadUInt32();
+  int64_t end = int64_t(Tell()) + length;
+  int64_t limit = record_ends_.empty() ? KnownSize() : record_ends_.back();
+  if (limit < 0) limit = kMaxStreamPosition;
+  if (end > limit || record_ends_.size() >= kMaxRecordDepth) Fail();
+  record_ends_.push_back(int32_t(end));
+  if (names_) ReadText(name_text_);
+  // Records of one type usually follow each other: the atom is kept.
+  if (!type_ || type_text_ != type_->Text()) {
+    type_ = AtomRef(NewFreeAtom(type_text_.c_str(), type_text_.size()));
+  }
+  return CanMakeType(types_, *type_);
+}
+
+T_Node* T_PIStream::MakeNode() {
+  if (!type_) return nullptr;
+  return MakeNodeOfType(types_, *type_);
+}
+
+AtomRef T_PIStream::RecordName() {
+  return AtomRef(NewFreeAtom(name_text_.c_str(), name_text_.size()));
+}
+
+void T_PIStream::EndRecord() {
+  int32_t end = record_ends_.back();
+  record_ends_.pop_back();
+  if (Tell() > end || !Seek(end, 1)) Fail();
+}
+
+T_Node* T_PIStream::ReadStream() {
+  uint8_t magic[sizeof kStreamMagic];
+  ReadBytes(magic, sizeof magic);
+  uint32_t version = ReadUInt32();
+  uint32_t kind = ReadUInt32();
+  if (std::memcmp(magic, kStreamMagic, sizeof magic) != 0 || version != kStreamVersion ||
+      kind != kStreamKind) {
+    ThrowDatabaseError(kErrBadStream);
+  }
+  if (!ReadText(type_text_)) ThrowDatabaseError(kErrBadStream);
+  type_ = AtomRef(NewFreeAtom(type_text_.c_str(), type_text_.size()));
+  NodeHolder node(MakeNode());
+  if (!node) ThrowDatabaseError(kErrBadStream);
+  if (!ReadText(format_type_)) ThrowDatabaseError(kErrBadStream);
+  node->Load(*this);
+  return node.release();
+}
+
+T_FilePIStream::T_FilePIStream(T_TypeRegistry& types, T_Root& root,
+                               Veltra_StreamCallback progress, void* progress_user)
+    : T_PIStream(&T_StreamFile::Callback, nullptr, types, root), file_(progress, progress_user) {
+  SetUser(&file_);
+}
+
+bool T_FilePIStream::Open(const char* name) {
+  if (!file_.Open(name, "rb")) return false;
+  SetKnownSize(file_.Size());
+  return true;
+}
+
+}  // namespace database

@@ -1,0 +1,174 @@
+// The persistent streams: the stored format's header, texts and child
+// records over the buffered byte layer.
+//
+// A stream starts with the six bytes "Korval", the format version 1 and the
+// stream kind 1 (both uint32), the saved node's type name and the format-type
+// name (texts: a uint32 count and the bytes), then the node's data. Every
+// child of a container is a record: its type name, the uint32 length of the
+// rest of the record, its name (named containers only) and its data.
+//
+// The reader is written for hostile bytes: every count is checked against the
+// bytes that remain in the innermost record (or in a stream whose size is
+// known) before anything is allocated for it, records nest only inside their
+// parent and only so deep, and a child that reads past its record end fails
+// the load.
+#ifndef VELTRA_SRC_STREAMS_STREAM_PERSISTENT_H_
+#define VELTRA_SRC_STREAMS_STREAM_PERSISTENT_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/name_atom.h"
+#include "streams/stream_buffer.h"
+#include "streams/stream_file.h"
+
+namespace database {
+
+class T_Node;
+class T_Position;
+class T_Root;
+class T_TypeRegistry;
+
+constexpr char kStreamMagic[6] = {'K', 'o', 'r', 'v', 'a', 'l'};
+constexpr uint32_t kStreamVersion = 1;
+constexpr uint32_t kStreamKind = 1;
+// Type names, record names and the format-type name longer than this are
+// refused by the common text reader.
+constexpr uint32_t kMaxStreamText = 128000;
+// Records nest no deeper than this on save and on load; every level is a
+// recursion.
+constexpr size_t kMaxRecordDepth = 1024;
+// A block up to this size is allocated before its bytes arrived, whatever
+// the stream claims.
+constexpr uint64_t kTrustedBlock = 1 << 20;
+// The smallest record: an empty type name and the length field.
+constexpr uint32_t kMinRecordBytes = 8;
+
+class T_POStream : public T_OutBuffer {
+ public:
+  T_POStream(Veltra_StreamCallback callback, void* user, T_NameAtom* format_type);
+
+  // Writes the child's type name, a length placeholder and, when the names
+  // flag is set, the child's name, all taken from the position at the child.
+  virtual void BeginRecord(T_Position& at_child);
+  // Back-patches the length of the innermost open record.
+  virtual void EndRecord();
+  virtual int32_t StreamKind() const { return int32_t(kStreamKind); }
+
+  void SetNames(bool names) { names_ = names; }
+  // A text: uint32 count and the bytes.
+  void WriteText(const char* text, size_t length);
+  void WriteAtom(const T_NameAtom& atom) { WriteText(atom.Text(), atom.Length()); }
+
+  // The whole stream for the node: header, type name, format-type name and
+  // the node's own data. The caller flushes.
+  void WriteStream(T_Node& node);
+
+ private:
+  bool names_ = false;
+  std::vector<int32_t> records_;
+  AtomRef format_type_;
+  T_Node* node_ = nullptr;
+};
+
+class T_PIStream : public T_InBuffer {
+ public:
+  T_PIStream(Veltra_StreamCallback callback, void* user, T_TypeRegistry& types, T_Root& root);
+
+  // A new node of the current record's type, or null (the type registry asks
+  // the unknown-type handlers).
+  virtual T_Node* MakeNode();
+  // The current record's name (a free atom; the container binds it).
+  virtual AtomRef RecordName();
+  // Reads a record header and pushes its end; answers whether its type can
+  // be made.
+  virtual bool ReadRecord();
+  // Seeks to the innermost record end and pops it. A child that read past
+  // the end fails the load.
+  virtual void EndRecord();
+  virtual void SkipRecord() { EndRecord(); }
+  virtual int32_t StreamKind() const { return int32_t(kStreamKind); }
+
+  void SetNames(bool names) { names_ = names; }
+
+  // The common text reader: a count above kMaxStreamText is refused (false;
+  // nothing more is read and the destination keeps what it held).
+  bool ReadText(std::string& text);
+  // A value text, bounded only by the bytes that remain.
+  void ReadLongText(std::string& text);
+
+  // Bytes between the position and the innermost record end, or the end of
+  // a stream whose size is known; -1 when nothing bounds the stream.
+  int64_t BytesLeft() const;
+  // Fails the load (read failure) unless `count` items of at least `unit`
+  // bytes each can still follow.
+  void CheckCount(uint64_t count, uint32_t unit);
+  // Reads count items of `unit` bytes into room that make_room(bytes) gives.
+  // The count is checked against the bytes left first. A record end read
+  // through a callback is only a claim, so a large block of such a stream is
+  // read in growing pieces first: memory follows the bytes that arrive.
+  template <class MakeRoom>
+  void ReadBlock(uint64_t count, uint32_t unit, MakeRoom&& make_room);
+
+  // Reads the header, makes the saved node and loads it. The caller owns
+  // the node. A bad header or a node that cannot be made raises code 6.
+  T_Node* ReadStream();
+  // The format-type name read from the header.
+  const std::string& FormatTypeName() const { return format_type_; }
+
+  T_Root& LibraryRoot() const { return root_; }
+
+ private:
+  void ReadUnboundedBlock(uint64_t bytes, std::vector<uint8_t>& into);
+
+  T_TypeRegistry& types_;
+  T_Root& root_;
+  bool names_ = false;
+  AtomRef type_;
+  std::string type_text_;
+  std::string name_text_;
+  std::vector<int32_t> record_ends_;
+  std::string format_type_;
+};
+
+template <class MakeRoom>
+void T_PIStream::ReadBlock(uint64_t count, uint32_t unit, MakeRoom&& make_room) {
+  CheckCount(count, unit);
+  uint64_t bytes = count * unit;
+  if (KnownSize() >= 0 || bytes <= kTrustedBlock) {
+    void* room = make_room(size_t(bytes));
+    ReadBytes(room, int32_t(bytes));
+    return;
+  }
+  std::vector<uint8_t> arrived;
+  ReadUnboundedBlock(bytes, arrived);
+  void* room = make_room(size_t(bytes));
+  if (bytes) std::copy(arrived.begin(), arrived.end(), static_cast<uint8_t*>(room));
+}
+
+// File and callback forms of the two streams.
+class T_FilePOStream : public T_POStream {
+ public:
+  T_FilePOStream(T_NameAtom* format_type, Veltra_StreamCallback progress, void* progress_user);
+  T_StreamFile& File() { return file_; }
+
+ private:
+  T_StreamFile file_;
+};
+
+class T_FilePIStream : public T_PIStream {
+ public:
+  T_FilePIStream(T_TypeRegistry& types, T_Root& root, Veltra_StreamCallback progress,
+                 void* progress_user);
+  // Opens the file and learns its size; false when it cannot be opened.
+  bool Open(const char* name);
+  T_StreamFile& File() { return file_; }
+
+ private:
+  T_StreamFile file_;
+};
+
+}  // namespace database
+
+#endif  // VELTRA_SRC_STREAMS_STREAM_PERSISTENT_H_

@@ -1,0 +1,487 @@
+// The value exports: make, read, write and set of the scalar and vector
+// kinds, by-type reads and writes, the vector ranges, and the ambivalent
+// iterator.
+//
+// Reads and writes come in the status form: an expected failure (the address
+// does not resolve, the node refuses the request) is stored in the status
+// word, which the boundary turns into the last error; anything else raises.
+#include <cstring>
+
+#include "values/ambivalent.h"
+#include "core/errors.h"
+#include "core/export_boundary.h"
+#include "core/handles.h"
+#include "values/scalar_nodes.h"
+#include "core/selector.h"
+#include "core/tree_ops.h"
+#include "values/value_request.h"
+#include "values/vector_nodes.h"
+#include "veltra/veltra.h"
+
+namespace database {
+namespace {
+
+T_Address AddressOf(Veltra_Iterator iterator, Veltra_Path path, const char* text) {
+  return T_Address{FromHandle(iterator), FromHandle(path), text};
+}
+
+// The type of a by-type request: the handle's, else the one named by the
+// text (a free atom, which compares by its text).
+AtomRef RequestTypeAtom(Veltra_Type type, const char* type_name) {
+  if (type != nullptr) return AtomRef(FromHandle(type)->atom);
+  return AtomRef(NewFreeAtom(type_name != nullptr ? type_name : ""));
+}
+
+// Runs a value request on the addressed node in the status form: a
+// resolution failure and a refused request are stored in `status`; false
+// then, and the request did not run (or changed nothing).
+template <class Request>
+bool ValueRead(const T_Address& address, int32_t& status, Request&& request) {
+  AddressedPosition at = ResolveAddress(address, &status);
+  if (!at) return false;
+  try {
+    request(*at.Get());
+  } catch (const error_type& error) {
+    status = error.code;
+    return false;
+  }
+  return true;
+}
+
+template <class Request>
+bool ValueWrite(const T_Address& address, int32_t& status, Request&& request) {
+  AddressedPosition at = ResolveForWriting(address, &status);
+  if (!at) return false;
+  try {
+    request(*at.Get());
+  } catch (const error_type& error) {
+    status = error.code;
+    return false;
+  }
+  return true;
+}
+
+// The raising form of the same.
+template <class Request>
+int RaisingRead(const T_Address& address, Request&& request) {
+  AddressedPosition at = ResolveAddress(address, nullptr);
+  request(*at.Get());
+  return 1;
+}
+
+template <class Request>
+int RaisingWrite(const T_Address& address, Request&& request) {
+  AddressedPosition at = ResolveForWriting(address, nullptr);
+  request(*at.Get());
+  return 1;
+}
+
+// Makes the node (taken over) at the address in the status form.
+int MakeWithStatus(const T_Address& address, T_Node* node, int32_t& status) {
+  InsertAtAddress(address, NodeHolder(node), &status);
+  return status == 0 ? 1 : 0;
+}
+
+int MakeRaising(const T_Address& address, T_Node* node) {
+  InsertAtAddress(address, NodeHolder(node), nullptr);
+  return 1;
+}
+
+// Write-or-make: the write, and when it stored any code the make. The answer
+// says whether the value was stored.
+template <class Write, class Make>
+int WriteOrMake(const T_Address& address, int32_t& status, Write&& write, Make&& make) {
+  if (ValueWrite(address, status, write)) return 1;
+  status = 0;
+  make(status);
+  return status == 0 ? 1 : 0;
+}
+
+// The out-parameter of a read: what the operation gave, 0 after an exception.
+template <class T>
+void Store(T* out, T value) {
+  if (out != nullptr) *out = value;
+}
+
+template <class T, class Read>
+int ReadNumber(Veltra_Iterator iterator, Veltra_Path path, const char* text, T* out, Read read) {
+  const T_Address address = AddressOf(iterator, path, text);
+  return StatusExport(
+      0,
+      [&](int32_t& status) {
+        T value = 0;
+        const bool done = ValueRead(address, status, [&](T_Position& at) { value = read(at); });
+        Store(out, value);
+        return done ? 1 : 0;
+      },
+      [&] { Store(out, T(0)); });
+}
+
+template <class Write>
+int WriteValue(Veltra_Iterator iterator, Veltra_Path path, const char* text, Write write) {
+  const T_Address address = AddressOf(iterator, path, text);
+  return StatusExport(0,
+                      [&](int32_t& status) { return ValueWrite(address, status, write) ? 1 : 0; });
+}
+
+template <class MakeNode>
+int MakeValue(Veltra_Iterator iterator, Veltra_Path path, const char* text, MakeNode make) {
+  const T_Address address = AddressOf(iterator, path, text);
+  return StatusExport(0, [&](int32_t& status) { return MakeWithStatus(address, make(), status); });
+}
+
+template <class Write, class MakeNode>
+int SetValue(Veltra_Iterator iterator, Veltra_Path path, const char* text, Write write,
+             MakeNode make) {
+  const T_Address address = AddressOf(iterator, path, text);
+  return StatusExport(0, [&](int32_t& status) {
+    return WriteOrMake(address, status, write,
+                       [&](int32_t& make_status) { MakeWithStatus(address, make(), make_status); });
+  });
+}
+
+}  // namespace
+}  // namespace database
+
+using namespace database;
+
+// ---------------------------------------------------------------------------
+// Making value nodes
+
+int Veltra_Make32Bit_tpsi(Veltra_Iterator iterator, Veltra_Path path, const char* text, int value) {
+  return MakeValue(iterator, path, text, [&] { return NewIntNode(value); });
+}
+
+int Veltra_Make1Bit_tpsi(Veltra_Iterator iterator, Veltra_Path path, const char* text, int value) {
+  return MakeValue(iterator, path, text, [&] { return NewIntNode(value != 0 ? 1 : 0); });
+}
+
+int Veltra_Make64Bit_tpsq(Veltra_Iterator iterator, Veltra_Path path, const char* text,
+                          int64_t value) {
+  return MakeValue(iterator, path, text, [&] { return NewQuadNode(value); });
+}
+
+int Veltra_MakeFloat_tpsf(Veltra_Iterator iterator, Veltra_Path path, const char* text,
+                          double value) {
+  return MakeValue(iterator, path, text, [&] { return NewFloatNode(value); });
+}
+
+int Veltra_MakeString_tpss(Veltra_Iterator iterator, Veltra_Path path, const char* text,
+                           const char* value) {
+  return MakeValue(iterator, path, text, [&] { return NewStringNode(value ? value : ""); });
+}
+
+int Veltra_MakeTypeString_tpsys(Veltra_Iterator iterator, Veltra_Path path, const char* text,
+                                Veltra_Type type, const char* type_name) {
+  const T_Address address = AddressOf(iterator, path, text);
+  return RaisingExport(0, [&] {
+    T_Node* node = type != nullptr ? NewTypeNodeFromAtom(FromHandle(type)->atom)
+                                   : NewTypeNode(type_name ? type_name : "");
+    return MakeRaising(address, node);
+  });
+}
+
+int Veltra_MakeBin_tpssi(Veltra_Iterator iterator, Veltra_Path path, const char* text,
+                         const void* data, int count) {
+  const T_Address address = AddressOf(iterator, path, text);
+  return RaisingExport(0, [&] { return MakeRaising(address, NewBinNode(data, count)); });
+}
+
+int Veltra_MakeIntVec_tpssi(Veltra_Iterator iterator, Veltra_Path path, const char* text,
+                            const int* data, int count) {
+  const T_Address address = AddressOf(iterator, path, text);
+  return RaisingExport(0, [&] {
+    return MakeRaising(address, NewIntVecNode(reinterpret_cast<const int32_t*>(data), count));
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Reads
+
+int Veltra_ReadSize_tpsi(Veltra_Iterator iterator, Veltra_Path path, const char* text, int* size) {
+  return ReadNumber<int>(iterator, path, text, size, ReadValueSize);
+}
+
+int Veltra_Read32Bit_tpsi(Veltra_Iterator iterator, Veltra_Path path, const char* text,
+                          int* value) {
+  return ReadNumber<int>(iterator, path, text, value, ReadInt32Value);
+}
+
+int Veltra_Read1Bit_tpsi(Veltra_Iterator iterator, Veltra_Path path, const char* text, int* value) {
+  return ReadNumber<int>(iterator, path, text, value,
+                         [](T_Position& at) { return ReadInt32Value(at) != 0 ? 1 : 0; });
+}
+
+int Veltra_Read64Bit_tpsq(Veltra_Iterator iterator, Veltra_Path path, const char* text,
+                          int64_t* value) {
+  return ReadNumber<int64_t>(iterator, path, text, value, ReadInt64Value);
+}
+
+int Veltra_ReadFloat_tpsf(Veltra_Iterator iterator, Veltra_Path path, const char* text,
+                          double* value) {
+  return ReadNumber<double>(iterator, path, text, value, ReadDoubleValue);
+}
+
+int Veltra_ReadString_tpssi(Veltra_Iterator iterator, Veltra_Path path, const char* text,
+                            char* buffer, int size) {
+  const T_Address address = AddressOf(iterator, path, text);
+  auto empty = [&] {
+    if (buffer != nullptr && size > 0) buffer[0] = '\0';
+  };
+  return StatusExport(
+      0,
+      [&](int32_t& status) {
+        AddressedPosition at = ResolveAddress(address, &status);
+        if (!at) {
+          empty();
+          return 0;
+        }
+        try {
+          ReadTextValue(*at.Get(), buffer, size);
+        } catch (const error_type& error) {
+          status = error.code;
+          return 0;
+        }
+        return 1;
+      },
+      empty);
+}
+
+int Veltra_ReadBin_tpssi(Veltra_Iterator iterator, Veltra_Path path, const char* text, void* buffer,
+                         int size) {
+  const T_Address address = AddressOf(iterator, path, text);
+  return StatusExport(0, [&](int32_t& status) {
+    return ValueRead(address, status, [&](T_Position& at) { ReadBinValue(at, buffer, size); }) ? 1
+                                                                                               : 0;
+  });
+}
+
+int Veltra_Read_tpsyssi(Veltra_Iterator iterator, Veltra_Path path, const char* text,
+                        Veltra_Type type, const char* type_name, void* buffer, int size) {
+  const T_Address address = AddressOf(iterator, path, text);
+  return RaisingExport(0, [&] {
+    AtomRef atom = RequestTypeAtom(type, type_name);
+    return RaisingRead(address,
+                       [&](T_Position& at) { ReadTypedValue(at, atom.Get(), buffer, size); });
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Writes
+
+int Veltra_Write32Bit_tpsi(Veltra_Iterator iterator, Veltra_Path path, const char* text,
+                           int value) {
+  return WriteValue(iterator, path, text, [&](T_Position& at) { WriteInt32Value(at, value); });
+}
+
+int Veltra_Write64Bit_tpsq(Veltra_Iterator iterator, Veltra_Path path, const char* text,
+                           int64_t value) {
+  return WriteValue(iterator, path, text, [&](T_Position& at) { WriteInt64Value(at, value); });
+}
+
+int Veltra_WriteFloat_tpsf(Veltra_Iterator iterator, Veltra_Path path, const char* text,
+                           double value) {
+  return WriteValue(iterator, path, text, [&](T_Position& at) { WriteDoubleValue(at, value); });
+}
+
+int Veltra_WriteString_tpssi(Veltra_Iterator iterator, Veltra_Path path, const char* text,
+                             const char* value, int length) {
+  return WriteValue(iterator, path, text,
+                    [&](T_Position& at) { WriteTextValue(at, value, length); });
+}
+
+int Veltra_WriteBin_tpssi(Veltra_Iterator iterator, Veltra_Path path, const char* text,
+                          const void* data, int count) {
+  return WriteValue(iterator, path, text, [&](T_Position& at) { WriteBinValue(at, data, count); });
+}
+
+int Veltra_Write_tpsyssi(Veltra_Iterator iterator, Veltra_Path path, const char* text,
+                         Veltra_Type type, const char* type_name, const void* data, int size) {
+  const T_Address address = AddressOf(iterator, path, text);
+  return RaisingExport(0, [&] {
+    AtomRef atom = RequestTypeAtom(type, type_name);
+    return RaisingWrite(address,
+                        [&](T_Position& at) { WriteTypedValue(at, atom.Get(), data, size); });
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Write or make
+
+int Veltra_Set32Bit_tpsi(Veltra_Iterator iterator, Veltra_Path path, const char* text, int value) {
+  return SetValue(
+      iterator, path, text, [&](T_Position& at) { WriteInt32Value(at, value); },
+      [&] { return NewIntNode(value); });
+}
+
+int Veltra_Set1Bit_tpsi(Veltra_Iterator iterator, Veltra_Path path, const char* text, int value) {
+  return SetValue(
+      iterator, path, text, [&](T_Position& at) { WriteInt32Value(at, value); },
+      [&] { return NewIntNode(value != 0 ? 1 : 0); });
+}
+
+int Veltra_Set64Bit_tpsq(Veltra_Iterator iterator, Veltra_Path path, const char* text,
+                         int64_t value) {
+  return SetValue(
+      iterator, path, text, [&](T_Position& at) { WriteInt64Value(at, value); },
+      [&] { return NewQuadNode(value); });
+}
+
+int Veltra_SetFloat_tpsf(Veltra_Iterator iterator, Veltra_Path path, const char* text,
+                         double value) {
+  return SetValue(
+      iterator, path, text, [&](T_Position& at) { WriteDoubleValue(at, value); },
+      [&] { return NewFloatNode(value); });
+}
+
+int Veltra_SetCString_tpss(Veltra_Iterator iterator, Veltra_Path path, const char* text,
+                           const char* value) {
+  return SetValue(
+      iterator, path, text, [&](T_Position& at) { WriteTextValue(at, value, -1); },
+      [&] { return NewStringNode(value ? value : ""); });
+}
+
+int Veltra_SetBin_tpssi(Veltra_Iterator iterator, Veltra_Path path, const char* text,
+                        const void* data, int count) {
+  const T_Address address = AddressOf(iterator, path, text);
+  return StatusExport(0, [&](int32_t& status) {
+    return WriteOrMake(
+        address, status, [&](T_Position& at) { WriteBinValue(at, data, count); },
+        [&](int32_t&) { MakeRaising(address, NewBinNode(data, count)); });
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Vector ranges
+
+namespace {
+
+int RangeCheckout(Veltra_Iterator iterator, Veltra_Path path, const char* text, VectorType type,
+                  int offset, void* buffer, int count) {
+  const T_Address address = AddressOf(iterator, path, text);
+  return RaisingExport(0, [&] {
+    return RaisingRead(address,
+                       [&](T_Position& at) { CheckoutVector(at, type, offset, buffer, count); });
+  });
+}
+
+int RangeInsert(Veltra_Iterator iterator, Veltra_Path path, const char* text, VectorType type,
+                bool overwrite, int offset, const void* data, int count) {
+  const T_Address address = AddressOf(iterator, path, text);
+  return RaisingExport(0, [&] {
+    return RaisingWrite(address, [&](T_Position& at) {
+      if (overwrite) {
+        OverwriteVector(at, type, offset, data, count);
+      } else {
+        InsertVector(at, type, offset, data, count);
+      }
+    });
+  });
+}
+
+int RangeRemove(Veltra_Iterator iterator, Veltra_Path path, const char* text, VectorType type,
+                int offset, int count) {
+  const T_Address address = AddressOf(iterator, path, text);
+  return RaisingExport(0, [&] {
+    return RaisingWrite(address, [&](T_Position& at) { RemoveVector(at, type, offset, count); });
+  });
+}
+
+int RangeFind(Veltra_Iterator iterator, Veltra_Path path, const char* text, VectorType type,
+              int offset, int candidates, int step, const void* pattern, int length, int* found) {
+  const T_Address address = AddressOf(iterator, path, text);
+  return RaisingExport(
+      0,
+      [&] {
+        int32_t result = -1;
+        RaisingRead(address, [&](T_Position& at) {
+          result = FindInVector(at, type, offset, candidates, step, pattern, length);
+        });
+        Store(found, static_cast<int>(result));
+        return 1;
+      },
+      [&] { Store(found, -1); });
+}
+
+}  // namespace
+
+int Veltra_CheckoutBin_tpsisi(Veltra_Iterator iterator, Veltra_Path path, const char* text,
+                              int offset, void* buffer, int count) {
+  return RangeCheckout(iterator, path, text, VectorType::kBin, offset, buffer, count);
+}
+
+int Veltra_InsertBin_tpsisi(Veltra_Iterator iterator, Veltra_Path path, const char* text,
+                            int offset, const void* data, int count) {
+  return RangeInsert(iterator, path, text, VectorType::kBin, false, offset, data, count);
+}
+
+int Veltra_OverwriteBin_tpsisi(Veltra_Iterator iterator, Veltra_Path path, const char* text,
+                               int offset, const void* data, int count) {
+  return RangeInsert(iterator, path, text, VectorType::kBin, true, offset, data, count);
+}
+
+int Veltra_RemoveBin_tpsii(Veltra_Iterator iterator, Veltra_Path path, const char* text, int offset,
+                           int count) {
+  return RangeRemove(iterator, path, text, VectorType::kBin, offset, count);
+}
+
+int Veltra_FindBin_tpsiiisii(Veltra_Iterator iterator, Veltra_Path path, const char* text,
+                             int offset, int candidates, int step, const void* pattern, int length,
+                             int* found) {
+  return RangeFind(iterator, path, text, VectorType::kBin, offset, candidates, step, pattern,
+                   length, found);
+}
+
+int Veltra_CheckoutInt_tpsisi(Veltra_Iterator iterator, Veltra_Path path, const char* text,
+                              int offset, int* buffer, int count) {
+  return RangeCheckout(iterator, path, text, VectorType::kIntVec, offset, buffer, count);
+}
+
+int Veltra_InsertInt_tpsisi(Veltra_Iterator iterator, Veltra_Path path, const char* text,
+                            int offset, const int* data, int count) {
+  return RangeInsert(iterator, path, text, VectorType::kIntVec, false, offset, data, count);
+}
+
+int Veltra_OverwriteInt_tpsisi(Veltra_Iterator iterator, Veltra_Path path, const char* text,
+                               int offset, const int* data, int count) {
+  return RangeInsert(iterator, path, text, VectorType::kIntVec, true, offset, data, count);
+}
+
+int Veltra_RemoveInt_tpsii(Veltra_Iterator iterator, Veltra_Path path, const char* text, int offset,
+                           int count) {
+  return RangeRemove(iterator, path, text, VectorType::kIntVec, offset, count);
+}
+
+int Veltra_FindInt_tpsiiisii(Veltra_Iterator iterator, Veltra_Path path, const char* text,
+                             int offset, int candidates, int step, const int* pattern, int length,
+                             int* found) {
+  return RangeFind(iterator, path, text, VectorType::kIntVec, offset, candidates, step, pattern,
+                   length, found);
+}
+
+// Also exported as Veltra_ResizeInt_tpsi: the node's kind decides.
+int Veltra_ResizeBin_tpsi(Veltra_Iterator iterator, Veltra_Path path, const char* text, int size) {
+  const T_Address address = AddressOf(iterator, path, text);
+  return RaisingExport(
+      0, [&] { return RaisingWrite(address, [&](T_Position& at) { ResizeValue(at, size); }); });
+}
+
+// ---------------------------------------------------------------------------
+// The ambivalent iterator
+
+Veltra_Iterator Veltra_AllocAmbivalentIterator(void) {
+  return RaisingExport<Veltra_Iterator>(nullptr, [] {
+    return ToHandle(NewIteratorHandle(PositionHolder(new T_AmbivalentPosition)));
+  });
+}
+
+int Veltra_AddAmbivalentIterator_ttps(Veltra_Iterator ambivalent, Veltra_Iterator iterator,
+                                      Veltra_Path path, const char* text) {
+  const T_Address address = AddressOf(iterator, path, text);
+  return RaisingExport(0, [&] {
+    if (ambivalent == nullptr) ThrowDatabaseError(kErrGeneral);
+    AddressedPosition at = ResolveAddress(address, nullptr);
+    AddAmbivalentMember(*FromHandle(ambivalent)->position, PositionHolder(at->Clone()));
+    return 1;
+  });
+}
