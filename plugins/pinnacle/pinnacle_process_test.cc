@@ -10,6 +10,7 @@
 
 #include "dssupport/standin_client.h"
 #include "plugins/pinnacle/testing/pinnacle_test_env.h"
+#include "plugins/testing/host_process.h"
 
 namespace {
 
@@ -20,18 +21,6 @@ struct HostRun {
   std::vector<std::string> output;  // the host's lines
   std::vector<std::string> log;     // the stand-in's lines
 };
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  std::string line;
-  while (std::getline(stream, line)) {
-    // The host's standard output is a text stream: CR LF line ends.
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) lines.push_back(line);
-  }
-  return lines;
-}
 
 class HostProcessTest : public ::testing::Test {
  protected:
@@ -56,41 +45,16 @@ class HostProcessTest : public ::testing::Test {
     SetEnvironmentVariableA("DSSUPPORT_STANDIN_SCRIPT", script.empty() ? nullptr : script.c_str());
     std::string command = "\"" + dssupport_standin::WindowsPath(RTFX_TEST_HOST_PATH) + "\" \"" +
                           dssupport_standin::WindowsPath(PINNACLE_PLUGIN_PATH) + "\" \"" + store_ + "\" " + arguments;
-
-    SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
-    HANDLE read = nullptr, write = nullptr;
-    CreatePipe(&read, &write, &inherit, 0);
-    SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = write;
-    startup.hStdError = write;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    PROCESS_INFORMATION process = {};
-    HostRun run;
-    const BOOL started =
-        CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
-    CloseHandle(write);
+    const plugins_testing::ChildRun child = plugins_testing::RunChildProcess(command);
     SetEnvironmentVariableA("DSSUPPORT_STANDIN_LOG", nullptr);
     SetEnvironmentVariableA("DSSUPPORT_STANDIN_SCRIPT", nullptr);
-    EXPECT_TRUE(started) << GetLastError();
-    std::string text;
-    char block[4096];
-    DWORD got = 0;
-    while (ReadFile(read, block, sizeof(block), &got, nullptr) && got > 0) text.append(block, got);
-    CloseHandle(read);
-    if (started) {
-      WaitForSingleObject(process.hProcess, 60000);
-      GetExitCodeProcess(process.hProcess, &run.exitCode);
-      CloseHandle(process.hProcess);
-      CloseHandle(process.hThread);
-    }
-    run.output = Lines(text);
+    HostRun run;
+    run.exitCode = child.exitCode;
+    run.output = child.output;
     std::ifstream file(log_);
     std::stringstream content;
     content << file.rdbuf();
-    run.log = Lines(content.str());
+    run.log = plugins_testing::OutputLines(content.str());
     return run;
   }
 

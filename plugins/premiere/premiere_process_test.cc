@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -15,23 +16,12 @@
 #include <vector>
 
 #include "plugins/premiere/testing/premiere_test_env.h"
+#include "plugins/testing/host_process.h"
 
 namespace {
 
 using pluginsupport_standin::VariantFolder;
 using pluginsupport_standin::VariantPath;
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  std::string line;
-  while (std::getline(stream, line)) {
-    // The host's standard output is a text stream: CR LF line ends.
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) lines.push_back(line);
-  }
-  return lines;
-}
 
 // Presses OK in every box titled "Korval" of one process and keeps the
 // boxes' texts.
@@ -126,42 +116,19 @@ class HostProcessTest : public ::testing::Test {
     std::string command = "\"" + pluginsupport_standin::WindowsPath(PREMIERE_TEST_HOST_PATH) + "\" \"" +
                           pluginsupport_standin::WindowsPath(PREMIERE_PLUGIN_PATH) + "\" \"" + store_ + "\" " +
                           commands;
-    SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
-    HANDLE read = nullptr, write = nullptr;
-    CreatePipe(&read, &write, &inherit, 0);
-    SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = write;
-    startup.hStdError = write;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    PROCESS_INFORMATION process = {};
-    HostRun run;
-    const BOOL started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(),
-                                        &startup, &process);
-    CloseHandle(write);
+    std::unique_ptr<BoxAnswerer> answerer;
+    const plugins_testing::ChildRun child = plugins_testing::RunChildProcess(
+        command, folder.c_str(), [&](DWORD process) { answerer.reset(new BoxAnswerer(process)); });
     SetEnvironmentVariableA("PLUGINSUPPORT_STANDIN_LOG", nullptr);
     SetEnvironmentVariableA("PLUGINSUPPORT_STANDIN_SCRIPT", nullptr);
-    EXPECT_TRUE(started) << GetLastError();
-    std::string text;
-    if (started) {
-      BoxAnswerer answerer(process.dwProcessId);
-      char block[4096];
-      DWORD got = 0;
-      while (ReadFile(read, block, sizeof(block), &got, nullptr) && got > 0) text.append(block, got);
-      if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 99);
-      GetExitCodeProcess(process.hProcess, &run.exitCode);
-      CloseHandle(process.hProcess);
-      CloseHandle(process.hThread);
-      run.boxes = answerer.texts();
-    }
-    CloseHandle(read);
-    run.output = Lines(text);
+    HostRun run;
+    run.exitCode = child.exitCode;
+    run.output = child.output;
+    if (answerer) run.boxes = answerer->texts();
     std::ifstream file(log_);
     std::stringstream content;
     content << file.rdbuf();
-    run.log = Lines(content.str());
+    run.log = plugins_testing::OutputLines(content.str());
     return run;
   }
 

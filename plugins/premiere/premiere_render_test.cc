@@ -4,11 +4,11 @@
 #include <windows.h>
 
 #include <cmath>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "plugins/premiere/testing/premiere_test_env.h"
+#include "plugins/testing/host_process.h"
 
 namespace {
 
@@ -26,24 +26,6 @@ void ExpectRenderedWithKey(const premiere_host::Effect& effect, uint8_t key) {
   const std::vector<uint8_t>& out = effect.destination()->pixels;
   ASSERT_EQ(in.size(), out.size());
   for (size_t i = 0; i < in.size(); ++i) ASSERT_EQ(in[i] ^ key, out[i]) << "byte " << i;
-}
-
-// Runs work on a thread of its own; false when it did not finish in time.
-bool FinishesOnAnotherThread(const std::function<void()>& work, DWORD milliseconds = 10000) {
-  auto* copy = new std::function<void()>(work);
-  HANDLE thread = CreateThread(
-      nullptr, 0,
-      [](void* context) -> DWORD {
-        auto* job = static_cast<std::function<void()>*>(context);
-        (*job)();
-        delete job;
-        return 0;
-      },
-      copy, 0, nullptr);
-  if (!thread) return false;
-  const bool finished = WaitForSingleObject(thread, milliseconds) == WAIT_OBJECT_0;
-  CloseHandle(thread);
-  return finished;
 }
 
 class RenderTest : public FilterTest {
@@ -303,7 +285,7 @@ TEST_F(RenderTest, FaultInTheRenderAnswersMinus100AndFreesTheLock) {
   EXPECT_EQ(-100, effect->Call(premiere::kSelectorRender));
   // Another instance on another thread needs the filter lock.
   int16_t answer = 1;
-  EXPECT_TRUE(FinishesOnAnotherThread([&] {
+  EXPECT_TRUE(plugins_testing::RunsOnAnotherThread([&] {
     premiere_host::Effect other(premiere_test::Environment::entry());
     other.Call(premiere::kSelectorInitialise);
     answer = other.Call(premiere::kSelectorRender);

@@ -30,44 +30,18 @@
 #define DSSUPPORT_VERSION 1
 #endif
 
+#include "standin/record_bytes.h"
+
 #define STANDIN_EXPORT extern "C"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-// Byte access to the plug-ins' records at fixed offsets.
-int32_t I32(const void* record, size_t offset) {
-  int32_t value;
-  memcpy(&value, static_cast<const uint8_t*>(record) + offset, sizeof(value));
-  return value;
-}
-uint8_t* Ptr(const void* record, size_t offset) {
-  uint8_t* value;
-  memcpy(&value, static_cast<const uint8_t*>(record) + offset, sizeof(value));
-  return value;
-}
-template <class T>
-void Put(void* record, size_t offset, T value) {
-  memcpy(static_cast<uint8_t*>(record) + offset, &value, sizeof(value));
-}
-
-std::string Hex(const void* data, size_t size) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string text;
-  const auto* bytes = static_cast<const uint8_t*>(data);
-  for (size_t i = 0; i < size; ++i) {
-    text += kDigits[bytes[i] >> 4];
-    text += kDigits[bytes[i] & 15];
-  }
-  return text;
-}
-
-Bytes FromHex(const std::string& text) {
-  Bytes bytes;
-  for (size_t i = 0; i + 1 < text.size(); i += 2) bytes.push_back(static_cast<uint8_t>(strtoul(text.substr(i, 2).c_str(), nullptr, 16)));
-  return bytes;
-}
+using standin_bytes::Bytes;
+using standin_bytes::FromHex;
+using standin_bytes::Hex;
+using standin_bytes::I32;
+using standin_bytes::Ptr;
+using standin_bytes::Put;
 
 // One image as the plug-in described it.
 struct Image {

@@ -35,49 +35,19 @@
 #define PLUGINSUPPORT_VARIANT "good"
 #endif
 
+#include "standin/record_bytes.h"
+
 #define STANDIN_EXPORT extern "C"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-int32_t I32(const void* record, size_t offset) {
-  int32_t value;
-  memcpy(&value, static_cast<const uint8_t*>(record) + offset, sizeof(value));
-  return value;
-}
-int64_t I64(const void* record, size_t offset) {
-  int64_t value;
-  memcpy(&value, static_cast<const uint8_t*>(record) + offset, sizeof(value));
-  return value;
-}
-void* Ptr(const void* record, size_t offset) {
-  void* value;
-  memcpy(&value, static_cast<const uint8_t*>(record) + offset, sizeof(value));
-  return value;
-}
-template <class T>
-void Put(void* record, size_t offset, T value) {
-  memcpy(static_cast<uint8_t*>(record) + offset, &value, sizeof(value));
-}
-
-std::string Hex(const void* data, size_t size) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string text;
-  const auto* bytes = static_cast<const uint8_t*>(data);
-  for (size_t i = 0; i < size; ++i) {
-    text += kDigits[bytes[i] >> 4];
-    text += kDigits[bytes[i] & 15];
-  }
-  return text;
-}
-
-Bytes FromHex(const std::string& text) {
-  Bytes bytes;
-  for (size_t i = 0; i + 1 < text.size(); i += 2)
-    bytes.push_back(static_cast<uint8_t>(strtoul(text.substr(i, 2).c_str(), nullptr, 16)));
-  return bytes;
-}
+using standin_bytes::Bytes;
+using standin_bytes::FromHex;
+using standin_bytes::Hex;
+using standin_bytes::I32;
+using standin_bytes::I64;
+using standin_bytes::Ptr;
+using standin_bytes::Put;
 
 std::string Format(const char* format, ...) {
   char text[1024];
@@ -370,7 +340,7 @@ int64_t OpCurrentProject(void* self) { return Self(self)->current; }
 
 int32_t OpRender(void* self, const void* record) {
   Object* object = Self(self);
-  const auto* defaultFile = static_cast<const char*>(Ptr(record, 16));
+  const auto* defaultFile = reinterpret_cast<const char*>(Ptr(record, 16));
   Log("Render " + Name(object) + " default=" + (defaultFile ? defaultFile : "none") + " rec=" + Hex(record, 160));
   if (Failing("RenderFault")) *static_cast<volatile int*>(nullptr) = 1;
   if (Failing("Render")) return 0;
@@ -395,7 +365,7 @@ int32_t OpRender(void* self, const void* record) {
     Log("Render " + Name(object) + " no-source");
     return 1;
   }
-  auto* lastRow = static_cast<uint8_t*>(Ptr(record, 72));
+  uint8_t* lastRow = Ptr(record, 72);
   const int32_t stride = I32(record, 80);
   const int32_t outputHeight = I32(record, 12) / (static_cast<const uint8_t*>(record)[70] ? 2 : 1);
   const int32_t rows = image->height < outputHeight ? image->height : outputHeight;

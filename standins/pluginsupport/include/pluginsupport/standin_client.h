@@ -14,7 +14,6 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -63,17 +62,7 @@ class Controls {
 
   bool valid() const { return readLog_ && clearLog_ && setScript_ && setHook_ && fail_ && dialogOpen_ && variant_; }
 
-  std::vector<std::string> Log() const {
-    std::vector<std::string> lines;
-    if (!readLog_) return lines;
-    std::string text(static_cast<size_t>(readLog_(nullptr, 0)), '\0');
-    readLog_(&text[0], static_cast<int32_t>(text.size()));
-    std::istringstream stream(text.c_str());
-    std::string line;
-    while (std::getline(stream, line))
-      if (!line.empty()) lines.push_back(line);
-    return lines;
-  }
+  std::vector<std::string> Log() const { return dssupport_standin::ReadLogLines(readLog_); }
   void ClearLog() const { clearLog_(); }
   void SetEditScript(const char* script) const { setScript_(script); }
   void SetEditHook(void (*hook)(void*), void* context) const { setHook_(hook, context); }
