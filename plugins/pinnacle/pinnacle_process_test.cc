@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -51,10 +49,7 @@ class HostProcessTest : public ::testing::Test {
     HostRun run;
     run.exitCode = child.exitCode;
     run.output = child.output;
-    std::ifstream file(log_);
-    std::stringstream content;
-    content << file.rdbuf();
-    run.log = plugins_testing::OutputLines(content.str());
+    run.log = plugins_testing::FileLines(log_);
     return run;
   }
 

@@ -7,10 +7,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -125,10 +123,7 @@ class HostProcessTest : public ::testing::Test {
     run.exitCode = child.exitCode;
     run.output = child.output;
     if (answerer) run.boxes = answerer->texts();
-    std::ifstream file(log_);
-    std::stringstream content;
-    content << file.rdbuf();
-    run.log = plugins_testing::OutputLines(content.str());
+    run.log = plugins_testing::FileLines(log_);
     return run;
   }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -24,6 +25,14 @@ inline std::vector<std::string> OutputLines(const std::string& text) {
     if (!line.empty()) lines.push_back(line);
   }
   return lines;
+}
+
+// The non-empty lines of a text file; none when it cannot be read.
+inline std::vector<std::string> FileLines(const std::string& path) {
+  std::ifstream file(path);
+  std::stringstream content;
+  content << file.rdbuf();
+  return OutputLines(content.str());
 }
 
 struct ChildRun {

@@ -30,6 +30,7 @@
 #define DSSUPPORT_VERSION 1
 #endif
 
+#include "standin/call_record.h"
 #include "standin/record_bytes.h"
 
 #define STANDIN_EXPORT extern "C"
@@ -94,7 +95,7 @@ using Hook = void (*)(void* context);
 
 struct State {
   CRITICAL_SECTION lock;
-  std::vector<std::string> log;
+  standin_bytes::T_CallRecord calls;
   std::map<int32_t, int32_t> settings;
   std::set<Instance*> instances;
   std::set<Gui*> guis;
@@ -104,8 +105,6 @@ struct State {
   std::string script;
   Hook hook = nullptr;
   void* hookContext = nullptr;
-  std::map<std::string, int> failures;
-  std::string logFile;
 };
 
 State* g_state = nullptr;
@@ -118,13 +117,7 @@ class Locked {
 
 void Log(const std::string& line) {
   Locked lock;
-  g_state->log.push_back(line);
-  if (!g_state->logFile.empty()) {
-    if (FILE* file = fopen(g_state->logFile.c_str(), "ab")) {
-      fprintf(file, "%s\n", line.c_str());
-      fclose(file);
-    }
-  }
+  g_state->calls.Add(line);
 }
 
 std::string Format(const char* format, ...) {
@@ -139,10 +132,7 @@ std::string Format(const char* format, ...) {
 // True when a test asked this call to fail, counting the failure down.
 bool Failing(const char* name) {
   Locked lock;
-  auto it = g_state->failures.find(name);
-  if (it == g_state->failures.end() || it->second <= 0) return false;
-  --it->second;
-  return true;
+  return g_state->calls.Failing(name);
 }
 
 Instance* FindInstance(void* handle) {
@@ -669,16 +659,12 @@ STANDIN_EXPORT int32_t Ql_VPrintf_g(void* handle, const char* format, va_list ar
 // holds it with its terminator; answers the size that needs.
 STANDIN_EXPORT int32_t DsStandin_ReadLog(char* buffer, int32_t size) {
   Locked lock;
-  std::string text;
-  for (const std::string& line : g_state->log) text += line + "\n";
-  const int32_t needed = static_cast<int32_t>(text.size() + 1);
-  if (buffer && size >= needed) memcpy(buffer, text.c_str(), needed);
-  return needed;
+  return g_state->calls.Read(buffer, size);
 }
 
 STANDIN_EXPORT void DsStandin_ClearLog() {
   Locked lock;
-  g_state->log.clear();
+  g_state->calls.Clear();
 }
 
 // The script the next edits run; null goes back to DSSUPPORT_STANDIN_SCRIPT.
@@ -698,7 +684,7 @@ STANDIN_EXPORT void DsStandin_SetEditHook(void (*hook)(void*), void* context) {
 // The next `count` calls of the named entry fail.
 STANDIN_EXPORT void DsStandin_FailCalls(const char* name, int32_t count) {
   Locked lock;
-  g_state->failures[name] = count;
+  g_state->calls.Fail(name, count);
 }
 
 // The value last set for a setting key (0 when never set).
@@ -709,9 +695,7 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     DisableThreadLibraryCalls(instance);
     g_state = new State;
     InitializeCriticalSection(&g_state->lock);
-    char path[MAX_PATH];
-    const DWORD length = GetEnvironmentVariableA("DSSUPPORT_STANDIN_LOG", path, sizeof(path));
-    if (length > 0 && length < sizeof(path)) g_state->logFile.assign(path, length);
+    g_state->calls.UseFileOf("DSSUPPORT_STANDIN_LOG");
   } else if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
     // Unloaded by FreeLibrary: the next load starts from a clean state.
     DeleteCriticalSection(&g_state->lock);

@@ -35,6 +35,7 @@
 #define PLUGINSUPPORT_VARIANT "good"
 #endif
 
+#include "standin/call_record.h"
 #include "standin/record_bytes.h"
 
 #define STANDIN_EXPORT extern "C"
@@ -88,7 +89,7 @@ using Hook = void (*)(void* context);
 
 struct State {
   CRITICAL_SECTION lock;
-  std::vector<std::string> log;
+  standin_bytes::T_CallRecord calls;
   std::map<int64_t, Bytes> projects;
   int64_t nextProject = 1;
   int nextObject = 1;
@@ -97,8 +98,6 @@ struct State {
   std::string script;
   Hook hook = nullptr;
   void* hookContext = nullptr;
-  std::map<std::string, int> failures;
-  std::string logFile;
   int32_t dialogOpen = 0;
   bool inEdit = false;
 };
@@ -113,21 +112,12 @@ class Locked {
 
 void Log(const std::string& line) {
   Locked lock;
-  g_state->log.push_back(line);
-  if (!g_state->logFile.empty()) {
-    if (FILE* file = fopen(g_state->logFile.c_str(), "ab")) {
-      fprintf(file, "%s\n", line.c_str());
-      fclose(file);
-    }
-  }
+  g_state->calls.Add(line);
 }
 
 bool Failing(const char* name) {
   Locked lock;
-  auto it = g_state->failures.find(name);
-  if (it == g_state->failures.end() || it->second <= 0) return false;
-  --it->second;
-  return true;
+  return g_state->calls.Failing(name);
 }
 
 std::string Name(const Object* object) { return Format("o%d", object->id); }
@@ -308,7 +298,7 @@ int32_t OpProjectSize(void* self, int64_t project) {
   Locked lock;
   auto it = g_state->projects.find(project);
   const int32_t size = it == g_state->projects.end() ? 0 : static_cast<int32_t>(it->second.size());
-  g_state->log.push_back("ProjectSize " + Name(Self(self)) + " " + ProjectName(project) + Format(" -> %d", size));
+  Log("ProjectSize " + Name(Self(self)) + " " + ProjectName(project) + Format(" -> %d", size));
   return size;
 }
 int32_t OpCopyProject(void* self, int64_t project, int32_t offset, void* buffer, int32_t size) {
@@ -553,19 +543,11 @@ STANDIN_EXPORT int32_t Plugin_VPrintf_sss(const char* level, const char* format,
 
 STANDIN_EXPORT int32_t PsStandin_ReadLog(char* buffer, int32_t size) {
   Locked lock;
-  std::string text;
-  for (const std::string& line : g_state->log) text += line + "\n";
-  const int32_t needed = static_cast<int32_t>(text.size()) + 1;
-  if (buffer && size > 0) {
-    const int32_t copied = size - 1 < needed - 1 ? size - 1 : needed - 1;
-    memcpy(buffer, text.data(), copied);
-    buffer[copied] = '\0';
-  }
-  return needed;
+  return g_state->calls.Read(buffer, size);
 }
 STANDIN_EXPORT void PsStandin_ClearLog() {
   Locked lock;
-  g_state->log.clear();
+  g_state->calls.Clear();
 }
 STANDIN_EXPORT void PsStandin_SetEditScript(const char* script) {
   Locked lock;
@@ -581,7 +563,7 @@ STANDIN_EXPORT void PsStandin_SetEditHook(Hook hook, void* context) {
 // "LoadProject", "ProjectInfo", "BeginWork".
 STANDIN_EXPORT void PsStandin_FailCalls(const char* name, int32_t count) {
   Locked lock;
-  g_state->failures[name] = count;
+  g_state->calls.Fail(name, count);
 }
 STANDIN_EXPORT void PsStandin_SetDialogOpen(int32_t open) {
   Locked lock;
@@ -594,9 +576,7 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, [[maybe_unused]] LPVOID re
     DisableThreadLibraryCalls(instance);
     g_state = new State;
     InitializeCriticalSection(&g_state->lock);
-    char path[MAX_PATH];
-    const DWORD length = GetEnvironmentVariableA("PLUGINSUPPORT_STANDIN_LOG", path, sizeof(path));
-    if (length > 0 && length < sizeof(path)) g_state->logFile = path;
+    g_state->calls.UseFileOf("PLUGINSUPPORT_STANDIN_LOG");
     FillTable();
     Log("attach variant=" PLUGINSUPPORT_VARIANT);
   } else if (reason == DLL_PROCESS_DETACH && g_state) {
