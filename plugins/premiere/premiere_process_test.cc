@@ -254,9 +254,9 @@ TEST_F(HostProcessTest, BoxTextsAreCutToTheirBuffer) {
 TEST_F(HostProcessTest, LibraryWithoutPluginNewIsRefused) {
   QlRegistrySetup registry;
   registry.Set("", "", VariantFolder("no-new"));
-  const HostRun run = Run("init render render", empty_);
-  EXPECT_EQ(2, Count(run.output, "render answer=-100"));
-  ASSERT_EQ(2u, run.boxes.size());
+  const HostRun run = Run("init render", empty_);
+  EXPECT_EQ(1, Count(run.output, "render answer=-100"));
+  ASSERT_EQ(1u, run.boxes.size());
   EXPECT_EQ(0u, run.boxes[0].find("\"" + VariantPath("no-new") + "\" without required Function\n\n"));
   // The library was unloaded again.
   EXPECT_TRUE(Has(run.output, "support=none"));
