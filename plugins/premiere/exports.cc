@@ -8,12 +8,13 @@ extern "C" {
 
 int16_t xFilter(int32_t selector, premiere::VideoHandle video) { return premiere_ns::FilterEntry(selector, video); }
 
-BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, [[maybe_unused]] LPVOID reserved) {
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_ATTACH) {
     DisableThreadLibraryCalls(instance);
     return premiere_ns::PluginProcessAttach(instance) ? TRUE : FALSE;
   }
-  if (reason == DLL_PROCESS_DETACH) premiere_ns::PluginProcessDetach();
+  // A process that ends unloads every module itself.
+  if (reason == DLL_PROCESS_DETACH) premiere_ns::PluginProcessDetach(reserved != nullptr);
   return TRUE;
 }
 

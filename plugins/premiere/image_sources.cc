@@ -13,16 +13,15 @@ using premiere::PixelObject;
 using premiere::Rect;
 using premiere::VideoRecord;
 
-// Copies a host frame into rows that run from the bottom of the picture up,
-// 4 bytes a pixel, within the smaller of the two sizes.
+namespace {
+
+// A host frame as the copies read it: rows top-down, 4 bytes a pixel.
 struct FrameView {
   const uint8_t* top = nullptr;
   int32_t rowBytes = 0;
   int32_t width = 0;
   int32_t height = 0;
 };
-
-namespace {
 
 FrameView ViewOf(PixelObject* frame, const premiere::PixelFunctions* pixel) {
   FrameView view;
@@ -39,6 +38,8 @@ FrameView ViewOf(PixelObject* frame, const premiere::PixelFunctions* pixel) {
   return view;
 }
 
+// Copies a host frame into rows that run from the bottom of the picture up,
+// within the smaller of the two sizes.
 void CopyBottomUp(const FrameView& from, uint8_t* to, int32_t toRowBytes, int32_t toWidth, int32_t toHeight) {
   const int32_t rows = std::min(from.height, toHeight);
   const int32_t bytes = 4 * std::min(from.width, std::min(toWidth, toRowBytes / 4));

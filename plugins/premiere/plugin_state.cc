@@ -49,8 +49,8 @@ bool PluginProcessAttach(HMODULE module) {
   return g_filterLock.Init() && g_imageLock.Init();
 }
 
-void PluginProcessDetach() {
-  UnloadSupportLibrary();
+void PluginProcessDetach(bool processEnding) {
+  if (!processEnding) UnloadSupportLibrary();
   g_imageLock.Delete();
   g_filterLock.Delete();
 }

@@ -77,9 +77,10 @@ extern volatile LONG gbFetchingClipFrame;
 
 HMODULE PluginModule();
 // Process attach keeps the module and makes the locks; detach unloads the
-// support library when one is kept and deletes the locks.
+// support library when one is kept (unless the process is ending) and
+// deletes the locks.
 bool PluginProcessAttach(HMODULE module);
-void PluginProcessDetach();
+void PluginProcessDetach(bool processEnding);
 
 }  // namespace premiere_ns
 

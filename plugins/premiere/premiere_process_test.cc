@@ -160,6 +160,8 @@ TEST_F(HostProcessTest, ProjectStaysInTheFilterRecordAcrossRuns) {
     top += pair;
   }
   EXPECT_TRUE(Has(render.output, "output top=" + top));
+  EXPECT_TRUE(Has(render.output, "support=" + VariantPath("good")));
+  EXPECT_TRUE(Has(render.output, "unloaded support-loaded=0"));
 
   // An edit that changes nothing keeps the stored record.
   const HostRun unchanged = Run("setup", empty_, "keep");

@@ -8,7 +8,8 @@
 // "setup" (selector 1, on the host's main window), "dispose" (selector 3),
 // "formats" (selector 6 for indexes 0 to 2). The record file is read first
 // when it exists and written at the end. Every answer goes to standard
-// output, and last the file of the support library the process loaded.
+// output, then the file of the support library the process loaded, and
+// whether it is still loaded once the host unloaded the filter.
 #include <windows.h>
 
 #include <cstdio>
@@ -79,6 +80,9 @@ int main(int argc, char** argv) {
   char path[MAX_PATH] = "none";
   if (HMODULE support = GetModuleHandleA("Mirelanta40PluginSupport.dll")) GetModuleFileNameA(support, path, sizeof(path));
   printf("support=%s\n", path);
+  // Unloading the filter unloads the support library it loaded.
+  FreeLibrary(plugin.module);
+  printf("unloaded support-loaded=%d\n", GetModuleHandleA("Mirelanta40PluginSupport.dll") ? 1 : 0);
   fflush(stdout);
   return 0;
 }
