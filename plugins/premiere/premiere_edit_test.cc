@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -16,6 +17,7 @@ using pluginsupport_standin::Answer;
 using pluginsupport_standin::Field;
 using pluginsupport_standin::RecordOf;
 using premiere_ns::EditRecord;
+using premiere_test::ExpectRenderedWithKey;
 using premiere_test::FilterTest;
 using premiere_test::RecordWithProject;
 
@@ -275,6 +277,32 @@ TEST_F(EditTest, RenderWhileTheDialogIsOpenCopiesTheSource) {
   EXPECT_EQ(1, premiere_host::CopyCount());
   EXPECT_EQ(effect->source()->pixels, effect->destination()->pixels);
   EXPECT_TRUE(LinesOf("Render").empty());
+}
+
+TEST_F(EditTest, RenderOfAClipFrameTheFilterAskedForRunsAtOnce) {
+  auto effect = MakeEditEffect();
+  effect->SetRecordBytes(RecordWithProject({0x3C}, 500));
+  ASSERT_EQ(0, effect->Call(premiere::kSelectorRender));
+  std::fill(effect->destination()->pixels.begin(), effect->destination()->pixels.end(), 0);
+  standin_.ClearLog();
+  struct Context {
+    premiere_host::Effect* effect;
+    int16_t answer;
+  } context = {effect.get(), 1};
+  // The host renders the clip frame through the filter while the dialog
+  // is open: that render is not copied through.
+  premiere_host::Settings().duringClipFrame = [](void* pointer) {
+    auto* c = static_cast<Context*>(pointer);
+    c->answer = c->effect->Call(premiere::kSelectorRender);
+  };
+  premiere_host::Settings().duringClipFrameContext = &context;
+  standin_.SetEditScript("frame 0 4 4");
+  EXPECT_EQ(0, effect->Call(premiere::kSelectorSetup));
+  premiere_host::Settings().duringClipFrame = nullptr;
+  EXPECT_EQ(0, context.answer);
+  EXPECT_EQ(0, premiere_host::CopyCount());
+  EXPECT_EQ(1u, LinesOf("Render").size());
+  ExpectRenderedWithKey(*effect, 0x3C);
 }
 
 }  // namespace

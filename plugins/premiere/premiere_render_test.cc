@@ -17,16 +17,9 @@ using pluginsupport_standin::Field;
 using pluginsupport_standin::RecordOf;
 using pluginsupport_standin::TextOf;
 using premiere_ns::RenderRecord;
+using premiere_test::ExpectRenderedWithKey;
 using premiere_test::FilterTest;
 using premiere_test::RecordWithProject;
-
-// Every byte of the destination is the same byte of the source XOR `key`.
-void ExpectRenderedWithKey(const premiere_host::Effect& effect, uint8_t key) {
-  const std::vector<uint8_t>& in = effect.source()->pixels;
-  const std::vector<uint8_t>& out = effect.destination()->pixels;
-  ASSERT_EQ(in.size(), out.size());
-  for (size_t i = 0; i < in.size(); ++i) ASSERT_EQ(in[i] ^ key, out[i]) << "byte " << i;
-}
 
 class RenderTest : public FilterTest {
  protected:

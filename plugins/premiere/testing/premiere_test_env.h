@@ -92,6 +92,15 @@ inline std::vector<uint8_t> RecordWithProject(const std::vector<uint8_t>& projec
   return record;
 }
 
+// Every byte of the destination is the same byte of the source XOR `key`
+// (the stand-in's render).
+inline void ExpectRenderedWithKey(const premiere_host::Effect& effect, uint8_t key) {
+  const std::vector<uint8_t>& in = effect.source()->pixels;
+  const std::vector<uint8_t>& out = effect.destination()->pixels;
+  ASSERT_EQ(in.size(), out.size());
+  for (size_t i = 0; i < in.size(); ++i) ASSERT_EQ(in[i] ^ key, out[i]) << "byte " << i;
+}
+
 }  // namespace premiere_test
 
 #endif  // PREMIERE_TESTING_PREMIERE_TEST_ENV_H

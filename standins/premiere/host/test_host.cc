@@ -118,6 +118,7 @@ PixelObject* ClipFrame(int32_t, int32_t ticks, uint32_t format) {
     g_clipTicks.push_back(ticks);
   }
   const HostSettings& s = Settings();
+  if (s.duringClipFrame) s.duringClipFrame(s.duringClipFrameContext);
   if (!s.clipFrames) return nullptr;
   PixelObject* frame = NewPixels(s.clipWidth, s.clipHeight, format);
   FillPattern(frame, SeedAt(ticks));

@@ -45,6 +45,10 @@ struct HostSettings {
   int32_t clipWidth = 64;
   int32_t clipHeight = 48;
   HWND mainWindow = nullptr;
+  // Runs inside the clip-frame function before it answers, as a host that
+  // renders the frame through its effects.
+  void (*duringClipFrame)(void* context) = nullptr;
+  void* duringClipFrameContext = nullptr;
 };
 HostSettings& Settings();
 
