@@ -27,15 +27,7 @@ void PluginProcessDetach() {
   g_lock = nullptr;
 }
 
-void T_LockLevels::Enter() {
-  IDL_EnterCriticalSection(g_lock);
-  ++levels_;
-}
-
-void T_LockLevels::Leave() {
-  if (levels_ <= 0) return;
-  --levels_;
-  IDL_LeaveCriticalSection(g_lock);
-}
+void PluginLock::Enter() { IDL_EnterCriticalSection(g_lock); }
+void PluginLock::Leave() { IDL_LeaveCriticalSection(g_lock); }
 
 }  // namespace pinnacle_ns

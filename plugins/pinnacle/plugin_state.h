@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include "plugins_common/lock_levels.h"
 #include "qllib/ql_lib.h"
 
 namespace pinnacle_ns {
@@ -18,38 +19,13 @@ extern volatile LONG gbVideoFilterInstanceCount;
 bool PluginProcessAttach(HMODULE module);
 void PluginProcessDetach();
 
-// The plug-in's lock as one operation holds it, level by level. A structured
-// exception may leave a guarded operation without running the destructors of
-// the frames it skips; the operation keeps its T_LockLevels outside the
-// guard, so that the levels still held are released there.
-class T_LockLevels {
- public:
-  T_LockLevels() = default;
-  ~T_LockLevels() { ReleaseAll(); }
-  T_LockLevels(const T_LockLevels&) = delete;
-  T_LockLevels& operator=(const T_LockLevels&) = delete;
-
-  void Enter();
-  void Leave();
-  void ReleaseAll() {
-    while (levels_ > 0) Leave();
-  }
-
- private:
-  int levels_ = 0;
+// The plug-in's lock, for the levels record of an operation.
+struct PluginLock {
+  static void Enter();
+  static void Leave();
 };
-
-// One level held for a scope.
-class T_LockLevel {
- public:
-  explicit T_LockLevel(T_LockLevels& levels) : levels_(levels) { levels_.Enter(); }
-  ~T_LockLevel() { levels_.Leave(); }
-  T_LockLevel(const T_LockLevel&) = delete;
-  T_LockLevel& operator=(const T_LockLevel&) = delete;
-
- private:
-  T_LockLevels& levels_;
-};
+using T_LockLevels = plugins_common::T_LockLevelsOf<PluginLock>;
+using T_LockLevel = plugins_common::T_LockLevelOf<PluginLock>;
 
 }  // namespace pinnacle_ns
 

@@ -31,16 +31,9 @@ void T_PluginLock::Leave() NO_THREAD_SAFETY_ANALYSIS { IDL_LeaveCriticalSection(
 T_PluginLock& FilterLock() { return g_filterLock; }
 T_PluginLock& ImageLock() { return g_imageLock; }
 
-void T_FilterLockLevels::Enter() NO_THREAD_SAFETY_ANALYSIS {
-  g_filterLock.Enter();
-  ++levels_;
-}
-
-void T_FilterLockLevels::Leave() NO_THREAD_SAFETY_ANALYSIS {
-  if (levels_ <= 0) return;
-  --levels_;
-  g_filterLock.Leave();
-}
+// Held across calls: the analysis cannot follow the levels.
+void FilterLockAccess::Enter() NO_THREAD_SAFETY_ANALYSIS { g_filterLock.Enter(); }
+void FilterLockAccess::Leave() NO_THREAD_SAFETY_ANALYSIS { g_filterLock.Leave(); }
 
 HMODULE PluginModule() { return g_module; }
 

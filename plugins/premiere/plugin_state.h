@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include "base/thread_annotations.h"
+#include "plugins_common/lock_levels.h"
 
 namespace premiere_ns {
 
@@ -39,38 +40,13 @@ class SCOPED_CAPABILITY T_PluginLockHold {
   T_PluginLock& lock_;
 };
 
-// The filter lock as one call of the entry holds it, level by level. A
-// structured exception may leave the guarded body without running the
-// destructors of the frames it skips; the entry keeps this record outside
-// its guard, so that the levels still held are released there.
-class T_FilterLockLevels {
- public:
-  T_FilterLockLevels() = default;
-  ~T_FilterLockLevels() { ReleaseAll(); }
-  T_FilterLockLevels(const T_FilterLockLevels&) = delete;
-  T_FilterLockLevels& operator=(const T_FilterLockLevels&) = delete;
-
-  void Enter();
-  void Leave();
-  void ReleaseAll() {
-    while (levels_ > 0) Leave();
-  }
-
- private:
-  int levels_ = 0;
+// The filter lock, for the levels record of one call of the entry.
+struct FilterLockAccess {
+  static void Enter();
+  static void Leave();
 };
-
-// One level held for a scope.
-class T_FilterLockLevel {
- public:
-  explicit T_FilterLockLevel(T_FilterLockLevels& levels) : levels_(levels) { levels_.Enter(); }
-  ~T_FilterLockLevel() { levels_.Leave(); }
-  T_FilterLockLevel(const T_FilterLockLevel&) = delete;
-  T_FilterLockLevel& operator=(const T_FilterLockLevel&) = delete;
-
- private:
-  T_FilterLockLevels& levels_;
-};
+using T_FilterLockLevels = plugins_common::T_LockLevelsOf<FilterLockAccess>;
+using T_FilterLockLevel = plugins_common::T_LockLevelOf<FilterLockAccess>;
 
 // Set while the plug-in asks the host for a clip frame.
 extern volatile LONG gbFetchingClipFrame;
