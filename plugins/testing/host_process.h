@@ -8,9 +8,12 @@
 
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "base/handles.h"
 
 namespace plugins_testing {
 
@@ -50,32 +53,34 @@ inline ChildRun RunChildProcess(std::string command, const char* folder = nullpt
                                 DWORD milliseconds = 60000) {
   ChildRun run;
   SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
-  HANDLE read = nullptr, write = nullptr;
-  if (!CreatePipe(&read, &write, &inherit, 0)) return run;
-  SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+  HANDLE readEnd = nullptr, writeEnd = nullptr;
+  if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return run;
+  const T_Handle read(readEnd);
+  std::unique_ptr<T_Handle> write(new T_Handle(writeEnd));
+  SetHandleInformation(read.get(), HANDLE_FLAG_INHERIT, 0);
   STARTUPINFOA startup = {};
   startup.cb = sizeof(startup);
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdOutput = write;
-  startup.hStdError = write;
+  startup.hStdOutput = write->get();
+  startup.hStdError = write->get();
   startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   PROCESS_INFORMATION process = {};
   run.started =
       CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, folder, &startup, &process) != FALSE;
-  CloseHandle(write);
+  // The child holds the pipe's writing end now: ours goes, so that reading
+  // ends with the child.
+  write.reset();
   EXPECT_TRUE(run.started) << GetLastError();
+  if (!run.started) return run;
+  const T_Handle child(process.hProcess);
+  const T_Handle thread(process.hThread);
+  if (whileRunning) whileRunning(process.dwProcessId);
   std::string text;
-  if (run.started) {
-    if (whileRunning) whileRunning(process.dwProcessId);
-    char block[4096];
-    DWORD got = 0;
-    while (ReadFile(read, block, sizeof(block), &got, nullptr) && got > 0) text.append(block, got);
-    if (WaitForSingleObject(process.hProcess, milliseconds) != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 99);
-    GetExitCodeProcess(process.hProcess, &run.exitCode);
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
-  }
-  CloseHandle(read);
+  char block[4096];
+  DWORD got = 0;
+  while (ReadFile(read.get(), block, sizeof(block), &got, nullptr) && got > 0) text.append(block, got);
+  if (WaitForSingleObject(child.get(), milliseconds) != WAIT_OBJECT_0) TerminateProcess(child.get(), 99);
+  GetExitCodeProcess(child.get(), &run.exitCode);
   run.output = OutputLines(text);
   return run;
 }
@@ -84,7 +89,7 @@ inline ChildRun RunChildProcess(std::string command, const char* folder = nullpt
 // finish in time (a lock that was never released).
 inline bool RunsOnAnotherThread(const std::function<void()>& work, DWORD milliseconds = 10000) {
   auto* copy = new std::function<void()>(work);
-  HANDLE thread = CreateThread(
+  const T_Handle thread(CreateThread(
       nullptr, 0,
       [](void* context) -> DWORD {
         auto* job = static_cast<std::function<void()>*>(context);
@@ -92,14 +97,12 @@ inline bool RunsOnAnotherThread(const std::function<void()>& work, DWORD millise
         delete job;
         return 0;
       },
-      copy, 0, nullptr);
+      copy, 0, nullptr));
   if (!thread) {
     delete copy;
     return false;
   }
-  const bool finished = WaitForSingleObject(thread, milliseconds) == WAIT_OBJECT_0;
-  CloseHandle(thread);
-  return finished;
+  return WaitForSingleObject(thread.get(), milliseconds) == WAIT_OBJECT_0;
 }
 
 }  // namespace plugins_testing
