@@ -104,14 +104,14 @@ class T_ImageObject {
   enum class Kind { kHostFrame, kSourceFrames, kClipFrames };
 
   static T_ImageObject* New(Kind kind) {
-    T_PluginLockHold hold(ImageLock());
+    T_CriticalSectionLock hold(gImageLock);
     return new (std::nothrow) T_ImageObject(kind);
   }
 
   ImageObject* object() { return reinterpret_cast<ImageObject*>(this); }
   void AddRef() { InterlockedIncrement(&references_); }
   void Release() {
-    T_PluginLockHold hold(ImageLock());
+    T_CriticalSectionLock hold(gImageLock);
     if (InterlockedDecrement(&references_) == 0) delete this;
   }
 

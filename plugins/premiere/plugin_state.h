@@ -7,46 +7,49 @@
 
 #include <windows.h>
 
+#include "base/critsec.h"
 #include "base/thread_annotations.h"
-#include "plugins_common/lock_levels.h"
 
 namespace premiere_ns {
 
-// A process-wide critical section, recursive like every critical section.
-class CAPABILITY("mutex") T_PluginLock {
+// Made at process attach and deleted at process detach.
+extern T_CriticalSection gFilterLock;
+extern T_CriticalSection gImageLock;
+
+// The filter lock as one call of the entry holds it, level by level. A
+// structured exception may leave the guarded body without running the
+// destructors of the frames it skips; the entry keeps this record outside
+// its guard, so that the levels still held are released there.
+class T_FilterLockLevels {
  public:
-  void Enter() ACQUIRE();
-  void Leave() RELEASE();
-  // False when the section cannot be made.
-  bool Init();
-  void Delete();
+  T_FilterLockLevels() = default;
+  ~T_FilterLockLevels() { ReleaseAll(); }
+  T_FilterLockLevels(const T_FilterLockLevels&) = delete;
+  T_FilterLockLevels& operator=(const T_FilterLockLevels&) = delete;
+
+  void Enter() ACQUIRE(gFilterLock);
+  void Leave() RELEASE(gFilterLock);
+  // Whatever levels the call still holds; the analysis cannot count levels
+  // a skipped frame left behind.
+  void ReleaseAll() NO_THREAD_SAFETY_ANALYSIS {
+    while (levels_ > 0) Leave();
+  }
 
  private:
-  CRITICAL_SECTION* section_ = nullptr;
+  int levels_ = 0;
 };
 
-T_PluginLock& FilterLock();
-T_PluginLock& ImageLock();
-
-// Holds a lock for a scope.
-class SCOPED_CAPABILITY T_PluginLockHold {
+// One level held for a scope.
+class SCOPED_CAPABILITY T_FilterLockLevel {
  public:
-  explicit T_PluginLockHold(T_PluginLock& lock) ACQUIRE(lock) : lock_(lock) { lock_.Enter(); }
-  ~T_PluginLockHold() RELEASE() { lock_.Leave(); }
-  T_PluginLockHold(const T_PluginLockHold&) = delete;
-  T_PluginLockHold& operator=(const T_PluginLockHold&) = delete;
+  explicit T_FilterLockLevel(T_FilterLockLevels& levels) ACQUIRE(gFilterLock) : levels_(levels) { levels_.Enter(); }
+  ~T_FilterLockLevel() RELEASE() { levels_.Leave(); }
+  T_FilterLockLevel(const T_FilterLockLevel&) = delete;
+  T_FilterLockLevel& operator=(const T_FilterLockLevel&) = delete;
 
  private:
-  T_PluginLock& lock_;
+  T_FilterLockLevels& levels_;
 };
-
-// The filter lock, for the levels record of one call of the entry.
-struct FilterLockAccess {
-  static void Enter();
-  static void Leave();
-};
-using T_FilterLockLevels = plugins_common::T_LockLevelsOf<FilterLockAccess>;
-using T_FilterLockLevel = plugins_common::T_LockLevelOf<FilterLockAccess>;
 
 // Set while the plug-in asks the host for a clip frame.
 extern volatile LONG gbFetchingClipFrame;

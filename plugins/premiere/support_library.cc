@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "base/entry_point.h"
 #include "base/env.h"
 #include "base/files.h"
 #include "base/format.h"
@@ -63,16 +64,12 @@ bool FindSupportFolder() {
   return false;
 }
 
-using FlsAllocFn = DWORD(WINAPI*)(PFLS_CALLBACK_FUNCTION);
-using FlsFreeFn = BOOL(WINAPI*)(DWORD);
-
 // The free fiber-local-storage slots, up to 64: taken and given back at
 // once. -1 when the system has no such slots.
 int CountFreeFlsSlots() {
   HMODULE kernel = GetModuleHandleA("Kernel32.dll");
-  if (!kernel) return -1;
-  auto flsAlloc = reinterpret_cast<FlsAllocFn>(reinterpret_cast<void*>(GetProcAddress(kernel, "FlsAlloc")));
-  auto flsFree = reinterpret_cast<FlsFreeFn>(reinterpret_cast<void*>(GetProcAddress(kernel, "FlsFree")));
+  const auto flsAlloc = BIND_ENTRY_POINT(kernel, FlsAlloc);
+  const auto flsFree = BIND_ENTRY_POINT(kernel, FlsFree);
   if (!flsAlloc || !flsFree) return -1;
   DWORD slots[64];
   int count = 0;
@@ -152,14 +149,14 @@ PluginSupportObject* LoadSupportObject() {
   else
     g_library.reset(loaded);
 
-  const auto pluginNew = g_library.Proc<PluginNewFn>("Plugin_New");
+  const auto pluginNew = EntryPoint<PluginNewFn>(g_library.get(), "Plugin_New");
   if (!pluginNew) {
     g_vprintf = nullptr;
     g_library.reset(nullptr);
     ErrorBox("%#s without required Function\n\n%s", path, HelpText());
     return nullptr;
   }
-  g_vprintf = g_library.Proc<PluginVPrintfFn>("Plugin_VPrintf_sss");
+  g_vprintf = EntryPoint<PluginVPrintfFn>(g_library.get(), "Plugin_VPrintf_sss");
   PluginSupportObject* object = pluginNew();
   if (!object) {
     ErrorBox("%#s without required Function\n\n%s", path, HelpText());
