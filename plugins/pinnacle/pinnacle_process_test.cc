@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "dssupport/standin_client.h"
 #include "plugins/pinnacle/testing/pinnacle_test_env.h"
+#include "plugins/testing/host_process.h"
 
 namespace {
 
@@ -20,18 +19,6 @@ struct HostRun {
   std::vector<std::string> output;  // the host's lines
   std::vector<std::string> log;     // the stand-in's lines
 };
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  std::string line;
-  while (std::getline(stream, line)) {
-    // The host's standard output is a text stream: CR LF line ends.
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) lines.push_back(line);
-  }
-  return lines;
-}
 
 class HostProcessTest : public ::testing::Test {
  protected:
@@ -56,69 +43,14 @@ class HostProcessTest : public ::testing::Test {
     SetEnvironmentVariableA("DSSUPPORT_STANDIN_SCRIPT", script.empty() ? nullptr : script.c_str());
     std::string command = "\"" + dssupport_standin::WindowsPath(RTFX_TEST_HOST_PATH) + "\" \"" +
                           dssupport_standin::WindowsPath(PINNACLE_PLUGIN_PATH) + "\" \"" + store_ + "\" " + arguments;
-
-    SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
-    HANDLE read = nullptr, write = nullptr;
-    CreatePipe(&read, &write, &inherit, 0);
-    SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = write;
-    startup.hStdError = write;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    PROCESS_INFORMATION process = {};
-    HostRun run;
-    const BOOL started =
-        CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
-    CloseHandle(write);
+    const plugins_testing::ChildRun child = plugins_testing::RunChildProcess(command);
     SetEnvironmentVariableA("DSSUPPORT_STANDIN_LOG", nullptr);
     SetEnvironmentVariableA("DSSUPPORT_STANDIN_SCRIPT", nullptr);
-    EXPECT_TRUE(started) << GetLastError();
-    std::string text;
-    if (started) {
-      text = ReadUntilEnd(read, process.hProcess);
-      GetExitCodeProcess(process.hProcess, &run.exitCode);
-      CloseHandle(process.hProcess);
-      CloseHandle(process.hThread);
-    }
-    CloseHandle(read);
-    run.output = Lines(text);
-    std::ifstream file(log_);
-    std::stringstream content;
-    content << file.rdbuf();
-    run.log = Lines(content.str());
+    HostRun run;
+    run.exitCode = child.exitCode;
+    run.output = child.output;
+    run.log = plugins_testing::FileLines(log_);
     return run;
-  }
-
-  // What the host writes until it ends. A host that has not ended within a
-  // minute is ended, and the test fails with what it wrote by then rather
-  // than wait on the pipe for ever.
-  static std::string ReadUntilEnd(HANDLE pipe, HANDLE process) {
-    std::string text;
-    const DWORD start = GetTickCount();
-    bool ended = false;
-    for (;;) {
-      DWORD available = 0;
-      if (PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
-        char block[4096];
-        DWORD got = 0;
-        if (ReadFile(pipe, block, available < sizeof(block) ? available : sizeof(block), &got, nullptr)) {
-          text.append(block, got);
-        }
-        continue;
-      }
-      // Ended and nothing left in the pipe.
-      if (ended) return text;
-      if (WaitForSingleObject(process, 20) == WAIT_OBJECT_0) {
-        ended = true;
-      } else if (GetTickCount() - start > 60000) {
-        TerminateProcess(process, 99);
-        WaitForSingleObject(process, 5000);
-        ADD_FAILURE() << "the host did not end within a minute; it wrote:\n" << text;
-        return text;
-      }
-    }
   }
 
   static bool Has(const std::vector<std::string>& lines, const std::string& line) {

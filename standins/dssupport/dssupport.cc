@@ -30,44 +30,19 @@
 #define DSSUPPORT_VERSION 1
 #endif
 
+#include "standin/call_record.h"
+#include "standin/record_bytes.h"
+
 #define STANDIN_EXPORT extern "C"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-// Byte access to the plug-ins' records at fixed offsets.
-int32_t I32(const void* record, size_t offset) {
-  int32_t value;
-  memcpy(&value, static_cast<const uint8_t*>(record) + offset, sizeof(value));
-  return value;
-}
-uint8_t* Ptr(const void* record, size_t offset) {
-  uint8_t* value;
-  memcpy(&value, static_cast<const uint8_t*>(record) + offset, sizeof(value));
-  return value;
-}
-template <class T>
-void Put(void* record, size_t offset, T value) {
-  memcpy(static_cast<uint8_t*>(record) + offset, &value, sizeof(value));
-}
-
-std::string Hex(const void* data, size_t size) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string text;
-  const auto* bytes = static_cast<const uint8_t*>(data);
-  for (size_t i = 0; i < size; ++i) {
-    text += kDigits[bytes[i] >> 4];
-    text += kDigits[bytes[i] & 15];
-  }
-  return text;
-}
-
-Bytes FromHex(const std::string& text) {
-  Bytes bytes;
-  for (size_t i = 0; i + 1 < text.size(); i += 2) bytes.push_back(static_cast<uint8_t>(strtoul(text.substr(i, 2).c_str(), nullptr, 16)));
-  return bytes;
-}
+using standin_bytes::Bytes;
+using standin_bytes::FromHex;
+using standin_bytes::Hex;
+using standin_bytes::I32;
+using standin_bytes::Ptr;
+using standin_bytes::Put;
 
 // One image as the plug-in described it.
 struct Image {
@@ -120,7 +95,7 @@ using Hook = void (*)(void* context);
 
 struct State {
   CRITICAL_SECTION lock;
-  std::vector<std::string> log;
+  standin_bytes::T_CallRecord calls;
   std::map<int32_t, int32_t> settings;
   std::set<Instance*> instances;
   std::set<Gui*> guis;
@@ -130,8 +105,6 @@ struct State {
   std::string script;
   Hook hook = nullptr;
   void* hookContext = nullptr;
-  std::map<std::string, int> failures;
-  std::string logFile;
 };
 
 State* g_state = nullptr;
@@ -144,13 +117,7 @@ class Locked {
 
 void Log(const std::string& line) {
   Locked lock;
-  g_state->log.push_back(line);
-  if (!g_state->logFile.empty()) {
-    if (FILE* file = fopen(g_state->logFile.c_str(), "ab")) {
-      fprintf(file, "%s\n", line.c_str());
-      fclose(file);
-    }
-  }
+  g_state->calls.Add(line);
 }
 
 std::string Format(const char* format, ...) {
@@ -165,10 +132,7 @@ std::string Format(const char* format, ...) {
 // True when a test asked this call to fail, counting the failure down.
 bool Failing(const char* name) {
   Locked lock;
-  auto it = g_state->failures.find(name);
-  if (it == g_state->failures.end() || it->second <= 0) return false;
-  --it->second;
-  return true;
+  return g_state->calls.Failing(name);
 }
 
 Instance* FindInstance(void* handle) {
@@ -702,16 +666,12 @@ STANDIN_EXPORT int32_t Ql_VPrintf_g([[maybe_unused]] void* handle, [[maybe_unuse
 // holds it with its terminator; answers the size that needs.
 STANDIN_EXPORT int32_t DsStandin_ReadLog(char* buffer, int32_t size) {
   Locked lock;
-  std::string text;
-  for (const std::string& line : g_state->log) text += line + "\n";
-  const int32_t needed = static_cast<int32_t>(text.size() + 1);
-  if (buffer && size >= needed) memcpy(buffer, text.c_str(), needed);
-  return needed;
+  return g_state->calls.Read(buffer, size);
 }
 
 STANDIN_EXPORT void DsStandin_ClearLog() {
   Locked lock;
-  g_state->log.clear();
+  g_state->calls.Clear();
 }
 
 // The script the next edits run; null goes back to DSSUPPORT_STANDIN_SCRIPT.
@@ -731,7 +691,7 @@ STANDIN_EXPORT void DsStandin_SetEditHook(void (*hook)(void*), void* context) {
 // The next `count` calls of the named entry fail.
 STANDIN_EXPORT void DsStandin_FailCalls(const char* name, int32_t count) {
   Locked lock;
-  g_state->failures[name] = count;
+  g_state->calls.Fail(name, count);
 }
 
 // The value last set for a setting key (0 when never set).
@@ -742,9 +702,7 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     DisableThreadLibraryCalls(instance);
     g_state = new State;
     InitializeCriticalSection(&g_state->lock);
-    char path[MAX_PATH];
-    const DWORD length = GetEnvironmentVariableA("DSSUPPORT_STANDIN_LOG", path, sizeof(path));
-    if (length > 0 && length < sizeof(path)) g_state->logFile.assign(path, length);
+    g_state->calls.UseFileOf("DSSUPPORT_STANDIN_LOG");
   } else if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
     // Unloaded by FreeLibrary: the next load starts from a clean state.
     DeleteCriticalSection(&g_state->lock);

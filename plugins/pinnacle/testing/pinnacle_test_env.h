@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dssupport/standin_client.h"
+#include "plugins/testing/host_process.h"
 #include "pinnacle/identifiers.h"
 #include "plugins/qllib/testing/ql_registry_setup.h"
 #include "rtfx_host/test_host.h"
@@ -94,24 +95,7 @@ inline std::string Hex(const uint8_t* bytes, int count) {
   return text;
 }
 
-// Runs work on a thread of its own and waits for it; false when it did not
-// finish in time (a lock that was never released).
-inline bool RunsOnAnotherThread(const std::function<void()>& work, DWORD milliseconds = 10000) {
-  auto* copy = new std::function<void()>(work);
-  HANDLE thread = CreateThread(
-      nullptr, 0,
-      [](void* context) -> DWORD {
-        auto* job = static_cast<std::function<void()>*>(context);
-        (*job)();
-        delete job;
-        return 0;
-      },
-      copy, 0, nullptr);
-  if (!thread) return false;
-  const bool finished = WaitForSingleObject(thread, milliseconds) == WAIT_OBJECT_0;
-  CloseHandle(thread);
-  return finished;
-}
+using plugins_testing::RunsOnAnotherThread;
 
 // Renders one frame of a fresh filter on another thread: it needs the
 // plug-in's lock, so it finishes only while nobody holds that lock.

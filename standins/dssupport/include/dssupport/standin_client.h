@@ -34,6 +34,20 @@ inline std::string VariantFolder(const char* variant) {
 }
 inline std::string VariantPath(const char* variant) { return VariantFolder(variant) + "\\Mirelanta40DsSupport.dll"; }
 
+// The non-empty lines of a stand-in's log, read through its reader (asked
+// with a null buffer for the size, then with one).
+inline std::vector<std::string> ReadLogLines(int32_t (*readLog)(char*, int32_t)) {
+  std::vector<std::string> lines;
+  if (!readLog) return lines;
+  std::string text(static_cast<size_t>(readLog(nullptr, 0)), '\0');
+  readLog(&text[0], static_cast<int32_t>(text.size()));
+  std::istringstream stream(text.c_str());
+  std::string line;
+  while (std::getline(stream, line))
+    if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
 // The controls of one loaded copy of the stand-in.
 class Controls {
  public:
@@ -52,17 +66,7 @@ class Controls {
 
   bool valid() const { return readLog_ && clearLog_ && setScript_ && setHook_ && fail_ && setting_; }
 
-  std::vector<std::string> Log() const {
-    std::vector<std::string> lines;
-    if (!readLog_) return lines;
-    std::string text(static_cast<size_t>(readLog_(nullptr, 0)), '\0');
-    readLog_(&text[0], static_cast<int32_t>(text.size()));
-    std::istringstream stream(text.c_str());
-    std::string line;
-    while (std::getline(stream, line))
-      if (!line.empty()) lines.push_back(line);
-    return lines;
-  }
+  std::vector<std::string> Log() const { return ReadLogLines(readLog_); }
   void ClearLog() const { clearLog_(); }
   void SetEditScript(const char* script) const { setScript_(script); }
   void SetEditHook(void (*hook)(void*), void* context) const { setHook_(hook, context); }

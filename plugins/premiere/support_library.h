@@ -1,0 +1,51 @@
+// The loader of the support library "Mirelanta40PluginSupport.dll" and the
+// plug-in's texts for the user: its log through the library and its error
+// boxes.
+#ifndef PREMIERE_SUPPORT_LIBRARY_H
+#define PREMIERE_SUPPORT_LIBRARY_H
+
+#include <cstdint>
+
+#include "support_object.h"
+
+namespace premiere_ns {
+
+// Where the library is looked for, in order: the value "path" of these keys
+// under HKEY_LOCAL_MACHINE; the current folder only when neither value
+// exists.
+constexpr char kSupportVersionKey[] = "SOFTWARE\\Korval\\Mirelanta\\4.0";
+constexpr char kSupportProductKey[] = "SOFTWARE\\Korval\\Mirelanta";
+constexpr char kSupportFolderValue[] = "path";
+constexpr char kPluginVersionText[] = "Mirelanta-PremFilter 4.0.289 (26.11.2020)";
+// The error boxes a process shows at most.
+constexpr int32_t kErrorBoxBudget = 5;
+// Error-box texts are cut to this size.
+constexpr int kErrorBoxTextSize = 3008;
+
+// A new support object of version 6 or later, its mode set for loading
+// (4, 4); null after the error box that says why. The caller holds the
+// filter lock; the library module stays loaded until process detach.
+PluginSupportObject* LoadSupportObject();
+// Loads one, then gives it the plug-in's version text and the filter mode.
+PluginSupportObject* LoadConfiguredSupportObject();
+// Releases an object of LoadSupportObject; null is ignored.
+void ReleaseSupportObject(PluginSupportObject* object);
+// The object's current project becomes `project`; the previous one is
+// freed.
+void MakeProjectCurrent(PluginSupportObject* object, SupportProject project);
+// Frees the library module kept for the process.
+void UnloadSupportLibrary();
+
+// Logs through the library's Plugin_VPrintf_sss ("i" or "e") once it is
+// loaded and its folder known; nothing before.
+void SupportLog(const char* level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Formats an error text (the library's own printf engine, cut to
+// kErrorBoxTextSize), logs it at level "e" and shows it in a box while the
+// process's budget lasts.
+void ErrorBox(const char* format, ...);
+// The remedies the boxes list, in German for a German user, else English.
+const char* HelpText();
+
+}  // namespace premiere_ns
+
+#endif  // PREMIERE_SUPPORT_LIBRARY_H

@@ -1,0 +1,110 @@
+// What the plug-ins' tests share: a test host started as a child process
+// with its output collected, and work run on a thread of its own.
+#ifndef PLUGINS_TESTING_HOST_PROCESS_H
+#define PLUGINS_TESTING_HOST_PROCESS_H
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/handles.h"
+
+namespace plugins_testing {
+
+// The non-empty lines of a child's standard output (a text stream: CR LF
+// line ends).
+inline std::vector<std::string> OutputLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  std::string line;
+  while (std::getline(stream, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
+// The non-empty lines of a text file; none when it cannot be read.
+inline std::vector<std::string> FileLines(const std::string& path) {
+  std::ifstream file(path);
+  std::stringstream content;
+  content << file.rdbuf();
+  return OutputLines(content.str());
+}
+
+struct ChildRun {
+  bool started = false;
+  DWORD exitCode = 0;
+  std::vector<std::string> output;  // standard output and error, by line
+};
+
+// Runs the command line in `folder` (null: this process's folder) with the
+// environment of this process, collects its output until it ends and waits
+// for it at most `milliseconds` (then it is ended). `whileRunning` runs
+// with the child's process id once it started, before its output is read.
+inline ChildRun RunChildProcess(std::string command, const char* folder = nullptr,
+                                const std::function<void(DWORD)>& whileRunning = nullptr,
+                                DWORD milliseconds = 60000) {
+  ChildRun run;
+  SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
+  HANDLE readEnd = nullptr, writeEnd = nullptr;
+  if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return run;
+  const T_Handle read(readEnd);
+  std::unique_ptr<T_Handle> write(new T_Handle(writeEnd));
+  SetHandleInformation(read.get(), HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = write->get();
+  startup.hStdError = write->get();
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  PROCESS_INFORMATION process = {};
+  run.started =
+      CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, folder, &startup, &process) != FALSE;
+  // The child holds the pipe's writing end now: ours goes, so that reading
+  // ends with the child.
+  write.reset();
+  EXPECT_TRUE(run.started) << GetLastError();
+  if (!run.started) return run;
+  const T_Handle child(process.hProcess);
+  const T_Handle thread(process.hThread);
+  if (whileRunning) whileRunning(process.dwProcessId);
+  std::string text;
+  char block[4096];
+  DWORD got = 0;
+  while (ReadFile(read.get(), block, sizeof(block), &got, nullptr) && got > 0) text.append(block, got);
+  if (WaitForSingleObject(child.get(), milliseconds) != WAIT_OBJECT_0) TerminateProcess(child.get(), 99);
+  GetExitCodeProcess(child.get(), &run.exitCode);
+  run.output = OutputLines(text);
+  return run;
+}
+
+// Runs work on a thread of its own and waits for it; false when it did not
+// finish in time (a lock that was never released).
+inline bool RunsOnAnotherThread(const std::function<void()>& work, DWORD milliseconds = 10000) {
+  auto* copy = new std::function<void()>(work);
+  const T_Handle thread(CreateThread(
+      nullptr, 0,
+      [](void* context) -> DWORD {
+        auto* job = static_cast<std::function<void()>*>(context);
+        (*job)();
+        delete job;
+        return 0;
+      },
+      copy, 0, nullptr));
+  if (!thread) {
+    delete copy;
+    return false;
+  }
+  return WaitForSingleObject(thread.get(), milliseconds) == WAIT_OBJECT_0;
+}
+
+}  // namespace plugins_testing
+
+#endif  // PLUGINS_TESTING_HOST_PROCESS_H
