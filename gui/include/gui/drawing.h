@@ -1,4 +1,4 @@
-// Drawing services under the gadgets: colour specifications and the shared
+// Drawing services under the gadgets: colour records and the shared
 // colours and brushes, measuring texts against limits given in characters or
 // pixels, the label record (a text with up to two images) that statics,
 // buttons, menus and bars measure and draw through, text in a code page and
@@ -28,7 +28,7 @@ struct IDC_GuiColor {
   // The system colour index of a kind.
   static int SystemIndex(int32_t kind);
 };
-static_assert(sizeof(IDC_GuiColor) == 8, "a colour specification is 8 bytes");
+static_assert(sizeof(IDC_GuiColor) == 8, "a colour record is 8 bytes");
 
 constexpr IDC_GuiColor MakeColor(uint8_t r, uint8_t g, uint8_t b) { return {1, r, g, b, 0}; }
 
