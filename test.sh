@@ -24,7 +24,7 @@ trap cleanup EXIT
 rm -rf "$BUILD_DIR/test-results"
 mkdir -p "$BUILD_DIR/test-results"
 log="$BUILD_DIR/test-results/ctest.log"
-(cd "$BUILD_DIR" && ctest -j "$(nproc)" --output-on-failure "$@") 2>&1 | tee "$log"
+(cd "$BUILD_DIR" && ctest -j "${TEST_JOBS:-$(nproc)}" --output-on-failure "$@") 2>&1 | tee "$log"
 
 passed=0
 failed=0

@@ -18,5 +18,5 @@ ensure_packages() {
 
 configure_and_build() {
   cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw64-toolchain.cmake" >/dev/null
-  ninja -C "$BUILD_DIR"
+  ninja -C "$BUILD_DIR" ${BUILD_JOBS:+-j "$BUILD_JOBS"}
 }
