@@ -55,7 +55,7 @@ void QlRefreshProjectInfo(const T_QlLib& lib, QlInstanceHandle instance, QlPrjIn
 
 int32_t QlRunRenderPass(const T_QlLib& lib, QlInstanceHandle instance, const QlRenderPass& pass) {
   if (!instance) return 0;
-  lib.Call(&QlEntryTable::Ql_BeginRenderDef_h, instance);
+  if (pass.beginDefinition) lib.Call(&QlEntryTable::Ql_BeginRenderDef_h, instance);
   auto describeOutput = [&] {
     if (pass.output) lib.Call(&QlEntryTable::Ql_SetRenderOutput_ha, instance, pass.output);
   };
