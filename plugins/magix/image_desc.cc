@@ -34,14 +34,16 @@ bool FillImageDesc(QlImageDesc* desc, int32_t input, magix::IBitmap* bitmap, boo
     desc->plane = bitmap->MaskPixels();
     desc->planeStride = PlaneStride(rowLength, 8);
   }
-  // Both planes move to their last row in memory; the plane's pointer takes
-  // the same step as the pixels', with its own stride.
+  // Both planes start at their last row in memory, the picture's top row
+  // (an odd row left out is the picture's bottom one).
   const int32_t height = desc->height;
+  desc->height = color->biHeight;
   QlDescribeBottomUp(desc);
   if (mask) {
-    desc->plane += static_cast<int64_t>(desc->planeStride) * (height - 1);
+    desc->plane += static_cast<int64_t>(desc->planeStride) * (color->biHeight - 1);
     desc->planeStride = -desc->planeStride;
   }
+  desc->height = height;
   if (field) QlDescribeOneField(desc);
   if (output) {
     const RECT changed = {0, 0, desc->width, field ? desc->height * 2 : desc->height};

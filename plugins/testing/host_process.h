@@ -105,6 +105,34 @@ inline bool RunsOnAnotherThread(const std::function<void()>& work, DWORD millise
   return WaitForSingleObject(thread.get(), milliseconds) == WAIT_OBJECT_0;
 }
 
+// The time `seconds` before now; crash dumps' file times have a resolution
+// of their own, so a count of dumps starts a little early.
+inline FILETIME SecondsAgo(int seconds) {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  ULARGE_INTEGER value = {{now.dwLowDateTime, now.dwHighDateTime}};
+  value.QuadPart -= static_cast<ULONGLONG>(seconds) * 10000000;
+  return {value.LowPart, value.HighPart};
+}
+
+// The crash reporter's minidumps of `program` (the test program's name
+// without ".exe") written at or after `since`; -1 without an application
+// data folder.
+inline int CrashDumpsSince(const char* program, const FILETIME& since) {
+  char folder[MAX_PATH] = "";
+  if (!GetEnvironmentVariableA("APPDATA", folder, sizeof(folder))) return -1;
+  const std::string pattern = std::string(folder) + "\\Korval\\CrashReport\\" + program + "*.dmp";
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return 0;
+  int count = 0;
+  do {
+    if (CompareFileTime(&found.ftLastWriteTime, &since) >= 0) ++count;
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  return count;
+}
+
 }  // namespace plugins_testing
 
 #endif  // PLUGINS_TESTING_HOST_PROCESS_H
