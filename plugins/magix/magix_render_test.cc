@@ -18,16 +18,7 @@ using magix_test::Text;
 
 class RenderTest : public PluginTest {};
 
-// The stand-in renders the inverse of its input: the bytes it should write.
-std::string Inverted(const uint8_t* row, int count) {
-  std::string text;
-  char pair[3];
-  for (int i = 0; i < count; ++i) {
-    snprintf(pair, sizeof(pair), "%02x", 255 - row[i]);
-    text += pair;
-  }
-  return text;
-}
+using dssupport_standin::InvertedHex;
 
 TEST_F(RenderTest, FilterRendersItsSourceRightWayUpWithTheRecordsOfThePart) {
   auto host = MakeHost(false);
@@ -74,8 +65,8 @@ TEST_F(RenderTest, FilterRendersItsSourceRightWayUpWithTheRecordsOfThePart) {
   EXPECT_EQ("2", Field(LinesOf("Ql_SetRenderInfo_ha").at(0), "kind"));
 
   // Right way up: the output's top row is the inverse of the source's.
-  EXPECT_EQ(Inverted(host->source(0).PictureRow(0), 8), host->output().RowHex(0));
-  EXPECT_EQ(Inverted(host->source(0).PictureRow(3), 8), host->output().RowHex(3));
+  EXPECT_EQ(InvertedHex(host->source(0).PictureRow(0), 8), host->output().RowHex(0));
+  EXPECT_EQ(InvertedHex(host->source(0).PictureRow(3), 8), host->output().RowHex(3));
   // The output's flag 0x8 is cleared and its whole picture marked changed.
   EXPECT_EQ(0x1u, host->output().flags_);
   EXPECT_EQ(0, host->output().changed.left);
@@ -93,8 +84,8 @@ TEST_F(RenderTest, TransitionTakesItsLowerHalfFromTheSecondSource) {
   EXPECT_EQ(1, RecordOf<QlImageDesc>(inputs[1]).index);
   EXPECT_EQ(0.5, RecordOf<QlRenderInfo>(LinesOf("Ql_SetRenderInfo_ha").at(0)).position);
   EXPECT_EQ("1", Field(LinesOf("Ql_Render_h").at(0), "kind"));
-  EXPECT_EQ(Inverted(host->source(0).PictureRow(0), 8), host->output().RowHex(0));
-  EXPECT_EQ(Inverted(host->source(1).PictureRow(3), 8), host->output().RowHex(3));
+  EXPECT_EQ(InvertedHex(host->source(0).PictureRow(0), 8), host->output().RowHex(0));
+  EXPECT_EQ(InvertedHex(host->source(1).PictureRow(3), 8), host->output().RowHex(3));
 }
 
 TEST_F(RenderTest, BitmapKindsGiveTheirFormatCodesAndStrides) {
