@@ -5,10 +5,12 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "dssupport/standin_client.h"
+#include "plugins/qllib/testing/ql_registry_setup.h"
 #include "plugins/testing/host_process.h"
 
 namespace {
@@ -33,14 +35,15 @@ class HostProcessTest : public ::testing::Test {
     DeleteFileA(log_.c_str());
   }
 
-  HostRun Run(const std::string& arguments, const std::string& script = "") {
+  HostRun Run(const std::string& arguments, const std::string& script = "",
+              const std::function<void(DWORD)>& whileRunning = nullptr) {
     DeleteFileA(log_.c_str());
     SetEnvironmentVariableA("DSSUPPORT_STANDIN_LOG", log_.c_str());
     SetEnvironmentVariableA("DSSUPPORT_STANDIN_SCRIPT", script.empty() ? nullptr : script.c_str());
     const std::string command = "\"" + dssupport_standin::WindowsPath(CYBERLINK_TEST_HOST_PATH) + "\" \"" +
                                 dssupport_standin::WindowsPath(CYBERLINK_PLUGIN_PATH) + "\" \"" + store_ + "\" " +
                                 arguments;
-    const plugins_testing::ChildRun child = plugins_testing::RunChildProcess(command);
+    const plugins_testing::ChildRun child = plugins_testing::RunChildProcess(command, nullptr, whileRunning);
     SetEnvironmentVariableA("DSSUPPORT_STANDIN_LOG", nullptr);
     SetEnvironmentVariableA("DSSUPPORT_STANDIN_SCRIPT", nullptr);
     EXPECT_EQ(0u, child.exitCode);
@@ -95,6 +98,36 @@ TEST_F(HostProcessTest, AStoredBinIsRenderedInANewProcessAndAnUnchangedEditKeeps
   EXPECT_TRUE(Has(unchanged.output, "edit hr=0x00000000"));
   EXPECT_TRUE(Has(unchanged.output, "changed=0"));
   EXPECT_TRUE(Has(unchanged.output, "saved project=cyber keyframes=0"));
+}
+
+// Answers every box the child shows with OK until it ends; collects the
+// boxes' texts.
+std::vector<std::string> AnswerBoxes(DWORD processId) {
+  std::vector<std::string> texts;
+  HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, processId);
+  for (int round = 0; round < 600 && WaitForSingleObject(process, 50) == WAIT_TIMEOUT; ++round) {
+    HWND box = FindWindowA(nullptr, "Mirelanta 4.0 Plug-in");
+    if (!box) continue;
+    char text[512] = "";
+    GetDlgItemTextA(box, 0xFFFF, text, sizeof(text));
+    texts.push_back(text);
+    SendMessageA(box, WM_COMMAND, IDOK, 0);
+  }
+  if (process) CloseHandle(process);
+  return texts;
+}
+
+TEST_F(HostProcessTest, AMissingSupportLibraryIsToldByABoxAtEveryAttempt) {
+  QlRegistrySetup missing;  // no values while the child runs
+  std::vector<std::string> boxes;
+  const HostRun run = Run("filter create render", "", [&](DWORD id) { boxes = AnswerBoxes(id); });
+  EXPECT_TRUE(Has(run.output, "create hr=0x8007000e"));
+  EXPECT_TRUE(Has(run.output, "render hr=0x8007000e"));
+  EXPECT_TRUE(run.log.empty());
+  // The create (which stops at its failed instance) and the render each try again.
+  ASSERT_EQ(2u, boxes.size());
+  EXPECT_EQ(0u, boxes[1].find("Cannot load Mirelanta support-library.\nPlease install the new Mirelanta "
+                              "ServicePack.\nFrom: "));
 }
 
 }  // namespace
