@@ -183,13 +183,13 @@ TEST_F(RenderTest, TheThumbnailIsScaledFromTheTopRow) {
   EXPECT_EQ(E_POINTER, host->Thumbnail());
 }
 
-TEST_F(RenderTest, AFaultInTheRenderAnswersFailedLeavesADumpAndFreesTheLock) {
+TEST_F(RenderTest, AFaultInTheRenderAnswersFailedLeavesACrashReportAndFreesTheLock) {
   auto host = MakeHost(false);
-  const FILETIME start = plugins_testing::SecondsAgo(2);
-  const int before = plugins_testing::CrashDumpsSince("plugins_cyberlink_tests", start);
   standin_.FailCalls("RenderFault", 1);
   EXPECT_EQ(E_FAIL, host->Render());
-  EXPECT_EQ(before + 1, plugins_testing::CrashDumpsSince("plugins_cyberlink_tests", start));
+  // The crash reporter wrote its report (and a dump when it was this
+  // program's first fault).
+  EXPECT_TRUE(plugins_testing::HasAccessViolationReport(cyberlink_test::Environment::capture().texts()));
   HRESULT other = E_PENDING;
   EXPECT_TRUE(cyberlink_test::RunsOnAnotherThread([&] {
     cyberlink_host::TestHost second(cyberlink_test::Environment::plugin(), false);

@@ -12,15 +12,14 @@ using cyberlink::DspInstance;
 
 // Runs a handler's work inside the structured-exception guard (the crash
 // reporter behind it): a fault answers E_FAIL and leaves what the handler
-// held of the lock and the edit flag.
+// held of the lock, and the edit flag when the handler set it (`uiOpened`).
 template <class Work>
-HRESULT Guarded(Work&& work) {
+HRESULT Guarded(Work&& work, const bool* uiOpened = nullptr) {
   const T_DspLockDepth depth;
-  const uint8_t uiOpen = gbUiOpen;
   HRESULT result = E_FAIL;
   if (!seh_ns::Guarded([&] { result = work(); })) {
     depth.RestoreAfterFault();
-    gbUiOpen = uiOpen;
+    if (uiOpened && *uiOpened) gbUiOpen = 0;
     result = E_FAIL;
   }
   return result;
@@ -78,16 +77,20 @@ struct Handlers {
   }
 
   static HRESULT Edit(DspInstance* fData, HWND parent) {
-    return Guarded([&] {
-      HRESULT hr = CheckHandler<Kind>(fData, __LINE__, "CDspData", false);
-      if (FAILED(hr)) return hr;
-      if (gbUiOpen) return LogFailed("UI already opened", E_ACCESSDENIED, Kind::kUnit, __LINE__);
-      gbUiOpen = 1;
-      DataOf(fData)->filter = Kind::kFilter;
-      hr = EditEffect(fData, parent);
-      gbUiOpen = 0;
-      return hr;
-    });
+    bool opened = false;
+    return Guarded(
+        [&] {
+          HRESULT hr = CheckHandler<Kind>(fData, __LINE__, "CDspData", false);
+          if (FAILED(hr)) return hr;
+          if (gbUiOpen) return LogFailed("UI already opened", E_ACCESSDENIED, Kind::kUnit, __LINE__);
+          gbUiOpen = 1;
+          opened = true;
+          DataOf(fData)->filter = Kind::kFilter;
+          hr = EditEffect(fData, parent);
+          gbUiOpen = 0;
+          return hr;
+        },
+        &opened);
   }
 
   static HRESULT Open(DspInstance* fData) {

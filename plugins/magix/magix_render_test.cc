@@ -206,14 +206,14 @@ TEST_F(RenderTest, AStateThatFailsItsChecksLeavesTheDefaultProject) {
   EXPECT_EQ(1u, LinesOf("Ql_ObtainPrj_hi").size());
 }
 
-TEST_F(RenderTest, AFaultInTheRenderAnswersFailedLeavesADumpAndFreesTheLock) {
+TEST_F(RenderTest, AFaultInTheRenderAnswersFailedLeavesACrashReportAndFreesTheLock) {
   auto host = MakeHost(false);
   ASSERT_EQ(S_OK, host->Render());
-  const FILETIME start = plugins_testing::SecondsAgo(2);
-  const int before = plugins_testing::CrashDumpsSince("plugins_magix_tests", start);
   standin_.FailCalls("RenderFault", 1);
   EXPECT_EQ(E_FAIL, host->Render());
-  EXPECT_EQ(before + 1, plugins_testing::CrashDumpsSince("plugins_magix_tests", start));
+  // The crash reporter wrote its report (and a dump when it was this
+  // program's first fault).
+  EXPECT_TRUE(plugins_testing::HasAccessViolationReport(magix_test::Environment::capture().texts()));
   EXPECT_EQ(1, host->source(0).references());
   // Another effect renders on another thread: the lock is free.
   HRESULT other = E_PENDING;

@@ -117,7 +117,7 @@ inline FILETIME SecondsAgo(int seconds) {
 
 // The crash reporter's minidumps of `program` (the test program's name
 // without ".exe") written at or after `since`; -1 without an application
-// data folder.
+// data folder. A process's reporter writes a dump for its first report only.
 inline int CrashDumpsSince(const char* program, const FILETIME& since) {
   char folder[MAX_PATH] = "";
   if (!GetEnvironmentVariableA("APPDATA", folder, sizeof(folder))) return -1;
@@ -131,6 +131,18 @@ inline int CrashDumpsSince(const char* program, const FILETIME& since) {
   } while (FindNextFileA(search, &found));
   FindClose(search);
   return count;
+}
+
+// Whether debugger texts hold the crash reporter's text report of an access
+// violation (its header and the crashing thread's stack), which every report
+// writes, the first one or not.
+inline bool HasAccessViolationReport(const std::vector<std::string>& texts) {
+  bool header = false, stack = false;
+  for (const std::string& text : texts) {
+    header = header || text.find("------------ Exception ACCESS_VIOLATION write to") != std::string::npos;
+    stack = stack || text.find("### Crash-Thread 0x") != std::string::npos;
+  }
+  return header && stack;
 }
 
 }  // namespace plugins_testing

@@ -1,7 +1,8 @@
 // What the plug-in's tests share: the registry set up for the stand-in
 // support library, the plug-in DLL with the host object handed over, one
 // effect kept alive for the whole program (each effect holds a use of the
-// library, so the stand-in and its log stay loaded), and the stand-in's log.
+// library, so the stand-in and its log stay loaded), the debugger output and
+// the stand-in's log.
 #ifndef MAGIX_TESTING_MAGIX_TEST_ENV_H
 #define MAGIX_TESTING_MAGIX_TEST_ENV_H
 
@@ -16,6 +17,7 @@
 #include "magix_host/test_host.h"
 #include "plugins/qllib/testing/ql_registry_setup.h"
 #include "plugins/testing/host_process.h"
+#include "rtfx_host/test_host.h"
 
 namespace magix_test {
 
@@ -25,6 +27,7 @@ class Environment : public ::testing::Environment {
   void SetUp() override {
     registry_.reset(new QlRegistrySetup);
     registry_->Set(dssupport_standin::VariantPath("good"), "", "");
+    capture_.reset(new rtfx_host::DebugCapture);
     ASSERT_EQ(S_OK, plugin_.setHost(&magix_host::App(), nullptr));
     keeper_.reset(new magix_host::TestHost(plugin_, false));
     ASSERT_EQ(S_OK, keeper_->createResult());
@@ -32,14 +35,19 @@ class Environment : public ::testing::Environment {
   }
   void TearDown() override {
     keeper_.reset();
+    capture_.reset();
     registry_.reset();
   }
   static const magix_host::PluginModule& plugin() { return plugin_; }
+  // What the process writes to the debugger output (the plug-in logs
+  // nothing; its crash reporter does).
+  static rtfx_host::DebugCapture& capture() { return *capture_; }
 
  private:
   static inline magix_host::PluginModule plugin_;
   static inline std::unique_ptr<QlRegistrySetup> registry_;
   static inline std::unique_ptr<magix_host::TestHost> keeper_;
+  static inline std::unique_ptr<rtfx_host::DebugCapture> capture_;
 };
 
 // Each test starts with an empty stand-in log, no edit script and no
@@ -52,6 +60,7 @@ class PluginTest : public ::testing::Test {
     for (const char* call : {"Ql_NewInstance", "Ql_NewGui", "Ql_Render_h", "Ql_GetPrjInfo_ha", "RenderFault"})
       standin_.FailCalls(call, 0);
     standin_.ClearLog();
+    Environment::capture().Clear();
   }
 
   // A new effect; initialised unless told not to.
