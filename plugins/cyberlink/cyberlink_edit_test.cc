@@ -178,18 +178,12 @@ namespace {
 
 TEST_F(EditTest, AFaultInsideTheDialogAnswersFailedAndLetsRendersIn) {
   auto host = MakeHost(false);
-  standin_.SetEditHook([](void*) { *static_cast<volatile int*>(nullptr) = 1; }, nullptr);
+  standin_.SetEditHook(dssupport_standin::FaultingHook, nullptr);
   standin_.SetEditScript("hook");
   EXPECT_EQ(E_FAIL, host->Edit());
   standin_.SetEditHook(nullptr, nullptr);
   // The edit flag and the lock are free again, also for another thread.
-  HRESULT other = E_PENDING;
-  EXPECT_TRUE(cyberlink_test::RunsOnAnotherThread([&] {
-    cyberlink_host::TestHost second(cyberlink_test::Environment::plugin(), false);
-    second.Create();
-    other = second.Render();
-  }));
-  EXPECT_EQ(S_OK, other);
+  EXPECT_EQ(S_OK, cyberlink_test::RenderElsewhere());
 }
 
 }  // namespace

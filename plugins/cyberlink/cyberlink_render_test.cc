@@ -190,13 +190,7 @@ TEST_F(RenderTest, AFaultInTheRenderAnswersFailedLeavesACrashReportAndFreesTheLo
   // The crash reporter wrote its report (and a dump when it was this
   // program's first fault).
   EXPECT_TRUE(plugins_testing::HasAccessViolationReport(cyberlink_test::Environment::capture().texts()));
-  HRESULT other = E_PENDING;
-  EXPECT_TRUE(cyberlink_test::RunsOnAnotherThread([&] {
-    cyberlink_host::TestHost second(cyberlink_test::Environment::plugin(), false);
-    second.Create();
-    other = second.Render();
-  }));
-  EXPECT_EQ(S_OK, other);
+  EXPECT_EQ(S_OK, cyberlink_test::RenderElsewhere());
   EXPECT_EQ(S_OK, host->Render());
 }
 

@@ -172,11 +172,12 @@ namespace {
 
 TEST_F(EditTest, AFaultInsideTheDialogAnswersFailedAndLetsRendersIn) {
   auto host = MakeHost(false);
-  standin_.SetEditHook([](void*) { *static_cast<volatile int*>(nullptr) = 1; }, nullptr);
+  standin_.SetEditHook(dssupport_standin::FaultingHook, nullptr);
   standin_.SetEditScript("hook");
   EXPECT_EQ(E_FAIL, host->Edit());
   standin_.SetEditHook(nullptr, nullptr);
   EXPECT_EQ(S_OK, host->Render());
+  EXPECT_EQ(S_OK, magix_test::RenderElsewhere());
 }
 
 }  // namespace

@@ -216,13 +216,7 @@ TEST_F(RenderTest, AFaultInTheRenderAnswersFailedLeavesACrashReportAndFreesTheLo
   EXPECT_TRUE(plugins_testing::HasAccessViolationReport(magix_test::Environment::capture().texts()));
   EXPECT_EQ(1, host->source(0).references());
   // Another effect renders on another thread: the lock is free.
-  HRESULT other = E_PENDING;
-  EXPECT_TRUE(magix_test::RunsOnAnotherThread([&] {
-    magix_host::TestHost second(magix_test::Environment::plugin(), false);
-    second.Initialize();
-    other = second.Render();
-  }));
-  EXPECT_EQ(S_OK, other);
+  EXPECT_EQ(S_OK, magix_test::RenderElsewhere());
 }
 
 }  // namespace

@@ -86,6 +86,18 @@ inline std::vector<uint8_t> Text(const std::string& text) { return std::vector<u
 using dssupport_standin::InvertedHex;
 using plugins_testing::RunsOnAnotherThread;
 
+// A fresh filter created and rendered on another thread: it needs the lock
+// and the edit flag, so it renders only while nobody holds either.
+inline HRESULT RenderElsewhere() {
+  HRESULT result = E_PENDING;
+  const bool finished = RunsOnAnotherThread([&] {
+    cyberlink_host::TestHost other(Environment::plugin(), false);
+    other.Create();
+    result = other.Render();
+  });
+  return finished ? result : E_PENDING;
+}
+
 }  // namespace cyberlink_test
 
 #endif  // CYBERLINK_TESTING_CYBERLINK_TEST_ENV_H

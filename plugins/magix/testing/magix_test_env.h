@@ -103,6 +103,18 @@ inline const std::vector<uint8_t> kOwnGuiState = {1, 0, 0, 0, 0, 0, 0, 0};
 
 using plugins_testing::RunsOnAnotherThread;
 
+// A fresh filter initialised and rendered on another thread: it needs the
+// lock, so it renders only while nobody holds it.
+inline HRESULT RenderElsewhere() {
+  HRESULT result = E_PENDING;
+  const bool finished = RunsOnAnotherThread([&] {
+    magix_host::TestHost other(Environment::plugin(), false);
+    other.Initialize();
+    result = other.Render();
+  });
+  return finished ? result : E_PENDING;
+}
+
 }  // namespace magix_test
 
 #endif  // MAGIX_TESTING_MAGIX_TEST_ENV_H

@@ -141,6 +141,10 @@ Record RecordOf(const std::string& line) {
   return record;
 }
 
+// An edit hook (the script step "hook") that faults inside the dialog, as a
+// broken dialog could.
+inline void FaultingHook(void*) { *static_cast<volatile int*>(nullptr) = 1; }
+
 // The stand-in renders the inverse of its input 0: the hex of the first
 // `count` bytes it writes for a row of those bytes.
 inline std::string InvertedHex(const uint8_t* row, int count) {
