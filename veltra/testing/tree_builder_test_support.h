@@ -23,7 +23,7 @@ class TreeBuilderFixture : public LibraryFixture {
  protected:
   // Makes a node of a built-in kind at the address, from the root.
   void Make(const char* text, BuiltinKind kind) {
-    NodeHolder node(Types().Create(*BuiltinTypeAtom(kind)));
+    NodeHolder node = Types().Create(*BuiltinTypeAtom(kind));
     InsertAtAddress(T_Address{nullptr, nullptr, text}, std::move(node), nullptr);
   }
   void MakeInt(const char* text, int32_t value) {

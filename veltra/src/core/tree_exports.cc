@@ -36,9 +36,9 @@ NodeHolder NewContainer(BuiltinKind kind) {
 // A position of the caller's own to change: the resolved one, or a clone of
 // the caller's when the shortcut gave that.
 PositionHolder Owned(AddressedPosition position) {
-  if (position.IsCallers()) return PositionHolder(position->Clone());
+  if (position.IsCallers()) return position->Clone();
   T_Position* raw = position.Get();
-  return PositionHolder(raw != nullptr ? raw->Clone() : nullptr);
+  return raw != nullptr ? raw->Clone() : nullptr;
 }
 
 // Resolves an address that is always resolved (never the shortcut); a
@@ -91,8 +91,8 @@ void MakeDirTree(const T_Address& address) {
                     address.path->IsAbsolute())) {
     return;
   }
-  PositionHolder start(address.Start() != nullptr ? address.Start()->Clone()
-                                                 : Root()->RootNode()->OpenPosition(nullptr));
+  PositionHolder start = address.Start() != nullptr ? address.Start()->Clone()
+                                                 : Root()->RootNode()->OpenPosition(nullptr);
   PathWalker walker(Root(), start.get(), false, false);
   int32_t made = 0;
   if (walker.Prepare(address.path, address.text)) {
@@ -125,7 +125,7 @@ PositionHolder ClimbAndNormalise(const T_Address& address, int32_t levels) {
 
 int32_t PositionIndex(const T_Address& address, int32_t mode) {
   PositionHolder position = Owned(ResolveAddress(address, nullptr));
-  if (!position->AtChild()) position.reset(position->ParentPosition());
+  if (!position->AtChild()) position = position->ParentPosition();
   const int32_t index = static_cast<int32_t>(position->CurrentIndex());
   if (mode == 1) return index;
   if (mode == -1) return position->ChildCount() - index - 1;
@@ -173,7 +173,7 @@ int Veltra_MakeDirTree_tps(Veltra_Iterator iterator, Veltra_Path path, const cha
 int Veltra_Make_tpsy(Veltra_Iterator iterator, Veltra_Path path, const char* text,
                      Veltra_Type type) {
   return RaisingExport(0, [&] {
-    NodeHolder node(Types().Create(*FromHandle(type)->atom));
+    NodeHolder node = Types().Create(*FromHandle(type)->atom);
     // "part" and kinds without a factory of their own make nothing.
     if (!node) ThrowDatabaseError(kErrUnknownType);
     InsertAtAddress(Addr(iterator, path, text), std::move(node), nullptr);
@@ -363,7 +363,7 @@ int Veltra_NumOfNameParts_tps(Veltra_Iterator iterator, Veltra_Path path, const 
     PositionHolder position = Owned(ResolveAddress(Addr(iterator, path, text), nullptr));
     int parts = 1;
     while (position->HasParent()) {
-      position.reset(position->ParentPosition());
+      position = position->ParentPosition();
       ++parts;
     }
     return parts;
@@ -422,7 +422,7 @@ Veltra_Path Veltra_AllocResultPath_tps(Veltra_Iterator iterator, Veltra_Path pat
   return RaisingExport<Veltra_Path>(nullptr, [&] {
     const T_Address address = Addr(iterator, path, text);
     AddressedPosition resolved = ResolveAddress(address, nullptr);
-    PositionHolder position(resolved->Clone());
+    PositionHolder position = resolved->Clone();
     if (!resolved.IsCallers()) FollowAndEnter(position);
     auto result = std::make_unique<T_Path>();
     BuildNodePath(*position, *result, &Names());

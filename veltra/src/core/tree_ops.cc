@@ -42,8 +42,8 @@ AddressedPosition ResolveForWriting(const T_Address& address, int32_t* error) {
 AddressedPosition ResolveContainer(const T_Address& address, int32_t* error) {
   AddressedPosition position = ResolveAddress(address, error);
   if (!position || !position->AtChild()) return position;
-  PositionHolder inside(position->Enter());
-  while (inside && inside->AtChild()) inside.reset(inside->Enter());
+  PositionHolder inside = position->Enter();
+  while (inside && inside->AtChild()) inside = inside->Enter();
   if (!inside) return Failed(error, kErrCannotEnter);
   return AddressedPosition(std::move(inside));
 }
@@ -91,11 +91,11 @@ void InsertAtAddress(const T_Address& address, NodeHolder node, int32_t* error) 
   FollowLinks(parent);
   if (!parent) return fail(kErrCannotEnter);
   if (parent->AtChild()) {
-    PositionHolder inside(parent->Enter());
+    PositionHolder inside = parent->Enter();
     if (!inside) return fail(kErrCannotEnter);
     parent = std::move(inside);
   }
-  const int32_t result = parent->Insert(&combined.LastPart(), node.release(), events);
+  const int32_t result = parent->Insert(&combined.LastPart(), std::move(node), events);
   if (result != kErrNone) fail(result);
 }
 

@@ -74,7 +74,7 @@ T_TypeFactory* T_TypeRegistry::Find(const char* type_name) const {
   return nullptr;
 }
 
-T_Node* T_TypeRegistry::Create(T_NameAtom& type) const {
+NodeHolder T_TypeRegistry::Create(T_NameAtom& type) const {
   T_TypeFactory* factory = FindOrAsk(type);
   if (factory == nullptr) ThrowDatabaseError(kErrUnknownType);
   return factory->Create();

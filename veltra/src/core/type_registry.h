@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "core/holders.h"
 #include "core/name_atom.h"
 
 namespace database {
@@ -22,7 +23,7 @@ class T_TypeFactory {
 
   virtual ~T_TypeFactory();            // destroy
   // A new node of the factory's type with its default content, or null.
-  virtual T_Node* Create() = 0;        // create
+  virtual NodeHolder Create() = 0;        // create
 
   T_NameAtom* TypeAtom() const { return type_.Get(); }
 
@@ -71,7 +72,7 @@ class T_TypeRegistry {
   // A new node of the type (asking the handlers as FindOrAsk); raises code 17
   // when no factory serves it. The factory's own answer (null for "part") is
   // passed on.
-  T_Node* Create(T_NameAtom& type) const;
+  NodeHolder Create(T_NameAtom& type) const;
 
   T_Root* Root() const { return root_; }
 
@@ -112,7 +113,7 @@ T_TypeFactory* NewLinkKindFactory(T_NameAtom* type);
 class T_NoNodeFactory : public T_TypeFactory {
  public:
   using T_TypeFactory::T_TypeFactory;
-  T_Node* Create() override { return nullptr; }
+  NodeHolder Create() override { return nullptr; }
 };
 
 }  // namespace database

@@ -81,7 +81,7 @@ Veltra_Iterator Veltra_AllocIterator_h(Veltra_DriverHandle handle) {
     if (!handle) ThrowDatabaseError(kErrGeneral);
     // A directory driver's node opens a position inside it; a value-like
     // node has none, and its iterator stands nowhere.
-    PositionHolder inside(FromHandle(handle)->node->OpenPosition(nullptr));
+    PositionHolder inside = FromHandle(handle)->node->OpenPosition(nullptr);
     return ToHandle(NewIteratorHandle(std::move(inside)));
   });
 }

@@ -36,7 +36,7 @@ void RefuseInside(const T_Position& destination, const std::vector<T_Node*>& sou
 std::vector<T_Node*> RunNodes(const T_Position& from, int32_t count) {
   if (!from.AtChild()) return {from.DesignatedNode()};
   std::vector<T_Node*> nodes;
-  PositionHolder walker(from.Clone());
+  PositionHolder walker = from.Clone();
   do {
     nodes.push_back(walker->CurrentNode());
   } while (static_cast<int32_t>(nodes.size()) < count && walker->Next());
@@ -47,13 +47,13 @@ std::vector<T_Node*> RunNodes(const T_Position& from, int32_t count) {
 // child already designates its container and is taken as it is.
 PositionHolder Inside(PositionHolder position) {
   if (!position->AtChild()) return position;
-  PositionHolder inside(position->Enter());
+  PositionHolder inside = position->Enter();
   if (inside == nullptr) ThrowDatabaseError(kErrCannotEnter);
   return inside;
 }
 
 PositionHolder InsideOf(const T_Position& position) {
-  return Inside(PositionHolder(position.Clone()));
+  return Inside(position.Clone());
 }
 
 // The destination path: the address's path object followed by the parts of
@@ -94,7 +94,7 @@ struct CopyContext {
 // A copy of the node `source` designates, made before any entry is: parts
 // and bases cannot be copied, and must not leave an empty entry behind.
 NodeHolder NodeCopy(const T_Position& source) {
-  NodeHolder copy(source.DesignatedNode()->Clone());
+  NodeHolder copy = source.DesignatedNode()->Clone();
   if (copy == nullptr) ThrowDatabaseError(kErrNoLinkTarget);
   return copy;
 }
@@ -117,7 +117,7 @@ void InsertCopy(const CopyContext& context, T_Position& destination, const T_Pos
                 T_NameAtom* name) {
   NodeHolder copy = NodeCopy(source);
   const int32_t code =
-      destination.Insert(context.destination_anonymous ? nullptr : name, copy.release(), false);
+      destination.Insert(context.destination_anonymous ? nullptr : name, std::move(copy), false);
   if (code != 0) ThrowDatabaseError(code);
 }
 
@@ -196,7 +196,7 @@ PositionHolder CopyNodes(const T_Address& source_address, T_Placement from,
       // The source's contents go into the destination container itself.
       found = true;
     } else {
-      if (!source->AtChild()) source.reset(source->ParentPosition());
+      if (!source->AtChild()) source = source->ParentPosition();
       AtomRef name(NewAtomCopy(*source->CurrentName()));
       path.Append(name.Get());
     }
@@ -251,7 +251,7 @@ PositionHolder CopyNodes(const T_Address& source_address, T_Placement from,
       ++index;
       if (!source->AtChild() || !source->Next()) ThrowDatabaseError(kErrPositionRange);
       NodeHolder copy = NodeCopy(*source);
-      const int32_t code = destination->Insert(nullptr, copy.release(), false);
+      const int32_t code = destination->Insert(nullptr, std::move(copy), false);
       if (code != 0) ThrowDatabaseError(code);
       if (to.IsGiven()) destination->MoveToIndex(static_cast<uint32_t>(index), false);
       if (source->IsContainer()) CopyContentsOf(context, *destination, *source);
@@ -283,7 +283,7 @@ void MoveIntoNewEntry(T_Position& source, T_Position& destination, T_NameAtom* n
 void MoveRunForward(T_Position& destination, const std::vector<T_Node*>& run, int32_t index) {
   T_Node* anchor = nullptr;
   if (index < destination.ChildCount()) {
-    PositionHolder probe(destination.Clone());
+    PositionHolder probe = destination.Clone();
     probe->GoToIndex(static_cast<uint32_t>(index));
     anchor = probe->CurrentNode();
     if (std::find(run.begin(), run.end(), anchor) != run.end()) {
@@ -411,7 +411,7 @@ void PrepareSwapPlace(SwapPlace& place) {
   if (!place.resolved) ThrowDatabaseError(kErrNotFound);
   T_Position& at = *place.resolved.Get();
   if (at.AtChild()) return;
-  place.parent.reset(at.ParentPosition());
+  place.parent = at.ParentPosition();
   if (!at.EventsEnabled()) place.parent->EnableEvents(false);
 }
 

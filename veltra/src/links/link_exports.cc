@@ -29,7 +29,7 @@ PositionHolder LinkContainer(const T_Address& link) {
   PositionHolder container = ResolveParentAddress(link);
   if (container == nullptr) ThrowDatabaseError(kErrNotFound);
   if (!container->AtChild() && container->HasParent()) {
-    container.reset(container->ParentPosition());
+    container = container->ParentPosition();
   }
   return container;
 }
@@ -178,7 +178,7 @@ void Veltra_Free_b(Veltra_Base base) {
 Veltra_Iterator Veltra_AllocIterator_b(Veltra_Base base) {
   return RaisingExport<Veltra_Iterator>(nullptr, [&] {
     if (base == nullptr) ThrowDatabaseError(kErrGeneral);
-    PositionHolder position(FromHandle(base)->OpenPosition(nullptr));
+    PositionHolder position = FromHandle(base)->OpenPosition(nullptr);
     if (position == nullptr) ThrowDatabaseError(kErrCannotEnter);
     return ToHandle(NewIteratorHandle(std::move(position)));
   });

@@ -46,7 +46,7 @@ void ExpandPathVariables(PathWalker& walker, const std::string& text);
 // or null when anything on the way failed; `consumed` tells how far it
 // walked.
 PositionHolder TryAlternative(PathWalker& walker, const std::string& piece, int32_t& consumed) {
-  PositionHolder start(walker.Current()->Clone());
+  PositionHolder start = walker.Current()->Clone();
   PathWalker sub(walker.Root(), start.get(), InParentMode(walker), false);
   try {
     sub.Prepare(const_cast<T_Path*>(&walker.Parts()), nullptr);
@@ -144,11 +144,11 @@ VariableReference ScanVariableName(const std::string& text, size_t at) {
 // when it has none. Null (with the error recorded) when "env" cannot be
 // entered.
 PositionHolder FindVariables(PathWalker& walker) {
-  PositionHolder top(walker.Current()->Clone());
-  while (top->HasParent()) top.reset(top->ParentPosition());
+  PositionHolder top = walker.Current()->Clone();
+  while (top->HasParent()) top = top->ParentPosition();
   AtomRef env(NewFreeAtom("env"));
   if (!top->Find(*env)) return top;
-  PositionHolder variables(top->Enter());
+  PositionHolder variables = top->Enter();
   if (variables == nullptr) walker.SetError(kErrNotFound);
   return variables;
 }
@@ -156,7 +156,7 @@ PositionHolder FindVariables(PathWalker& walker) {
 // The value of the named variable as text; false when there is no such
 // variable or its value cannot be read as text.
 bool ReadVariable(const T_Position& variables, const std::string& name, std::string& value) {
-  PositionHolder at(variables.Clone());
+  PositionHolder at = variables.Clone();
   AtomRef atom(NewFreeAtom(name.c_str(), name.size()));
   if (!at->Find(*atom)) return false;
   try {
@@ -217,7 +217,7 @@ void ResolveExpanded(PathWalker& walker, const std::string& expanded) {
     T_NameAtom* part = &walker.Parts().Part(i);
     path.InsertParts(path.Count(), &part, 1);
   }
-  PositionHolder start(walker.Current()->Clone());
+  PositionHolder start = walker.Current()->Clone();
   PathWalker sub(walker.Root(), start.get(), false, false);
   PositionHolder reached;
   try {

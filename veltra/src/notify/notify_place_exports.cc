@@ -54,7 +54,7 @@ Veltra_Notify Veltra_AllocDirNotify_tps(Veltra_Iterator iterator, Veltra_Path pa
                                         void* argument) {
   return AllocPlacedNotify(iterator, path, text, callback, argument,
                            [](T_Position& at, T_Notify* notify) {
-                             PositionHolder inside(at.Clone());
+                             PositionHolder inside = at.Clone();
                              EnterDesignated(inside);
                              inside->ConnectContainerWatcher(notify);
                            });
@@ -66,9 +66,9 @@ Veltra_Iterator Veltra_AllocNotifyIterator(Veltra_Notify notify) {
     if (event == nullptr) return nullptr;
     PositionHolder position;
     if (event->container != nullptr) {
-      position.reset(event->container->OpenPosition(nullptr));
+      position = event->container->OpenPosition(nullptr);
     } else if (event->position != nullptr) {
-      position.reset(event->position->Clone());
+      position = event->position->Clone();
     }
     if (!position) return nullptr;
     return HandleOf(NewIteratorHandle(std::move(position)));

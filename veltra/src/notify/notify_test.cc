@@ -18,7 +18,7 @@ namespace {
 // A node with a watcher list of its own, as containers have.
 class WatchedNode final : public T_Node {
  public:
-  T_Node* Clone() override { return nullptr; }
+  NodeHolder Clone() override { return nullptr; }
   T_NameAtom* TypeAtom() const override { return nullptr; }
   bool DeliverEvent(T_NotifyEvent& event) override {
     if (OfferToWatchers(watchers, event)) return true;

@@ -136,7 +136,7 @@ bool T_PIStream::ReadRecord() {
   return CanMakeType(types_, *type_);
 }
 
-T_Node* T_PIStream::MakeNode() {
+NodeHolder T_PIStream::MakeNode() {
   if (!type_) return nullptr;
   return MakeNodeOfType(types_, *type_);
 }
@@ -151,7 +151,7 @@ void T_PIStream::EndRecord() {
   if (Tell() > end || !Seek(end, 1)) Fail();
 }
 
-T_Node* T_PIStream::ReadStream() {
+NodeHolder T_PIStream::ReadStream() {
   uint8_t magic[sizeof kStreamMagic];
   ReadBytes(magic, sizeof magic);
   uint32_t version = ReadUInt32();
@@ -162,11 +162,11 @@ T_Node* T_PIStream::ReadStream() {
   }
   if (!ReadText(type_text_)) ThrowDatabaseError(kErrBadStream);
   type_ = AtomRef(NewFreeAtom(type_text_.c_str(), type_text_.size()));
-  NodeHolder node(MakeNode());
+  NodeHolder node = MakeNode();
   if (!node) ThrowDatabaseError(kErrBadStream);
   if (!ReadText(format_type_)) ThrowDatabaseError(kErrBadStream);
   node->Load(*this);
-  return node.release();
+  return node;
 }
 
 T_FilePIStream::T_FilePIStream(T_TypeRegistry& types, T_Root& root,

@@ -222,7 +222,7 @@ TEST_F(StreamPersistentTest, HeaderIsCheckedBeforeAnyNode) {
     MemoryStream mem(c.bytes);
     MemoryReader in(mem, false);
     try {
-      NodeHolder node(in.ReadStream());
+      NodeHolder node = in.ReadStream();
       ADD_FAILURE() << c.what << ": loaded";
     } catch (const error_type& e) {
       EXPECT_EQ(e.code, c.code) << c.what;

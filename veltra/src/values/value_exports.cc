@@ -77,13 +77,13 @@ int RaisingWrite(const T_Address& address, Request&& request) {
 }
 
 // Makes the node (taken over) at the address in the status form.
-int MakeWithStatus(const T_Address& address, T_Node* node, int32_t& status) {
-  InsertAtAddress(address, NodeHolder(node), &status);
+int MakeWithStatus(const T_Address& address, NodeHolder node, int32_t& status) {
+  InsertAtAddress(address, std::move(node), &status);
   return status == 0 ? 1 : 0;
 }
 
-int MakeRaising(const T_Address& address, T_Node* node) {
-  InsertAtAddress(address, NodeHolder(node), nullptr);
+int MakeRaising(const T_Address& address, NodeHolder node) {
+  InsertAtAddress(address, std::move(node), nullptr);
   return 1;
 }
 
@@ -175,9 +175,9 @@ int Veltra_MakeTypeString_tpsys(Veltra_Iterator iterator, Veltra_Path path, cons
                                 Veltra_Type type, const char* type_name) {
   const T_Address address = AddressOf(iterator, path, text);
   return RaisingExport(0, [&] {
-    T_Node* node = type != nullptr ? NewTypeNodeFromAtom(FromHandle(type)->atom)
-                                   : NewTypeNode(type_name ? type_name : "");
-    return MakeRaising(address, node);
+    NodeHolder node = type != nullptr ? NewTypeNodeFromAtom(FromHandle(type)->atom)
+                                      : NewTypeNode(type_name ? type_name : "");
+    return MakeRaising(address, std::move(node));
   });
 }
 
@@ -481,7 +481,7 @@ int Veltra_AddAmbivalentIterator_ttps(Veltra_Iterator ambivalent, Veltra_Iterato
   return RaisingExport(0, [&] {
     if (ambivalent == nullptr) ThrowDatabaseError(kErrGeneral);
     AddressedPosition at = ResolveAddress(address, nullptr);
-    AddAmbivalentMember(*FromHandle(ambivalent)->position, PositionHolder(at->Clone()));
+    AddAmbivalentMember(*FromHandle(ambivalent)->position, at->Clone());
     return 1;
   });
 }
