@@ -55,7 +55,7 @@ class T_NodeSlotPosition : public T_Position {
   bool Match(const char*) override { return false; }
   bool MayRemove(bool) override { return false; }
   bool Remove(bool, bool) override { return false; }
-  int32_t Insert(T_NameAtom*, NodeHolder, bool) override { return kErrNotSupported; }
+  InternalError Insert(T_NameAtom*, NodeHolder, bool) override { return kErrNotSupported; }
   void ReadRequest(T_ValueRequest& request) override {
     if (node_ == nullptr) ThrowDatabaseError(kErrNotSupported);
     node_->ReadRequest(request);

@@ -405,7 +405,7 @@ void T_ContainerPosition::SendMadeEvent(bool events) {
   }
 }
 
-int32_t T_ContainerPosition::Insert(T_NameAtom* name, NodeHolder node, bool events) {
+InternalError T_ContainerPosition::Insert(T_NameAtom* name, NodeHolder node, bool events) {
   if (name == nullptr) return kErrExists;
   BindAtom(*name, Names());
   if (FindFrom(container_->Children().First(), *name) != nullptr) return kErrExists;
@@ -508,7 +508,7 @@ bool T_AnonymousPosition::Match(const char*) {
   return false;
 }
 
-int32_t T_AnonymousPosition::Insert(T_NameAtom* name, NodeHolder node, bool events) {
+InternalError T_AnonymousPosition::Insert(T_NameAtom* name, NodeHolder node, bool events) {
   T_ChildEntry* entry = AppendEntry(nullptr, std::move(node));
   if (name != nullptr) {
     const char* text = name->Text();
@@ -558,7 +558,7 @@ bool T_MultiNamePosition::Find(T_NameAtom& name) {
   return current_ != nullptr;
 }
 
-int32_t T_MultiNamePosition::Insert(T_NameAtom* name, NodeHolder node, bool events) {
+InternalError T_MultiNamePosition::Insert(T_NameAtom* name, NodeHolder node, bool events) {
   if (name == nullptr) return kErrExists;
   BindAtom(*name, Names());
   AppendEntry(name, std::move(node));

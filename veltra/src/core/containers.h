@@ -157,7 +157,7 @@ class T_ContainerPosition : public T_Position {
   bool Match(const char* pattern) override;
   bool MayRemove(bool recursive) override;
   bool Remove(bool recursive, bool events) override;
-  int32_t Insert(T_NameAtom* name, NodeHolder node, bool events) override;
+  InternalError Insert(T_NameAtom* name, NodeHolder node, bool events) override;
   void ReadRequest(T_ValueRequest& request) override;
   void WriteRequest(T_ValueRequest& request, bool events) override;
   T_NameAtom* TypeAtom() const override;
@@ -194,7 +194,7 @@ class T_AnonymousPosition : public T_ContainerPosition {
 
   bool Find(T_NameAtom& name) override;
   bool Match(const char* pattern) override;
-  int32_t Insert(T_NameAtom* name, NodeHolder node, bool events) override;
+  InternalError Insert(T_NameAtom* name, NodeHolder node, bool events) override;
   T_NameAtom* CurrentName() override;
   bool MayTakeName(T_NameAtom& name) override;
   void RenameCurrent(T_NameAtom& name) override;
@@ -211,7 +211,7 @@ class T_MultiNamePosition : public T_ContainerPosition {
   using T_ContainerPosition::T_ContainerPosition;
 
   bool Find(T_NameAtom& name) override;
-  int32_t Insert(T_NameAtom* name, NodeHolder node, bool events) override;
+  InternalError Insert(T_NameAtom* name, NodeHolder node, bool events) override;
   bool MayTakeName(T_NameAtom& name) override;
   void RenameCurrent(T_NameAtom& name) override;
 

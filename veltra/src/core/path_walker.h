@@ -54,8 +54,8 @@ class PathWalker {
   int32_t Consumed() const { return consumed_; }
   void SetConsumed(int32_t consumed) { consumed_ = consumed; }
   int32_t PartsToWalk() const { return parts_to_walk_; }
-  int32_t Error() const { return error_; }
-  void SetError(int32_t error) { error_ = error; }
+  InternalError Error() const { return error_; }
+  void SetError(InternalError error) { error_ = error; }
   // The position reached so far, or the start while no step has moved.
   T_Position* Current() const { return current_ ? current_.get() : start_; }
   // The position reached so far as one of the walker's own (a clone of the
@@ -75,7 +75,7 @@ class PathWalker {
   bool raise_;
   T_Path combined_;
   int32_t parts_to_walk_ = 0;
-  int32_t error_ = 0;
+  InternalError error_ = kErrNone;
   PositionHolder fallback_;
   PositionHolder current_;
 };

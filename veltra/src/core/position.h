@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "core/block_pool.h"
+#include "core/errors.h"
 #include "core/holders.h"
 
 namespace database {
@@ -75,7 +76,7 @@ class T_Position : public BlockPoolObject {
   virtual bool Remove(bool recursive, bool events) = 0;                   // 29
   // Answers 0 or an internal code (12); the node is the container's either way
   // (a refused one is released).
-  virtual int32_t Insert(T_NameAtom* name, NodeHolder node, bool events) = 0;  // 30
+  virtual InternalError Insert(T_NameAtom* name, NodeHolder node, bool events) = 0;  // 30
   virtual void ReadRequest(T_ValueRequest& request) = 0;                  // 31
   virtual void WriteRequest(T_ValueRequest& request, bool events) = 0;    // 32
   virtual T_NameAtom* TypeAtom() const = 0;                               // 33

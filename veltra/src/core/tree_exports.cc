@@ -73,7 +73,7 @@ Veltra_Iterator AllocMakeContainer(const T_Address& address, BuiltinKind kind, b
       code = error.code;
     }
     if (code == 0) return 1;
-    if (exclusive || code != kErrExists) ThrowDatabaseError(code);
+    if (exclusive || code != kErrExists) ThrowDatabaseError(static_cast<InternalError>(code));
     PositionHolder existing = ResolveAlways(address, nullptr);
     if (!AtomsEqual(*existing->TypeAtom(), *BuiltinTypeAtom(kind))) {
       ThrowDatabaseError(kErrWrongKind);
@@ -101,7 +101,7 @@ void MakeDirTree(const T_Address& address) {
       if (walker.Error() != kErrNotFound) break;
       T_Position& at = walker.OwnCurrent();
       auto& name = const_cast<T_NameAtom&>(walker.Parts().Part(walker.Consumed()));
-      const int32_t inserted = at.Insert(&name, nullptr, false);
+      const InternalError inserted = at.Insert(&name, nullptr, false);
       if (inserted != kErrNone) ThrowDatabaseError(inserted);
       at.ExchangeNode(new T_DirNode());
       ++made;

@@ -9,7 +9,7 @@ namespace database {
 namespace {
 
 // A failure of a wrapper: stored as `code` with an error cell, else raised.
-AddressedPosition Failed(int32_t* error, int32_t code) {
+AddressedPosition Failed(int32_t* error, InternalError code) {
   if (error == nullptr) ThrowDatabaseError(code);
   *error = code;
   return AddressedPosition();
@@ -67,7 +67,7 @@ PositionHolder ResolveParentAddress(const T_Address& address) {
 }
 
 void InsertAtAddress(const T_Address& address, NodeHolder node, int32_t* error) {
-  auto fail = [&](int32_t code) {
+  auto fail = [&](InternalError code) {
     if (error == nullptr) ThrowDatabaseError(code);
     *error = code;
   };
@@ -85,7 +85,7 @@ void InsertAtAddress(const T_Address& address, NodeHolder node, int32_t* error) 
   int32_t walk_error = 0;
   PositionHolder parent =
       Resolve(error != nullptr ? &walk_error : nullptr, address.Start(), &combined, nullptr, true);
-  if (!parent) return fail(walk_error != 0 ? walk_error : kErrNotFound);
+  if (!parent) return fail(walk_error != 0 ? static_cast<InternalError>(walk_error) : kErrNotFound);
 
   const bool events = address.iterator == nullptr || address.iterator->position->EventsEnabled();
   FollowLinks(parent);
@@ -95,7 +95,7 @@ void InsertAtAddress(const T_Address& address, NodeHolder node, int32_t* error) 
     if (!inside) return fail(kErrCannotEnter);
     parent = std::move(inside);
   }
-  const int32_t result = parent->Insert(&combined.LastPart(), std::move(node), events);
+  const InternalError result = parent->Insert(&combined.LastPart(), std::move(node), events);
   if (result != kErrNone) fail(result);
 }
 

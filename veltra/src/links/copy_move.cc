@@ -116,7 +116,7 @@ void ReplaceWithCopy(T_Position& at, const T_Position& source) {
 void InsertCopy(const CopyContext& context, T_Position& destination, const T_Position& source,
                 T_NameAtom* name) {
   NodeHolder copy = NodeCopy(source);
-  const int32_t code =
+  const InternalError code =
       destination.Insert(context.destination_anonymous ? nullptr : name, std::move(copy), false);
   if (code != 0) ThrowDatabaseError(code);
 }
@@ -251,7 +251,7 @@ PositionHolder CopyNodes(const T_Address& source_address, T_Placement from,
       ++index;
       if (!source->AtChild() || !source->Next()) ThrowDatabaseError(kErrPositionRange);
       NodeHolder copy = NodeCopy(*source);
-      const int32_t code = destination->Insert(nullptr, std::move(copy), false);
+      const InternalError code = destination->Insert(nullptr, std::move(copy), false);
       if (code != 0) ThrowDatabaseError(code);
       if (to.IsGiven()) destination->MoveToIndex(static_cast<uint32_t>(index), false);
       if (source->IsContainer()) CopyContentsOf(context, *destination, *source);
@@ -271,7 +271,7 @@ namespace {
 // name the container already holds fails before the node leaves.
 void MoveIntoNewEntry(T_Position& source, T_Position& destination, T_NameAtom* name) {
   if (!source.AtChild()) ThrowDatabaseError(kErrGeneral);
-  const int32_t code = destination.Insert(name, nullptr, false);
+  const InternalError code = destination.Insert(name, nullptr, false);
   if (code != 0) ThrowDatabaseError(code);
   destination.ExchangeNode(source.ExchangeNode(nullptr));
   source.Remove(false, true);

@@ -43,7 +43,7 @@ static_assert(sizeof(T_ReplyCatcher) <= kNotifyBlockSize, "notification block to
 
 T_ReplyCatcher* NewReplyCatcher() {
   void* block = AllocNotifyBlock();
-  if (block == nullptr) ThrowDatabaseError(1);
+  if (block == nullptr) ThrowDatabaseError(kErrGeneral);
   return new (block) T_ReplyCatcher();
 }
 
@@ -149,7 +149,7 @@ T_Command* NewCommand(T_NotifyPool* pool) {
     pool->command_free_list = *static_cast<void**>(block);
   } else {
     block = NotifyMemAlloc(sizeof(T_Command));
-    if (block == nullptr) ThrowDatabaseError(1);
+    if (block == nullptr) ThrowDatabaseError(kErrGeneral);
   }
   auto* command = new (block) T_Command();
   command->count = 1;
@@ -263,7 +263,7 @@ void ReplyCommand(T_Command* command) {
 int32_t BeginResult(T_Command* command) {
   if (command->multicast) return 1;
   SetCounted(&command->result, nullptr);
-  if (command->replied) ThrowDatabaseError(24);
+  if (command->replied) ThrowDatabaseError(kErrAlreadyReplied);
   return 1;
 }
 

@@ -89,7 +89,7 @@ void ReleaseDescriptor(T_EventDescriptor* descriptor) {
 
 T_Notify* NewNotify(NotifyCallback callback, void* argument) {
   void* block = AllocNotifyBlock();
-  if (block == nullptr) ThrowDatabaseError(1);
+  if (block == nullptr) ThrowDatabaseError(kErrGeneral);
   T_Notify* notify = new (block) T_CallerNotify();
   notify->callback = callback;
   notify->argument = argument;
@@ -182,7 +182,7 @@ void UserRelease(T_Notify* notify) {
 
 T_NotifyList* NewNotifyList() {
   auto* list = static_cast<T_NotifyList*>(NotifyMemAlloc(sizeof(T_NotifyList)));
-  if (list == nullptr) ThrowDatabaseError(1);
+  if (list == nullptr) ThrowDatabaseError(kErrGeneral);
   list->entries.Init();
   return list;
 }
@@ -200,7 +200,7 @@ void DestroyNotifyList(T_NotifyList* list) {
 void AttachNotify(T_NotifyList** list, T_Notify* notify) {
   if (*list == nullptr) *list = NewNotifyList();
   auto* entry = static_cast<T_NotifyConnection*>(NotifyMemAlloc(sizeof(T_NotifyConnection)));
-  if (entry == nullptr) ThrowDatabaseError(1);
+  if (entry == nullptr) ThrowDatabaseError(kErrGeneral);
   entry->notify = notify;
   entry->list = *list;
   notify->entry = entry;
@@ -233,7 +233,7 @@ bool DeliverToList(T_NotifyList* list, T_NotifyEvent* record) {
   }
   if (count > kInline) {
     members = static_cast<T_Notify**>(NotifyMemAlloc(sizeof(T_Notify*) * count));
-    if (members == nullptr) ThrowDatabaseError(1);
+    if (members == nullptr) ThrowDatabaseError(kErrGeneral);
   }
   int taken = 0;
   for (T_ListNode* node = list->entries.Next(nullptr); node != nullptr;

@@ -25,7 +25,7 @@ T_QueueEntry* TakeEntry(T_NotifyPool* pool) {
     pool->entry_free_list = *static_cast<void**>(block);
   } else {
     block = NotifyMemAlloc(sizeof(T_QueueEntry));
-    if (block == nullptr) ThrowDatabaseError(1);
+    if (block == nullptr) ThrowDatabaseError(kErrGeneral);
   }
   return new (block) T_QueueEntry();
 }
@@ -96,7 +96,7 @@ void FreeChain(void** chain) {
 
 T_NotifyPool* NewNotifyPool() {
   void* block = NotifyMemAlloc(sizeof(T_NotifyPool));
-  if (block == nullptr) ThrowDatabaseError(1);
+  if (block == nullptr) ThrowDatabaseError(kErrGeneral);
   auto* pool = new (block) T_NotifyPool();
   pool->queue_one.Init();
   pool->queue_zero.Init();
@@ -164,7 +164,7 @@ T_List* PoolQueue(T_NotifyPool* pool, int32_t queue) {
 
 void ConnectNotify(T_NotifyPool* pool, T_Notify* notify) {
   if (notify->pool == pool) return;
-  if (notify->pool != nullptr) ThrowDatabaseError(19);
+  if (notify->pool != nullptr) ThrowDatabaseError(kErrConnectedElsewhere);
   notify->pool = pool;
   notify->connected_link.owner = notify;
   pool->connected.AddTail(&notify->connected_link.link);

@@ -36,7 +36,7 @@ void T_ContainerNode::Load(T_PIStream& stream) {
       T_Node* node = child.get();
       AtomRef name = named ? stream.RecordName() : AtomRef();
       // No events: nobody can watch a tree that is still being loaded.
-      int32_t code = at->Insert(name.Get(), std::move(child), false);
+      InternalError code = at->Insert(name.Get(), std::move(child), false);
       if (code != 0) ThrowDatabaseError(code);
       node->Load(stream);
     }

@@ -161,7 +161,7 @@ bool T_AmbivalentPosition::Remove(bool recursive, bool events) {
   return Current().Remove(recursive, events);
 }
 
-int32_t T_AmbivalentPosition::Insert(T_NameAtom* name, NodeHolder node, bool events) {
+InternalError T_AmbivalentPosition::Insert(T_NameAtom* name, NodeHolder node, bool events) {
   if (current_ == nullptr) {
     // The holder ends the handed-over node with the refusal.
     ThrowDatabaseError(kErrGeneral);

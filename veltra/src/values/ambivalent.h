@@ -49,7 +49,7 @@ class T_AmbivalentPosition : public T_Position {
   bool Match(const char* pattern) override;
   bool MayRemove(bool recursive) override;
   bool Remove(bool recursive, bool events) override;
-  int32_t Insert(T_NameAtom* name, NodeHolder node, bool events) override;
+  InternalError Insert(T_NameAtom* name, NodeHolder node, bool events) override;
   void ReadRequest(T_ValueRequest& request) override;
   void WriteRequest(T_ValueRequest& request, bool events) override;
   T_NameAtom* TypeAtom() const override;
