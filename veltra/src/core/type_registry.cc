@@ -80,7 +80,10 @@ NodeHolder T_TypeRegistry::Create(T_NameAtom& type) const {
   return factory->Create();
 }
 
-T_NameAtom* BuiltinTypeAtom(BuiltinKind kind) { return g_builtin_atoms[static_cast<size_t>(kind)]; }
+T_NameAtom* BuiltinTypeAtom(BuiltinKind kind) {
+  BASE_DCHECK(kind < BuiltinKind::kCount);
+  return g_builtin_atoms[static_cast<size_t>(kind)];
+}
 
 void RegisterBuiltinTypes(T_TypeRegistry& registry) {
   for (size_t i = 0; i < static_cast<size_t>(BuiltinKind::kCount); ++i) {

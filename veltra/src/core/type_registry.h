@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "base/check.h"
 #include "core/holders.h"
 #include "core/name_atom.h"
 
@@ -82,7 +83,10 @@ class T_TypeRegistry {
   // Removes and disposes of the handler; false when it was not registered.
   bool RemoveHandler(T_UnknownTypeHandler* handler);
   size_t HandlerCount() const { return handlers_.size(); }
-  T_UnknownTypeHandler* Handler(size_t index) const { return handlers_[index]; }
+  T_UnknownTypeHandler* Handler(size_t index) const {
+    BASE_DCHECK(index < handlers_.size());
+    return handlers_[index];
+  }
 
  private:
   // Disposes of every handler; the registry's destruction does this first.

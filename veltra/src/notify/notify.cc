@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "base/check.h"
 #include "notify/command.h"
 #include "notify/notify_memory.h"
 #include "notify/notify_pool.h"
@@ -238,6 +239,8 @@ bool DeliverToList(T_NotifyList* list, T_NotifyEvent* record) {
   int taken = 0;
   for (T_ListNode* node = list->entries.Next(nullptr); node != nullptr;
        node = list->entries.Next(node)) {
+    // Nothing runs between the count and this walk, so the list is the same.
+    BASE_DCHECK(taken < count);
     members[taken] = EntryOf(node)->notify;
     AddRef(members[taken]);
     ++taken;

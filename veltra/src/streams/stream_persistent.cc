@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/check.h"
 #include "core/errors.h"
 #include "core/node.h"
 #include "core/position.h"
@@ -36,6 +37,7 @@ void T_POStream::BeginRecord(T_Position& at_child) {
 }
 
 void T_POStream::EndRecord() {
+  BASE_DCHECK(!records_.empty());
   int32_t length_at = records_.back();
   records_.pop_back();
   int32_t end = Tell();
@@ -146,6 +148,7 @@ AtomRef T_PIStream::RecordName() {
 }
 
 void T_PIStream::EndRecord() {
+  BASE_DCHECK(!record_ends_.empty());
   int32_t end = record_ends_.back();
   record_ends_.pop_back();
   if (Tell() > end || !Seek(end, 1)) Fail();
