@@ -8,13 +8,21 @@
 #include "notify/notify_pool.h"
 #include "core/tree_events.h"
 #include "core/errors.h"
+#include "core/block_pool.h"
 #include "core/node.h"
 
 namespace database {
 namespace {
 
-// Recycled notification blocks, chained through their first word.
-void* g_notify_free_list = nullptr;
+// Recycled notification blocks; made on first use, emptied by the cleanup.
+FreeList* g_notify_free_list = nullptr;
+
+FreeList& NotifyFreeList() {
+  if (g_notify_free_list == nullptr) {
+    g_notify_free_list = new FreeList(kNotifyBlockSize, kNotifyFreeListLimit);
+  }
+  return *g_notify_free_list;
+}
 
 T_NotifyConnection* EntryOf(T_ListNode* node) { return reinterpret_cast<T_NotifyConnection*>(node); }
 
@@ -53,26 +61,22 @@ T_NotifyEvent g_touch_event;
 
 }  // namespace
 
-void* AllocNotifyBlock() {
-  if (g_notify_free_list != nullptr) {
-    void* block = g_notify_free_list;
-    g_notify_free_list = *static_cast<void**>(block);
-    return block;
-  }
-  return NotifyMemAlloc(kNotifyBlockSize);
-}
+void* AllocNotifyBlock() { return NotifyFreeList().Take(1); }
 
 void FreeNotifyBlock(void* block) {
-  *static_cast<void**>(block) = g_notify_free_list;
-  g_notify_free_list = block;
+  // After the cleanup emptied the list (the tree still ending), a block goes
+  // straight back: a list made again now would outlive the block pool.
+  if (g_notify_free_list == nullptr) return NotifyMemFree(block);
+  g_notify_free_list->Give(block);
+}
+
+uint32_t CachedNotifyBlocks() {
+  return g_notify_free_list != nullptr ? g_notify_free_list->CachedCount() : 0;
 }
 
 void FreeNotifyRecycling() {
-  while (g_notify_free_list != nullptr) {
-    void* block = g_notify_free_list;
-    g_notify_free_list = *static_cast<void**>(block);
-    NotifyMemFree(block);
-  }
+  delete g_notify_free_list;
+  g_notify_free_list = nullptr;
 }
 
 void CopyDescriptor(T_EventDescriptor* to, const T_EventDescriptor& from) {

@@ -139,10 +139,14 @@ bool RaiseEvent(T_NotifyList* list, T_Node* owner, T_NotifyEvent* record);
 // Delivers the static touch event (all flags clear, command -1).
 int32_t TouchNotify(T_Notify* notify);
 
-// Notification memory: blocks of one size, recycled.
+// Notification memory: zeroed blocks of one size, recycled through a free
+// list that gives half of its blocks back when it reaches its limit.
 constexpr size_t kNotifyBlockSize = 192;
+constexpr uint32_t kNotifyFreeListLimit = 102;
 void* AllocNotifyBlock();
 void FreeNotifyBlock(void* block);
+// Blocks kept for reuse.
+uint32_t CachedNotifyBlocks();
 // Releases the notification free list (library cleanup).
 void FreeNotifyRecycling();
 
