@@ -17,6 +17,37 @@ enum : int32_t { kStreamRead = 1, kStreamWrite = 2, kStreamSeek = 3 };
 // A stream position counts from the first byte; nothing can go past this.
 constexpr int64_t kMaxStreamPosition = 0x7FFFFFFF;
 
+// What both buffers share: their block of the process heap, and the request
+// callback behind them, to which a seek goes only with the next transfer.
+class T_StreamRequests {
+ public:
+  T_StreamRequests(Veltra_StreamCallback callback, void* user, int32_t buffer_size);
+  ~T_StreamRequests();
+  T_StreamRequests(const T_StreamRequests&) = delete;
+  T_StreamRequests& operator=(const T_StreamRequests&) = delete;
+
+  // Null when the process heap had no buffer for the stream.
+  uint8_t* Buffer() const { return buffer_; }
+  void SetUser(void* user) { request_.user = user; }
+  // The next transfer first moves the backend to its position.
+  void SeekBeforeNextTransfer() { seek_pending_ = true; }
+  // The pending seek to `position`, then one read or write of `length` bytes
+  // at `data`; false when the callback refused either. Count() then says
+  // how many bytes the callback reports.
+  bool Transfer(int32_t kind, int32_t position, void* data, int32_t length);
+  int32_t Count() const { return request_.count; }
+
+ private:
+  Veltra_StreamCallback callback_;
+  Veltra_StreamRequest request_;
+  bool seek_pending_ = false;
+  uint8_t* buffer_;
+};
+
+// The absolute target of a Seek (mode 0: from `tell`, above 0: from the
+// first byte), or -1 for a negative mode or a target outside the stream.
+int64_t SeekTarget(int32_t position, int32_t mode, int32_t tell);
+
 class T_OutBuffer : public virtual T_OutStream {
  public:
   static constexpr int32_t kSize = 131072;
@@ -38,19 +69,17 @@ class T_OutBuffer : public virtual T_OutStream {
   bool HasBuffer() const { return buffer_ != nullptr; }
 
  protected:
-  void SetUser(void* user) { request_.user = user; }
+  void SetUser(void* user) { requests_.SetUser(user); }
   // Clears the good flag and throws int_exception_type<T_POStream>.
   [[noreturn]] void Fail();
 
  private:
   void Send(const void* bytes, int32_t count);
 
-  Veltra_StreamCallback callback_;
-  Veltra_StreamRequest request_;
+  T_StreamRequests requests_;
+  uint8_t* const buffer_;
   int32_t base_ = 0;
   bool good_ = true;
-  bool seek_pending_ = false;
-  uint8_t* buffer_;
   int32_t filled_ = 0;
   int32_t offset_ = 0;
 };
@@ -78,18 +107,16 @@ class T_InBuffer : public virtual T_InStream {
   [[noreturn]] void Fail();
 
  protected:
-  void SetUser(void* user) { request_.user = user; }
+  void SetUser(void* user) { requests_.SetUser(user); }
   void SetKnownSize(int64_t size) { known_size_ = size; }
 
  private:
   int32_t Receive(void* bytes, int32_t count);
 
-  Veltra_StreamCallback callback_;
-  Veltra_StreamRequest request_;
+  T_StreamRequests requests_;
+  uint8_t* const buffer_;
   int32_t base_ = 0;
   bool good_ = true;
-  bool seek_pending_ = false;
-  uint8_t* buffer_;
   int32_t filled_ = 0;
   int32_t offset_ = 0;
   int64_t known_size_ = -1;
