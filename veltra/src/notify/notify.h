@@ -14,6 +14,7 @@
 
 #include "base/list.h"
 #include "notify/command_table.h"
+#include "veltra/veltra.h"
 
 namespace database {
 
@@ -25,6 +26,10 @@ struct T_NotifyPool;
 struct T_NotifyList;
 
 using NotifyCallback = int32_t (*)(T_Notify* notify);
+// The exported callback has the same form, with the handle for the record.
+inline NotifyCallback CallbackOf(Veltra_NotifyCallback callback) {
+  return reinterpret_cast<NotifyCallback>(callback);
+}
 
 // What happened. The touch event has all three flags clear, command -1 and
 // no command record.

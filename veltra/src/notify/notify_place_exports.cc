@@ -5,7 +5,10 @@
 #include "core/errors.h"
 #include "core/export_boundary.h"
 #include "core/node.h"
-#include "notify/notify_handles.h"
+#include "core/handles.h"
+#include "core/iterator.h"
+#include "notify/notify.h"
+#include "notify/notify_pool.h"
 #include "core/position.h"
 #include "core/tree_ops.h"
 #include "veltra/veltra.h"
@@ -33,7 +36,7 @@ Veltra_Notify AllocPlacedNotify(Veltra_Iterator iterator, Veltra_Path path, cons
       ReleaseRef(notify);
       throw;
     }
-    return HandleOf(notify);
+    return ToHandle(notify);
   });
 }
 
@@ -62,7 +65,7 @@ Veltra_Notify Veltra_AllocDirNotify_tps(Veltra_Iterator iterator, Veltra_Path pa
 
 Veltra_Iterator Veltra_AllocNotifyIterator(Veltra_Notify notify) {
   return RaisingExport<Veltra_Iterator>(nullptr, [&]() -> Veltra_Iterator {
-    const T_NotifyEvent* event = notify != nullptr ? NotifyOf(notify)->current : nullptr;
+    const T_NotifyEvent* event = notify != nullptr ? FromHandle(notify)->current : nullptr;
     if (event == nullptr) return nullptr;
     PositionHolder position;
     if (event->container != nullptr) {
@@ -71,6 +74,6 @@ Veltra_Iterator Veltra_AllocNotifyIterator(Veltra_Notify notify) {
       position = event->position->Clone();
     }
     if (!position) return nullptr;
-    return HandleOf(NewIteratorHandle(std::move(position)));
+    return ToHandle(NewIteratorHandle(std::move(position)));
   });
 }
