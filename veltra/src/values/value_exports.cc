@@ -32,12 +32,17 @@ AtomRef RequestTypeAtom(Veltra_Type type, const char* type_name) {
   return AtomRef(NewFreeAtom(type_name != nullptr ? type_name : ""));
 }
 
-// Runs a value request on the addressed node in the status form: a
-// resolution failure and a refused request are stored in `status`; false
+// How a request finds its node: reads resolve the address as it is, writes
+// through ResolveForWriting.
+using Resolver = AddressedPosition (*)(const T_Address&, int32_t*);
+
+// Runs a value request on the node that `resolve` finds, in the status form:
+// a resolution failure and a refused request are stored in `status`; false
 // then, and the request did not run (or changed nothing).
 template <class Request>
-bool ValueRead(const T_Address& address, int32_t& status, Request&& request) {
-  AddressedPosition at = ResolveAddress(address, &status);
+bool RequestWithStatus(Resolver resolve, const T_Address& address, int32_t& status,
+                       Request&& request) {
+  AddressedPosition at = resolve(address, &status);
   if (!at) return false;
   try {
     request(*at.Get());
@@ -46,34 +51,34 @@ bool ValueRead(const T_Address& address, int32_t& status, Request&& request) {
     return false;
   }
   return true;
+}
+
+template <class Request>
+bool ValueRead(const T_Address& address, int32_t& status, Request&& request) {
+  return RequestWithStatus(&ResolveAddress, address, status, request);
 }
 
 template <class Request>
 bool ValueWrite(const T_Address& address, int32_t& status, Request&& request) {
-  AddressedPosition at = ResolveForWriting(address, &status);
-  if (!at) return false;
-  try {
-    request(*at.Get());
-  } catch (const error_type& error) {
-    status = error.code;
-    return false;
-  }
-  return true;
+  return RequestWithStatus(&ResolveForWriting, address, status, request);
 }
 
 // The raising form of the same.
 template <class Request>
-int RaisingRead(const T_Address& address, Request&& request) {
-  AddressedPosition at = ResolveAddress(address, nullptr);
+int RaisingRequest(Resolver resolve, const T_Address& address, Request&& request) {
+  AddressedPosition at = resolve(address, nullptr);
   request(*at.Get());
   return 1;
 }
 
 template <class Request>
+int RaisingRead(const T_Address& address, Request&& request) {
+  return RaisingRequest(&ResolveAddress, address, request);
+}
+
+template <class Request>
 int RaisingWrite(const T_Address& address, Request&& request) {
-  AddressedPosition at = ResolveForWriting(address, nullptr);
-  request(*at.Get());
-  return 1;
+  return RaisingRequest(&ResolveForWriting, address, request);
 }
 
 // Makes the node (taken over) at the address in the status form.
