@@ -74,6 +74,31 @@ PositionHolder DestinationContainer(const T_Address& address) {
   return Inside(std::move(parent));
 }
 
+// Where a copy or a move lands in its destination container.
+struct T_DestinationChoice {
+  bool found;      // an entry of the name is there (the destination stands on it)
+  bool anonymous;  // the kind of container the destination stands in
+  bool multiname;
+};
+
+// Looks the name up in the destination container unless an entry is already
+// chosen (or there is no name); with `enter_repeated`, a found entry of an anonymous or multiname
+// container is entered and becomes the container to insert into.
+T_DestinationChoice ChooseDestination(PositionHolder& destination, T_NameAtom* name, bool found,
+                                      bool enter_repeated) {
+  T_DestinationChoice choice{found, destination->IsAnonymous(), destination->IsMultiName()};
+  if (!choice.found && name != nullptr && destination->Find(*name)) {
+    choice.found = true;
+    choice.anonymous = destination->IsAnonymous();
+    choice.multiname = destination->IsMultiName();
+  }
+  if (enter_repeated && choice.found && (choice.anonymous || choice.multiname)) {
+    destination = Inside(std::move(destination));
+    choice.found = false;
+  }
+  return choice;
+}
+
 // Ends a node that came out of the tree with its whole subtree.
 void EndNode(T_Node* node) {
   if (node == nullptr) return;
@@ -201,17 +226,11 @@ PositionHolder CopyNodes(const T_Address& source_address, T_Placement from,
       path.Append(name.Get());
     }
   }
-  bool anonymous = destination->IsAnonymous();
-  bool multiname = destination->IsMultiName();
-  if (!found && destination->Find(path.LastPart())) {
-    found = true;
-    anonymous = destination->IsAnonymous();
-    multiname = destination->IsMultiName();
-  }
-  if (to.IsGiven() && found && (anonymous || multiname)) {
-    destination = Inside(std::move(destination));
-    found = false;
-  }
+  const T_DestinationChoice choice =
+      ChooseDestination(destination, path.IsEmpty() ? nullptr : &path.LastPart(), found, to.IsGiven());
+  found = choice.found;
+  const bool anonymous = choice.anonymous;
+  const bool multiname = choice.multiname;
   context.destination_anonymous = anonymous;
   // Only a run into an anonymous container takes the following siblings.
   const std::vector<T_Node*> run = RunNodes(*source, anonymous ? count : 1);
@@ -326,17 +345,9 @@ void MoveNodes(const T_Address& source_address, T_Placement from,
   if (path.IsEmpty()) ThrowDatabaseError(kErrNotFound);
   T_NameAtom* name = &path.LastPart();
 
-  bool anonymous = destination->IsAnonymous();
-  bool multiname = destination->IsMultiName();
-  bool found = destination->Find(*name);
-  if (found) {
-    anonymous = destination->IsAnonymous();
-    multiname = destination->IsMultiName();
-    if ((anonymous || multiname) && !overwrite) {
-      destination = Inside(std::move(destination));
-      found = false;
-    }
-  }
+  const T_DestinationChoice choice = ChooseDestination(destination, name, false, !overwrite);
+  const bool found = choice.found;
+  const bool anonymous = choice.anonymous;
   if (!source->AtChild()) ThrowDatabaseError(kErrGeneral);
   const std::vector<T_Node*> run = RunNodes(*source, count);
   RefuseInside(*destination, run);
