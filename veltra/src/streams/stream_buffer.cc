@@ -45,16 +45,6 @@ int64_t SeekTarget(int32_t position, int32_t mode, int32_t tell) {
 // ---------------------------------------------------------------------------
 // Output
 
-T_OutBuffer::T_OutBuffer(Veltra_StreamCallback callback, void* user)
-    : requests_(callback, user, kSize), buffer_(requests_.Buffer()) {}
-
-T_OutBuffer::~T_OutBuffer() = default;
-
-void T_OutBuffer::Fail() {
-  good_ = false;
-  throw int_exception_type<T_POStream>(0);
-}
-
 void T_OutBuffer::Send(const void* bytes, int32_t count) {
   if (!requests_.Transfer(kStreamWrite, base_, const_cast<void*>(bytes), count) ||
       requests_.Count() != count) {
@@ -123,16 +113,6 @@ bool T_OutBuffer::Seek(int32_t position, int32_t mode) {
 
 // ---------------------------------------------------------------------------
 // Input
-
-T_InBuffer::T_InBuffer(Veltra_StreamCallback callback, void* user)
-    : requests_(callback, user, kSize), buffer_(requests_.Buffer()) {}
-
-T_InBuffer::~T_InBuffer() = default;
-
-void T_InBuffer::Fail() {
-  good_ = false;
-  throw int_exception_type<T_PIStream>(0);
-}
 
 int32_t T_InBuffer::Receive(void* bytes, int32_t count) {
   // A callback that claims more than it was asked for, or less than nothing,
