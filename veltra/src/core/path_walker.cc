@@ -14,8 +14,13 @@ bool IsParentPart(const T_NameAtom& part) {
 
 }  // namespace
 
-PathWalker::PathWalker(T_Root* root, T_Position* start, bool parent_mode, bool raise)
-    : root_(root), start_(start), parent_mode_(parent_mode), raise_(raise) {}
+PathWalker::PathWalker(T_Root* root, T_Position* start, bool parent_mode, bool raise,
+                       bool link_mode)
+    : root_(root),
+      start_(start),
+      parent_mode_(parent_mode),
+      link_mode_(link_mode),
+      raise_(raise) {}
 
 T_Position& PathWalker::OwnCurrent() {
   if (!current_) current_ = start_->Clone();
@@ -27,7 +32,8 @@ PositionHolder PathWalker::Walk(T_Path* path, const char* text) {
   return Finish();
 }
 
-bool PathWalker::Prepare(T_Path* path, const char* text) {
+bool PathWalker::Prepare(T_Path* path, const char* text, int32_t first_part) {
+  consumed_ = first_part;
   T_NameRegistry* registry = root_ != nullptr ? &root_->Names() : nullptr;
   if (path != nullptr && registry != nullptr) path->Bind(*registry);
   if (text != nullptr && text[0] != 0) {

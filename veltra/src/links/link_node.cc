@@ -56,8 +56,7 @@ PositionHolder T_LinkNode::OpenPosition(T_Position* at) {
   try {
     // The first step leaves the link for its container, so a relative path
     // counts from there; a leading "/" climbs to the top instead.
-    PathWalker walker(nullptr, at, false, true);
-    walker.SetLinkMode();
+    PathWalker walker(nullptr, at, false, true, true);
     PositionHolder target = walker.Walk(&path_, nullptr);
     if (target != nullptr && target->IsLink()) target = target->Enter();
     return target;

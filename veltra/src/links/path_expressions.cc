@@ -49,16 +49,15 @@ PositionHolder TryAlternative(PathWalker& walker, const std::string& piece, int3
   PositionHolder start = walker.Current()->Clone();
   PathWalker sub(walker.Root(), start.get(), InParentMode(walker), false);
   try {
-    sub.Prepare(const_cast<T_Path*>(&walker.Parts()), nullptr);
-    sub.SetConsumed(walker.Consumed());
+    sub.Prepare(const_cast<T_Path*>(&walker.Parts()), nullptr, walker.Consumed());
     if (piece.find('$') != std::string::npos) {
       ExpandPathVariables(sub, piece);
     } else {
       AtomRef name(NewFreeAtom(piece.c_str(), piece.size()));
       if (sub.OwnCurrent().Find(*name)) {
-        sub.SetConsumed(sub.Consumed() + 1);
+        sub.PassPart();
       } else {
-        sub.SetError(kErrNotFound);
+        sub.Fail(kErrNotFound);
       }
     }
     if (!sub.Done()) sub.RunSteps();
@@ -82,15 +81,14 @@ void ResolveAlternatives(PathWalker& walker, const std::string& text) {
       int32_t consumed = 0;
       PositionHolder reached = TryAlternative(walker, piece, consumed);
       if (reached != nullptr) {
-        walker.SetCurrent(std::move(reached));
-        walker.SetConsumed(consumed);
+        walker.Arrive(std::move(reached), consumed);
         return;
       }
     }
     if (last) break;
     begin = bar + 1;
   }
-  walker.SetError(kErrNotFound);
+  walker.Fail(kErrNotFound);
 }
 
 // ---------------------------------------------------------------------------
@@ -149,7 +147,7 @@ PositionHolder FindVariables(PathWalker& walker) {
   AtomRef env(NewFreeAtom("env"));
   if (!top->Find(*env)) return top;
   PositionHolder variables = top->Enter();
-  if (variables == nullptr) walker.SetError(kErrNotFound);
+  if (variables == nullptr) walker.Fail(kErrNotFound);
   return variables;
 }
 
@@ -184,7 +182,7 @@ bool ExpandOnePass(PathWalker& walker, const T_Position& variables, const std::s
     if (reference.name.empty()) {
       // "${}" stands for nothing; a "$" that ends the text names nothing.
       if (reference.braced) continue;
-      walker.SetError(kErrNotFound);
+      walker.Fail(kErrNotFound);
       return false;
     }
     if (reference.name.find('$') != std::string::npos) {
@@ -193,12 +191,12 @@ bool ExpandOnePass(PathWalker& walker, const T_Position& variables, const std::s
     }
     std::string value;
     if (!ReadVariable(variables, reference.name, value)) {
-      walker.SetError(kErrNotFound);
+      walker.Fail(kErrNotFound);
       return false;
     }
     output += value;
     if (output.size() > kMaxExpansionLength) {
-      walker.SetError(kErrNotFound);
+      walker.Fail(kErrNotFound);
       return false;
     }
   }
@@ -210,7 +208,7 @@ bool ExpandOnePass(PathWalker& walker, const T_Position& variables, const std::s
 void ResolveExpanded(PathWalker& walker, const std::string& expanded) {
   T_Path path;
   if (!path.Parse(expanded.c_str(), RegistryOf(walker))) {
-    walker.SetError(kErrNotFound);
+    walker.Fail(kErrNotFound);
     return;
   }
   for (int32_t i = walker.Consumed() + 1; i < walker.PartsToWalk(); ++i) {
@@ -223,15 +221,14 @@ void ResolveExpanded(PathWalker& walker, const std::string& expanded) {
   try {
     reached = sub.Walk(&path, nullptr);
   } catch (const error_type& error) {
-    walker.SetError(error.code != 0 ? error.code : kErrNotFound);
+    walker.Fail(error.code != 0 ? error.code : kErrNotFound);
     return;
   }
   if (reached == nullptr) {
-    walker.SetError(sub.Error() != 0 ? sub.Error() : kErrNotFound);
+    walker.Fail(sub.Error() != 0 ? sub.Error() : kErrNotFound);
     return;
   }
-  walker.SetCurrent(std::move(reached));
-  walker.SetConsumed(walker.PartsToWalk());
+  walker.Arrive(std::move(reached), walker.PartsToWalk());
 }
 
 void ExpandPathVariables(PathWalker& walker, const std::string& text) {
@@ -240,7 +237,7 @@ void ExpandPathVariables(PathWalker& walker, const std::string& text) {
   std::string input = text;
   for (int pass = 0; input.find('$') != std::string::npos; ++pass) {
     if (pass == kMaxExpansionPasses) {
-      walker.SetError(kErrNotFound);
+      walker.Fail(kErrNotFound);
       return;
     }
     std::string output;
@@ -250,7 +247,7 @@ void ExpandPathVariables(PathWalker& walker, const std::string& text) {
   if (input.empty()) {
     // Nothing left: the part stands for the current node.
     walker.OwnCurrent();
-    walker.SetConsumed(walker.Consumed() + 1);
+    walker.PassPart();
     return;
   }
   ResolveExpanded(walker, input);

@@ -228,11 +228,10 @@ bool T_AmbivalentPosition::ResolveStep(PathWalker& walker) {
       reached.reset();
     }
     if (!reached) continue;
-    walker.SetCurrent(std::move(reached));
-    walker.SetConsumed(walker.PartsToWalk());
+    walker.Arrive(std::move(reached), walker.PartsToWalk());
     return true;
   }
-  walker.SetError(kErrNotFound);
+  walker.Fail(kErrNotFound);
   return true;
 }
 
