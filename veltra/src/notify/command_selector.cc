@@ -19,6 +19,7 @@ Veltra_Selector ObtainPoolSelector(T_NotifyPool* pool) {
     T_Selector* made = T_Selector::New();
     if (made == nullptr) ThrowDatabaseError(kErrGeneral);
     pool->selector = made;
+    TakeCommandState(pool);
   }
   SelectorOf(pool)->AddReference();
   return ToHandle(SelectorOf(pool));

@@ -3,7 +3,6 @@
 #include <new>
 
 #include "base/check.h"
-#include "notify/command.h"
 #include "notify/notify_memory.h"
 #include "notify/notify_pool.h"
 #include "core/tree_events.h"
@@ -80,16 +79,18 @@ void FreeNotifyRecycling() {
 }
 
 void CopyDescriptor(T_EventDescriptor* to, const T_EventDescriptor& from) {
-  if (from.record != nullptr) RetainCommand(from.record);
-  T_Command* old = to->record;
+  if (from.payload != nullptr) from.payload_hooks->retain(from.payload);
+  const T_EventDescriptor old = *to;
   *to = from;
-  if (old != nullptr) ReleaseCommand(old);
+  if (old.payload != nullptr) old.payload_hooks->release(old.payload);
 }
 
 void ReleaseDescriptor(T_EventDescriptor* descriptor) {
-  T_Command* record = descriptor->record;
-  descriptor->record = nullptr;
-  if (record != nullptr) ReleaseCommand(record);
+  void* payload = descriptor->payload;
+  const T_EventPayloadHooks* hooks = descriptor->payload_hooks;
+  descriptor->payload = nullptr;
+  descriptor->payload_hooks = nullptr;
+  if (payload != nullptr) hooks->release(payload);
 }
 
 T_Notify* NewNotify(NotifyCallback callback, void* argument) {
@@ -145,22 +146,21 @@ int32_t T_Notify::Deliver(T_NotifyEvent* record) {
 }
 
 int32_t T_Notify::RunCallback(T_NotifyEvent* record) {
-  T_Command* command = record->event.record;
-  if (command != nullptr && command->target != nullptr && command->target->enable >= 1) {
-    return 0;
-  }
+  void* payload = record->event.payload;
+  const T_EventPayloadHooks* hooks = record->event.payload_hooks;
+  if (payload != nullptr && hooks->held_back(payload)) return 0;
   T_NotifyEvent* previous = current;
   current = record;
   AddRef(this);
-  // The event's command must outlive the callback even when the callback
+  // The event's payload must outlive the callback even when the callback
   // drops whatever else held it.
-  if (command != nullptr) RetainCommand(command);
+  if (payload != nullptr) hooks->retain(payload);
   int32_t answer = callback != nullptr ? callback(this) : 0;
   current = previous;
   bool counts = multicast == 0;
-  if (command != nullptr) {
-    ServeTargetWithReply(command);
-    ReleaseCommand(command);
+  if (payload != nullptr) {
+    hooks->serve(payload);
+    hooks->release(payload);
   }
   ReleaseRef(this);
   return counts ? answer : 0;

@@ -21,7 +21,6 @@ namespace database {
 class T_Node;
 class T_Position;
 struct T_Notify;
-struct T_Command;
 struct T_NotifyPool;
 struct T_NotifyList;
 
@@ -31,14 +30,28 @@ inline NotifyCallback CallbackOf(Veltra_NotifyCallback callback) {
   return reinterpret_cast<NotifyCallback>(callback);
 }
 
+// A counted payload that an event may carry (a command record). The code
+// that attaches one gives its operations with it, so notifications pass it
+// on without knowing what it is.
+struct T_EventPayloadHooks {
+  void (*retain)(void* payload);
+  void (*release)(void* payload);
+  // True while no callback may receive the event (its payload's target is
+  // inside its own callback).
+  bool (*held_back)(void* payload);
+  // Run after each callback that received the event.
+  void (*serve)(void* payload);
+};
+
 // What happened. The touch event has all three flags clear, command -1 and
-// no command record.
+// no payload.
 struct T_EventDescriptor {
   uint8_t set = 0;
   uint8_t made = 0;
   uint8_t removed = 0;
   int32_t command = -1;
-  T_Command* record = nullptr;  // counted
+  void* payload = nullptr;  // counted through payload_hooks
+  const T_EventPayloadHooks* payload_hooks = nullptr;
 };
 
 // What a callback sees.
@@ -48,9 +61,9 @@ struct T_NotifyEvent {
   T_Node* container = nullptr;     // the container it came up to, or none
 };
 
-// Copies a descriptor, taking a reference on its command record.
+// Copies a descriptor, taking a reference on its payload.
 void CopyDescriptor(T_EventDescriptor* to, const T_EventDescriptor& from);
-// Drops the descriptor's command record reference and clears it.
+// Drops the descriptor's payload reference and clears it.
 void ReleaseDescriptor(T_EventDescriptor* descriptor);
 
 // One entry of a node list or of a pool's command list.

@@ -4,7 +4,6 @@
 #include <new>
 
 #include "base/timeutil.h"
-#include "notify/command.h"
 #include "notify/notify_memory.h"
 #include "core/errors.h"
 
@@ -111,7 +110,7 @@ void HoldPool(T_NotifyPool* pool) { ++pool->holds; }
 void ReleasePoolHold(T_NotifyPool* pool) {
   if (--pool->holds > 0) return;
   FreeChain(&pool->entry_free_list);
-  FreeCommandRecycling(pool);
+  if (pool->command_hooks != nullptr) pool->command_hooks->free_memory(pool);
   pool->~T_NotifyPool();
   NotifyMemFree(pool);
 }
@@ -124,15 +123,13 @@ void DestroyNotifyPool(T_NotifyPool* pool) {
     T_Notify* notify = NotifyOfLink(link);
     notify->pool = nullptr;
   }
-  DropPoolSelector(pool);
   // Command notifications stay valid handles, attached to nothing.
   while (T_ListNode* node = pool->commands.entries.RemHead()) {
     auto* entry = reinterpret_cast<T_NotifyConnection*>(node);
     entry->notify->entry = nullptr;
     NotifyMemFree(entry);
   }
-  DropLastResult(pool);
-  DropDefinition(pool);
+  if (pool->command_hooks != nullptr) pool->command_hooks->drop_state(pool);
   pool->multicast_table.Clear();
   RemoveEverywhere(pool, [](const T_QueueEntry*) { return true; });
   ReleasePoolHold(pool);
@@ -316,9 +313,9 @@ void RemoveCommandEntries(T_NotifyPool* pool, T_List* queue, int32_t command) {
   }
 }
 
-void RemoveRecordEntries(T_NotifyPool* pool, const T_Command* record) {
-  RemoveEverywhere(pool, [record](const T_QueueEntry* entry) {
-    return entry->record.event.record == record;
+void RemovePayloadEntries(T_NotifyPool* pool, const void* payload) {
+  RemoveEverywhere(pool, [payload](const T_QueueEntry* entry) {
+    return entry->record.event.payload == payload;
   });
 }
 
