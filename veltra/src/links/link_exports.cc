@@ -117,10 +117,11 @@ int Veltra_ReadLink_tpssi(Veltra_Iterator iterator, Veltra_Path path, const char
       });
 }
 
+// The interface fixes the parameter list; "keep" changes nothing.
 int Veltra_Copy_tpsiitpsiiiiii(Veltra_Iterator iterator, Veltra_Path path, const char* text,
                                int index, int mode, Veltra_Iterator iterator2, Veltra_Path path2,
-                               const char* text2, int index2, int mode2, int count, int keep,
-                               int overwrite, int recursive) {
+                               const char* text2, int index2, int mode2, int count,
+                               [[maybe_unused]] int keep, int overwrite, int recursive) {
   return RaisingExport(0, [&] {
     PositionHolder copied =
         CopyNodes(AddressOf(iterator, path, text), T_Placement{index, mode},
