@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "veltra/testing/memory_stream.h"
 #include "core/node.h"
 #include "core/root.h"
 #include "streams/stream_persistent.h"
+#include "veltra/testing/memory_stream.h"
 
 namespace database {
 namespace stream_test {

@@ -8,14 +8,14 @@
 #include <string>
 
 #include "core/errors.h"
-#include "veltra/testing/library_fixture.h"
-#include "links/link_node.h"
 #include "core/path.h"
 #include "core/path_walker.h"
 #include "core/root.h"
 #include "core/tree_ops.h"
 #include "core/type_registry.h"
+#include "links/link_node.h"
 #include "values/value_request.h"
+#include "veltra/testing/library_fixture.h"
 
 namespace database {
 

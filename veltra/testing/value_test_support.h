@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "core/errors.h"
-#include "gtest/gtest.h"
 #include "core/name_atom.h"
 #include "core/node.h"
 #include "core/position.h"
 #include "core/root.h"
 #include "core/type_registry.h"
+#include "gtest/gtest.h"
 #include "veltra/veltra.h"
 
 namespace database {

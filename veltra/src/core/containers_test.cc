@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "core/errors.h"
-#include "veltra/testing/library_fixture.h"
 #include "core/path_walker.h"
 #include "core/root.h"
 #include "core/tree_ops.h"
+#include "veltra/testing/library_fixture.h"
 
 namespace database {
 namespace {

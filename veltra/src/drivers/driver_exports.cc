@@ -1,12 +1,12 @@
 // The exports of drivers and of the handle their callbacks receive.
 #include <windows.h>
 
-#include "drivers/driver.h"
 #include "core/errors.h"
 #include "core/export_boundary.h"
 #include "core/handles.h"
 #include "core/iterator.h"
 #include "core/root.h"
+#include "drivers/driver.h"
 #include "streams/stream_persistent.h"
 
 namespace database {

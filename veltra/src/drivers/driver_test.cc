@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "veltra/testing/memory_stream.h"
 #include "core/errors.h"
 #include "core/root.h"
 #include "streams/stream_persistent.h"
 #include "values/value_request.h"
+#include "veltra/testing/memory_stream.h"
 #include "veltra/veltra.h"
 
 namespace database {

@@ -1,13 +1,13 @@
 // The exports of links, bases, copy, move and swap.
-#include "links/copy_move.h"
 #include "core/errors.h"
 #include "core/export_boundary.h"
 #include "core/handles.h"
+#include "core/root.h"
+#include "core/tree_ops.h"
+#include "links/copy_move.h"
 #include "links/link_node.h"
 #include "links/part_node.h"
 #include "links/position_path.h"
-#include "core/root.h"
-#include "core/tree_ops.h"
 #include "values/value_request.h"
 #include "veltra/veltra.h"
 

@@ -1,9 +1,9 @@
 #include "links/link_node.h"
 
-#include "gtest/gtest.h"
-#include "veltra/testing/library_fixture.h"
 #include "core/root.h"
 #include "core/type_registry.h"
+#include "gtest/gtest.h"
+#include "veltra/testing/library_fixture.h"
 
 namespace database {
 namespace {

@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "core/errors.h"
-#include "gtest/gtest.h"
-#include "veltra/testing/library_fixture.h"
 #include "core/position.h"
 #include "core/root.h"
 #include "core/type_registry.h"
+#include "gtest/gtest.h"
+#include "veltra/testing/library_fixture.h"
 
 namespace database {
 namespace {

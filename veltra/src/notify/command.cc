@@ -2,11 +2,11 @@
 
 #include <new>
 
+#include "core/errors.h"
+#include "notify/command_tree.h"
 #include "notify/notify.h"
 #include "notify/notify_memory.h"
 #include "notify/notify_pool.h"
-#include "core/errors.h"
-#include "notify/command_tree.h"
 
 namespace database {
 namespace {

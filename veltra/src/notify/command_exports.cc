@@ -2,12 +2,12 @@
 // notify_pool.h and command.h.
 #include <initializer_list>
 
-#include "notify/command.h"
-#include "notify/command_tree.h"
 #include "core/errors.h"
 #include "core/export_boundary.h"
 #include "core/handles.h"
 #include "core/iterator.h"
+#include "notify/command.h"
+#include "notify/command_tree.h"
 #include "notify/notify.h"
 #include "notify/notify_pool.h"
 #include "veltra/veltra.h"

@@ -1,11 +1,11 @@
 // The selector of a notify pool: command numbers by name for the sends that
 // take a text.
-#include "notify/command.h"
 #include "core/errors.h"
 #include "core/handles.h"
-#include "notify/notify_pool.h"
 #include "core/root.h"
 #include "core/selector.h"
+#include "notify/command.h"
+#include "notify/notify_pool.h"
 
 namespace database {
 namespace {

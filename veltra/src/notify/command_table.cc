@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "notify/notify_memory.h"
 #include "core/errors.h"
+#include "notify/notify_memory.h"
 
 namespace database {
 

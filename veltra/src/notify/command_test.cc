@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "core/block_pool.h"
-#include "notify/command.h"
 #include "core/errors.h"
+#include "core/tree_events.h"
+#include "notify/command.h"
 #include "notify/notify.h"
 #include "notify/notify_pool.h"
-#include "core/tree_events.h"
 
 namespace database {
 namespace {

@@ -3,12 +3,12 @@
 #include <new>
 
 #include "base/check.h"
+#include "core/block_pool.h"
+#include "core/errors.h"
+#include "core/node.h"
+#include "core/tree_events.h"
 #include "notify/notify_memory.h"
 #include "notify/notify_pool.h"
-#include "core/tree_events.h"
-#include "core/errors.h"
-#include "core/block_pool.h"
-#include "core/node.h"
 
 namespace database {
 namespace {

@@ -4,13 +4,13 @@
 
 #include "core/errors.h"
 #include "core/export_boundary.h"
-#include "core/node.h"
 #include "core/handles.h"
 #include "core/iterator.h"
-#include "notify/notify.h"
-#include "notify/notify_pool.h"
+#include "core/node.h"
 #include "core/position.h"
 #include "core/tree_ops.h"
+#include "notify/notify.h"
+#include "notify/notify_pool.h"
 #include "veltra/veltra.h"
 
 namespace database {

@@ -4,8 +4,8 @@
 #include <new>
 
 #include "base/timeutil.h"
-#include "notify/notify_memory.h"
 #include "core/errors.h"
+#include "notify/notify_memory.h"
 
 namespace database {
 namespace {

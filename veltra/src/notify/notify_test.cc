@@ -9,9 +9,9 @@
 
 #include "core/block_pool.h"
 #include "core/node.h"
+#include "core/tree_events.h"
 #include "notify/notify.h"
 #include "notify/notify_pool.h"
-#include "core/tree_events.h"
 
 namespace database {
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/iterator.h"
-#include "notify/notify.h"
 #include "links/part_node.h"
+#include "notify/notify.h"
 #include "veltra/testing/tree_builder_test_support.h"
 
 namespace database {

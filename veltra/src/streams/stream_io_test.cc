@@ -13,8 +13,8 @@
 
 #include "core/errors.h"
 #include "values/scalar_nodes.h"
-#include "veltra/testing/stream_test_support.h"
 #include "values/vector_nodes.h"
+#include "veltra/testing/stream_test_support.h"
 #include "veltra/veltra.h"
 
 namespace database {

@@ -6,8 +6,8 @@
 
 #include "core/containers.h"
 #include "core/errors.h"
-#include "links/part_node.h"
 #include "core/position.h"
+#include "links/part_node.h"
 #include "values/scalar_nodes.h"
 #include "veltra/testing/library_fixture.h"
 #include "veltra/testing/stream_test_support.h"

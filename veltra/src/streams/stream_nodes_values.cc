@@ -4,8 +4,8 @@
 #include <string>
 
 #include "core/root.h"
-#include "values/scalar_nodes.h"
 #include "streams/stream_persistent.h"
+#include "values/scalar_nodes.h"
 #include "values/vector_nodes.h"
 
 namespace database {

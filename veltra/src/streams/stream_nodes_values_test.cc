@@ -7,11 +7,11 @@
 
 #include "core/node.h"
 #include "core/root.h"
-#include "values/scalar_nodes.h"
 #include "streams/stream_persistent.h"
+#include "values/scalar_nodes.h"
+#include "values/vector_nodes.h"
 #include "veltra/testing/library_fixture.h"
 #include "veltra/testing/stream_test_support.h"
-#include "values/vector_nodes.h"
 
 namespace database {
 namespace {

@@ -8,8 +8,8 @@
 #include "core/node.h"
 #include "core/position.h"
 #include "core/root.h"
-#include "drivers/type_handlers.h"
 #include "core/type_registry.h"
+#include "drivers/type_handlers.h"
 
 namespace database {
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "veltra/testing/memory_stream.h"
 #include "core/errors.h"
 #include "core/node.h"
 #include "core/root.h"
 #include "veltra/testing/library_fixture.h"
+#include "veltra/testing/memory_stream.h"
 #include "veltra/testing/stream_test_support.h"
 
 namespace database {

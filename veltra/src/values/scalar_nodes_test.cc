@@ -7,8 +7,8 @@
 #include <string>
 
 #include "values/value_request.h"
-#include "veltra/testing/value_test_support.h"
 #include "values/vector_nodes.h"
+#include "veltra/testing/value_test_support.h"
 
 namespace database {
 namespace {

@@ -7,13 +7,13 @@
 // word, which the boundary turns into the last error; anything else raises.
 #include <cstring>
 
-#include "values/ambivalent.h"
 #include "core/errors.h"
 #include "core/export_boundary.h"
 #include "core/handles.h"
-#include "values/scalar_nodes.h"
 #include "core/selector.h"
 #include "core/tree_ops.h"
+#include "values/ambivalent.h"
+#include "values/scalar_nodes.h"
 #include "values/value_request.h"
 #include "values/vector_nodes.h"
 #include "veltra/veltra.h"

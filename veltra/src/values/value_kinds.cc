@@ -1,7 +1,7 @@
 // The factories of the value kinds, asked for by the registration of the
 // built-in types.
-#include "values/scalar_nodes.h"
 #include "core/type_registry.h"
+#include "values/scalar_nodes.h"
 #include "values/vector_nodes.h"
 
 namespace database {
