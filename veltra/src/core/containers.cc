@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "base/mempool.h"
 #include "base/pattern.h"
@@ -31,7 +32,7 @@ template <class Node>
 class T_ContainerFactory : public T_TypeFactory {
  public:
   using T_TypeFactory::T_TypeFactory;
-  T_Node* Create() override { return new Node(); }
+  NodeHolder Create() override { return NodeHolder(new Node()); }
 };
 
 }  // namespace
@@ -154,13 +155,19 @@ bool T_ContainerNode::DeliverEvent(T_NotifyEvent& event) {
 }
 
 T_NameAtom* T_DirNode::TypeAtom() const { return BuiltinTypeAtom(BuiltinKind::kDir); }
-T_Position* T_DirNode::OpenPosition(T_Position*) { return new T_ContainerPosition(this); }
+PositionHolder T_DirNode::OpenPosition(T_Position*) {
+  return PositionHolder(new T_ContainerPosition(this));
+}
 
 T_NameAtom* T_AnonymousNode::TypeAtom() const { return BuiltinTypeAtom(BuiltinKind::kAnonymous); }
-T_Position* T_AnonymousNode::OpenPosition(T_Position*) { return new T_AnonymousPosition(this); }
+PositionHolder T_AnonymousNode::OpenPosition(T_Position*) {
+  return PositionHolder(new T_AnonymousPosition(this));
+}
 
 T_NameAtom* T_MultiNameNode::TypeAtom() const { return BuiltinTypeAtom(BuiltinKind::kMultiName); }
-T_Position* T_MultiNameNode::OpenPosition(T_Position*) { return new T_MultiNamePosition(this); }
+PositionHolder T_MultiNameNode::OpenPosition(T_Position*) {
+  return PositionHolder(new T_MultiNamePosition(this));
+}
 
 T_TypeFactory* NewContainerFactory(BuiltinKind kind, T_NameAtom* type) {
   switch (kind) {
@@ -180,7 +187,7 @@ T_ContainerPosition* T_ContainerPosition::NewSibling(T_ChildEntry* current) cons
   return new T_ContainerPosition(container_, current);
 }
 
-T_Position* T_ContainerPosition::Clone() const { return NewSibling(current_); }
+PositionHolder T_ContainerPosition::Clone() const { return PositionHolder(NewSibling(current_)); }
 
 bool T_ContainerPosition::IsEqual(const T_Position& other) const {
   if (other.Container() != container_) return false;
@@ -200,7 +207,7 @@ bool T_ContainerPosition::HasParent() const {
   return false;
 }
 
-T_Position* T_ContainerPosition::ParentPosition() const {
+PositionHolder T_ContainerPosition::ParentPosition() const {
   T_Node* remembered = container_;
   T_Node* node = container_->Parent();
   while (node != nullptr && node->IsPart()) {
@@ -208,12 +215,12 @@ T_Position* T_ContainerPosition::ParentPosition() const {
     node = node->Parent();
   }
   if (node != nullptr) {
-    PositionHolder parent(node->OpenPosition(nullptr));
+    PositionHolder parent = node->OpenPosition(nullptr);
     if (!parent) ThrowDatabaseError(kErrNoParent);
     parent->GoToNode(remembered);
-    return parent.release();
+    return parent;
   }
-  if (current_ != nullptr) return NewSibling(nullptr);
+  if (current_ != nullptr) return PositionHolder(NewSibling(nullptr));
   ThrowDatabaseError(kErrNoParent);
 }
 
@@ -270,7 +277,7 @@ T_CurrentKind T_ContainerPosition::CurrentKind() const {
   return T_CurrentKind{flags, node->TypeAtom(), nullptr};
 }
 
-T_Position* T_ContainerPosition::Enter() {
+PositionHolder T_ContainerPosition::Enter() {
   if (current_ == nullptr || current_->node == nullptr) return nullptr;
   return current_->node->OpenPosition(this);
 }
@@ -350,7 +357,7 @@ bool T_ContainerPosition::MayRemove(bool recursive) {
   if (current_ == nullptr || current_->node == nullptr || !current_->node->IsContainer()) {
     return true;
   }
-  PositionHolder inside(current_->node->OpenPosition(this));
+  PositionHolder inside = current_->node->OpenPosition(this);
   if (!inside || inside->IsContainerEmpty()) return true;
   if (!recursive) return false;
   for (bool more = inside->Begin(); more; more = inside->Next()) {
@@ -363,7 +370,7 @@ bool T_ContainerPosition::Remove(bool recursive, bool events) {
   if (current_ == nullptr) ThrowDatabaseError(kErrGeneral);
   T_Node* node = current_->node;
   if (!recursive && node != nullptr && node->IsContainer()) {
-    PositionHolder inside(node->OpenPosition(this));
+    PositionHolder inside = node->OpenPosition(this);
     if (inside && !inside->IsContainerEmpty()) ThrowDatabaseError(kErrNotEmpty);
   }
   if (node != nullptr) node->ReleaseContents();
@@ -375,8 +382,7 @@ bool T_ContainerPosition::Remove(bool recursive, bool events) {
   return RaiseTreeEvent(TreeEvent::kRemoved, *this, container_->Watchers(), container_);
 }
 
-T_ChildEntry* T_ContainerPosition::AppendEntry(T_NameAtom* name, T_Node* node) {
-  NodeHolder owned(node);
+T_ChildEntry* T_ContainerPosition::AppendEntry(T_NameAtom* name, NodeHolder node) {
   auto* entry = new T_ChildEntry();
   if (name != nullptr) {
     try {
@@ -387,7 +393,7 @@ T_ChildEntry* T_ContainerPosition::AppendEntry(T_NameAtom* name, T_Node* node) {
     }
   }
   if (node != nullptr) node->SetParent(container_);
-  entry->node = owned.release();
+  entry->node = node.release();
   container_->Children().InsertBefore(entry, nullptr);
   current_ = entry;
   return entry;
@@ -399,12 +405,11 @@ void T_ContainerPosition::SendMadeEvent(bool events) {
   }
 }
 
-int32_t T_ContainerPosition::Insert(T_NameAtom* name, T_Node* node, bool events) {
-  NodeHolder owned(node);
+InternalError T_ContainerPosition::Insert(T_NameAtom* name, NodeHolder node, bool events) {
   if (name == nullptr) return kErrExists;
   BindAtom(*name, Names());
   if (FindFrom(container_->Children().First(), *name) != nullptr) return kErrExists;
-  AppendEntry(name, owned.release());
+  AppendEntry(name, std::move(node));
   SendMadeEvent(events);
   return kErrNone;
 }
@@ -503,8 +508,8 @@ bool T_AnonymousPosition::Match(const char*) {
   return false;
 }
 
-int32_t T_AnonymousPosition::Insert(T_NameAtom* name, T_Node* node, bool events) {
-  T_ChildEntry* entry = AppendEntry(nullptr, node);
+InternalError T_AnonymousPosition::Insert(T_NameAtom* name, NodeHolder node, bool events) {
+  T_ChildEntry* entry = AppendEntry(nullptr, std::move(node));
   if (name != nullptr) {
     const char* text = name->Text();
     const int64_t count = container_->Children().Count();
@@ -553,11 +558,10 @@ bool T_MultiNamePosition::Find(T_NameAtom& name) {
   return current_ != nullptr;
 }
 
-int32_t T_MultiNamePosition::Insert(T_NameAtom* name, T_Node* node, bool events) {
-  NodeHolder owned(node);
+InternalError T_MultiNamePosition::Insert(T_NameAtom* name, NodeHolder node, bool events) {
   if (name == nullptr) return kErrExists;
   BindAtom(*name, Names());
-  AppendEntry(name, owned.release());
+  AppendEntry(name, std::move(node));
   SendMadeEvent(events);
   return kErrNone;
 }

@@ -4,10 +4,10 @@
 #include "core/errors.h"
 #include "core/export_boundary.h"
 #include "core/handles.h"
-#include "links/part_node.h"
 #include "core/root.h"
-#include "streams/stream_io.h"
 #include "core/tree_ops.h"
+#include "links/part_node.h"
+#include "streams/stream_io.h"
 
 namespace database {
 namespace {

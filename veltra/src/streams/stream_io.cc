@@ -36,7 +36,7 @@ void WriteAndFlush(T_POStream& out, T_Node& node) {
 NodeHolder ReadNode(T_PIStream& in, std::string& format_type) {
   if (!in.HasBuffer()) ThrowDatabaseError(kErrReadStream);
   try {
-    NodeHolder node(in.ReadStream());
+    NodeHolder node = in.ReadStream();
     format_type = in.FormatTypeName();
     return node;
   } catch (const int_exception_type<T_PIStream>&) {

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/check.h"
 #include "core/errors.h"
 #include "core/node.h"
 #include "core/position.h"
 #include "core/root.h"
-#include "drivers/type_handlers.h"
 #include "core/type_registry.h"
+#include "drivers/type_handlers.h"
 
 namespace database {
 
@@ -36,6 +37,7 @@ void T_POStream::BeginRecord(T_Position& at_child) {
 }
 
 void T_POStream::EndRecord() {
+  BASE_DCHECK(!records_.empty());
   int32_t length_at = records_.back();
   records_.pop_back();
   int32_t end = Tell();
@@ -136,7 +138,7 @@ bool T_PIStream::ReadRecord() {
   return CanMakeType(types_, *type_);
 }
 
-T_Node* T_PIStream::MakeNode() {
+NodeHolder T_PIStream::MakeNode() {
   if (!type_) return nullptr;
   return MakeNodeOfType(types_, *type_);
 }
@@ -146,12 +148,13 @@ AtomRef T_PIStream::RecordName() {
 }
 
 void T_PIStream::EndRecord() {
+  BASE_DCHECK(!record_ends_.empty());
   int32_t end = record_ends_.back();
   record_ends_.pop_back();
   if (Tell() > end || !Seek(end, 1)) Fail();
 }
 
-T_Node* T_PIStream::ReadStream() {
+NodeHolder T_PIStream::ReadStream() {
   uint8_t magic[sizeof kStreamMagic];
   ReadBytes(magic, sizeof magic);
   uint32_t version = ReadUInt32();
@@ -162,11 +165,11 @@ T_Node* T_PIStream::ReadStream() {
   }
   if (!ReadText(type_text_)) ThrowDatabaseError(kErrBadStream);
   type_ = AtomRef(NewFreeAtom(type_text_.c_str(), type_text_.size()));
-  NodeHolder node(MakeNode());
+  NodeHolder node = MakeNode();
   if (!node) ThrowDatabaseError(kErrBadStream);
   if (!ReadText(format_type_)) ThrowDatabaseError(kErrBadStream);
   node->Load(*this);
-  return node.release();
+  return node;
 }
 
 T_FilePIStream::T_FilePIStream(T_TypeRegistry& types, T_Root& root,
