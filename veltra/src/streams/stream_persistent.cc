@@ -119,16 +119,16 @@ void T_PIStream::ReadUnboundedBlock(uint64_t bytes, std::vector<uint8_t>& into) 
 }
 
 bool T_PIStream::ReadRecord() {
-  // A refused type name keeps the previous one; the record end puts the
-  // reader back in step.
-  ReadText(type_text_);
+  // A refused text leaves its bytes unread: what follows would be read out
+  // of them, and the record would take the previous record's type or name.
+  if (!ReadText(type_text_)) ThrowDatabaseError(kErrBadStream);
   uint32_t length = ReadUInt32();
   int64_t end = int64_t(Tell()) + length;
   int64_t limit = record_ends_.empty() ? KnownSize() : record_ends_.back();
   if (limit < 0) limit = kMaxStreamPosition;
   if (end > limit || record_ends_.size() >= kMaxRecordDepth) Fail();
   record_ends_.push_back(int32_t(end));
-  if (names_) ReadText(name_text_);
+  if (names_ && !ReadText(name_text_)) ThrowDatabaseError(kErrBadStream);
   // Records of one type usually follow each other: the atom is kept.
   if (!type_ || type_text_ != type_->Text()) {
     type_ = AtomRef(NewFreeAtom(type_text_.c_str(), type_text_.size()));
@@ -151,7 +151,7 @@ void T_PIStream::EndRecord() {
   if (Tell() > end || !Seek(end, 1)) Fail();
 }
 
-T_Node* T_PIStream::ReadStream() {
+T_Node* T_PIStream::ReadStream(const char* expected_format) {
   uint8_t magic[sizeof kStreamMagic];
   ReadBytes(magic, sizeof magic);
   uint32_t version = ReadUInt32();
@@ -161,10 +161,12 @@ T_Node* T_PIStream::ReadStream() {
     ThrowDatabaseError(kErrBadStream);
   }
   if (!ReadText(type_text_)) ThrowDatabaseError(kErrBadStream);
+  if (!ReadText(format_type_)) ThrowDatabaseError(kErrBadStream);
+  // A document of another kind is refused before anything is made for it.
+  if (expected_format != nullptr && format_type_ != expected_format) return nullptr;
   type_ = AtomRef(NewFreeAtom(type_text_.c_str(), type_text_.size()));
   NodeHolder node(MakeNode());
   if (!node) ThrowDatabaseError(kErrBadStream);
-  if (!ReadText(format_type_)) ThrowDatabaseError(kErrBadStream);
   node->Load(*this);
   return node.release();
 }

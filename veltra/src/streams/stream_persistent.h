@@ -113,7 +113,9 @@ class T_PIStream : public T_InBuffer {
 
   // Reads the header, makes the saved node and loads it. The caller owns
   // the node. A bad header or a node that cannot be made raises code 6.
-  T_Node* ReadStream();
+  // With an expected format-type name that differs from the one read, the
+  // answer is null and nothing is made or read beyond the header.
+  T_Node* ReadStream(const char* expected_format = nullptr);
   // The format-type name read from the header.
   const std::string& FormatTypeName() const { return format_type_; }
 
