@@ -16,6 +16,7 @@
 #include "base/avltree.h"
 #include "base/mempool.h"
 #include "base/string.h"
+#include "core/name_hash.h"
 
 namespace database {
 
@@ -24,6 +25,7 @@ struct T_NameRegistryEntry {
   T_AvlNode node;    // key: the text
   const char* text;  // NUL-terminated copy
   size_t length;
+  uint32_t hash;     // HashNameText of the text
 };
 
 // Interned names, ordered by their texts as unsigned bytes (a prefix sorts
@@ -44,6 +46,7 @@ class T_NameRegistry {
 
  private:
   T_AvlTree tree_;
+  T_NameHashTable by_hash_;
   IDC_MemPool* entry_pool_;
   IDC_MemPool* text_pool_;
   size_t count_ = 0;

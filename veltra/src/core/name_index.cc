@@ -8,17 +8,11 @@ namespace {
 
 constexpr uint32_t kFirstSlots = 32;
 
-// FNV-1a over the name's bytes: a bound name and a free one of the same text
-// must land in the same slot.
+// A bound name and a free one of the same text land in the same slot; a
+// bound one brings its hash from the registry.
 uint32_t HashName(const T_NameAtom& name) {
-  const auto* p = reinterpret_cast<const unsigned char*>(name.Text());
-  const size_t length = name.Length();
-  uint32_t hash = 2166136261u;
-  for (size_t i = 0; i < length; ++i) {
-    hash ^= p[i];
-    hash *= 16777619u;
-  }
-  return hash;
+  if (name.IsBound()) return name.entry->hash;
+  return HashNameText(name.Text(), name.Length());
 }
 
 // Whether `entry` comes before `other` in their list.

@@ -129,9 +129,12 @@ bool T_PIStream::ReadRecord() {
   if (end > limit || record_ends_.size() >= kMaxRecordDepth) Fail();
   record_ends_.push_back(int32_t(end));
   if (names_ && !ReadText(name_text_)) ThrowDatabaseError(kErrBadStream);
-  // Records of one type usually follow each other: the atom is kept.
-  if (!type_ || type_text_ != type_->Text()) {
-    type_ = AtomRef(NewFreeAtom(type_text_.c_str(), type_text_.size()));
+  // Records of one type usually follow each other: the atom is kept. A type
+  // name the registry knows is bound at once, as finding its factory would.
+  T_NameRegistryEntry* known =
+      ExpressionFlags(type_text_.c_str()) == 0 ? root_.Names().Find(type_text_.c_str()) : nullptr;
+  if (!type_ || (known != nullptr ? !type_->IsBound() || type_->entry != known : type_text_ != type_->Text())) {
+    type_ = AtomRef(known != nullptr ? NewBoundAtom(known) : NewFreeAtom(type_text_.c_str(), type_text_.size()));
   }
   return CanMakeType(types_, *type_);
 }
@@ -142,6 +145,11 @@ T_Node* T_PIStream::MakeNode() {
 }
 
 AtomRef T_PIStream::RecordName() {
+  // Interned here, as the container's insertion would intern it, without
+  // a copy of the text on the way; a name expression keeps its own text.
+  if (ExpressionFlags(name_text_.c_str()) == 0) {
+    return AtomRef(NewBoundAtom(root_.Names().FindOrAdd(name_text_.c_str())));
+  }
   return AtomRef(NewFreeAtom(name_text_.c_str(), name_text_.size()));
 }
 

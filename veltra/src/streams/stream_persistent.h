@@ -79,7 +79,8 @@ class T_PIStream : public T_InBuffer {
   // A new node of the current record's type, or null (the type registry asks
   // the unknown-type handlers).
   virtual T_Node* MakeNode();
-  // The current record's name (a free atom; the container binds it).
+  // The current record's name, bound to the name registry (a name
+  // expression stays free, as the container's binding leaves it).
   virtual AtomRef RecordName();
   // Reads a record header and pushes its end; answers whether its type can
   // be made.
