@@ -80,7 +80,10 @@ T_NameRegistryEntry* T_NameRegistry::Find(const char* text) const {
 }
 
 T_NameRegistryEntry* T_NameRegistry::FindOrAdd(const char* text, bool* added) {
-  const size_t length = std::strlen(text);
+  return FindOrAdd(text, std::strlen(text), added);
+}
+
+T_NameRegistryEntry* T_NameRegistry::FindOrAdd(const char* text, size_t length, bool* added) {
   const uint32_t hash = HashNameText(text, length);
   if (T_NameRegistryEntry* entry = by_hash_.Find(text, length, hash)) {
     if (added) *added = false;
@@ -93,7 +96,8 @@ T_NameRegistryEntry* T_NameRegistry::FindOrAdd(const char* text, bool* added) {
     PoolFreeMem(entry_pool_, entry);
     throw std::bad_alloc();
   }
-  std::memcpy(copy, text, length + 1);
+  std::memcpy(copy, text, length);
+  copy[length] = 0;
   entry->text = copy;
   entry->length = length;
   entry->hash = hash;

@@ -40,6 +40,8 @@ class T_NameRegistry {
   // The entry of the text, added when missing (*added tells which, when
   // asked). Throws std::bad_alloc when the pools give no memory.
   T_NameRegistryEntry* FindOrAdd(const char* text, bool* added = nullptr);
+  // The same for the `length` bytes at `text` (no NUL among them).
+  T_NameRegistryEntry* FindOrAdd(const char* text, size_t length, bool* added = nullptr);
   // The entry of the text, or null.
   T_NameRegistryEntry* Find(const char* text) const;
   size_t Count() const { return count_; }

@@ -37,7 +37,9 @@ T_NameIndex::Slot* T_NameIndex::Probe(const T_NameAtom& name, uint32_t hash) con
 
 bool T_NameIndex::Grow() {
   const uint32_t old_size = slots_ == nullptr ? 0 : mask_ + 1;
-  const uint32_t size = old_size == 0 ? kFirstSlots : old_size * 2;
+  // Small tables grow fourfold: a directory on its way to a few hundred
+  // children is not rehashed at every doubling.
+  const uint32_t size = old_size == 0 ? kFirstSlots : old_size * (old_size < 4096 ? 4 : 2);
   if (size == 0) return false;
   auto* grown = static_cast<Slot*>(IDL_AllocVec(sizeof(Slot) * size, kMemClear));
   if (grown == nullptr) return false;

@@ -148,7 +148,7 @@ AtomRef T_PIStream::RecordName() {
   // Interned here, as the container's insertion would intern it, without
   // a copy of the text on the way; a name expression keeps its own text.
   if (ExpressionFlags(name_text_.c_str()) == 0) {
-    return AtomRef(NewBoundAtom(root_.Names().FindOrAdd(name_text_.c_str())));
+    return AtomRef(NewBoundAtom(root_.Names().FindOrAdd(name_text_.c_str(), name_text_.size())));
   }
   return AtomRef(NewFreeAtom(name_text_.c_str(), name_text_.size()));
 }
