@@ -7,6 +7,7 @@
 
 #include "args_test_util.h"
 #include "base/args.h"
+#include "base/format.h"
 
 namespace {
 
@@ -129,6 +130,39 @@ TEST(ArgsParseLine, TableOfCases) {
     ASSERT_NE(nullptr, args);
     EXPECT_EQ(c.expected, RenderSlots(c.kinds, slots));
     ArgsFree(args);
+  }
+}
+
+// A line written with the format engine's quoted conversions, parsed back.
+// "%#s" quotes the text as it is, which the parser takes back whole; "%#S"
+// also escapes (backslashes doubled, quotes and control bytes), which the
+// parser does not undo. A double quote cannot be carried either way.
+TEST(ArgsParseLine, QuotedFormatsThatReadBack) {
+  const struct {
+    const char* text;
+    bool plainReadsBack;    // through "%#s"
+    bool escapedReadsBack;  // through "%#S"
+  } cases[] = {
+      {"Mirelanta", true, true},
+      {"%k1 and blanks", true, true},
+      {"C:\\Program Files\\Korval", true, false},
+      {"say \"hi\"", false, false},
+      {"tab\there", false, false},
+  };
+  for (const auto& c : cases) {
+    for (const char* conversion : {"NAME = %#s\n", "NAME = %#S\n"}) {
+      SCOPED_TRACE(std::string(c.text) + " written with " + conversion);
+      const bool readsBack = conversion[9] == 's' ? c.plainReadsBack : c.escapedReadsBack;
+      char line[256];
+      FormatStringN(line, sizeof(line), conversion, c.text);
+      int64_t slots[1] = {};
+      // A text that does not read back may also leave words the template
+      // does not know, which fails the parse.
+      T_ArgsResult* args = ArgsParseLine(line, "NAME/K", slots, sizeof(slots));
+      const char* value = args ? reinterpret_cast<const char*>(slots[0]) : nullptr;
+      EXPECT_EQ(readsBack, value && std::string(c.text) == value) << (value ? value : "(parse failed)");
+      ArgsFree(args);
+    }
   }
 }
 

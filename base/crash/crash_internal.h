@@ -39,14 +39,10 @@ const char* LatestDumpPath();
 using ShellOpenFunction = void (*)(const char* target);
 void SetShellOpen(ShellOpenFunction open);
 
-// An export of a system DLL that the reporter binds only when a report
-// needs it. The DLL stays loaded: unloading shell or dialog DLLs behind
-// objects and threads they left would fault later. Null when missing.
-template <class F>
-F SystemProc(const char* dll, const char* name) {
-  HMODULE module = LoadLibraryA(dll);
-  return module ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
-}
+// A system DLL whose exports the reporter binds (BIND_ENTRY_POINT) only when
+// a report needs them. The DLL stays loaded: unloading shell or dialog DLLs
+// behind objects and threads they left would fault later. Null when missing.
+inline HMODULE SystemDll(const char* dll) { return LoadLibraryA(dll); }
 
 // The address the follow-up 1 opens.
 extern const char kSupportToolAddress[];

@@ -16,6 +16,7 @@
 #include <ctime>
 
 #include "base/debugout.h"
+#include "base/entry_point.h"
 #include "base/env.h"
 #include "base/handles.h"
 #include "base/registry.h"
@@ -34,12 +35,8 @@ using namespace crash_internal;
 constexpr size_t kLineSize = 2000;
 
 // The system's dialogs, folders and shell are bound when a report needs
-// them (SystemProc): every program and library with an entry guard carries
+// them (SystemDll): every program and library with an entry guard carries
 // the reporter, and most of them never load these DLLs otherwise.
-using SHGetFolderPathFn = HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPSTR);
-using ShellExecuteFn = HINSTANCE(WINAPI*)(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR, INT);
-using MessageBoxFn = int(WINAPI*)(HWND, LPCSTR, LPCSTR, UINT);
-using GetSaveFileNameFn = BOOL(WINAPI*)(LPOPENFILENAMEA);
 constexpr uint32_t kDefaultDumpMode = 2;
 constexpr char kSupportAddress[] = "support@korval.example";
 constexpr char kHelpText[] =
@@ -102,7 +99,7 @@ void Append(char* path, size_t size, const char* format, ...) {
 
 void BuildDumpPath(char* path, size_t size) {
   char folder[MAX_PATH] = "";
-  auto folder_path = SystemProc<SHGetFolderPathFn>("shell32.dll", "SHGetFolderPathA");
+  auto folder_path = BIND_ENTRY_POINT(SystemDll("shell32.dll"), SHGetFolderPathA);
   const bool have_folder =
       folder_path && SUCCEEDED(folder_path(nullptr, CSIDL_APPDATA | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, folder));
   if (have_folder) {
@@ -120,7 +117,7 @@ void ShellOpen(const char* target) {
     g_shell_open(target);
     return;
   }
-  auto execute = SystemProc<ShellExecuteFn>("shell32.dll", "ShellExecuteA");
+  auto execute = BIND_ENTRY_POINT(SystemDll("shell32.dll"), ShellExecuteA);
   if (execute) execute(nullptr, "open", target, nullptr, nullptr, SW_SHOWNORMAL);
 }
 
@@ -264,7 +261,7 @@ LONG ReportInMode(EXCEPTION_POINTERS* pointers, uint32_t dump_mode) {
 
   if (first) SaveCrashDump(walker, pointers, false);
   if ((dump_mode & 0xFF) != 2) {
-    auto message_box = SystemProc<MessageBoxFn>("user32.dll", "MessageBoxA");
+    auto message_box = BIND_ENTRY_POINT(SystemDll("user32.dll"), MessageBoxA);
     const int answer =
         message_box ? message_box(nullptr, text, kBoxTitle, MB_SYSTEMMODAL | MB_ICONERROR | MB_OKCANCEL) : IDCANCEL;
     if (answer == IDOK && (first || SaveCrashDump(walker, pointers, true))) FollowUp(dump_mode);
@@ -327,7 +324,7 @@ void WriteExceptionReport(T_StackWalker& walker, EXCEPTION_POINTERS* pointers) {
   CrashReportOutput("---\n\n");
 }
 
-bool SaveCrashDump(T_StackWalker& walker, EXCEPTION_POINTERS* pointers, bool ask) {
+bool SaveCrashDump(T_StackWalker& /*walker*/, EXCEPTION_POINTERS* pointers, bool ask) {
   const uint32_t mode = ask ? (g_dump_mode & 0xFF) : 2;
   BuildDumpPath(g_dump_path, sizeof(g_dump_path));
   if (mode == 0) return true;
@@ -342,7 +339,7 @@ bool SaveCrashDump(T_StackWalker& walker, EXCEPTION_POINTERS* pointers, bool ask
     dialog.lpstrInitialDir = "";
     dialog.lpstrTitle = kSaveDialogTitle;
     dialog.Flags = OFN_EXPLORER | OFN_NOCHANGEDIR | OFN_OVERWRITEPROMPT;
-    auto save_file_name = SystemProc<GetSaveFileNameFn>("comdlg32.dll", "GetSaveFileNameA");
+    auto save_file_name = BIND_ENTRY_POINT(SystemDll("comdlg32.dll"), GetSaveFileNameA);
     if (!save_file_name || !save_file_name(&dialog)) return false;
     snprintf(g_dump_path, sizeof(g_dump_path), "%s", file);
   }

@@ -5,26 +5,14 @@
 #include <cstdio>
 
 #include "base/crashreport.h"
+#include "base/entry_point.h"
 #include "base/handles.h"
 #include "base/mempool.h"
 #include "crash_internal.h"
 
-namespace {
-
-using MiniDumpWriteDumpFn = BOOL(WINAPI*)(HANDLE, DWORD, HANDLE, MINIDUMP_TYPE,
-                                          PMINIDUMP_EXCEPTION_INFORMATION,
-                                          PMINIDUMP_USER_STREAM_INFORMATION,
-                                          PMINIDUMP_CALLBACK_INFORMATION);
-
-using GetFileVersionInfoSizeFn = DWORD(WINAPI*)(LPCSTR, LPDWORD);
-using GetFileVersionInfoFn = BOOL(WINAPI*)(LPCSTR, DWORD, DWORD, LPVOID);
-using VerQueryValueFn = BOOL(WINAPI*)(LPCVOID, LPCSTR, LPVOID*, PUINT);
-
-}  // namespace
-
 void WriteMiniDump(const char* path, EXCEPTION_POINTERS* pointers) {
   T_ModuleHandle dbghelp(LoadLibraryA("DBGHELP.DLL"));
-  auto write_dump = dbghelp.Proc<MiniDumpWriteDumpFn>("MiniDumpWriteDump");
+  auto write_dump = BIND_ENTRY_POINT(dbghelp.get(), MiniDumpWriteDump);
   if (!write_dump) return;
   T_FileHandle file(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                                 nullptr));
@@ -43,9 +31,10 @@ void WriteMiniDump(const char* path, EXCEPTION_POINTERS* pointers) {
 
 uint64_t GetModuleFileVersion(const char* path) {
   // Bound at run time like the reporter's other system calls.
-  auto info_size = crash_internal::SystemProc<GetFileVersionInfoSizeFn>("version.dll", "GetFileVersionInfoSizeA");
-  auto info = crash_internal::SystemProc<GetFileVersionInfoFn>("version.dll", "GetFileVersionInfoA");
-  auto query = crash_internal::SystemProc<VerQueryValueFn>("version.dll", "VerQueryValueA");
+  HMODULE version_dll = crash_internal::SystemDll("version.dll");
+  auto info_size = BIND_ENTRY_POINT(version_dll, GetFileVersionInfoSizeA);
+  auto info = BIND_ENTRY_POINT(version_dll, GetFileVersionInfoA);
+  auto query = BIND_ENTRY_POINT(version_dll, VerQueryValueA);
   if (!info_size || !info || !query) return 0;
   DWORD ignored = 0;
   const DWORD size = info_size(path, &ignored);

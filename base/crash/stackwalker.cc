@@ -12,24 +12,13 @@
 #include <new>
 
 #include "base/crashreport.h"
+#include "base/entry_point.h"
 #include "base/handles.h"
 
 namespace {
 
 constexpr int kMaxFrames = 128;
 constexpr size_t kLineSize = 2000;
-
-using SymInitializeFn = BOOL(WINAPI*)(HANDLE, PCSTR, BOOL);
-using SymCleanupFn = BOOL(WINAPI*)(HANDLE);
-using SymGetOptionsFn = DWORD(WINAPI*)();
-using SymSetOptionsFn = DWORD(WINAPI*)(DWORD);
-using StackWalk64Fn = BOOL(WINAPI*)(DWORD, HANDLE, HANDLE, LPSTACKFRAME64, PVOID,
-                                    PREAD_PROCESS_MEMORY_ROUTINE64, PFUNCTION_TABLE_ACCESS_ROUTINE64,
-                                    PGET_MODULE_BASE_ROUTINE64, PTRANSLATE_ADDRESS_ROUTINE64);
-using SymFromAddrFn = BOOL(WINAPI*)(HANDLE, DWORD64, PDWORD64, PSYMBOL_INFO);
-using SymGetLineFromAddr64Fn = BOOL(WINAPI*)(HANDLE, DWORD64, PDWORD, PIMAGEHLP_LINE64);
-using SymGetModuleInfo64Fn = BOOL(WINAPI*)(HANDLE, DWORD64, PIMAGEHLP_MODULE64);
-using SymLoadModule64Fn = DWORD64(WINAPI*)(HANDLE, HANDLE, PCSTR, PCSTR, DWORD64, DWORD);
 
 // The file part of a path.
 const char* FileName(const char* path) {
@@ -47,17 +36,18 @@ void AppendFolder(char* path, size_t size, const char* folder) {
 
 struct T_StackWalker::Dbghelp {
   T_ModuleHandle module;
-  SymInitializeFn initialize = nullptr;
-  SymCleanupFn cleanup = nullptr;
-  SymGetOptionsFn get_options = nullptr;
-  SymSetOptionsFn set_options = nullptr;
-  StackWalk64Fn walk = nullptr;
-  PFUNCTION_TABLE_ACCESS_ROUTINE64 function_table = nullptr;
-  PGET_MODULE_BASE_ROUTINE64 module_base = nullptr;
-  SymFromAddrFn from_addr = nullptr;
-  SymGetLineFromAddr64Fn line_from_addr = nullptr;
-  SymGetModuleInfo64Fn module_info = nullptr;
-  SymLoadModule64Fn load_module = nullptr;
+  // Typed by dbghelp.h's declarations (entry_point.h).
+  decltype(&::SymInitialize) initialize = nullptr;
+  decltype(&::SymCleanup) cleanup = nullptr;
+  decltype(&::SymGetOptions) get_options = nullptr;
+  decltype(&::SymSetOptions) set_options = nullptr;
+  decltype(&::StackWalk64) walk = nullptr;
+  decltype(&::SymFunctionTableAccess64) function_table = nullptr;
+  decltype(&::SymGetModuleBase64) module_base = nullptr;
+  decltype(&::SymFromAddr) from_addr = nullptr;
+  decltype(&::SymGetLineFromAddr64) line_from_addr = nullptr;
+  decltype(&::SymGetModuleInfo64) module_info = nullptr;
+  decltype(&::SymLoadModule64) load_module = nullptr;
   bool initialized = false;
 };
 
@@ -95,17 +85,18 @@ bool T_StackWalker::Load() {
     Write("StackWalker: dbghelp.dll not found (error %lu)\n", GetLastError());
     return false;
   }
-  d.initialize = d.module.Proc<SymInitializeFn>("SymInitialize");
-  d.cleanup = d.module.Proc<SymCleanupFn>("SymCleanup");
-  d.get_options = d.module.Proc<SymGetOptionsFn>("SymGetOptions");
-  d.set_options = d.module.Proc<SymSetOptionsFn>("SymSetOptions");
-  d.walk = d.module.Proc<StackWalk64Fn>("StackWalk64");
-  d.function_table = d.module.Proc<PFUNCTION_TABLE_ACCESS_ROUTINE64>("SymFunctionTableAccess64");
-  d.module_base = d.module.Proc<PGET_MODULE_BASE_ROUTINE64>("SymGetModuleBase64");
-  d.from_addr = d.module.Proc<SymFromAddrFn>("SymFromAddr");
-  d.line_from_addr = d.module.Proc<SymGetLineFromAddr64Fn>("SymGetLineFromAddr64");
-  d.module_info = d.module.Proc<SymGetModuleInfo64Fn>("SymGetModuleInfo64");
-  d.load_module = d.module.Proc<SymLoadModule64Fn>("SymLoadModule64");
+  HMODULE dbghelp = d.module.get();
+  d.initialize = BIND_ENTRY_POINT(dbghelp, SymInitialize);
+  d.cleanup = BIND_ENTRY_POINT(dbghelp, SymCleanup);
+  d.get_options = BIND_ENTRY_POINT(dbghelp, SymGetOptions);
+  d.set_options = BIND_ENTRY_POINT(dbghelp, SymSetOptions);
+  d.walk = BIND_ENTRY_POINT(dbghelp, StackWalk64);
+  d.function_table = BIND_ENTRY_POINT(dbghelp, SymFunctionTableAccess64);
+  d.module_base = BIND_ENTRY_POINT(dbghelp, SymGetModuleBase64);
+  d.from_addr = BIND_ENTRY_POINT(dbghelp, SymFromAddr);
+  d.line_from_addr = BIND_ENTRY_POINT(dbghelp, SymGetLineFromAddr64);
+  d.module_info = BIND_ENTRY_POINT(dbghelp, SymGetModuleInfo64);
+  d.load_module = BIND_ENTRY_POINT(dbghelp, SymLoadModule64);
   if (!d.walk || !d.initialize) {
     Write("StackWalker: dbghelp.dll lacks StackWalk64 or SymInitialize\n");
     d.walk = nullptr;

@@ -1,5 +1,6 @@
 #include "base/critsec.h"
 
+#include "base/check.h"
 #include "base/mempool.h"
 
 namespace {
@@ -30,4 +31,19 @@ void IDL_EnterCriticalSection(CRITICAL_SECTION* section) {
 
 void IDL_LeaveCriticalSection(CRITICAL_SECTION* section) {
   if (section) LeaveCriticalSection(section);
+}
+
+bool T_CriticalSection::Make() {
+  if (!section_) section_ = NewCriticalSection();
+  return section_ != nullptr;
+}
+
+void T_CriticalSection::Free() {
+  FreeCriticalSection(section_);
+  section_ = nullptr;
+}
+
+void T_CriticalSection::AssertHeld() const {
+  // Without a section nothing is locked, so nothing can be held.
+  BASE_DCHECK(!section_ || HandleToULong(section_->OwningThread) == GetCurrentThreadId());
 }

@@ -9,7 +9,7 @@
 namespace {
 
 struct Shared {
-  CRITICAL_SECTION* section;
+  T_CriticalSection* section;
   volatile long inside;  // threads inside the section at once
   long most_inside;
   long count;
@@ -23,7 +23,7 @@ using ThreadHandle = std::unique_ptr<void, HandleCloser>;
 DWORD WINAPI Worker(void* context) {
   Shared* shared = static_cast<Shared*>(context);
   for (int i = 0; i < 2000; ++i) {
-    T_CriticalSectionLock lock(shared->section);
+    T_CriticalSectionLock lock(*shared->section);
     const long now = InterlockedIncrement(&shared->inside);
     if (now > shared->most_inside) shared->most_inside = now;
     ++shared->count;
@@ -36,7 +36,7 @@ DWORD WINAPI Worker(void* context) {
 TEST(CriticalSection, SerialisesThreads) {
   T_CriticalSection section;
   ASSERT_NE(nullptr, section.get());
-  Shared shared = {section.get(), 0, 0, 0};
+  Shared shared = {&section, 0, 0, 0};
   ThreadHandle threads[4];
   HANDLE handles[4];
   for (int i = 0; i < 4; ++i) {
@@ -61,7 +61,28 @@ TEST(CriticalSection, IsReentrantAndNullIsIgnored) {
   IDL_EnterCriticalSection(nullptr);
   IDL_LeaveCriticalSection(nullptr);
   FreeCriticalSection(nullptr);
-  { T_CriticalSectionLock lock(nullptr); }
+  { T_BareCriticalSectionLock lock(nullptr); }
+}
+
+TEST(CriticalSection, DeferredSectionLivesFromMakeToFree) {
+  T_CriticalSection section(T_CriticalSection::kDeferred);
+  EXPECT_EQ(nullptr, section.get());
+  ASSERT_TRUE(section.Make());
+  CRITICAL_SECTION* made = section.get();
+  ASSERT_NE(nullptr, made);
+  EXPECT_TRUE(section.Make());  // a second Make keeps the section
+  EXPECT_EQ(made, section.get());
+  {
+    T_CriticalSectionLock lock(section);
+    section.AssertHeld();
+    EXPECT_EQ(GetCurrentThreadId(), HandleToULong(made->OwningThread));
+  }
+  EXPECT_EQ(nullptr, made->OwningThread);
+  section.Free();
+  EXPECT_EQ(nullptr, section.get());
+  // Without a section the lock does nothing.
+  T_CriticalSectionLock lock(section);
+  section.AssertHeld();
 }
 
 }  // namespace

@@ -6,54 +6,61 @@
 #include <new>
 
 #include "base/format.h"
+#include "base/thread_annotations.h"
 
 namespace {
 
-// The critical section that keeps each text whole. It is made exactly once,
-// by whichever thread comes first, and kept for the life of the process:
-// DebugPrintf may still run from other objects' destructors and from library
-// detach code, after static destructors would have removed it.
-class DebugOutputSection {
+// The critical section that keeps each text whole, with the one buffer that
+// every text is formatted in. It is made exactly once, by whichever thread
+// comes first, and kept for the life of the process: DebugPrintf may still
+// run from other objects' destructors and from library detach code, after
+// static destructors would have removed it.
+class CAPABILITY("debug output lock") DebugOutput {
  public:
-  static DebugOutputSection& Get() {
+  static DebugOutput& Get() {
     static INIT_ONCE once = INIT_ONCE_STATIC_INIT;
-    alignas(DebugOutputSection) static unsigned char storage[sizeof(DebugOutputSection)];
+    alignas(DebugOutput) static unsigned char storage[sizeof(DebugOutput)];
     InitOnceExecuteOnce(&once, &Create, storage, nullptr);
-    return *reinterpret_cast<DebugOutputSection*>(storage);
+    return *reinterpret_cast<DebugOutput*>(storage);
   }
 
-  CRITICAL_SECTION* section() { return &section_; }
+  void Enter() ACQUIRE() { EnterCriticalSection(&section_); }
+  void Leave() RELEASE() { LeaveCriticalSection(&section_); }
+
+  void Write(const char* format, va_list args) REQUIRES(this) {
+    FormatStringNV(buffer_, sizeof buffer_, format, args);
+    OutputDebugStringA(buffer_);
+  }
 
  private:
-  DebugOutputSection() { InitializeCriticalSection(&section_); }
+  DebugOutput() { InitializeCriticalSection(&section_); }
 
   static BOOL CALLBACK Create(INIT_ONCE*, void* storage, void**) {
-    new (storage) DebugOutputSection();
+    new (storage) DebugOutput();
     return TRUE;
   }
 
   CRITICAL_SECTION section_;
+  char buffer_[kDebugOutputBufferSize] GUARDED_BY(this);
 };
 
-class SectionHold {
+class SCOPED_CAPABILITY DebugOutputHold {
  public:
-  explicit SectionHold(CRITICAL_SECTION* section) : section_(section) { EnterCriticalSection(section_); }
-  ~SectionHold() { LeaveCriticalSection(section_); }
-  SectionHold(const SectionHold&) = delete;
-  SectionHold& operator=(const SectionHold&) = delete;
+  explicit DebugOutputHold(DebugOutput& output) ACQUIRE(output) : output_(output) { output_.Enter(); }
+  ~DebugOutputHold() RELEASE() { output_.Leave(); }
+  DebugOutputHold(const DebugOutputHold&) = delete;
+  DebugOutputHold& operator=(const DebugOutputHold&) = delete;
 
  private:
-  CRITICAL_SECTION* section_;
+  DebugOutput& output_;
 };
-
-char gDebugBuffer[kDebugOutputBufferSize];
 
 }  // namespace
 
 void DebugPrintfV(const char* format, va_list args) {
-  SectionHold hold(DebugOutputSection::Get().section());
-  FormatStringNV(gDebugBuffer, sizeof gDebugBuffer, format, args);
-  OutputDebugStringA(gDebugBuffer);
+  DebugOutput& output = DebugOutput::Get();
+  DebugOutputHold hold(output);
+  output.Write(format, args);
 }
 
 void DebugPrintf(const char* format, ...) {

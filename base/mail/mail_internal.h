@@ -40,18 +40,19 @@ class MapiLibrary : public T_MapiLibrary {
   bool Bind();
 
   T_ModuleHandle module;
-  LPMAPILOGON logon = nullptr;
-  LPMAPILOGOFF logoff = nullptr;
-  LPMAPISENDMAIL send_mail = nullptr;
-  LPMAPISENDDOCUMENTS send_documents = nullptr;
-  LPMAPIFINDNEXT find_next = nullptr;
-  LPMAPIREADMAIL read_mail = nullptr;
-  LPMAPISAVEMAIL save_mail = nullptr;
-  LPMAPIDELETEMAIL delete_mail = nullptr;
-  LPMAPIFREEBUFFER free_buffer = nullptr;
-  LPMAPIADDRESS address = nullptr;
-  LPMAPIDETAILS details = nullptr;
-  LPMAPIRESOLVENAME resolve_name = nullptr;
+  // Typed by the system header's declarations (entry_point.h).
+  decltype(&::MAPILogon) logon = nullptr;
+  decltype(&::MAPILogoff) logoff = nullptr;
+  decltype(&::MAPISendMail) send_mail = nullptr;
+  decltype(&::MAPISendDocuments) send_documents = nullptr;
+  decltype(&::MAPIFindNext) find_next = nullptr;
+  decltype(&::MAPIReadMail) read_mail = nullptr;
+  decltype(&::MAPISaveMail) save_mail = nullptr;
+  decltype(&::MAPIDeleteMail) delete_mail = nullptr;
+  decltype(&::MAPIFreeBuffer) free_buffer = nullptr;
+  decltype(&::MAPIAddress) address = nullptr;
+  decltype(&::MAPIDetails) details = nullptr;
+  decltype(&::MAPIResolveName) resolve_name = nullptr;
   LHANDLE session = 0;
 };
 

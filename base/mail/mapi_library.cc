@@ -5,21 +5,27 @@ namespace mail_ns {
 namespace {
 
 template <class F>
-bool BindOne(const T_ModuleHandle& module, F* slot, const char* name) {
-  *slot = module.Proc<F>(name);
-  return *slot != nullptr;
+bool BindOne(F* slot, F entry) {
+  *slot = entry;
+  return entry != nullptr;
 }
 
 }  // namespace
 
 bool MapiLibrary::Bind() {
   // All twelve must be there, though only six are ever called.
-  return BindOne(module, &logon, "MAPILogon") && BindOne(module, &logoff, "MAPILogoff") &&
-         BindOne(module, &send_mail, "MAPISendMail") && BindOne(module, &send_documents, "MAPISendDocuments") &&
-         BindOne(module, &find_next, "MAPIFindNext") && BindOne(module, &read_mail, "MAPIReadMail") &&
-         BindOne(module, &save_mail, "MAPISaveMail") && BindOne(module, &delete_mail, "MAPIDeleteMail") &&
-         BindOne(module, &free_buffer, "MAPIFreeBuffer") && BindOne(module, &address, "MAPIAddress") &&
-         BindOne(module, &details, "MAPIDetails") && BindOne(module, &resolve_name, "MAPIResolveName");
+  HMODULE mapi = module.get();
+  return BindOne(&logon, BIND_ENTRY_POINT(mapi, MAPILogon)) && BindOne(&logoff, BIND_ENTRY_POINT(mapi, MAPILogoff)) &&
+         BindOne(&send_mail, BIND_ENTRY_POINT(mapi, MAPISendMail)) &&
+         BindOne(&send_documents, BIND_ENTRY_POINT(mapi, MAPISendDocuments)) &&
+         BindOne(&find_next, BIND_ENTRY_POINT(mapi, MAPIFindNext)) &&
+         BindOne(&read_mail, BIND_ENTRY_POINT(mapi, MAPIReadMail)) &&
+         BindOne(&save_mail, BIND_ENTRY_POINT(mapi, MAPISaveMail)) &&
+         BindOne(&delete_mail, BIND_ENTRY_POINT(mapi, MAPIDeleteMail)) &&
+         BindOne(&free_buffer, BIND_ENTRY_POINT(mapi, MAPIFreeBuffer)) &&
+         BindOne(&address, BIND_ENTRY_POINT(mapi, MAPIAddress)) &&
+         BindOne(&details, BIND_ENTRY_POINT(mapi, MAPIDetails)) &&
+         BindOne(&resolve_name, BIND_ENTRY_POINT(mapi, MAPIResolveName));
 }
 
 void MapiLibrary::dispose() {

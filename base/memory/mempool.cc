@@ -19,7 +19,12 @@ long IDC_MemPool::PoolCreate(size_t initial_size, size_t maximum_size, uint32_t 
 }
 
 IDC_MemPool* NewMemPool(const char* /*name*/, size_t /*size_hint*/, uint32_t /*flags*/) {
-  return new IDC_MemPool();
+  IDC_MemPool* pool = new (std::nothrow) IDC_MemPool();
+  if (pool != nullptr && pool->Heap() == nullptr) {
+    delete pool;
+    return nullptr;
+  }
+  return pool;
 }
 
 void DeleteMemPool(IDC_MemPool* pool) { delete pool; }

@@ -4,7 +4,29 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+
+// This test program's own global allocation functions, so that a test can
+// make the run time's memory run out: while `gOutOfMemory` is set, the
+// throwing forms throw std::bad_alloc and the others answer null.
+namespace {
+std::atomic<bool> gOutOfMemory{false};
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (gOutOfMemory) throw std::bad_alloc();
+  if (void* block = std::malloc(size ? size : 1)) return block;
+  throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return gOutOfMemory ? nullptr : std::malloc(size ? size : 1);
+}
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
 
 namespace {
 
@@ -35,6 +57,26 @@ TEST(MemPoolTest, ByteCountFollowsAllocAndFree) {
   EXPECT_EQ(pool->BytesInUse(), 0u);
   DeleteMemPool(pool);
   DeleteMemPool(nullptr);
+}
+
+TEST(MemPoolTest, NewPoolAnswersNullWhenMemoryIsExhausted) {
+  gOutOfMemory = true;
+  IDC_MemPool* pool = reinterpret_cast<IDC_MemPool*>(1);
+  bool threw = false;
+  try {
+    pool = NewMemPool("oom", 4096, 0);
+  } catch (...) {
+    threw = true;
+  }
+  gOutOfMemory = false;
+  EXPECT_FALSE(threw);
+  EXPECT_EQ(nullptr, pool);
+
+  // With memory back the next pool is made as usual.
+  pool = NewMemPool("after", 4096, 0);
+  ASSERT_NE(nullptr, pool);
+  EXPECT_NE(nullptr, PoolAllocMem(pool, 16, 0));
+  DeleteMemPool(pool);
 }
 
 TEST(MemPoolTest, ClearFlagZeroesReusedBlock) {

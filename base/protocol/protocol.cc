@@ -105,7 +105,9 @@ void UseTempFolder(T_Protocol* protocol) {
   if (!IDL_TempDir(folder, sizeof(folder))) folder[0] = '\0';
   if (!IDL_AddPart(folder, protocol->path, sizeof(folder))) CopyField(folder, sizeof(folder), protocol->path);
   CopyField(protocol->working_path, sizeof(protocol->working_path), folder);
-  DeleteFileA(protocol->working_path);
+  // An old file there is only in the way of a protocol that starts afresh; in
+  // an append mode it is the log this run means to continue.
+  if (protocol->open_mode[0] != 'a') DeleteFileA(protocol->working_path);
 }
 
 // The current folder when it is writable, the temporary folder otherwise.
@@ -161,7 +163,7 @@ void ProtocolInit(T_Protocol* protocol) {
 void ProtocolFree(T_Protocol* protocol) {
   CRITICAL_SECTION* lock = protocol->lock;
   {
-    T_CriticalSectionLock hold(lock);
+    T_BareCriticalSectionLock hold(lock);
     ProtocolCloseFile(protocol);
     protocol->lock = nullptr;
   }
@@ -184,7 +186,7 @@ void ProtocolCloseFile(T_Protocol* protocol) {
 
 void WriteProtocol(T_Protocol* protocol, const char* level, const char* channel,
                    const char* format, va_list args, bool keep_open) {
-  T_CriticalSectionLock hold(protocol->lock);
+  T_BareCriticalSectionLock hold(protocol->lock);
   const bool has_level = level && *level;
   const bool has_channel = channel && *channel;
   if ((has_level && !LevelEnabled(level)) || (has_channel && !ChannelPasses(channel))) {
@@ -266,7 +268,7 @@ void ProtocolTimeStamp() {
   char text[128];
   UtcTimeText(text, sizeof(text));
   T_Protocol* protocol = TheProtocol();
-  T_CriticalSectionLock hold(protocol->lock);
+  T_BareCriticalSectionLock hold(protocol->lock);
   ProtocolPrintf(protocol, nullptr, nullptr, "%s", text);
   protocol->continue_line = true;
 }
@@ -346,7 +348,7 @@ void ProtocolCut(T_Protocol* protocol, const char* path) {
 }
 
 bool ProtocolCopyTo(T_Protocol* protocol, const char* target, bool append) {
-  T_CriticalSectionLock hold(protocol->lock);
+  T_BareCriticalSectionLock hold(protocol->lock);
   if (!protocol->path[0] || !target) return false;
   if (!protocol->opened) {
     const bool was_open = protocol->file != nullptr;

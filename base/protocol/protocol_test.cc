@@ -167,35 +167,55 @@ TEST_F(ProtocolTest, RelativePathLandsInTheWritableCurrentFolder) {
 
 // Wine keeps no read-only flag on folders, so the file is kept out of the
 // current folder by a folder of its name there: the open fails and the
-// temporary folder takes over, with any old file there deleted first.
+// temporary folder takes over. An old file there is continued in an append
+// mode and replaced in a write mode.
 TEST_F(ProtocolTest, CurrentFolderThatTakesNoFileSendsItToTheTemporaryFolder) {
+  const struct {
+    const char* mode;
+    const char* expected;
+  } cases[] = {
+      {"ab", "old run\nnew run\nsecond\n"},
+      // The setup's own mode: text mode turns the first open's line feed
+      // into CR LF; later opens of a process append in "ab".
+      {"a", "old run\nnew run\r\nsecond\n"},
+      {"wb", "new run\nsecond\n"},
+  };
   CurrentDirKeeper keep;
   const std::string name = "protocol-test-" + std::to_string(GetCurrentProcessId()) + ".txt";
   const std::string folder = tree_.MakeDir("work");
   tree_.MakeDir("work\\" + name);
-  ASSERT_TRUE(SetCurrentDirectoryA(folder.c_str()));
   char temp[MAX_PATH];
   GetTempPathA(sizeof(temp), temp);
   const std::string in_temp = std::string(temp) + name;
-  {
-    FILE* old = fopen(in_temp.c_str(), "wb");
-    ASSERT_NE(nullptr, old);
-    fputs("old run\n", old);
-    fclose(old);
-  }
-  ProtocolSetPath(&protocol_, name.c_str());
-  Print(nullptr, nullptr, "new run\n");
-  Print(nullptr, nullptr, "second\n");
-  SetCurrentDirectoryA(tree_.root().c_str());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    {
+      FILE* old = fopen(in_temp.c_str(), "wb");
+      ASSERT_NE(nullptr, old);
+      fputs("old run\n", old);
+      fclose(old);
+    }
+    ProtocolFree(&protocol_);
+    ProtocolInit(&protocol_);
+    protocol_.debugger_output = false;
+    ProtocolSetOpenMode(&protocol_, c.mode);
+    ASSERT_TRUE(SetCurrentDirectoryA(folder.c_str()));
+    ProtocolSetPath(&protocol_, name.c_str());
+    Print(nullptr, nullptr, "new run\n");
+    Print(nullptr, nullptr, "second\n");
+    SetCurrentDirectoryA(tree_.root().c_str());
 
-  EXPECT_STRCASEEQ(in_temp.c_str(), protocol_.path);
-  FILE* in = fopen(in_temp.c_str(), "rb");
-  ASSERT_NE(nullptr, in);
-  char text[64] = {};
-  fread(text, 1, sizeof(text) - 1, in);
-  fclose(in);
-  DeleteFileA(in_temp.c_str());
-  EXPECT_STREQ("new run\nsecond\n", text);
+    EXPECT_STRCASEEQ(in_temp.c_str(), protocol_.path);
+    ProtocolFree(&protocol_);  // closes the file
+    FILE* in = fopen(in_temp.c_str(), "rb");
+    ASSERT_NE(nullptr, in);
+    char text[64] = {};
+    fread(text, 1, sizeof(text) - 1, in);
+    fclose(in);
+    DeleteFileA(in_temp.c_str());
+    EXPECT_STREQ(c.expected, text);
+  }
+  ProtocolInit(&protocol_);
 }
 
 TEST_F(ProtocolTest, NoPathMeansNoFileButTheStateStillMoves) {

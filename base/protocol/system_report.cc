@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "base/critsec.h"
+#include "base/entry_point.h"
 #include "base/protocol.h"
 #include "protocol_internal.h"
 
@@ -19,11 +20,7 @@ struct MemoryFigures {
 };
 
 bool ReadMemory(MemoryFigures* out) {
-  using StatusEx = BOOL(WINAPI*)(MEMORYSTATUSEX*);
-  HMODULE kernel = GetModuleHandleA("kernel32.dll");
-  auto status_ex = kernel ? reinterpret_cast<StatusEx>(
-                                reinterpret_cast<void*>(GetProcAddress(kernel, "GlobalMemoryStatusEx")))
-                          : nullptr;
+  auto status_ex = BIND_ENTRY_POINT(GetModuleHandleA("kernel32.dll"), GlobalMemoryStatusEx);
   if (status_ex) {
     MEMORYSTATUSEX status = {};
     status.dwLength = sizeof(status);
@@ -105,11 +102,7 @@ void Processor() {
   Line("PageSize      : %d\nProcessors    : %d [%#x]\nFrequency     : %LU\nFeatures      :",
        static_cast<int>(info.dwPageSize), static_cast<int>(info.dwNumberOfProcessors),
        static_cast<unsigned>(info.dwActiveProcessorMask), static_cast<uint64_t>(frequency.QuadPart));
-  using FeaturePresent = BOOL(WINAPI*)(DWORD);
-  HMODULE kernel = GetModuleHandleA("Kernel32.dll");
-  auto present = kernel ? reinterpret_cast<FeaturePresent>(reinterpret_cast<void*>(
-                              GetProcAddress(kernel, "IsProcessorFeaturePresent")))
-                        : nullptr;
+  auto present = BIND_ENTRY_POINT(GetModuleHandleA("Kernel32.dll"), IsProcessorFeaturePresent);
   if (present) {
     for (DWORD feature = 0; feature < sizeof(kFeatureNames) / sizeof(kFeatureNames[0]); ++feature) {
       if (present(feature)) Line(" %s", kFeatureNames[feature]);
@@ -184,7 +177,7 @@ int MemoryPercent(uint64_t total, uint64_t used) {
 void ProtocolSystemReport() {
   static bool reported_once = false;
   T_Protocol* protocol = TheProtocol();
-  T_CriticalSectionLock hold(protocol->lock);
+  T_BareCriticalSectionLock hold(protocol->lock);
   Line("\n");
   MemoryTable();
   if (!reported_once) {

@@ -13,8 +13,6 @@ constexpr GUID kDirectDraw7 = {0x15E65EC0, 0x3B9C, 0x11D2, {0xB9, 0x2F, 0x00, 0x
 constexpr DWORD kLocalVideoMemory = 0x10000000;
 constexpr DWORD kNonLocalVideoMemory = 0x20000000;
 
-using CreateEx = HRESULT(WINAPI*)(GUID*, void**, REFIID, IUnknown*);
-
 void Clear(uint32_t* value) {
   if (value) *value = 0;
 }
@@ -37,7 +35,7 @@ bool QueryVideoMemory(uint32_t* local_total, uint32_t* local_free, uint32_t* non
   Clear(nonlocal_total);
   Clear(nonlocal_free);
   T_ModuleHandle ddraw(LoadLibraryA("ddraw.dll"));
-  auto create = ddraw.Proc<CreateEx>("DirectDrawCreateEx");
+  auto create = BIND_ENTRY_POINT(ddraw.get(), DirectDrawCreateEx);
   if (!create) return false;
   void* object = nullptr;
   if (FAILED(create(nullptr, &object, kDirectDraw7, nullptr)) || !object) return false;

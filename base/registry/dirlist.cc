@@ -8,6 +8,9 @@
 
 #include <cstring>
 
+// An entry's kind reads as the directory bit of the attribute word.
+static_assert(IDL_ATTR_DIRECTORY == 1, "a directory entry's kind is the attribute word's directory bit");
+
 namespace {
 
 T_DirEntry *AsEntry(T_AvlNode *node) {
@@ -36,7 +39,7 @@ bool AddEntry(T_DirList *list, const T_EntryInfo &info, int32_t flags) {
   name[nameLength] = '\0';
   entry->name = name;
   entry->dir = list->currentDir;
-  entry->kind = isDir ? 1 : 0;
+  entry->kind = isDir ? IDL_ATTR_DIRECTORY : 0;
   entry->node.key = entry;
   if (AVL_Insert(&list->tree, &entry->node) != nullptr)
     PoolFreeMem(list->pool, block);

@@ -5,6 +5,17 @@
 
 #include <cstring>
 
+namespace {
+
+// An empty key path names the root key itself; deleting "its tree" would
+// empty a whole hive. No caller means that. A path of separators alone is the
+// same: HKEY_CLASSES_ROOT opens "\\" as itself.
+bool NamesTheRoot(const char *keyPath) {
+  return keyPath == nullptr || keyPath[strspn(keyPath, "\\")] == '\0';
+}
+
+}  // namespace
+
 int32_t IDL_RegisteryRemoveValue(int32_t root, const char *key,
                                  const char *name) {
   IDL_RegisteryClearError();
@@ -40,6 +51,8 @@ int32_t IDL_RegisteryDeleteKey(int32_t root, char *keyPath) {
 }
 
 int32_t IDL_RegisteryDeleteTree(int32_t root, char *keyPath) {
+  if (NamesTheRoot(keyPath))
+    return 0;
   ListingPtr<T_RegList> subKeys(T_RegList::Create());
   if (!subKeys)
     return 0;
@@ -61,10 +74,7 @@ int32_t IDL_RegisteryDeleteTree(int32_t root, char *keyPath) {
 int32_t IDL_RegisteryRemoveDir(int32_t root, const char *key,
                                int32_t recursive) {
   IDL_RegisteryClearError();
-  // An empty key path names the root key itself; deleting "its tree" would
-  // empty a whole hive. No caller means that. A path of separators alone is
-  // the same: HKEY_CLASSES_ROOT opens "\\" as itself.
-  if (key == nullptr || key[strspn(key, "\\")] == '\0')
+  if (NamesTheRoot(key))
     return 0;
   const size_t length = strlen(key);
   if (length >= REG_PATH_BUFFER)

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/crashreport.h"
+#include "base/entry_point.h"
 
 #include "seh_fault.h"
 
@@ -115,9 +116,9 @@ TEST(GuardDllTest, FaultInDllExportIsCaughtThere) {
   using FaultFn = int (*)(int);
   using CodeFn = DWORD (*)();
   using CallsFn = LONG (*)();
-  auto fault = reinterpret_cast<FaultFn>(reinterpret_cast<void*>(GetProcAddress(dll, "GuardedFault")));
-  auto lastCode = reinterpret_cast<CodeFn>(reinterpret_cast<void*>(GetProcAddress(dll, "LastFilterCode")));
-  auto calls = reinterpret_cast<CallsFn>(reinterpret_cast<void*>(GetProcAddress(dll, "FilterCalls")));
+  auto fault = EntryPoint<FaultFn>(dll, "GuardedFault");
+  auto lastCode = EntryPoint<CodeFn>(dll, "LastFilterCode");
+  auto calls = EntryPoint<CallsFn>(dll, "FilterCalls");
   ASSERT_TRUE(fault && lastCode && calls);
 
   EXPECT_EQ(42, fault(0));

@@ -150,15 +150,14 @@ size_t IDL_ToWide(const char* text, size_t length, CodePageSelector selector, wc
 }
 
 wchar_t* IDL_ToWideACP(wchar_t* wide, const char* text, size_t capacity) {
-  if (wide == nullptr || capacity == 0) return wide;
-  WideOf(text, text != nullptr ? std::strlen(text) : 0, CP_ACP, wide, capacity);
-  return wide;
+  if (wide == nullptr || capacity == 0) return nullptr;
+  const size_t length = text != nullptr ? std::strlen(text) : 0;
+  return WideOf(text, length, CP_ACP, wide, capacity) != 0 || length == 0 ? wide : nullptr;
 }
 
 char* IDL_ToNarrowACP(char* buffer, const wchar_t* wide, size_t size) {
-  if (buffer == nullptr || size == 0) return buffer;
-  NarrowOf(wide, IDL_WideLength(wide), CP_ACP, buffer, size);
-  return buffer;
+  if (buffer == nullptr || size == 0) return nullptr;
+  return NarrowOf(wide, IDL_WideLength(wide), CP_ACP, buffer, size) ? buffer : nullptr;
 }
 
 size_t IDL_WideLength(const wchar_t* wide) {

@@ -128,22 +128,28 @@ TEST(CodePageTest, SystemCodePageHelpers) {
   for (wchar_t& w : wide) w = L'#';
   EXPECT_EQ(IDL_ToWideACP(wide, "\xE9x", 3), wide);
   EXPECT_STREQ(wide, L"\x00E9x");
-  IDL_ToWideACP(wide, "\xE9xy", 3);  // needs 4 units
+  EXPECT_EQ(IDL_ToWideACP(wide, "\xE9xy", 3), nullptr);  // needs 4 units
   EXPECT_STREQ(wide, L"");
   EXPECT_EQ(wide[3], L'#');
+  EXPECT_EQ(IDL_ToWideACP(wide, "", 3), wide);
+  EXPECT_EQ(IDL_ToWideACP(wide, nullptr, 3), wide);
+  EXPECT_STREQ(wide, L"");
   wide[0] = L'#';
-  IDL_ToWideACP(wide, "abc", 0);
+  EXPECT_EQ(IDL_ToWideACP(wide, "abc", 0), nullptr);
   EXPECT_EQ(wide[0], L'#');
 
   char narrow[8];
   std::memset(narrow, '#', sizeof(narrow));
   EXPECT_EQ(IDL_ToNarrowACP(narrow, L"\x20AC!", 3), narrow);
   EXPECT_STREQ(narrow, "\x80!");
-  IDL_ToNarrowACP(narrow, L"abc", 3);
+  EXPECT_EQ(IDL_ToNarrowACP(narrow, L"abc", 3), nullptr);
   EXPECT_STREQ(narrow, "");
   EXPECT_EQ(narrow[3], '#');
-  IDL_ToNarrowACP(narrow, L"", 8);
+  EXPECT_EQ(IDL_ToNarrowACP(narrow, L"", 8), narrow);
   EXPECT_STREQ(narrow, "");
+  narrow[0] = '#';
+  EXPECT_EQ(IDL_ToNarrowACP(narrow, L"abc", 0), nullptr);
+  EXPECT_EQ(narrow[0], '#');
 
   EXPECT_EQ(IDL_WideLength(L"abc"), 3u);
   EXPECT_EQ(IDL_WideLength(L""), 0u);

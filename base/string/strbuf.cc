@@ -98,8 +98,10 @@ StrBuf* strbuf_new_len(StrPool pool, const void* data, uint64_t n) {
   return b;
 }
 
-StrBuf* strbuf_new_filled(StrPool pool, uint64_t capacity) {
-  return AllocZeroed<StrBuf>(pool, capacity);
+StrBuf* strbuf_new_filled(StrPool pool, const char* fill, uint64_t n) {
+  StrBuf* b = AllocZeroed<StrBuf>(pool, n);
+  if (b != nullptr && fill != nullptr && *fill != 0) std::memset(b->text(), *fill, static_cast<size_t>(n));
+  return b;
 }
 
 StrBuf* strbuf_resize(StrPool pool, StrBuf* buffer, uint64_t n) {

@@ -10,7 +10,7 @@ namespace {
 StrPool Pool() { return DefaultPool(); }
 
 StrBuf* BufferOf(const char* text, uint64_t capacity) {
-  StrBuf* b = strbuf_new_filled(Pool(), capacity);
+  StrBuf* b = strbuf_new_filled(Pool(), nullptr, capacity);
   std::memcpy(b->text(), text, std::strlen(text));
   return b;
 }
@@ -140,6 +140,33 @@ TEST(StrBufTest, NewCopiesExactly) {
   EXPECT_EQ(b->capacity, 3u);
   EXPECT_STREQ(b->text(), "hel");
   strbuf_free(Pool(), b);
+}
+
+TEST(StrBufTest, NewFilledHoldsCopiesOfTheFillCharacter) {
+  const char x = 'x';
+  const char zero = 0;
+  const struct {
+    const char* name;
+    const char* fill;
+    uint64_t n;
+    const char* text;
+  } cases[] = {
+      {"four copies", &x, 4, "xxxx"},
+      {"no copies", &x, 0, ""},
+      {"zero character: room for the caller", &zero, 4, ""},
+      {"no fill character", nullptr, 4, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StrBuf* b = strbuf_new_filled(Pool(), c.fill, c.n);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->capacity, c.n);
+    EXPECT_STREQ(b->text(), c.text);
+    // Every byte up to the terminator position is the fill (or zero).
+    for (uint64_t i = 0; i < c.n; ++i) EXPECT_EQ(b->text()[i], c.fill ? *c.fill : 0);
+    EXPECT_EQ(b->text()[c.n], 0);
+    strbuf_free(Pool(), b);
+  }
 }
 
 TEST(StrBufTest, WideBuffersGrowByTheSameRule) {

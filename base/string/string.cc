@@ -41,7 +41,7 @@ T_String string_init(const char* text, CodePageSelector selector) { return T_Str
 
 T_String string_init_size(uint64_t n, CodePageSelector selector) {
   T_String s(nullptr, selector);
-  s.Take(strbuf_new_filled(s.pool_, n));
+  s.Take(strbuf_new_filled(s.pool_, nullptr, n));
   return s;
 }
 

@@ -133,11 +133,13 @@ TEST(HostileCodePages, ToWideWritesInsideTheCapacity) {
     } else {
       // The terminated form reads up to the first zero byte.
       const char* text = source.PlaceText(bytes);
-      ASSERT_TRUE(FinishesWithoutFault([&] {
-        EXPECT_EQ(wide, IDL_ToWideACP(wide, text, capacity));
-      }));
+      const wchar_t* answer = nullptr;
+      ASSERT_TRUE(FinishesWithoutFault([&] { answer = IDL_ToWideACP(wide, text, capacity); }));
       // A capacity of 0 leaves the buffer alone: there is nothing to measure.
       if (capacity != 0) units = IDL_WideLength(wide);
+      // The buffer, or null with the empty text when the text did not fit.
+      if (answer == nullptr) EXPECT_TRUE(capacity == 0 || units == 0);
+      else EXPECT_EQ(wide, answer);
     }
     EXPECT_TRUE(target.FrontIntact());
     if (capacity == 0) continue;
@@ -163,9 +165,13 @@ TEST(HostileCodePages, FromWideWritesInsideTheSize) {
     if (rng.OneIn(2)) {
       const size_t size = rng.OneIn(4) ? rng.Between(0, 3) : rng.Between(0, 2 * length + 4);
       char* out = target.Output(size);
-      ASSERT_TRUE(FinishesWithoutFault([&] { EXPECT_EQ(out, IDL_ToNarrowACP(out, wide, size)); }));
+      const char* answer = nullptr;
+      ASSERT_TRUE(FinishesWithoutFault([&] { answer = IDL_ToNarrowACP(out, wide, size); }));
       EXPECT_TRUE(target.FrontIntact());
       if (size != 0) EXPECT_TRUE(target.TerminatedWithin(size));
+      // The buffer, or null with the empty text when the text did not fit.
+      if (answer == nullptr) EXPECT_TRUE(size == 0 || (length != 0 && out[0] == '\0'));
+      else EXPECT_EQ(out, answer);
     } else {
       // A buffer of as many bytes as the text has units, and a terminator.
       char* out = target.Output(length + 1);

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "base/entry_point.h"
+
 namespace base_testing {
 
 class DirectoryLinks {
@@ -105,9 +107,9 @@ class DirectoryLinks {
 
   // The Unix name of a path under Wine; empty elsewhere.
   static std::string UnixName(const std::string& path) {
+    // Wine's own extension: no system header declares it.
     using Converter = char*(CDECL*)(const wchar_t*);
-    auto convert = reinterpret_cast<Converter>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    auto convert = EntryPoint<Converter>(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name");
     if (!convert) return "";
     wchar_t wide[MAX_PATH];
     MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH);

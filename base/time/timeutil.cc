@@ -1,21 +1,16 @@
 // File times, local times and the seconds clocks.
 #include "base/timeutil.h"
 
+#include "base/entry_point.h"
+
 namespace {
 
-using TickCountFunction = DWORD(WINAPI*)();
-using PerformanceFunction = BOOL(WINAPI*)(LARGE_INTEGER*);
-
-TickCountFunction LookUpTickCount() {
-  HMODULE kernel = GetModuleHandleA("kernel32");
-  if (kernel == nullptr) return nullptr;
-  return reinterpret_cast<TickCountFunction>(
-      reinterpret_cast<void*>(GetProcAddress(kernel, "GetTickCount")));
-}
+using TickCountFunction = decltype(&::GetTickCount);
+using PerformanceFunction = decltype(&::QueryPerformanceCounter);
 
 // GetTickCount found by name, once.
 TickCountFunction TickCount() {
-  static const TickCountFunction found = LookUpTickCount();
+  static const TickCountFunction found = BIND_ENTRY_POINT(GetModuleHandleA("kernel32"), GetTickCount);
   return found;
 }
 
@@ -32,11 +27,7 @@ int64_t LocalTimeTicks() {
 class SecondsClock {
  public:
   SecondsClock() {
-    HMODULE kernel = GetModuleHandleA("kernel32");
-    if (kernel != nullptr) {
-      counter_ = reinterpret_cast<PerformanceFunction>(
-          reinterpret_cast<void*>(GetProcAddress(kernel, "QueryPerformanceCounter")));
-    }
+    counter_ = BIND_ENTRY_POINT(GetModuleHandleA("kernel32"), QueryPerformanceCounter);
     LARGE_INTEGER count;
     LARGE_INTEGER frequency;
     if (counter_ != nullptr && counter_(&count) && QueryPerformanceFrequency(&frequency) &&

@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "base/entry_point.h"
 #include "dssupport/standin_client.h"
 #include "pinnacle/identifiers.h"
 #include "plugins/pinnacle/testing/pinnacle_test_env.h"
@@ -121,8 +122,7 @@ TEST_F(CreateEffectTest, OneObjectAnswersBothInterfacesWithOneCount) {
 }
 
 TEST_F(CreateEffectTest, ShutdownReportsTheLiveObjects) {
-  auto shutdown = reinterpret_cast<RTFxV2::ShutdownFn>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA(pinnacle_ns::kPluginFile), "Shutdown")));
+  auto shutdown = EntryPoint<RTFxV2::ShutdownFn>(GetModuleHandleA(pinnacle_ns::kPluginFile), "Shutdown");
   ASSERT_NE(nullptr, shutdown);
   {
     auto first = MakeHost(false);

@@ -1,41 +1,43 @@
 #include "plugin_state.h"
 
-#include "base/critsec.h"
-
 namespace pinnacle_ns {
 namespace {
 
-T_QlLib g_lib;
-CRITICAL_SECTION* g_lock = nullptr;
+T_QlLib g_lib GUARDED_BY(gPluginLock);
 HMODULE g_module = nullptr;
 
 }  // namespace
 
+T_CriticalSection gPluginLock(T_CriticalSection::kDeferred);
 volatile LONG gbVideoFilterInstanceCount = 0;
 
 T_QlLib& QlLib() { return g_lib; }
 
+const T_QlLib& QlLibForModalDialog() NO_THREAD_SAFETY_ANALYSIS { return g_lib; }
+
 bool PluginProcessAttach(HMODULE module) {
   g_module = module;
-  g_lock = NewCriticalSection();
-  return g_lock != nullptr;
+  return gPluginLock.Make();
 }
 
-void PluginProcessDetach() {
+// The loader runs detach on one thread, and a thread that ended while holding
+// the lock would hang an enter here: the binding is unloaded without it.
+void PluginProcessDetach() NO_THREAD_SAFETY_ANALYSIS {
   if (g_lib.module()) g_lib.UnloadSupportLibrary();
-  FreeCriticalSection(g_lock);
-  g_lock = nullptr;
+  gPluginLock.Free();
 }
 
 void T_LockLevels::Enter() {
-  IDL_EnterCriticalSection(g_lock);
+  gPluginLock.Enter();
   ++levels_;
 }
 
-void T_LockLevels::Leave() {
+// A level more than the operation holds is ignored: after a structured
+// exception the scopes that skipped frames left may still try to leave.
+void T_LockLevels::Leave() NO_THREAD_SAFETY_ANALYSIS {
   if (levels_ <= 0) return;
   --levels_;
-  IDL_LeaveCriticalSection(g_lock);
+  gPluginLock.Leave();
 }
 
 }  // namespace pinnacle_ns

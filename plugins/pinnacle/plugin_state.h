@@ -5,11 +5,23 @@
 
 #include <windows.h>
 
+#include "base/critsec.h"
+#include "base/thread_annotations.h"
 #include "qllib/ql_lib.h"
 
 namespace pinnacle_ns {
 
-T_QlLib& QlLib();
+// The plug-in's one lock, made at process attach and deleted at process
+// detach. It guards the binding of the support library: every load and call
+// holds it, but for the edit dialog itself (QlLibForModalDialog).
+extern T_CriticalSection gPluginLock;
+
+T_QlLib& QlLib() REQUIRES(gPluginLock);
+// The binding for the modal edit dialog and the generation read right after
+// it: the dialog runs without the lock, so that the host may render while it
+// is open.
+const T_QlLib& QlLibForModalDialog();
+
 extern volatile LONG gbVideoFilterInstanceCount;
 
 // Process attach: keeps the module and makes the lock; false when the lock
@@ -29,9 +41,11 @@ class T_LockLevels {
   T_LockLevels(const T_LockLevels&) = delete;
   T_LockLevels& operator=(const T_LockLevels&) = delete;
 
-  void Enter();
-  void Leave();
-  void ReleaseAll() {
+  void Enter() ACQUIRE(gPluginLock);
+  void Leave() RELEASE(gPluginLock);
+  // Whatever levels the operation still holds; the analysis cannot count
+  // levels a skipped frame left behind.
+  void ReleaseAll() NO_THREAD_SAFETY_ANALYSIS {
     while (levels_ > 0) Leave();
   }
 
@@ -40,10 +54,10 @@ class T_LockLevels {
 };
 
 // One level held for a scope.
-class T_LockLevel {
+class SCOPED_CAPABILITY T_LockLevel {
  public:
-  explicit T_LockLevel(T_LockLevels& levels) : levels_(levels) { levels_.Enter(); }
-  ~T_LockLevel() { levels_.Leave(); }
+  explicit T_LockLevel(T_LockLevels& levels) ACQUIRE(gPluginLock) : levels_(levels) { levels_.Enter(); }
+  ~T_LockLevel() RELEASE() { levels_.Leave(); }
   T_LockLevel(const T_LockLevel&) = delete;
   T_LockLevel& operator=(const T_LockLevel&) = delete;
 

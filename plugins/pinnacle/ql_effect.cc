@@ -68,7 +68,7 @@ T_Ql::~T_Ql() {
 // Makes a library object on first need: the library is loaded by the first
 // holder that needs it.
 template <class Handle, class Make>
-bool OpenLibraryObject(uint8_t* holder, Handle* handle, Make make, const char* failure) {
+bool OpenLibraryObject(uint8_t* holder, Handle* handle, Make make, const char* failure) REQUIRES(gPluginLock) {
   if (*handle) return true;
   if (!QlLib().Open(holder, QlHost_Pinnacle, T_QlLib::OpenStyle::kShareLoaded)) {
     PluginLog("\aT_QlLib::Open OpenQlSupportLibrary failed\n");
@@ -105,8 +105,7 @@ void T_Ql::RefreshProjectInfo() {
   if (projectInfo_.mask != 0 || !instance_) return;
   T_LockLevels levels;
   T_LockLevel lock(levels);
-  projectInfo_.mask = 63;
-  if (!QlLib().Call(&QlEntryTable::Ql_GetPrjInfo_ha, instance_, &projectInfo_)) projectInfo_.mask = 0;
+  QlRefreshProjectInfo(QlLib(), instance_, &projectInfo_, kProjectInfoMask);
 }
 
 // ---------------------------------------------------------------------------
@@ -231,12 +230,8 @@ HRESULT T_Ql::SaveProject(RTFxV2::IRTFxParamSetOut* params) {
 // ---------------------------------------------------------------------------
 // Rendering
 
-HRESULT T_Ql::DescribeImage(RTFxV2::IRTFxImage* image, int32_t field, bool halve, bool asOutput, int32_t index,
-                            QlImageDesc* desc) {
-  if (!OpenHandle()) {
-    PluginLog("\aT_Ql::SetRenderInfo Error: IsOpen() == false\n");
-    return kNotOpen;
-  }
+void DescribeHostImage(RTFxV2::IRTFxImage* image, int32_t field, bool halve, bool asOutput, int32_t index,
+                       QlImageDesc* desc) {
   const RTFxV2::VideoFormat format = ReadVideoFormat(image);
   const RTFxV2::Buffer buffer = ReadBuffer(image);
   const RTFxV2::ImageDescription description = ReadImageDescription(image);
@@ -254,28 +249,21 @@ HRESULT T_Ql::DescribeImage(RTFxV2::IRTFxImage* image, int32_t field, bool halve
   desc->stride = buffer.pitch[0];
   if (halve) QlDescribeOneField(desc);
   if (description.orientation == RTFxV2::kOrientationBottomUp) QlDescribeBottomUp(desc);
+}
+
+HRESULT T_Ql::DescribeImage(RTFxV2::IRTFxImage* image, int32_t field, bool asOutput, int32_t index,
+                            QlImageDesc* desc) {
+  if (!OpenHandle()) {
+    PluginLog("\aT_Ql::SetRenderInfo Error: IsOpen() == false\n");
+    return kNotOpen;
+  }
+  // Render passes give no halving: a field pass describes the field's plane
+  // with the height of the whole image.
+  DescribeHostImage(image, field, false, asOutput, index, desc);
   return S_OK;
 }
 
-HRESULT T_Ql::SetRenderInput(int32_t index, RTFxV2::IRTFxImage* image, int32_t field) {
-  QlImageDesc desc = {};
-  const HRESULT result = DescribeImage(image, field, false, false, index, &desc);
-  if (FAILED(result)) return result;
-  return QlLib().Call(&QlEntryTable::Ql_SetRenderInput_ha, instance_, static_cast<const QlImageDesc*>(&desc))
-             ? S_OK
-             : E_FAIL;
-}
-
-HRESULT T_Ql::SetRenderOutput(RTFxV2::IRTFxImage* image, int32_t field) {
-  QlImageDesc desc = {};
-  const HRESULT result = DescribeImage(image, field, false, true, 0, &desc);
-  if (FAILED(result)) return result;
-  return QlLib().Call(&QlEntryTable::Ql_SetRenderOutput_ha, instance_, static_cast<const QlImageDesc*>(&desc))
-             ? S_OK
-             : E_FAIL;
-}
-
-HRESULT T_Ql::SetRenderInfo(RTFxV2::IRTFxSettings* settings, RTFxV2::IRTFxImage* output) {
+HRESULT T_Ql::DescribeTiming(RTFxV2::IRTFxSettings* settings, RTFxV2::IRTFxImage* output, QlRenderInfo* info) {
   if (!OpenHandle()) {
     PluginLog("\aT_Ql::SetRenderInfo Error: IsOpen() == false\n");
     return kNotOpen;
@@ -284,63 +272,52 @@ HRESULT T_Ql::SetRenderInfo(RTFxV2::IRTFxSettings* settings, RTFxV2::IRTFxImage*
     PluginLog("\aT_Ql::SetRenderInfo Error: settings == NULL || wrtImg == NULL\n");
     return E_INVALIDARG;
   }
-  RefreshProjectInfo();
-  QlLib().SetEffectKind(effectKind());
   const RTFxV2::Sequence sequence = ReadSequence(settings);
   const RTFxV2::Time time = ReadTime(settings);
   const RTFxV2::ImageDescription description = ReadImageDescription(output);
 
-  QlRenderInfo info = {};
-  info.framesPerSecond = static_cast<float>(sequence.framesPerSecond);
+  info->framesPerSecond = static_cast<float>(sequence.framesPerSecond);
   // An effect without a length (or one the host reports as 0) has no place to
   // divide by: it renders at the fixed position.
-  info.position = sequence.length > 0 ? (time.current - sequence.start) / sequence.length : 0.1;
-  info.time = -projectInfo_.duration;
-  info.one = 1.0f;
-  info.flags = QlRenderFlag_Always;
+  info->position = sequence.length > 0 ? (time.current - sequence.start) / sequence.length : 0.1;
+  info->one = 1.0f;
+  info->flags = QlRenderFlag_Always;
   if (time.fieldOrder == RTFxV2::kFieldOrderFirst)
-    info.flags |= QlRenderFlag_FieldFirst;
+    info->flags |= QlRenderFlag_FieldFirst;
   else if (time.fieldOrder != RTFxV2::kProgressive)
-    info.flags |= QlRenderFlag_FieldSecond;
-  info.pixelAspect = static_cast<float>(description.pixelAspect);
-  info.two = 2;
-  return QlLib().Call(&QlEntryTable::Ql_SetRenderInfo_ha, instance_, static_cast<const QlRenderInfo*>(&info))
-             ? S_OK
-             : E_FAIL;
+    info->flags |= QlRenderFlag_FieldSecond;
+  info->pixelAspect = static_cast<float>(description.pixelAspect);
+  info->two = 2;
+  return S_OK;
 }
-
-// The steps of one pass over the host's images.
-class RenderSteps : public IDC_QlRenderSteps {
- public:
-  RenderSteps(T_Ql& ql, RTFxV2::IRTFxSettings* settings, RTFxV2::IRTFxImage* a, RTFxV2::IRTFxImage* b,
-              RTFxV2::IRTFxImage* output, int32_t field)
-      : ql_(ql), settings_(settings), a_(a), b_(b), output_(output), field_(field) {}
-  void SetInput(int32_t index) override { ql_.SetRenderInput(index, index == 0 || !b_ ? a_ : b_, field_); }
-  void SetOutput() override { ql_.SetRenderOutput(output_, field_); }
-  void SetInfo() override { ql_.SetRenderInfo(settings_, output_); }
-
- private:
-  T_Ql& ql_;
-  RTFxV2::IRTFxSettings* settings_;
-  RTFxV2::IRTFxImage* a_;
-  RTFxV2::IRTFxImage* b_;
-  RTFxV2::IRTFxImage* output_;
-  int32_t field_;
-};
 
 HRESULT T_Ql::RenderPass(RTFxV2::IRTFxSettings* settings, RTFxV2::IRTFxImage* a, RTFxV2::IRTFxImage* b,
                          RTFxV2::IRTFxImage* output, int32_t field) {
   OpenHandle();
-  RenderSteps steps(*this, settings, a, b, output, field);
-  return QlRunRenderDefinition(QlLib(), instance_, steps, true) ? S_OK : E_FAIL;
+  // A filter gives its one source again as input 1.
+  RTFxV2::IRTFxImage* const sources[2] = {a, b ? b : a};
+  QlImageDesc inputs[2] = {};
+  QlImageDesc out = {};
+  QlRenderInfo info = {};
+  QlRenderPass pass;
+  for (int32_t index = 0; index < 2; ++index)
+    if (SUCCEEDED(DescribeImage(sources[index], field, false, index, &inputs[index])))
+      pass.inputs[index] = &inputs[index];
+  if (SUCCEEDED(DescribeImage(output, field, true, 0, &out))) pass.output = &out;
+  if (SUCCEEDED(DescribeTiming(settings, output, &info))) pass.info = &info;
+  pass.effectKind = static_cast<QlEffectKind>(effectKind());
+  pass.projectInfo = &projectInfo_;
+  pass.projectInfoMask = kProjectInfoMask;
+  return QlRunRenderPass(QlLib(), instance_, pass) ? S_OK : E_FAIL;
 }
 
 HRESULT T_Ql::RenderFrame(RTFxV2::IRTFxSettings* settings, RTFxV2::IRTFxImage* a, RTFxV2::IRTFxImage* b,
                           RTFxV2::IRTFxImage* output) {
   T_LockLevels levels;
-  levels.Enter();
+  T_LockLevel lock(levels);
   HRESULT result = E_UNEXPECTED;
   if (!seh_ns::Guarded([&] {
+        gPluginLock.AssertHeld();
         const RTFxV2::ImageDescription description = ReadImageDescription(output);
         if (description.flags & RTFxV2::kImageInterlaced) {
           RenderPass(settings, a, b, output, kFirstField);
@@ -352,7 +329,6 @@ HRESULT T_Ql::RenderFrame(RTFxV2::IRTFxSettings* settings, RTFxV2::IRTFxImage* a
     PluginLog("\aT_Ql::RenderFrame Exception\n");
     result = E_UNEXPECTED;
   }
-  levels.ReleaseAll();
   return result;
 }
 

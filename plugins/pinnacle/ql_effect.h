@@ -18,9 +18,18 @@ constexpr HRESULT kNotOpen = static_cast<HRESULT>(0x80018001);
 // Fields of a frame: 0 the whole frame, 1 the first field, 2 the second.
 enum : int32_t { kWholeFrame = 0, kFirstField = 1, kSecondField = 2 };
 
+// The project information the plug-in asks for.
+constexpr int32_t kProjectInfoMask = 63;
+
 // The format code of a host format of 8 bits per component (0 with a log
 // line for the formats the library is not given).
 int32_t GetFormat(const RTFxV2::VideoFormat& format);
+
+// Describes a host image; `asOutput` puts the format code at offset 0,
+// otherwise `index` goes there and the code at offset 4. `halve` gives one
+// field of an image that holds two.
+void DescribeHostImage(RTFxV2::IRTFxImage* image, int32_t field, bool halve, bool asOutput, int32_t index,
+                       QlImageDesc* desc);
 
 class T_Ql {
  public:
@@ -36,12 +45,12 @@ class T_Ql {
   QlGuiHandle gui() const { return gui_; }
 
   // Makes the instance (and loads the library) on first need.
-  bool OpenHandle();
+  bool OpenHandle() REQUIRES(gPluginLock);
   // Makes the edit session.
-  bool OpenGui();
+  bool OpenGui() REQUIRES(gPluginLock);
   // Removes the session's image callback and ends the session.
-  void CloseGui();
-  void RemoveImageCallback();
+  void CloseGui() REQUIRES(gPluginLock);
+  void RemoveImageCallback() REQUIRES(gPluginLock);
 
   // Loads the host's project into the instance unless the loaded one is
   // current (same ParamID_Touch); without stored bytes, the default project of
@@ -49,20 +58,15 @@ class T_Ql {
   HRESULT OpenProject(RTFxV2::IRTFxParamSet* params);
   HRESULT OpenProject(RTFxV2::IRTFxParamSetOut* params);
   // Stores the session's project in the host's parameters after a changed edit.
-  HRESULT SaveProject(RTFxV2::IRTFxParamSetOut* params);
+  HRESULT SaveProject(RTFxV2::IRTFxParamSetOut* params) REQUIRES(gPluginLock);
 
   // Renders the frame into `output`: one pass, or a pass per field when the
   // output holds two fields. `b` is null for a filter.
   HRESULT RenderFrame(RTFxV2::IRTFxSettings* settings, RTFxV2::IRTFxImage* a, RTFxV2::IRTFxImage* b,
                       RTFxV2::IRTFxImage* output);
 
-  // Describes a host image; `asOutput` puts the format code at offset 0,
-  // otherwise `index` goes there and the code at offset 4. `halve` gives one
-  // field of an image that holds two.
-  HRESULT DescribeImage(RTFxV2::IRTFxImage* image, int32_t field, bool halve, bool asOutput, int32_t index,
-                        QlImageDesc* desc);
-
   // Asks the project information once; a failed ask is repeated next time.
+  // Takes a level of the lock itself.
   void RefreshProjectInfo();
   const QlPrjInfo& projectInfo() const { return projectInfo_; }
 
@@ -71,13 +75,16 @@ class T_Ql {
   HRESULT OpenProjectGuarded(Params* params);
   template <class Params>
   HRESULT OpenProjectWork(Params* params, T_LockLevels& levels);
+  // One pass: the images and the timing described as records, then handed
+  // to the library's render definition.
   HRESULT RenderPass(RTFxV2::IRTFxSettings* settings, RTFxV2::IRTFxImage* a, RTFxV2::IRTFxImage* b,
-                     RTFxV2::IRTFxImage* output, int32_t field);
-  HRESULT SetRenderInput(int32_t index, RTFxV2::IRTFxImage* image, int32_t field);
-  HRESULT SetRenderOutput(RTFxV2::IRTFxImage* image, int32_t field);
-  HRESULT SetRenderInfo(RTFxV2::IRTFxSettings* settings, RTFxV2::IRTFxImage* output);
-
-  friend class RenderSteps;
+                     RTFxV2::IRTFxImage* output, int32_t field) REQUIRES(gPluginLock);
+  // A render pass's image (the instance opened on need, no halving) and its
+  // timing (without the project duration, which the pass fills in).
+  HRESULT DescribeImage(RTFxV2::IRTFxImage* image, int32_t field, bool asOutput, int32_t index, QlImageDesc* desc)
+      REQUIRES(gPluginLock);
+  HRESULT DescribeTiming(RTFxV2::IRTFxSettings* settings, RTFxV2::IRTFxImage* output, QlRenderInfo* info)
+      REQUIRES(gPluginLock);
 
   uint8_t libraryHolder_ = 0;
   QlInstanceHandle instance_ = nullptr;

@@ -34,7 +34,6 @@ T_UI::T_UI(T_Ql& ql, RTFxV2::IRTFxParamSetOut* outParam, RTFxV2::IRTFxInputList*
     : ql_(ql), host_(outParam, inInputs, inSettings, inHost), source_(ql) {}
 
 HRESULT T_UI::DoModal(T_LockLevels& levels) {
-  const T_QlLib& lib = QlLib();
   const RTFxV2::Sequence sequence = ReadSequence(host_.inSettings);
   QlEditInfo info = {};
   info.parent = ReadParentWindow(host_.inSettings);
@@ -59,17 +58,13 @@ HRESULT T_UI::DoModal(T_LockLevels& levels) {
   }
   ql_.OpenProject(host_.outParam);
   ql_.RefreshProjectInfo();
-  lib.SetEffectKind(ql_.effectKind());
+  QlLib().SetEffectKind(ql_.effectKind());
 
-  const int32_t firstGeneration = lib.Call(&QlEntryTable::Ql_GetGernerationID_g, ql_.gui());
-  lib.Call(&QlEntryTable::Ql_SetLink_gh, ql_.gui(), ql_.instance());
+  const int32_t firstGeneration = QlLib().Call(&QlEntryTable::Ql_GetGernerationID_g, ql_.gui());
+  QlLib().Call(&QlEntryTable::Ql_SetLink_gh, ql_.gui(), ql_.instance());
   for (int32_t type : {4, 2, 1})
-    lib.Call(&QlEntryTable::Ql_SetNotify_gaia, ql_.gui(), &IgnoreNotify, type, static_cast<void*>(this));
-
-  levels.Enter();
-  source_.SetUp(ql_.filter(), host_.inInputs, host_.inSettings, host_.inHost, sequence.framesPerSecond, sequence.length);
-  source_.RegisterCallback();
-  levels.Leave();
+    QlLib().Call(&QlEntryTable::Ql_SetNotify_gaia, ql_.gui(), &IgnoreNotify, type, static_cast<void*>(this));
+  SetUpImageSource(levels, sequence);
   levels.Leave();
 
   RTFxV2::IRTFxImage* first = nullptr;
@@ -84,14 +79,15 @@ HRESULT T_UI::DoModal(T_LockLevels& levels) {
   }
 
   // The dialog runs without the lock: the host may render meanwhile.
-  QlRunModalEdit(lib, ql_.gui(), info, false);
+  const T_QlLib& dialogLib = QlLibForModalDialog();
+  QlRunModalEdit(dialogLib, ql_.gui(), info, false);
 
   HRESULT result = E_FAIL;
-  const int32_t secondGeneration = lib.Call(&QlEntryTable::Ql_GetGernerationID_g, ql_.gui());
+  const int32_t secondGeneration = dialogLib.Call(&QlEntryTable::Ql_GetGernerationID_g, ql_.gui());
   if (secondGeneration != firstGeneration) {
     T_LockLevel lock(levels);
     ql_.RemoveImageCallback();
-    lib.Call(&QlEntryTable::Ql_Apply_g, ql_.gui());
+    QlLib().Call(&QlEntryTable::Ql_Apply_g, ql_.gui());
     ql_.SaveProject(host_.outParam);
     result = S_OK;
   }
@@ -99,6 +95,13 @@ HRESULT T_UI::DoModal(T_LockLevels& levels) {
   T_LockLevel lock(levels);
   ql_.CloseGui();
   return result;
+}
+
+void T_UI::SetUpImageSource(T_LockLevels& levels, const RTFxV2::Sequence& sequence) {
+  T_LockLevel lock(levels);
+  source_.SetUp(ql_.filter(), host_.inInputs, host_.inSettings, host_.inHost, sequence.framesPerSecond,
+                sequence.length);
+  source_.RegisterCallback();
 }
 
 }  // namespace pinnacle_ns

@@ -26,6 +26,9 @@ class T_UI {
   HRESULT DoModal(T_LockLevels& levels);
 
  private:
+  // Takes a level of the lock of its own (the lock is recursive).
+  void SetUpImageSource(T_LockLevels& levels, const RTFxV2::Sequence& sequence);
+
   // The four host objects of the call, each with a reference.
   struct HostObjects {
     HostObjects(RTFxV2::IRTFxParamSetOut* outParam, RTFxV2::IRTFxInputList* inInputs,

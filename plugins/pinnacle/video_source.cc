@@ -18,7 +18,11 @@ bool SameFrameTime(double a, double b) {
 }
 
 T_QlVideoSource::~T_QlVideoSource() {
-  ql_.RemoveImageCallback();
+  {
+    T_LockLevels levels;
+    T_LockLevel lock(levels);
+    ql_.RemoveImageCallback();
+  }
   for (CacheEntry& entry : cache_)
     if (entry.image) entry.image->Release();
   if (inputs_) inputs_->Release();
@@ -112,12 +116,17 @@ int32_t T_QlVideoSource::Answer(QlImageRequest* request) {
   // first word of the answer is the library's and stays as it was.
   const RTFxV2::ImageDescription description = ReadImageDescription(image);
   auto* desc = static_cast<QlImageDesc*>(request->answer);
+  // The dialog runs without the lock and only after the instance was made, so
+  // the instance is not opened here.
+  if (!ql_.instance()) {
+    image->Release();
+    PluginLog("\aT_Ql::SetRenderInfo Error: IsOpen() == false\n");
+    return 0;
+  }
   QlImageDesc described = {};
-  const HRESULT result = ql_.DescribeImage(
-      image, description.flags & RTFxV2::kImageInterlaced ? kFirstField : kWholeFrame, true, false, desc->index,
-      &described);
+  DescribeHostImage(image, description.flags & RTFxV2::kImageInterlaced ? kFirstField : kWholeFrame, true, false,
+                    desc->index, &described);
   image->Release();
-  if (FAILED(result)) return 0;
   *desc = described;
   return 1;
 }

@@ -5,6 +5,7 @@
 #ifndef PINNACLE_VIDEO_SOURCE_H
 #define PINNACLE_VIDEO_SOURCE_H
 
+#include "plugin_state.h"
 #include "qllib/ql_records.h"
 #include "rtfx/rtfx.h"
 
@@ -25,7 +26,7 @@ class T_QlVideoSource {
   void SetUp(bool filter, RTFxV2::IRTFxInputList* inputs, RTFxV2::IRTFxSettings* settings, RTFxV2::IRTFxHost* host,
              double framesPerSecond, double length);
   // Registers Callback_func with this source as its context.
-  void RegisterCallback();
+  void RegisterCallback() REQUIRES(gPluginLock);
 
   // The image of an input (0 or 1) at a time from the effect's start, with a
   // reference for the caller.

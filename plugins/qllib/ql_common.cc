@@ -47,14 +47,27 @@ void QlDescribeOneField(QlImageDesc* desc) {
   desc->height /= 2;
 }
 
-int32_t QlRunRenderDefinition(const T_QlLib& lib, QlInstanceHandle instance, IDC_QlRenderSteps& steps,
-                              bool secondInput) {
-  if (instance) lib.Call(&QlEntryTable::Ql_BeginRenderDef_h, instance);
-  steps.SetInput(0);
-  if (secondInput) steps.SetInput(1);
-  steps.SetOutput();
-  steps.SetInfo();
+void QlRefreshProjectInfo(const T_QlLib& lib, QlInstanceHandle instance, QlPrjInfo* cache, int32_t mask) {
+  if (cache->mask != 0 || !instance) return;
+  cache->mask = mask;
+  if (!lib.Call(&QlEntryTable::Ql_GetPrjInfo_ha, instance, cache)) cache->mask = 0;
+}
+
+int32_t QlRunRenderPass(const T_QlLib& lib, QlInstanceHandle instance, const QlRenderPass& pass) {
   if (!instance) return 0;
+  lib.Call(&QlEntryTable::Ql_BeginRenderDef_h, instance);
+  for (const QlImageDesc* input : pass.inputs)
+    if (input) lib.Call(&QlEntryTable::Ql_SetRenderInput_ha, instance, input);
+  if (pass.output) lib.Call(&QlEntryTable::Ql_SetRenderOutput_ha, instance, pass.output);
+  if (pass.info) {
+    QlRenderInfo info = *pass.info;
+    if (pass.projectInfo) {
+      QlRefreshProjectInfo(lib, instance, pass.projectInfo, pass.projectInfoMask);
+      info.time = -pass.projectInfo->duration;
+    }
+    lib.SetEffectKind(pass.effectKind);
+    lib.Call(&QlEntryTable::Ql_SetRenderInfo_ha, instance, static_cast<const QlRenderInfo*>(&info));
+  }
   return lib.Call(&QlEntryTable::Ql_Render_h, instance);
 }
 

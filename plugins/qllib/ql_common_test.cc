@@ -131,71 +131,132 @@ TEST_F(SupportSessionTest, ProjectBytesAreReadInTwoPasses) {
   EXPECT_EQ(kDefault, std::string(reinterpret_cast<const char*>(stored.bytes.get()), stored.size));
 }
 
-// Records the order of the steps and describes a small image for each.
-class RecordingSteps : public IDC_QlRenderSteps {
- public:
-  RecordingSteps(const T_QlLib& lib, QlInstanceHandle instance) : lib_(lib), instance_(instance) {}
-  void SetInput(int32_t index) override {
-    QlImageDesc desc = Describe(pixels_[0]);
-    desc.index = index;
-    desc.format = QlFormat_Rgb32;
-    lib_.Call(&QlEntryTable::Ql_SetRenderInput_ha, instance_, static_cast<const QlImageDesc*>(&desc));
-  }
-  void SetOutput() override {
-    QlImageDesc desc = Describe(pixels_[1]);
-    desc.index = QlFormat_Rgb32;
-    lib_.Call(&QlEntryTable::Ql_SetRenderOutput_ha, instance_, static_cast<const QlImageDesc*>(&desc));
-  }
-  void SetInfo() override {
-    lib_.SetEffectKind(QlEffect_Filter);
-    QlRenderInfo info = {};
-    lib_.Call(&QlEntryTable::Ql_SetRenderInfo_ha, instance_, static_cast<const QlRenderInfo*>(&info));
-  }
-  uint8_t pixels_[2][16] = {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}};
+// A small image of 2 x 2 pixels, 8 bytes a row.
+QlImageDesc SmallImage(uint8_t* pixels) {
+  QlImageDesc desc = {};
+  desc.pixels = pixels;
+  desc.stride = 8;
+  desc.width = 2;
+  desc.height = 2;
+  return desc;
+}
 
- private:
-  static QlImageDesc Describe(uint8_t* pixels) {
-    QlImageDesc desc = {};
-    desc.pixels = pixels;
-    desc.stride = 8;
-    desc.width = 2;
-    desc.height = 2;
-    return desc;
-  }
-  const T_QlLib& lib_;
-  QlInstanceHandle instance_;
-};
-
-TEST_F(SupportSessionTest, RenderDefinitionRunsItsStepsInOrder) {
+TEST_F(SupportSessionTest, RenderPassHandsItsRecordsDownInTheDefinitionsOrder) {
   lib_.SetEffectKind(QlEffect_Filter);
   ASSERT_EQ(1, lib_.Call(&QlEntryTable::Ql_ObtainPrj_hi, instance_, int32_t{0}));
+  uint8_t pixels[2][16] = {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}};
+  QlImageDesc inputs[2] = {SmallImage(pixels[0]), SmallImage(pixels[0])};
+  inputs[0].format = inputs[1].format = QlFormat_Rgb32;
+  inputs[1].index = 1;
+  QlImageDesc output = SmallImage(pixels[1]);
+  output.index = QlFormat_Rgb32;
+  QlRenderInfo info = {};
+  info.position = 0.25;
+  info.time = 7.0;  // stays when the pass is not asked for the project duration
+
   const struct {
+    const char* name;
     bool secondInput;
+    bool withOutput;
+    bool withInfo;
     std::vector<std::string> calls;
   } cases[] = {
-      {true,
+      {"two inputs",
+       true,
+       true,
+       true,
        {"Ql_BeginRenderDef_h", "Ql_SetRenderInput_ha", "Ql_SetRenderInput_ha", "Ql_SetRenderOutput_ha",
         "Ql_SetV_iai", "Ql_SetRenderInfo_ha", "Ql_Render_h"}},
-      {false,
+      {"one input",
+       false,
+       true,
+       true,
        {"Ql_BeginRenderDef_h", "Ql_SetRenderInput_ha", "Ql_SetRenderOutput_ha", "Ql_SetV_iai",
         "Ql_SetRenderInfo_ha", "Ql_Render_h"}},
+      // A record the plug-in could not describe leaves its call out; the
+      // timing takes its effect kind with it.
+      {"no output, no timing", true, false, false,
+       {"Ql_BeginRenderDef_h", "Ql_SetRenderInput_ha", "Ql_SetRenderInput_ha", "Ql_Render_h"}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.secondInput);
+    SCOPED_TRACE(c.name);
     standin_.ClearLog();
-    RecordingSteps steps(lib_, instance_);
-    EXPECT_NE(0, QlRunRenderDefinition(lib_, instance_, steps, c.secondInput));
-    EXPECT_EQ(c.calls, CallNames(standin_.Log()));
-    EXPECT_EQ(254, steps.pixels_[1][0]);  // the stand-in's render reached the output
+    pixels[1][0] = 0;
+    QlRenderPass pass;
+    pass.inputs[0] = &inputs[0];
+    pass.inputs[1] = c.secondInput ? &inputs[1] : nullptr;
+    pass.output = c.withOutput ? &output : nullptr;
+    pass.info = c.withInfo ? &info : nullptr;
+    pass.effectKind = QlEffect_Transition;
+    const int32_t rendered = QlRunRenderPass(lib_, instance_, pass);
+    const std::vector<std::string> log = standin_.Log();
+    EXPECT_EQ(c.calls, CallNames(log));
+    if (c.withOutput) {
+      EXPECT_NE(0, rendered);
+      EXPECT_EQ(254, pixels[1][0]);  // the stand-in's render reached the output
+    }
+    for (const std::string& line : log) {
+      if (line.rfind("Ql_SetV_iai ", 0) == 0) EXPECT_EQ("key=4 value=1 size=4", line.substr(12));
+      if (line.rfind("Ql_SetRenderInfo_ha ", 0) == 0) {
+        const QlRenderInfo given = dssupport_standin::RecordOf<QlRenderInfo>(line);
+        EXPECT_EQ(0.25, given.position);
+        EXPECT_EQ(7.0, given.time);
+      }
+    }
   }
 
-  // Without an instance nothing reaches the library's render calls.
+  // Without an instance nothing reaches the library.
   standin_.ClearLog();
-  RecordingSteps steps(lib_, nullptr);
-  EXPECT_EQ(0, QlRunRenderDefinition(lib_, nullptr, steps, true));
-  for (const std::string& call : CallNames(standin_.Log())) {
-    EXPECT_NE("Ql_BeginRenderDef_h", call);
-    EXPECT_NE("Ql_Render_h", call);
+  QlRenderPass pass;
+  pass.inputs[0] = &inputs[0];
+  pass.output = &output;
+  pass.info = &info;
+  EXPECT_EQ(0, QlRunRenderPass(lib_, nullptr, pass));
+  EXPECT_TRUE(standin_.Log().empty());
+}
+
+TEST_F(SupportSessionTest, RenderPassAsksTheProjectDurationOnceForItsCache) {
+  lib_.SetEffectKind(QlEffect_Filter);
+  ASSERT_EQ(1, lib_.Call(&QlEntryTable::Ql_ObtainPrj_hi, instance_, int32_t{0}));
+  uint8_t pixels[16] = {};
+  QlImageDesc output = SmallImage(pixels);
+  output.index = QlFormat_Rgb32;
+  QlRenderInfo info = {};
+  QlPrjInfo cache = {};
+  QlRenderPass pass;
+  pass.output = &output;
+  pass.info = &info;
+  pass.projectInfo = &cache;
+  pass.projectInfoMask = 63;
+
+  // The first pass asks, before the effect kind and the timing; the second
+  // finds the cache filled; after a refused ask the cache stays empty and the
+  // next pass asks again.
+  const struct {
+    const char* name;
+    int32_t refusals;
+    bool asks;
+    int32_t mask;
+  } cases[] = {
+      {"first pass", 0, true, 63},
+      {"cached", 0, false, 63},
+      {"refused", 1, true, 0},
+      {"asked again", 0, true, 63},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.refusals) cache = QlPrjInfo{};
+    standin_.FailCalls("Ql_GetPrjInfo_ha", c.refusals);
+    standin_.ClearLog();
+    QlRunRenderPass(lib_, instance_, pass);
+    const std::vector<std::string> log = standin_.Log();
+    std::vector<std::string> expected = {"Ql_BeginRenderDef_h", "Ql_SetRenderOutput_ha", "Ql_SetV_iai",
+                                         "Ql_SetRenderInfo_ha", "Ql_Render_h"};
+    if (c.asks) expected.insert(expected.begin() + 2, "Ql_GetPrjInfo_ha");
+    ASSERT_EQ(expected, CallNames(log));
+    EXPECT_EQ(c.mask, cache.mask);
+    // Minus the duration the stand-in reports (4.5 s), or of an empty cache.
+    EXPECT_EQ(c.mask ? -4.5 : -0.0, dssupport_standin::RecordOf<QlRenderInfo>(log[expected.size() - 2]).time);
   }
 }
 

@@ -183,10 +183,10 @@ Gui* FindGui(void* handle) {
   return g_state->guis.count(gui) ? gui : nullptr;
 }
 
-std::string Name(const Instance* instance, void* handle) {
+std::string Name(const Instance* instance) {
   return instance ? Format("h%d", instance->id) : Format("bad-instance");
 }
-std::string Name(const Gui* gui, void* handle) { return gui ? Format("g%d", gui->id) : Format("bad-gui"); }
+std::string Name(const Gui* gui) { return gui ? Format("g%d", gui->id) : Format("bad-gui"); }
 
 int32_t Setting(int32_t key) {
   Locked lock;
@@ -337,7 +337,7 @@ STANDIN_EXPORT void* Ql_NewInstance() {
 
 STANDIN_EXPORT int32_t Ql_Free_h(void* handle) {
   Instance* instance = FindInstance(handle);
-  Log("Ql_Free_h " + Name(instance, handle));
+  Log("Ql_Free_h " + Name(instance));
   if (!instance) return 0;
   {
     Locked lock;
@@ -353,7 +353,7 @@ STANDIN_EXPORT int32_t Ql_Free_h(void* handle) {
 STANDIN_EXPORT int32_t Ql_ObtainPrj_hai(void* handle, const void* data, int32_t size) {
   Instance* instance = FindInstance(handle);
   const bool ok = instance && data && size > 0 && !Failing("Ql_ObtainPrj_hai");
-  Log("Ql_ObtainPrj_hai " + Name(instance, handle) + " bytes=" + (data && size > 0 ? Hex(data, size) : "") +
+  Log("Ql_ObtainPrj_hai " + Name(instance) + " bytes=" + (data && size > 0 ? Hex(data, size) : "") +
       Format(" -> %d", ok ? 1 : 0));
   if (!ok) return 0;
   const auto* bytes = static_cast<const uint8_t*>(data);
@@ -366,21 +366,21 @@ STANDIN_EXPORT int32_t Ql_ObtainPrj_hi(void* handle, int32_t zero) {
   Instance* instance = FindInstance(handle);
   const int32_t kind = Setting(4);
   const bool ok = instance && !Failing("Ql_ObtainPrj_hi");
-  Log("Ql_ObtainPrj_hi " + Name(instance, handle) + Format(" arg=%d kind=%d -> %d", zero, kind, ok ? 1 : 0));
+  Log("Ql_ObtainPrj_hi " + Name(instance) + Format(" arg=%d kind=%d -> %d", zero, kind, ok ? 1 : 0));
   if (!ok) return 0;
   instance->project = DefaultProject(kind);
   instance->loaded = true;
   return 1;
 }
 
-STANDIN_EXPORT int32_t Ql_ObtainPrjFileName_hs(void* handle, const char* name) {
+STANDIN_EXPORT int32_t Ql_ObtainPrjFileName_hs([[maybe_unused]] void* handle, [[maybe_unused]] const char* name) {
   Log("Ql_ObtainPrjFileName_hs");
   return 0;
 }
 
 STANDIN_EXPORT int32_t Ql_ReleasePrj_h(void* handle) {
   Instance* instance = FindInstance(handle);
-  Log("Ql_ReleasePrj_h " + Name(instance, handle));
+  Log("Ql_ReleasePrj_h " + Name(instance));
   if (instance) {
     instance->project.clear();
     instance->loaded = false;
@@ -390,7 +390,7 @@ STANDIN_EXPORT int32_t Ql_ReleasePrj_h(void* handle) {
 
 STANDIN_EXPORT int32_t Ql_BeginRenderDef_h(void* handle) {
   Instance* instance = FindInstance(handle);
-  Log("Ql_BeginRenderDef_h " + Name(instance, handle));
+  Log("Ql_BeginRenderDef_h " + Name(instance));
   if (!instance) return 0;
   instance->input[0] = instance->input[1] = instance->output = Image();
   return 1;
@@ -407,7 +407,7 @@ STANDIN_EXPORT int32_t Ql_SetRenderInput_ha(void* handle, const void* record) {
       result = 1;
     }
   }
-  Log("Ql_SetRenderInput_ha " + Name(instance, handle) + " rec=" + (record ? Hex(record, 56) : "null") +
+  Log("Ql_SetRenderInput_ha " + Name(instance) + " rec=" + (record ? Hex(record, 56) : "null") +
       Format(" -> %d", result));
   return result;
 }
@@ -422,7 +422,7 @@ STANDIN_EXPORT int32_t Ql_SetRenderOutput_ha(void* handle, const void* record) {
       result = 1;
     }
   }
-  Log("Ql_SetRenderOutput_ha " + Name(instance, handle) + " rec=" + (record ? Hex(record, 56) : "null") +
+  Log("Ql_SetRenderOutput_ha " + Name(instance) + " rec=" + (record ? Hex(record, 56) : "null") +
       Format(" -> %d", result));
   return result;
 }
@@ -430,7 +430,7 @@ STANDIN_EXPORT int32_t Ql_SetRenderOutput_ha(void* handle, const void* record) {
 STANDIN_EXPORT int32_t Ql_SetRenderInfo_ha(void* handle, const void* record) {
   Instance* instance = FindInstance(handle);
   const int32_t result = instance && record ? 1 : 0;
-  Log("Ql_SetRenderInfo_ha " + Name(instance, handle) + " rec=" + (record ? Hex(record, 56) : "null") +
+  Log("Ql_SetRenderInfo_ha " + Name(instance) + " rec=" + (record ? Hex(record, 56) : "null") +
       Format(" kind=%d -> %d", Setting(4), result));
   return result;
 }
@@ -459,7 +459,7 @@ STANDIN_EXPORT int32_t Ql_Render_h(void* handle) {
     }
     result = 1;
   }
-  Log("Ql_Render_h " + Name(instance, handle) + Format(" kind=%d in0top=", kind) + top + Format(" -> %d", result));
+  Log("Ql_Render_h " + Name(instance) + Format(" kind=%d in0top=", kind) + top + Format(" -> %d", result));
   return result;
 }
 
@@ -468,7 +468,7 @@ STANDIN_EXPORT int32_t Ql_Render_hi(void* handle, int32_t zero) {
   return Ql_Render_h(handle);
 }
 
-STANDIN_EXPORT int32_t Ql_GetNumOfStorePrj_h(void* handle) {
+STANDIN_EXPORT int32_t Ql_GetNumOfStorePrj_h([[maybe_unused]] void* handle) {
   Log("Ql_GetNumOfStorePrj_h");
   return 1;
 }
@@ -491,20 +491,21 @@ int32_t ReadBytes(const char* call, const std::string& who, const Bytes& project
   return result;
 }
 
-STANDIN_EXPORT int32_t Ql_ReadPrjStore_hiisi(void* handle, int32_t part, int32_t zero, void* buffer, int32_t size) {
+STANDIN_EXPORT int32_t Ql_ReadPrjStore_hiisi(void* handle, int32_t part, [[maybe_unused]] int32_t zero, void* buffer,
+                                             int32_t size) {
   Instance* instance = FindInstance(handle);
   if (!instance) {
-    Log("Ql_ReadPrjStore_hiisi " + Name(instance, handle) + " -> -1");
+    Log("Ql_ReadPrjStore_hiisi " + Name(instance) + " -> -1");
     return -1;
   }
-  return ReadBytes("Ql_ReadPrjStore_hiisi", Name(instance, handle), instance->project, nullptr, part, buffer, size);
+  return ReadBytes("Ql_ReadPrjStore_hiisi", Name(instance), instance->project, nullptr, part, buffer, size);
 }
 
 STANDIN_EXPORT void* Ql_NewGui() { return NewObject("Ql_NewGui", 'g', g_state->guis, g_state->nextGui); }
 
 STANDIN_EXPORT int32_t Ql_Free_g(void* handle) {
   Gui* gui = FindGui(handle);
-  Log("Ql_Free_g " + Name(gui, handle));
+  Log("Ql_Free_g " + Name(gui));
   if (!gui) return 0;
   {
     Locked lock;
@@ -517,7 +518,7 @@ STANDIN_EXPORT int32_t Ql_Free_g(void* handle) {
 STANDIN_EXPORT int32_t Ql_SetLink_gh(void* guiHandle, void* instanceHandle) {
   Gui* gui = FindGui(guiHandle);
   Instance* instance = FindInstance(instanceHandle);
-  Log("Ql_SetLink_gh " + Name(gui, guiHandle) + " " + Name(instance, instanceHandle));
+  Log("Ql_SetLink_gh " + Name(gui) + " " + Name(instance));
   if (!gui || !instance) return 0;
   gui->link = instance;
   gui->project = instance->project;
@@ -526,7 +527,7 @@ STANDIN_EXPORT int32_t Ql_SetLink_gh(void* guiHandle, void* instanceHandle) {
 
 STANDIN_EXPORT int32_t Ql_Apply_g(void* handle) {
   Gui* gui = FindGui(handle);
-  Log("Ql_Apply_g " + Name(gui, handle));
+  Log("Ql_Apply_g " + Name(gui));
   if (!gui || !gui->link) return 0;
   gui->link->project = gui->project;
   gui->link->loaded = true;
@@ -536,7 +537,7 @@ STANDIN_EXPORT int32_t Ql_Apply_g(void* handle) {
 STANDIN_EXPORT int32_t Ql_GetGernerationID_g(void* handle) {
   Gui* gui = FindGui(handle);
   const int32_t generation = gui ? gui->generation : 0;
-  Log("Ql_GetGernerationID_g " + Name(gui, handle) + Format(" -> %d", generation));
+  Log("Ql_GetGernerationID_g " + Name(gui) + Format(" -> %d", generation));
   return generation;
 }
 
@@ -553,11 +554,12 @@ STANDIN_EXPORT int32_t Ql_GetPrjInfo_ha(void* handle, void* record) {
     Put<double>(record, 32, 1.0);
     Put<int32_t>(record, 40, 0);
   }
-  Log("Ql_GetPrjInfo_ha " + Name(instance, handle) + Format(" mask=%d -> %d", mask, ok ? 1 : 0));
+  Log("Ql_GetPrjInfo_ha " + Name(instance) + Format(" mask=%d -> %d", mask, ok ? 1 : 0));
   return ok ? 1 : 0;
 }
 
-STANDIN_EXPORT int32_t Ql_RenderPart_haai(void* handle, void* a, void* b, int32_t i) {
+STANDIN_EXPORT int32_t Ql_RenderPart_haai([[maybe_unused]] void* handle, [[maybe_unused]] void* a,
+                                          [[maybe_unused]] void* b, [[maybe_unused]] int32_t i) {
   Log("Ql_RenderPart_haai");
   return 0;
 }
@@ -565,7 +567,7 @@ STANDIN_EXPORT int32_t Ql_RenderPart_haai(void* handle, void* a, void* b, int32_
 STANDIN_EXPORT int32_t Ql_DoEdit_ga(void* handle, const void* record) {
   Gui* gui = FindGui(handle);
   HWND parent = record ? reinterpret_cast<HWND>(Ptr(record, 0)) : nullptr;
-  Log("Ql_DoEdit_ga " + Name(gui, handle) + " rec=" + (record ? Hex(record, 56) : "null") +
+  Log("Ql_DoEdit_ga " + Name(gui) + " rec=" + (record ? Hex(record, 56) : "null") +
       Format(" parentEnabled=%d", IsWindow(parent) ? (IsWindowEnabled(parent) ? 1 : 0) : -1));
   if (!gui) return 0;
   std::string script = CurrentScript();
@@ -577,33 +579,36 @@ STANDIN_EXPORT int32_t Ql_DoEdit_ga(void* handle, const void* record) {
     if (!words.empty()) RunStep(gui, words);
     start = end + 1;
   }
-  Log("Ql_DoEdit_ga " + Name(gui, handle) + " closed");
+  Log("Ql_DoEdit_ga " + Name(gui) + " closed");
   return 1;
 }
 
-STANDIN_EXPORT int32_t Ql_Read_giisi(void* handle, int32_t part, int32_t zero, void* buffer, int32_t size) {
+STANDIN_EXPORT int32_t Ql_Read_giisi(void* handle, int32_t part, [[maybe_unused]] int32_t zero, void* buffer,
+                                     int32_t size) {
   Gui* gui = FindGui(handle);
   if (!gui || part != 1) {
-    Log("Ql_Read_giisi " + Name(gui, handle) + Format(" part=%d -> -1", part));
+    Log("Ql_Read_giisi " + Name(gui) + Format(" part=%d -> -1", part));
     return -1;
   }
-  return ReadBytes("Ql_Read_giisi", Name(gui, handle), gui->project, gui->claimed ? &gui->claimedSize : nullptr, part, buffer,
+  return ReadBytes("Ql_Read_giisi", Name(gui), gui->project, gui->claimed ? &gui->claimedSize : nullptr, part, buffer,
                    size);
 }
 
-STANDIN_EXPORT int32_t Ql_Write_giisi(void* handle, int32_t a, int32_t b, const void* data, int32_t size) {
+STANDIN_EXPORT int32_t Ql_Write_giisi([[maybe_unused]] void* handle, [[maybe_unused]] int32_t a,
+                                      [[maybe_unused]] int32_t b, [[maybe_unused]] const void* data,
+                                      [[maybe_unused]] int32_t size) {
   Log("Ql_Write_giisi");
   return 0;
 }
 
-STANDIN_EXPORT int32_t Ql_GetPrjInfo_ga(void* handle, void* record) {
+STANDIN_EXPORT int32_t Ql_GetPrjInfo_ga([[maybe_unused]] void* handle, [[maybe_unused]] void* record) {
   Log("Ql_GetPrjInfo_ga");
   return 0;
 }
 
-STANDIN_EXPORT int32_t Ql_ImageHandler_gaa(void* handle, void* a, void* b) {
+STANDIN_EXPORT int32_t Ql_ImageHandler_gaa(void* handle, [[maybe_unused]] void* a, [[maybe_unused]] void* b) {
   Gui* gui = FindGui(handle);
-  Log("Ql_ImageHandler_gaa " + Name(gui, handle));
+  Log("Ql_ImageHandler_gaa " + Name(gui));
   if (gui) gui->imageCallback = gui->imageContext = nullptr;
   return gui ? 1 : 0;
 }
@@ -630,7 +635,7 @@ STANDIN_EXPORT int32_t Ql_SetV_iai(int32_t key, const void* value, int32_t size)
 STANDIN_EXPORT int32_t Ql_ImageHandler_gisaa(void* handle, int32_t kind, const void* reserved, void* callback,
                                              void* context) {
   Gui* gui = FindGui(handle);
-  Log("Ql_ImageHandler_gisaa " + Name(gui, handle) +
+  Log("Ql_ImageHandler_gisaa " + Name(gui) +
       Format(" kind=%d reserved=%d callback=%s context=%s", kind, reserved ? 1 : 0, callback ? "set" : "null",
              context ? "set" : "null"));
   if (!gui) return 0;
@@ -639,12 +644,12 @@ STANDIN_EXPORT int32_t Ql_ImageHandler_gisaa(void* handle, int32_t kind, const v
   return 1;
 }
 
-STANDIN_EXPORT int32_t Ql_SetPreviewRInfo_ga(void* handle, void* record) {
+STANDIN_EXPORT int32_t Ql_SetPreviewRInfo_ga([[maybe_unused]] void* handle, [[maybe_unused]] void* record) {
   Log("Ql_SetPreviewRInfo_ga");
   return 0;
 }
 
-STANDIN_EXPORT int32_t Ql_SetPreviewImage_ga(void* handle, void* record) {
+STANDIN_EXPORT int32_t Ql_SetPreviewImage_ga([[maybe_unused]] void* handle, [[maybe_unused]] void* record) {
   Log("Ql_SetPreviewImage_ga");
   return 0;
 }
@@ -656,34 +661,36 @@ STANDIN_EXPORT int64_t Ql_GraphicsMemSize() {
 
 STANDIN_EXPORT int32_t Ql_SetNotify_gaia(void* handle, void* callback, int32_t type, void* context) {
   Gui* gui = FindGui(handle);
-  Log("Ql_SetNotify_gaia " + Name(gui, handle) +
+  Log("Ql_SetNotify_gaia " + Name(gui) +
       Format(" type=%d callback=%s context=%s", type, callback ? "set" : "null", context ? "set" : "null"));
   if (!gui) return 0;
   if (callback) gui->notifies.push_back({type, callback, context});
   return 1;
 }
 
-STANDIN_EXPORT int32_t Ql_CancelEdit_gi(void* handle, int32_t code) {
+STANDIN_EXPORT int32_t Ql_CancelEdit_gi([[maybe_unused]] void* handle, [[maybe_unused]] int32_t code) {
   Log("Ql_CancelEdit_gi");
   return 0;
 }
 
-STANDIN_EXPORT int32_t Ql_SendCmd_gi(void* handle, int32_t command) {
+STANDIN_EXPORT int32_t Ql_SendCmd_gi([[maybe_unused]] void* handle, [[maybe_unused]] int32_t command) {
   Log("Ql_SendCmd_gi");
   return 0;
 }
 
-STANDIN_EXPORT int32_t Ql_VPrintf(const char* format, va_list args) {
+STANDIN_EXPORT int32_t Ql_VPrintf([[maybe_unused]] const char* format, [[maybe_unused]] va_list args) {
   Log("Ql_VPrintf");
   return 0;
 }
 
-STANDIN_EXPORT int32_t Ql_VPrintf_h(void* handle, const char* format, va_list args) {
+STANDIN_EXPORT int32_t Ql_VPrintf_h([[maybe_unused]] void* handle, [[maybe_unused]] const char* format,
+                                    [[maybe_unused]] va_list args) {
   Log("Ql_VPrintf_h");
   return 0;
 }
 
-STANDIN_EXPORT int32_t Ql_VPrintf_g(void* handle, const char* format, va_list args) {
+STANDIN_EXPORT int32_t Ql_VPrintf_g([[maybe_unused]] void* handle, [[maybe_unused]] const char* format,
+                                    [[maybe_unused]] va_list args) {
   Log("Ql_VPrintf_g");
   return 0;
 }

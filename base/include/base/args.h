@@ -20,6 +20,15 @@
 // until ArgsFree. A failed parse answers null and leaves the caller's slots as
 // they were passed in.
 //
+// A value between double quotes is taken exactly as written: nothing inside
+// is special, so there are no escapes, a double quote cannot be carried and
+// (in the line and file forms) a tab or line break comes back as a blank. A
+// value the product writes for these parsers to read back (an args file) is
+// therefore written with the format engine's "%#s", which quotes the text as
+// it is. Its "%#S" also escapes backslashes, double quotes and control bytes
+// (format.h), which the parser does not undo: such a text reads back only
+// when it holds none of them (a path does not).
+//
 // Only the command-line form talks: its errors go to the error output as lines
 // beginning with "ArgsErr: ", and the debug keys ("{!}" lists the arguments,
 // "{*}" shows the template, "{?}" the keys) and "?" (shows the template)

@@ -13,6 +13,9 @@ enum : int32_t {
   DIRLIST_DIRS = 2,
 };
 
+// An entry's word is its kind, not the whole attribute word of files.h: 1
+// (IDL_ATTR_DIRECTORY, the same bit) for a directory, 0 for a file, and no
+// other bit. The other attributes are IDL_GetAttributes of dir + name.
 struct T_DirEntry {
   T_AvlNode node;
   const char *dir;  // the directory it was listed from

@@ -7,6 +7,8 @@
 
 #include <cstdio>
 
+#include "base/entry_point.h"
+
 // A handle of CreateFileA (INVALID_HANDLE_VALUE = none).
 class T_FileHandle {
  public:
@@ -109,11 +111,11 @@ class T_ModuleHandle {
     if (module_) FreeLibrary(module_);
     module_ = module;
   }
-  // The export `name` as a function pointer of type F; null when missing.
+  // The export `name` as a function pointer of type F; null when missing
+  // (entry_point.h; a system function is bound with BIND_ENTRY_POINT).
   template <class F>
   F Proc(const char* name) const {
-    return module_ ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module_, name)))
-                   : nullptr;
+    return EntryPoint<F>(module_, name);
   }
 
  private:

@@ -9,8 +9,8 @@
 //  - plain process-heap blocks (IDL_AllocVec and friends).
 //
 // Allocation flags are the library's own: only the value 1 ("clear") has a
-// meaning and asks for a zero-filled block. No allocation throws except
-// NewMemPool itself; exhausted memory gives null.
+// meaning and asks for a zero-filled block. No allocation throws; exhausted
+// memory gives null.
 #ifndef BASE_MEMPOOL_H_
 #define BASE_MEMPOOL_H_
 
@@ -55,8 +55,8 @@ class IDC_MemPool {
   std::atomic<uint64_t> bytes_in_use_{0};
 };
 
-// Makes a pool with operator new (throws std::bad_alloc when memory is
-// exhausted). The name, size hint and flags are accepted and ignored.
+// Makes a pool; null when memory is exhausted (for the pool record or its
+// heap). The name, size hint and flags are accepted and ignored.
 IDC_MemPool* NewMemPool(const char* name = nullptr, size_t size_hint = 0,
                         uint32_t flags = 0);
 // Destroys the pool's heap with every block in it and deletes the pool; null

@@ -161,7 +161,9 @@ int32_t IDL_RegisteryWriteValue(int32_t root, const char *key, const char *name,
 // Deletes one key without sub-keys; the buffer holds its key path.
 int32_t IDL_RegisteryDeleteKey(int32_t root, char *keyPath);
 // Deletes a key and everything below it; `keyPath` is a buffer of
-// REG_PATH_BUFFER characters that the delete rewrites as it descends.
+// REG_PATH_BUFFER characters that the delete rewrites as it descends. A null,
+// empty or all-backslash path (the root itself) is refused: false, with no
+// registry call and the error state as it was.
 int32_t IDL_RegisteryDeleteTree(int32_t root, char *keyPath);
 
 // Owns one open key; closes it (unless it is a predefined root) when it goes.

@@ -60,14 +60,17 @@ void IDL_ConvertCodePage(const char* text, size_t length, CodePageSelector sourc
 size_t IDL_ToWide(const char* text, size_t length, CodePageSelector selector, wchar_t* wide,
                   size_t capacity);
 
+// The two system-code-page conversions answer the same way: the buffer when
+// the whole text was converted (an empty or null text gives an empty text),
+// null when it was not. On failure a buffer with room holds the empty text; a
+// null buffer or a size of 0 answers null and leaves the buffer alone. A
+// caller that only needs a text may use the buffer either way.
+//
 // A terminated text in the system code page to UTF-16 (`capacity` units,
-// terminator included). An empty text, or one that does not fit, gives an
-// empty result; a capacity of 0 leaves the buffer alone. Returns `wide`.
+// terminator included).
 wchar_t* IDL_ToWideACP(wchar_t* wide, const char* text, size_t capacity);
-
 // UTF-16 to the system code page (`size` bytes, terminator included), no
-// default character. An empty text, or one that does not fit, gives an empty
-// result; a size of 0 leaves the buffer alone. Returns `buffer`.
+// default character.
 char* IDL_ToNarrowACP(char* buffer, const wchar_t* wide, size_t size);
 
 // Number of 16-bit units before the terminator; 0 for null.
@@ -128,8 +131,10 @@ void strbuf_free(StrPool pool, StrBuf* buffer);
 StrBuf* strbuf_new(StrPool pool, const char* text);
 // A copy of n bytes with capacity n, terminated.
 StrBuf* strbuf_new_len(StrPool pool, const void* data, uint64_t n);
-// A zero-filled buffer of the capacity.
-StrBuf* strbuf_new_filled(StrPool pool, uint64_t capacity);
+// A buffer of capacity n holding n copies of *fill, terminated. A null fill
+// (or one pointing at a zero byte) gives a zero-filled buffer: an empty text
+// with room for n bytes, which the caller then writes itself.
+StrBuf* strbuf_new_filled(StrPool pool, const char* fill, uint64_t n);
 // Capacity n by the rule above, keeping the text (cut at n when shrinking).
 StrBuf* strbuf_resize(StrPool pool, StrBuf* buffer, uint64_t n);
 // The core of every size change: wanted capacity n; with a source, the first

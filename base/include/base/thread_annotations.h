@@ -19,6 +19,9 @@
 #define ACQUIRE(...) BASE_THREAD_ATTRIBUTE(acquire_capability(__VA_ARGS__))
 #define RELEASE(...) BASE_THREAD_ATTRIBUTE(release_capability(__VA_ARGS__))
 #define TRY_ACQUIRE(...) BASE_THREAD_ATTRIBUTE(try_acquire_capability(__VA_ARGS__))
+// For code the analysis cannot follow into (a callback, a guarded lambda):
+// from the call on, the capability counts as held.
+#define ASSERT_CAPABILITY(x) BASE_THREAD_ATTRIBUTE(assert_capability(x))
 #define RETURN_CAPABILITY(x) BASE_THREAD_ATTRIBUTE(lock_returned(x))
 #define NO_THREAD_SAFETY_ANALYSIS BASE_THREAD_ATTRIBUTE(no_thread_safety_analysis)
 

@@ -18,27 +18,36 @@ void QlDescribeBottomUp(QlImageDesc* desc);
 // plane's), half the height (integer division).
 void QlDescribeOneField(QlImageDesc* desc);
 
-// The steps of one render pass that a host fills in. Each describes its image
-// or timing and calls the library itself; its answer does not stop the pass
-// (a host that must stop on a refusal checks the answers itself).
-class IDC_QlRenderSteps {
- public:
-  virtual void SetInput(int32_t index) = 0;
-  virtual void SetOutput() = 0;
-  // Sets key 4 to the effect kind before Ql_SetRenderInfo_ha.
-  virtual void SetInfo() = 0;
-
- protected:
-  ~IDC_QlRenderSteps() = default;
+// One render pass as a plug-in hands it down: the records of its images and
+// its timing, described before the pass starts. A null record is a step the
+// plug-in could not describe: that call is left out and the pass goes on (a
+// host that must stop on a refusal checks the answers itself).
+struct QlRenderPass {
+  const QlImageDesc* inputs[2] = {};  // input 0 and input 1; a filter may give its one source twice
+  const QlImageDesc* output = nullptr;
+  // The timing; `time` is filled in by the pass when `projectInfo` is given.
+  const QlRenderInfo* info = nullptr;
+  // Setting key 4, sent right before the timing.
+  QlEffectKind effectKind = QlEffect_Filter;
+  // Where the timing gives the position as a fraction of the effect: the
+  // plug-in's cache of the project information. When its mask is 0 the pass
+  // asks it with `projectInfoMask` before the timing, and the timing's time
+  // becomes minus the project duration.
+  QlPrjInfo* projectInfo = nullptr;
+  int32_t projectInfoMask = 0;
 };
 
+// Asks the project information into the cache when its mask is 0: the mask is
+// set to `mask` for the call and back to 0 when the call answers 0. Nothing
+// without an instance.
+void QlRefreshProjectInfo(const T_QlLib& lib, QlInstanceHandle instance, QlPrjInfo* cache, int32_t mask);
+
 // One pass of the common render definition on the instance:
-// Ql_BeginRenderDef_h, input 0, input 1 (when `secondInput`), the output, the
-// render information, Ql_Render_h. Answers Ql_Render_h's answer: nonzero is a
-// rendered frame, 0 a failure (also for a null instance, which never reaches
-// the library).
-int32_t QlRunRenderDefinition(const T_QlLib& lib, QlInstanceHandle instance, IDC_QlRenderSteps& steps,
-                              bool secondInput);
+// Ql_BeginRenderDef_h, input 0, input 1, the output, the project information
+// (when asked for and not cached), setting key 4 and the timing, Ql_Render_h.
+// Answers Ql_Render_h's answer: nonzero is a rendered frame, 0 a failure
+// (also for a null instance, when nothing reaches the library).
+int32_t QlRunRenderPass(const T_QlLib& lib, QlInstanceHandle instance, const QlRenderPass& pass);
 
 // The modal part of an edit session: disables the parent window, runs
 // Ql_DoEdit_ga until the user closes the dialog, enables the parent again,

@@ -39,7 +39,7 @@ class HostObject : public Interface {
   virtual ~HostObject() = default;
 
  protected:
-  virtual bool Accepts(REFIID iid) const { return false; }
+  virtual bool Accepts([[maybe_unused]] REFIID iid) const { return false; }
 
  private:
   volatile LONG references_ = 1;

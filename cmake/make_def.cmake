@@ -1,0 +1,37 @@
+cmake_minimum_required(VERSION 3.20)
+# Concatenates export fragments (FRAGMENTS, separated by ",") into one
+# module-definition file (OUTPUT) of the library LIBRARY (its file name). A
+# fragment line is an export as the linker reads it ("name", "name=other" for
+# a second name of one entry point, "name DATA"); ";" starts a comment. A name
+# listed twice stops the build.
+string(REPLACE "," ";" fragments "${FRAGMENTS}")
+set(body "")
+set(seen "")
+foreach(fragment IN LISTS fragments)
+  file(STRINGS "${fragment}" lines)
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE ";.*$" "" line "${line}")
+    string(STRIP "${line}" line)
+    if(line STREQUAL "")
+      continue()
+    endif()
+    string(REGEX MATCH "^[A-Za-z_][A-Za-z0-9_]*" name "${line}")
+    if(name STREQUAL "")
+      message(FATAL_ERROR "${fragment}: not an export line: ${line}")
+    endif()
+    if(name IN_LIST seen)
+      message(FATAL_ERROR "${fragment}: export ${name} is listed twice")
+    endif()
+    list(APPEND seen ${name})
+    string(APPEND body "  ${line}\n")
+  endforeach()
+endforeach()
+set(text "LIBRARY ${LIBRARY}\nEXPORTS\n${body}")
+# Rewrite only on change, so that the DLL relinks only when an export changes.
+if(EXISTS "${OUTPUT}")
+  file(READ "${OUTPUT}" old)
+  if(old STREQUAL text)
+    return()
+  endif()
+endif()
+file(WRITE "${OUTPUT}" "${text}")

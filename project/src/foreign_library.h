@@ -1,0 +1,66 @@
+// The outside libraries a project tree is built with ("object.composer",
+// "object.timeline"), opened by the companion library and called through
+// the function tables they hand out.
+#ifndef PROJECT_SRC_FOREIGN_LIBRARY_H_
+#define PROJECT_SRC_FOREIGN_LIBRARY_H_
+
+#include <cstdint>
+
+#include "veltra/veltra.h"
+
+namespace project_ns {
+
+// Words of the composer's and the timeline's tables.
+enum ForeignWord : int {
+  kWordMakeNode = 8,         // (iterator, path, name) -> int32
+  kWordFreeHandle = 24,      // (handle)
+  kWordAllocHandle = 25,     // (iterator, path, name) -> handle or null
+  kWordInitGlyph = 29,       // composer: (handle) -> int32
+  kWordInitTimeline = 33,    // timeline: (handle, 0) -> int32
+  kWordTimelineObject = 84,  // timeline: (handle) -> IDC_Unknown*
+};
+
+class T_ForeignLibrary {
+ public:
+  // Opens the library of the type name through the companion; a library
+  // that cannot be opened fails the step (throws Project_Error_Enum).
+  static T_ForeignLibrary Open(const char* type_name);
+
+  // Calls a word of the table as a function of the given signature. A word
+  // the table leaves empty fails the step instead of jumping to null.
+  template <class R, class... Args>
+  R Call(ForeignWord word, Args... args) const {
+    using Function = R (*)(Args...);
+    return reinterpret_cast<Function>(Word(word))(args...);
+  }
+  bool Has(ForeignWord word) const { return table_[word] != nullptr; }
+
+ private:
+  explicit T_ForeignLibrary(void* const* table) : table_(table) {}
+  void* Word(ForeignWord word) const;
+
+  void* const* table_;
+};
+
+// A node handle of a foreign library (word 25), freed with word 24.
+class T_ForeignNodeHandle {
+ public:
+  // Fails the step when the library answers no handle.
+  T_ForeignNodeHandle(const T_ForeignLibrary& library, Veltra_Iterator iterator, const char* name);
+  ~T_ForeignNodeHandle();
+  T_ForeignNodeHandle(const T_ForeignNodeHandle&) = delete;
+  T_ForeignNodeHandle& operator=(const T_ForeignNodeHandle&) = delete;
+
+  void* Get() const { return handle_; }
+
+ private:
+  const T_ForeignLibrary& library_;
+  void* handle_;
+};
+
+// Ends the running tree builder: throws Project_Error_Enum.
+[[noreturn]] void FailStep();
+
+}  // namespace project_ns
+
+#endif  // PROJECT_SRC_FOREIGN_LIBRARY_H_
