@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <utility>
 
 #include "base/mempool.h"
@@ -52,7 +53,10 @@ T_PositionIndex::~T_PositionIndex() { IDL_FreeVec(array); }
 
 T_ChildList::T_ChildList() = default;
 
-T_ChildList::~T_ChildList() { delete index_; }
+T_ChildList::~T_ChildList() {
+  delete index_;
+  delete names_;
+}
 
 void T_ChildList::InsertBefore(T_ChildEntry* entry, T_ChildEntry* before) {
   if (before == nullptr) {
@@ -76,9 +80,11 @@ void T_ChildList::InsertBefore(T_ChildEntry* entry, T_ChildEntry* before) {
     ResetIndex();
   }
   ++count_;
+  if (names_ != nullptr && !names_->Add(entry, before == nullptr)) DropNameIndex();
 }
 
 void T_ChildList::Unlink(T_ChildEntry* entry) {
+  if (names_ != nullptr) names_->Remove(entry);
   if (entry->previous != nullptr) {
     entry->previous->next = entry->next;
   } else {
@@ -125,6 +131,41 @@ T_ChildEntry* T_ChildList::At(int32_t i) {
   return index_->array[i];
 }
 
+bool T_ChildList::FindByName(const T_NameAtom& name, T_ChildEntry** found) {
+  if (!T_NameIndex::Indexable(name)) return false;
+  if (names_ == nullptr) {
+    if (count_ < kNameIndexThreshold) return false;
+    try {
+      names_ = new T_NameIndex();
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    if (!names_->Build(first_)) {
+      DropNameIndex();
+      return false;
+    }
+  }
+  *found = names_->Find(name);
+  return true;
+}
+
+void T_ChildList::Rename(T_ChildEntry* entry, const T_NameAtom& name) {
+  if (names_ != nullptr) names_->Remove(entry);
+  try {
+    AssignAtom(entry->name, name);
+  } catch (...) {
+    // The old name stays; so does its place in the index.
+    if (names_ != nullptr && !names_->Add(entry, false)) DropNameIndex();
+    throw;
+  }
+  if (names_ != nullptr && !names_->Add(entry, false)) DropNameIndex();
+}
+
+void T_ChildList::DropNameIndex() {
+  delete names_;
+  names_ = nullptr;
+}
+
 int32_t T_ChildList::IndexOf(const T_ChildEntry* entry) const {
   int32_t index = 0;
   for (const T_ChildEntry* e = first_; e != nullptr && e != entry; e = e->next) ++index;
@@ -140,6 +181,8 @@ void T_ContainerNode::ReleaseContents() { ReleaseChildren(); }
 
 void T_ContainerNode::ReleaseChildren() {
   DropWatchers(watchers_);
+  // Nothing is looked up while the children go.
+  children_.DropNameIndex();
   while (T_ChildEntry* first = children_.First()) {
     if (first->node != nullptr) first->node->ReleaseContents();
     // Releasing a child may have changed the list; start again from its head.
@@ -322,6 +365,9 @@ bool T_ContainerPosition::Next() {
 }
 
 T_ChildEntry* T_ContainerPosition::FindFrom(T_ChildEntry* from, const T_NameAtom& name) const {
+  T_ChildList& children = container_->Children();
+  T_ChildEntry* found = nullptr;
+  if (from == children.First() && children.FindByName(name, &found)) return found;
   T_ChildEntry* entry = from;
   if (!name.HasOwnText()) {
     // Bound names compare by their entry alone, unless a child keeps its own text.
@@ -447,7 +493,7 @@ void T_ContainerPosition::RenameCurrent(T_NameAtom& name) {
   T_ChildEntry* holder = FindFrom(container_->Children().First(), name);
   if (holder == current_) return;
   if (holder != nullptr) ThrowDatabaseError(kErrExists);
-  AssignAtom(current_->name, name);
+  container_->Children().Rename(current_, name);
 }
 
 T_NotifyConnection* T_ContainerPosition::ConnectChildWatcher(T_Notify* notify) {
@@ -571,7 +617,7 @@ bool T_MultiNamePosition::MayTakeName(T_NameAtom&) { return true; }
 void T_MultiNamePosition::RenameCurrent(T_NameAtom& name) {
   if (current_ == nullptr) ThrowDatabaseError(kErrGeneral);
   BindAtom(name, Names());
-  AssignAtom(current_->name, name);
+  container_->Children().Rename(current_, name);
 }
 
 }  // namespace database

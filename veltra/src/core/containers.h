@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/name_atom.h"
+#include "core/name_index.h"
 #include "core/node.h"
 #include "core/position.h"
 #include "core/type_registry.h"
@@ -68,11 +69,22 @@ class T_ChildList {
   }
   const T_PositionIndex* Index() const { return index_; }
 
+  // The first entry whose name equals the atom, through the name index
+  // (made once the list is long enough). False when the index cannot
+  // answer: the caller walks the list.
+  bool FindByName(const T_NameAtom& name, T_ChildEntry** found);
+  // Gives the entry a new name, keeping the name index in step.
+  void Rename(T_ChildEntry* entry, const T_NameAtom& name);
+  // Forgets the name index; the next lookup that needs it makes it anew.
+  void DropNameIndex();
+  bool HasNameIndex() const { return names_ != nullptr; }
+
  private:
   T_ChildEntry* first_ = nullptr;
   T_ChildEntry* last_ = nullptr;
   int32_t count_ = 0;
   T_PositionIndex* index_ = nullptr;
+  T_NameIndex* names_ = nullptr;
 };
 
 class T_ContainerNode : public T_Node {

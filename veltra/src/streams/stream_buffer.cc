@@ -142,8 +142,15 @@ bool T_InBuffer::ReadBytes(void* bytes, int32_t count) {
     base_ += offset_;
     offset_ = filled_ = 0;
     if (count > kDirectRead) {
-      if (Receive(p, count) != count) Fail();
-      base_ += count;
+      // A callback reads "up to length bytes": a pipe or a decompressor
+      // answers in pieces, and only an answer of nothing ends the stream.
+      while (count > 0) {
+        int32_t got = Receive(p, count);
+        if (got == 0) Fail();
+        base_ += got;
+        p += got;
+        count -= got;
+      }
       return true;
     }
     int32_t got = Receive(buffer_, kSize);

@@ -128,8 +128,18 @@ TEST_F(StreamContainersTest, DamagedContainersFailTheLoad) {
     bool read_failure;  // else the internal code
     int32_t code;
   };
+  // A text over the name limit whose bytes would read as a plausible record
+  // ("b" = 7, running to the end of the refused text) if the reader went on
+  // after refusing it.
+  const Bytes disguised = Cat({ByteWriter().U32(128001).U32(128001 - 4).Text("b").U32(7).bytes(),
+                               Bytes(128001 - 4 - 5 - 4, 0)});
   const Case cases[] = {
       {"the same name twice in a dir", Cat({ByteWriter().U32(2).bytes(), Int("a", 1), Int("a", 2)}), false, kErrExists},
+      {"a record type name over the name limit", Cat({ByteWriter().U32(2).bytes(), Int("a", 1), disguised}),
+       false, kErrBadStream},
+      {"a record name over the name limit",
+       Cat({ByteWriter().U32(1).Text("int").U32(4 + 128001 + 4).U32(128001).Fill(128001, 'n').U32(5).bytes()}),
+       false, kErrBadStream},
       {"a child reading past its record", Cat({ByteWriter().U32(1).Text("int").U32(6).Text("a").U32(1).bytes()}), true, 0},
       {"more children than the bytes could hold", ByteWriter().U32(0x10000000).bytes(), true, 0},
       {"a record past the end of its parent",

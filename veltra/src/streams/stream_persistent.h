@@ -80,7 +80,8 @@ class T_PIStream : public T_InBuffer {
   // A new node of the current record's type, or null (the type registry asks
   // the unknown-type handlers).
   virtual NodeHolder MakeNode();
-  // The current record's name (a free atom; the container binds it).
+  // The current record's name, bound to the name registry (a name
+  // expression stays free, as the container's binding leaves it).
   virtual AtomRef RecordName();
   // Reads a record header and pushes its end; answers whether its type can
   // be made.
@@ -114,7 +115,9 @@ class T_PIStream : public T_InBuffer {
 
   // Reads the header, makes the saved node and loads it. The caller owns
   // the node. A bad header or a node that cannot be made raises code 6.
-  NodeHolder ReadStream();
+  // With an expected format-type name that differs from the one read, the
+  // answer is null and nothing is made or read beyond the header.
+  NodeHolder ReadStream(const char* expected_format = nullptr);
   // The format-type name read from the header.
   const std::string& FormatTypeName() const { return format_type_; }
 
