@@ -2,6 +2,8 @@
 // the effect's interfaces and its capability.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "plugins/magix/testing/magix_test_env.h"
 
 namespace {
@@ -18,6 +20,15 @@ TEST_F(EffectTest, TheHostObjectIsTakenOnce) {
   EXPECT_EQ(E_POINTER, Environment::plugin().setHost(&magix_host::App(), nullptr));
   EXPECT_EQ(E_POINTER, Environment::plugin().setHost(nullptr, nullptr));
   EXPECT_EQ(2, magix_host::App().references());
+}
+
+TEST_F(EffectTest, TheVersionTextNamesTheHostAndTheBuild) {
+  const char* version =
+      reinterpret_cast<const char*>(GetProcAddress(Environment::plugin().module, "gb_VersionString"));
+  ASSERT_NE(nullptr, version);
+  const std::string text = version;
+  EXPECT_EQ(0u, text.find("$VER: Mirelanta-Magix 4.0.289"));
+  EXPECT_EQ("(26.11.2020)", text.substr(text.size() - 12));
 }
 
 TEST_F(EffectTest, ClassObjectAnswersByInterfaceAndRemembersTheClass) {
