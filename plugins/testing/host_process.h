@@ -105,6 +105,27 @@ inline bool RunsOnAnotherThread(const std::function<void()>& work, DWORD millise
   return WaitForSingleObject(thread.get(), milliseconds) == WAIT_OBJECT_0;
 }
 
+// The crash dumps of programs whose name begins with `program` written at
+// or after `since` minus two seconds (dump times have a resolution of their
+// own); -1 when the folder cannot be told.
+inline int CrashDumpsSince(const char* program, FILETIME since) {
+  ULARGE_INTEGER value = {{since.dwLowDateTime, since.dwHighDateTime}};
+  value.QuadPart -= 20000000;
+  since = {value.LowPart, value.HighPart};
+  char folder[MAX_PATH] = "";
+  if (!GetEnvironmentVariableA("APPDATA", folder, sizeof(folder))) return -1;
+  const std::string pattern = std::string(folder) + "\\Korval\\CrashReport\\" + program + "*.dmp";
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return 0;
+  int count = 0;
+  do {
+    if (CompareFileTime(&found.ftLastWriteTime, &since) >= 0) ++count;
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  return count;
+}
+
 }  // namespace plugins_testing
 
 #endif  // PLUGINS_TESTING_HOST_PROCESS_H
