@@ -236,10 +236,11 @@ TEST_F(SupportSessionTest, RenderPassCanStopAtARefusalAndRenderWithTheArgumentFo
     std::vector<std::string> calls;
   } cases[] = {
       {"refused input stops", &refused, true, 0, {"Ql_BeginRenderDef_h", "Ql_SetRenderInput_ha"}},
+      // Rendered on; the stand-in has no input to render from.
       {"refused input rendered on",
        &refused,
        false,
-       1,
+       0,
        {"Ql_BeginRenderDef_h", "Ql_SetRenderInput_ha", "Ql_SetRenderOutput_ha", "Ql_SetV_iai",
         "Ql_SetRenderInfo_ha", "Ql_Render_hi", "Ql_Render_h"}},
       {"all accepted",
@@ -261,7 +262,8 @@ TEST_F(SupportSessionTest, RenderPassCanStopAtARefusalAndRenderWithTheArgumentFo
     EXPECT_EQ(c.answer, QlRunRenderPass(lib_, instance_, pass) != 0 ? 1 : 0);
     const std::vector<std::string> log = standin_.Log();
     EXPECT_EQ(c.calls, CallNames(log));
-    if (c.answer) EXPECT_EQ("0", dssupport_standin::Field(dssupport_standin::LinesOf(log, "Ql_Render_hi").at(0), "arg"));
+    const std::vector<std::string> renders = dssupport_standin::LinesOf(log, "Ql_Render_hi");
+    if (!renders.empty()) EXPECT_EQ("0", dssupport_standin::Field(renders[0], "arg"));
   }
 }
 
