@@ -1,36 +1,13 @@
 #include "edius_host/host_objects.h"
 
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 namespace edius_host {
 
-std::string GuidText(const GUID& guid) {
-  char text[40];
-  snprintf(text, sizeof(text), "{%08lX-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
-           static_cast<unsigned long>(guid.Data1), guid.Data2, guid.Data3, guid.Data4[0], guid.Data4[1],
-           guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5], guid.Data4[6], guid.Data4[7]);
-  return text;
-}
-
-std::string Narrow(const wchar_t* text) {
-  std::string narrow;
-  for (; text && *text; ++text) narrow += static_cast<char>(*text);
-  return narrow;
-}
-
 namespace {
 
-std::string Format(const char* format, ...) {
-  char text[512];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(text, sizeof(text), format, args);
-  va_end(args);
-  return text;
-}
+using standin_text::Format;
 
 }  // namespace
 
@@ -62,7 +39,7 @@ void HostLog::Clear() {
 // ---------------------------------------------------------------------------
 // Memory and images
 
-HostMemory::HostMemory(const std::vector<uint8_t>& bytes) : Object(IID_IUnknown), allocated_(true), bytes_(bytes) {}
+HostMemory::HostMemory(const std::vector<uint8_t>& bytes) : T_Object(IID_IUnknown), allocated_(true), bytes_(bytes) {}
 
 void* HostMemory::Allocate(uint32_t bytes, uint32_t) {
   bytes_.assign(bytes, 0);
@@ -71,7 +48,7 @@ void* HostMemory::Allocate(uint32_t bytes, uint32_t) {
 }
 
 HostImage::HostImage(const ImageSetup& setup)
-    : Object(IID_IUnknown),
+    : T_Object(IID_IUnknown),
       setup_(setup),
       pixels_(static_cast<size_t>(rowBytes()) * setup.height, setup.fill),
       alpha_(setup.alphaPlane ? static_cast<size_t>(setup.width) * setup.height : 0, 0xAA) {}
@@ -143,7 +120,7 @@ namespace {
 
 class RegistrationService final : public Object<edius::IRegistrationService> {
  public:
-  explicit RegistrationService(HostServices* host) : Object(IID_IUnknown), host_(host) {}
+  explicit RegistrationService(HostServices* host) : T_Object(IID_IUnknown), host_(host) {}
   HRESULT STDMETHODCALLTYPE Register(edius::ICtsPlugInInfo* info) override {
     if (!info) return E_POINTER;
     info->AddRef();
@@ -159,7 +136,7 @@ class RegistrationService final : public Object<edius::IRegistrationService> {
 // Copies the source's rows into the destination, as far as both reach.
 class CopyService final : public Object<edius::ICopyService> {
  public:
-  explicit CopyService(HostServices* host) : Object(IID_IUnknown), host_(host) {}
+  explicit CopyService(HostServices* host) : T_Object(IID_IUnknown), host_(host) {}
   HRESULT STDMETHODCALLTYPE Copy(edius::IHostImage* source, int64_t sourceArgument, edius::IHostImage* destination,
                                  int64_t destinationArgument, int32_t three) override {
     host_->log().Add(Format("copy args=%lld,%lld,%d", static_cast<long long>(sourceArgument),
@@ -179,7 +156,7 @@ class CopyService final : public Object<edius::ICopyService> {
 
 class NotificationService final : public Object<edius::INotificationService> {
  public:
-  explicit NotificationService(HostServices* host) : Object(IID_IUnknown), host_(host) {}
+  explicit NotificationService(HostServices* host) : T_Object(IID_IUnknown), host_(host) {}
   HRESULT STDMETHODCALLTYPE ProjectChanged(uint64_t context, IUnknown*) override {
     host_->log().Add(Format("project-changed context=%llu", static_cast<unsigned long long>(context)));
     return S_OK;
@@ -218,7 +195,7 @@ namespace {
 
 class Sequence final : public Object<edius::ISequence> {
  public:
-  explicit Sequence(const SequenceSetup& setup) : Object(IID_IUnknown), setup_(setup) {}
+  explicit Sequence(const SequenceSetup& setup) : T_Object(IID_IUnknown), setup_(setup) {}
   HRESULT STDMETHODCALLTYPE Reserved3() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetSize(int32_t* width, int32_t* height) override {
     *width = setup_.width;
@@ -245,7 +222,7 @@ class Sequence final : public Object<edius::ISequence> {
 
 class SequenceService final : public Object<edius::ISequenceService> {
  public:
-  explicit SequenceService(HostServices* host) : Object(IID_IUnknown), host_(host) {}
+  explicit SequenceService(HostServices* host) : T_Object(IID_IUnknown), host_(host) {}
   HRESULT STDMETHODCALLTYPE GetSequence(edius::ISequence** out, int32_t) override {
     if (!host_->sequence().available) return E_FAIL;
     *out = new Sequence(host_->sequence());
@@ -258,7 +235,7 @@ class SequenceService final : public Object<edius::ISequenceService> {
 
 class InOutService final : public Object<edius::IInOutService> {
  public:
-  explicit InOutService(HostServices* host) : Object(IID_IUnknown), host_(host) {}
+  explicit InOutService(HostServices* host) : T_Object(IID_IUnknown), host_(host) {}
   HRESULT STDMETHODCALLTYPE Reserved3() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE Reserved4() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE Reserved5() override { return E_NOTIMPL; }
@@ -278,7 +255,7 @@ class InOutService final : public Object<edius::IInOutService> {
 
 class PositionService final : public Object<edius::IPositionService> {
  public:
-  explicit PositionService(HostServices* host) : Object(IID_IUnknown), host_(host) {}
+  explicit PositionService(HostServices* host) : T_Object(IID_IUnknown), host_(host) {}
   HRESULT STDMETHODCALLTYPE Reserved3() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE Reserved4() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE Reserved5() override { return E_NOTIMPL; }
@@ -305,7 +282,7 @@ const ServiceName kServiceNames[] = {
 
 }  // namespace
 
-HostServices::HostServices() : Object(IID_IUnknown) {}
+HostServices::HostServices() : T_Object(IID_IUnknown) {}
 
 HostServices::~HostServices() {
   for (edius::ICtsPlugInInfo* info : registered_) info->Release();

@@ -14,11 +14,13 @@
 #include <vector>
 
 #include "edius/edius_interfaces.h"
+#include "standin/com_object.h"
+#include "standin/host_text.h"
 
 namespace edius_host {
 
-std::string GuidText(const GUID& guid);
-std::string Narrow(const wchar_t* text);
+using standin_text::GuidText;
+using standin_text::Narrow;
 
 // The host's log, written from any thread.
 class HostLog {
@@ -34,34 +36,8 @@ class HostLog {
   std::vector<std::string> lines_;
 };
 
-// Reference counting and QueryInterface for IUnknown and one interface.
 template <class Interface>
-class Object : public Interface {
- public:
-  explicit Object(const GUID& iid) : iid_(iid) {}
-  virtual ~Object() = default;
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, iid_)) {
-      *out = static_cast<Interface*>(this);
-      this->AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&count_)); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const LONG count = InterlockedDecrement(&count_);
-    if (count == 0) delete this;
-    return static_cast<ULONG>(count);
-  }
-  LONG references() const { return count_; }
-
- private:
-  GUID iid_;
-  volatile LONG count_ = 1;
-};
+using Object = standin_com::T_Object<Interface>;
 
 // A reference held for a scope.
 template <class T>
@@ -90,7 +66,7 @@ class Ref {
 
 class HostMemory final : public Object<edius::IHostMemory> {
  public:
-  HostMemory() : Object(IID_IUnknown) {}
+  HostMemory() : T_Object(IID_IUnknown) {}
   // A block holding `bytes` (none: a block never allocated).
   explicit HostMemory(const std::vector<uint8_t>& bytes);
   void* STDMETHODCALLTYPE Allocate(uint32_t bytes, uint32_t zero) override;
@@ -162,7 +138,7 @@ class HostImage final : public Object<edius::IHostImage> {
 
 class HostImageDescription final : public Object<edius::IHostImageDescription> {
  public:
-  explicit HostImageDescription(HostLog* log) : Object(IID_IUnknown), log_(log) {}
+  explicit HostImageDescription(HostLog* log) : T_Object(IID_IUnknown), log_(log) {}
   HRESULT STDMETHODCALLTYPE SetSize(int32_t width, int32_t height) override;
   HRESULT STDMETHODCALLTYPE SetBitsPerPixel(int32_t bits) override;
   HRESULT STDMETHODCALLTYPE SetPixelAspect(int32_t numerator, int32_t denominator) override;
