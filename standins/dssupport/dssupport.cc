@@ -31,6 +31,7 @@
 #endif
 
 #include "standin/call_record.h"
+#include "standin/host_text.h"
 #include "standin/record_bytes.h"
 
 #define STANDIN_EXPORT extern "C"
@@ -122,14 +123,7 @@ void Log(const std::string& line) {
   g_state->calls.Add(line);
 }
 
-std::string Format(const char* format, ...) {
-  char text[512];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(text, sizeof(text), format, args);
-  va_end(args);
-  return text;
-}
+using standin_text::Format;
 
 // True when a test asked this call to fail, counting the failure down.
 bool Failing(const char* name) {
