@@ -63,6 +63,14 @@ TEST_F(ObjectsTest, PrototypesAnswerTheInfoOfTheirKind) {
   }
 }
 
+TEST_F(ObjectsTest, VersionTextNamesThePlugIn) {
+  const auto* version = reinterpret_cast<const char*>(GetProcAddress(Host().module(), "gb_VersionString"));
+  ASSERT_NE(nullptr, version);
+  const std::string text = version;
+  EXPECT_EQ(0u, text.find("$VER: Mirelanta-Edius 4.0.289"));
+  EXPECT_EQ(text.size() - 12, text.rfind("(26.11.2020)"));
+}
+
 // A prototype answers only IUnknown and the info interface; an effect made
 // by CreateInstance also its renderer and its own kind's video interface.
 TEST_F(ObjectsTest, InterfacesAnsweredByPrototypesAndEffects) {
