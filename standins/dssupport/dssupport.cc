@@ -550,7 +550,7 @@ STANDIN_EXPORT int32_t Ql_DoEdit_ga(void* handle, const void* record) {
 STANDIN_EXPORT int32_t Ql_Read_giisi(void* handle, int32_t part, [[maybe_unused]] int32_t zero, void* buffer,
                                      int32_t size) {
   Gui* gui = FindGui(handle);
-  // Parts 4 and 5 hold the project as part 1 does.
+  // Reads of the session's fourth and fifth part answer the project as the first does.
   if (!gui || (part != 1 && part != 4 && part != 5)) {
     Log("Ql_Read_giisi " + Name(gui) + Format(" part=%d -> -1", part));
     return -1;
