@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "canvas_log.h"
 
@@ -152,22 +153,35 @@ void T_CanvasPainter::InvalidateMove(const T_GadRect* old_rect, const T_GadRect*
   if (whole_old && old_rect->Width() > 0 && old_rect->Height() > 0) {
     AddToRegion(erase ? erase_ : no_erase_, *old_rect, origin, 1);
   }
-  T_GdiObject<HRGN> old_region;
-  T_GdiObject<HRGN> new_region;
-  AddToRegion(old_region, *old_rect, origin);
-  AddToRegion(new_region, *new_rect, origin);
-  if (!old_region || !new_region) return;
+  // The parts that changed are taken from the boxes themselves and then
+  // grown by the one-pixel margin; differences of the grown boxes would be
+  // off by one column (or row) on each side and leave stale pixels.
+  const int32_t ox = OriginX(origin), oy = OriginY(origin);
+  T_GdiObject<HRGN> old_region(CreateRectRgn(old_rect->Left() + ox, old_rect->Top() + oy,
+                                             old_rect->Right() + 1 + ox, old_rect->Bottom() + 1 + oy));
+  T_GdiObject<HRGN> new_region(CreateRectRgn(new_rect->Left() + ox, new_rect->Top() + oy,
+                                             new_rect->Right() + 1 + ox, new_rect->Bottom() + 1 + oy));
   T_GdiObject<HRGN> part(CreateRectRgn(0, 0, 0, 0));
-  if (!part) return;
+  if (!old_region || !new_region || !part) return;
   // The newly covered part is drawn over; the uncovered part is erased.
   if (CombineRgn(part.Get(), new_region.Get(), old_region.Get(), RGN_DIFF) > NULLREGION) {
-    if (!no_erase_) no_erase_.Reset(CreateRectRgn(0, 0, 0, 0));
-    if (no_erase_) CombineRgn(no_erase_.Get(), no_erase_.Get(), part.Get(), RGN_OR);
+    AddGrownRegion(no_erase_, part.Get());
   }
   if (CombineRgn(part.Get(), old_region.Get(), new_region.Get(), RGN_DIFF) > NULLREGION) {
-    T_GdiObject<HRGN>& target = erase ? erase_ : no_erase_;
-    if (!target) target.Reset(CreateRectRgn(0, 0, 0, 0));
-    if (target) CombineRgn(target.Get(), target.Get(), part.Get(), RGN_OR);
+    AddGrownRegion(erase ? erase_ : no_erase_, part.Get());
+  }
+}
+
+void T_CanvasPainter::AddGrownRegion(T_GdiObject<HRGN>& target, HRGN part) {
+  const DWORD size = GetRegionData(part, 0, nullptr);
+  std::vector<unsigned char> bytes(size);
+  auto* data = reinterpret_cast<RGNDATA*>(bytes.data());
+  if (size == 0 || GetRegionData(part, size, data) != size) return;
+  const RECT* rects = reinterpret_cast<const RECT*>(data->Buffer);
+  for (DWORD i = 0; i < data->rdh.nCount; ++i) {
+    T_Own<T_GadRect> rect = T_GadRect::CreateRect(rects[i].left, rects[i].top, rects[i].right - 1,
+                                                  rects[i].bottom - 1);
+    if (rect) AddToRegion(target, *rect, nullptr);
   }
 }
 

@@ -128,6 +128,8 @@ class T_CanvasPainter : public virtual IDC_GadgetHost {
   // pixel on every side) to `target`.
   void AddToRegion(T_GdiObject<HRGN>& target, const T_GadRect& rect, const T_GadPoint* origin,
                    int32_t extra_growth = 0);
+  // Adds `part` (window coordinates) grown by one pixel on every side.
+  void AddGrownRegion(T_GdiObject<HRGN>& target, HRGN part);
   bool Outside(const T_GadRect& rect);
   void SetUpdateRect(const RECT& window_rect);
   void EmptyFontCache();
