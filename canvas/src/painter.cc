@@ -186,6 +186,7 @@ void T_CanvasPainter::AddGrownRegion(T_GdiObject<HRGN>& target, HRGN part) {
 }
 
 void T_CanvasPainter::SetUpdateRect(const RECT& window_rect) {
+  if (!update_rect_) return;  // the pool refused it at construction
   T_Own<T_GadPoint> origin = Origin();
   const int32_t ox = OriginX(origin.Get()), oy = OriginY(origin.Get());
   update_rect_->SetLeft(window_rect.left - ox);
@@ -219,7 +220,7 @@ void T_CanvasPainter::FlushInvalidation() {
       GetRgnBox(erase_.Get(), &box);
       SetUpdateRect(box);
       painting_ = true;
-      UpdateArea(*update_rect_);
+      if (update_rect_) UpdateArea(*update_rect_);
       painting_ = false;
       if (after_paint_) {
         // Drawn over, not erased: what arrived while painting must survive.

@@ -174,6 +174,11 @@ TEST(PainterTest, RecordExtentLimitsTheClientSize) {
     EXPECT_EQ(CanvasExtentHeight(), c.recorded_height) << c.height;
     DestroyWindow(child);
   }
+  // The window notifications record the painter's own window (200 x 150).
+  T_Own<T_GadgetHost> host = T_GadgetHost::Create(&parent);
+  host->PainterSized();
+  EXPECT_EQ(CanvasExtentWidth(), 1000);
+  EXPECT_EQ(CanvasExtentHeight(), 1000);
 }
 
 // ---------------------------------------------------------------------------
