@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,56 +14,33 @@
 
 namespace {
 
-struct HostRun {
-  std::vector<std::string> output;  // the host's lines
-  std::vector<std::string> log;     // the stand-in's lines
-};
+using plugins_testing::HasLine;
+using HostRun = plugins_testing::StandinHostRun;
 
 class HostProcessTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char temp[MAX_PATH];
-    GetTempPathA(sizeof(temp), temp);
-    const std::string base = std::string(temp) + "cyberlink-" + std::to_string(GetCurrentProcessId()) + "-";
-    store_ = base + "project.txt";
-    log_ = base + "standin.log";
-    DeleteFileA(store_.c_str());
-  }
-  void TearDown() override {
-    DeleteFileA(store_.c_str());
-    DeleteFileA(log_.c_str());
-  }
-
   HostRun Run(const std::string& arguments, const std::string& script = "",
               const std::function<void(DWORD)>& whileRunning = nullptr) {
-    DeleteFileA(log_.c_str());
-    SetEnvironmentVariableA("DSSUPPORT_STANDIN_LOG", log_.c_str());
-    SetEnvironmentVariableA("DSSUPPORT_STANDIN_SCRIPT", script.empty() ? nullptr : script.c_str());
     const std::string command = "\"" + dssupport_standin::WindowsPath(CYBERLINK_TEST_HOST_PATH) + "\" \"" +
                                 dssupport_standin::WindowsPath(CYBERLINK_PLUGIN_PATH) + "\" \"" + store_ + "\" " +
                                 arguments;
-    const plugins_testing::ChildRun child = plugins_testing::RunChildProcess(command, nullptr, whileRunning);
-    SetEnvironmentVariableA("DSSUPPORT_STANDIN_LOG", nullptr);
-    SetEnvironmentVariableA("DSSUPPORT_STANDIN_SCRIPT", nullptr);
-    EXPECT_EQ(0u, child.exitCode);
-    return {child.output, plugins_testing::FileLines(log_)};
+    const HostRun run = plugins_testing::RunHostWithStandin(command, log_, script, whileRunning);
+    EXPECT_EQ(0u, run.exitCode);
+    return run;
   }
 
-  static bool Has(const std::vector<std::string>& lines, const std::string& line) {
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-  }
-
-  std::string store_;
-  std::string log_;
+  plugins_testing::TempFiles files_{"cyberlink"};
+  const std::string store_ = files_.Path("project.txt");
+  const std::string log_ = files_.Path("standin.log");
 };
 
 TEST_F(HostProcessTest, TheKeyframesOfAChangedEditAreReloadedInANewProcess) {
   const HostRun edit = Run("filter create keyframes=2 edit", "set 6379626572");
-  EXPECT_TRUE(Has(edit.output, "create hr=0x00000000"));
-  EXPECT_TRUE(Has(edit.output, "edit hr=0x00000000"));
-  EXPECT_TRUE(Has(edit.output, "changed=1"));
-  EXPECT_TRUE(Has(edit.output, "keyframe 100 size=13"));
-  EXPECT_TRUE(Has(edit.output, "keyframe 200 size=13"));
+  EXPECT_TRUE(HasLine(edit.output, "create hr=0x00000000"));
+  EXPECT_TRUE(HasLine(edit.output, "edit hr=0x00000000"));
+  EXPECT_TRUE(HasLine(edit.output, "changed=1"));
+  EXPECT_TRUE(HasLine(edit.output, "keyframe 100 size=13"));
+  EXPECT_TRUE(HasLine(edit.output, "keyframe 200 size=13"));
   ASSERT_LE(4u, edit.log.size());
   const std::vector<std::string> settings(edit.log.begin(), edit.log.begin() + 5);
   const std::vector<std::string> expected = {"Ql_Version -> 1", "Ql_SetV_iai key=1 value=4 size=4",
@@ -72,32 +48,32 @@ TEST_F(HostProcessTest, TheKeyframesOfAChangedEditAreReloadedInANewProcess) {
                                              "Ql_SetV_iai key=2 value=1 size=4", "Ql_Slie_i host=7"};
   EXPECT_EQ(expected, settings);
   // The module keeps the library until it is unloaded itself.
-  EXPECT_TRUE(Has(edit.output, "unloaded support-library-loaded=0"));
+  EXPECT_TRUE(HasLine(edit.output, "unloaded support-library-loaded=0"));
 
   // The host's next run renders from the values it stored (a stored effect
   // is not created again: that would give it the empty default bin).
   const HostRun render = Run("filter render");
-  EXPECT_TRUE(Has(render.output, "loaded project=cyber keyframes=2"));
-  EXPECT_TRUE(Has(render.output, "render hr=0x00000000"));
+  EXPECT_TRUE(HasLine(render.output, "loaded project=cyber keyframes=2"));
+  EXPECT_TRUE(HasLine(render.output, "render hr=0x00000000"));
   EXPECT_EQ("6379626572",
             dssupport_standin::Field(dssupport_standin::LinesOf(render.log, "Ql_ObtainPrj_hai").at(0), "bytes"));
 }
 
 TEST_F(HostProcessTest, AStoredBinIsRenderedInANewProcessAndAnUnchangedEditKeepsIt) {
   const HostRun edit = Run("transition create edit", "set 6379626572");
-  EXPECT_TRUE(Has(edit.output, "saved project=cyber keyframes=0"));
+  EXPECT_TRUE(HasLine(edit.output, "saved project=cyber keyframes=0"));
 
   const HostRun render = Run("transition render");
-  EXPECT_TRUE(Has(render.output, "loaded project=cyber keyframes=0"));
-  EXPECT_TRUE(Has(render.output, "render hr=0x00000000"));
+  EXPECT_TRUE(HasLine(render.output, "loaded project=cyber keyframes=0"));
+  EXPECT_TRUE(HasLine(render.output, "render hr=0x00000000"));
   const std::vector<std::string> loads = dssupport_standin::LinesOf(render.log, "Ql_ObtainPrj_hai");
   ASSERT_EQ(1u, loads.size());
   EXPECT_EQ("6379626572", dssupport_standin::Field(loads[0], "bytes"));
 
   const HostRun unchanged = Run("transition edit", "frame 0 0");
-  EXPECT_TRUE(Has(unchanged.output, "edit hr=0x00000000"));
-  EXPECT_TRUE(Has(unchanged.output, "changed=0"));
-  EXPECT_TRUE(Has(unchanged.output, "saved project=cyber keyframes=0"));
+  EXPECT_TRUE(HasLine(unchanged.output, "edit hr=0x00000000"));
+  EXPECT_TRUE(HasLine(unchanged.output, "changed=0"));
+  EXPECT_TRUE(HasLine(unchanged.output, "saved project=cyber keyframes=0"));
 }
 
 // Answers every box the child shows with OK until it ends; collects the
@@ -121,8 +97,8 @@ TEST_F(HostProcessTest, AMissingSupportLibraryIsToldByABoxAtEveryAttempt) {
   QlRegistrySetup missing;  // no values while the child runs
   std::vector<std::string> boxes;
   const HostRun run = Run("filter create render", "", [&](DWORD id) { boxes = AnswerBoxes(id); });
-  EXPECT_TRUE(Has(run.output, "create hr=0x8007000e"));
-  EXPECT_TRUE(Has(run.output, "render hr=0x8007000e"));
+  EXPECT_TRUE(HasLine(run.output, "create hr=0x8007000e"));
+  EXPECT_TRUE(HasLine(run.output, "render hr=0x8007000e"));
   EXPECT_TRUE(run.log.empty());
   // The create (which stops at its failed instance) and the render each try again.
   ASSERT_EQ(2u, boxes.size());

@@ -275,7 +275,8 @@ TEST_F(RenderTest, OpenDialogCopiesTheSourceThrough) {
 TEST_F(RenderTest, FaultInTheRenderAnswersMinus100AndFreesTheLock) {
   auto effect = MakeEffect();
   standin_.FailCalls("RenderFault", 1);
-  const FILETIME start = plugins_testing::SecondsAgo(2);
+  FILETIME start;
+  GetSystemTimeAsFileTime(&start);
   const int before = plugins_testing::CrashDumpsSince("plugins_premiere_tests", start);
   EXPECT_EQ(-100, effect->Call(premiere::kSelectorRender));
   // The crash reporter left its dump.
