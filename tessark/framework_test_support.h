@@ -14,6 +14,7 @@
 #include "gtest/gtest.h"
 #include "tessark/com_ptr.h"
 #include "tessark/com_server.h"
+#include "tessark/enumerator.h"
 #include "tessark/trace.h"
 #include "tessark/value.h"
 
@@ -78,6 +79,17 @@ inline std::string BytesOf(IValue* value) {
 template <class T>
 std::string BytesOfDatum(const T& datum) {
   return std::string(reinterpret_cast<const char*>(&datum), sizeof datum);
+}
+
+// Every identifier an enumerator yields from where it stands.
+inline std::vector<GUID> CollectGuids(IEnumeratorGUID* walk) {
+  std::vector<GUID> seen;
+  while (walk->MoveNext() == S_OK) {
+    GUID id = GUID_NULL;
+    EXPECT_EQ(S_OK, walk->GetCurrentGUID(&id));
+    seen.push_back(id);
+  }
+  return seen;
 }
 
 inline GUID TypeOf(IValue* value) {

@@ -53,13 +53,7 @@ class ValueSetTest : public FrameworkTest, public testing::WithParamInterface<Se
   static std::vector<GUID> Keys(IValueSet* set) {
     TComPtr<IEnumeratorGUID> walk;
     EXPECT_EQ(S_OK, set->GetEnumerator(IEnumeratorGUID::kIid, walk.OutVoid()));
-    std::vector<GUID> keys;
-    while (walk->MoveNext() == S_OK) {
-      GUID key;
-      EXPECT_EQ(S_OK, walk->GetCurrentGUID(&key));
-      keys.push_back(key);
-    }
-    return keys;
+    return CollectGuids(walk.Get());
   }
 };
 
