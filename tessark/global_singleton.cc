@@ -3,7 +3,7 @@
 #include <cstring>
 #include <map>
 
-#include "object_name.h"
+#include "tessark/object_name.h"
 #include "tessark/com_ptr.h"
 #include "tessark/enumerator.h"
 #include "tessark/exception.h"

@@ -1,4 +1,4 @@
-#include "object_name.h"
+#include "tessark/object_name.h"
 
 #include <new>
 

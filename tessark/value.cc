@@ -2,7 +2,7 @@
 // data buffer that both keep their datum in.
 #include <cstring>
 
-#include "object_name.h"
+#include "tessark/object_name.h"
 #include "tessark/com_ptr.h"
 #include "tessark/com_server.h"
 #include "tessark/exception.h"

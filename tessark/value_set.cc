@@ -5,7 +5,7 @@
 #include <map>
 #include <type_traits>
 
-#include "object_name.h"
+#include "tessark/object_name.h"
 #include "tessark/com_ptr.h"
 #include "tessark/com_server.h"
 #include "tessark/exception.h"
