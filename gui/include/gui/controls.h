@@ -60,6 +60,7 @@ enum IDC_NotifyKind : int32_t {
   kNotifyDown = 2,
   kNotifyDoubleClick = 3,
   kNotifyReturn = 4,
+  kNotifyPathChanged = 4,  // the browse field's path
   kNotifyRequester = 5,
   kNotifyFocusGained = 6,
   kNotifyFocusLost = 7,
