@@ -16,25 +16,6 @@ namespace {
 bool g_pressed = false;
 HWND g_remembered_focus = nullptr;
 
-// A pen made and deleted for one drawing.
-class ScopedPen {
- public:
-  ScopedPen(HDC dc, COLORREF colour) : dc_(dc), pen_(CreatePen(PS_SOLID, 1, colour)) {
-    old_ = SelectObject(dc_, pen_);
-  }
-  ~ScopedPen() {
-    SelectObject(dc_, old_);
-    DeleteObject(pen_);
-  }
-  ScopedPen(const ScopedPen&) = delete;
-  ScopedPen& operator=(const ScopedPen&) = delete;
-
- private:
-  HDC dc_;
-  HPEN pen_;
-  HGDIOBJ old_;
-};
-
 }  // namespace
 
 struct IDC_NativeButton::SubclassRecord : IDC_DefaultPoolObject {
@@ -404,13 +385,13 @@ void IDC_NativeButton::Draw(const DRAWITEMSTRUCT* item) {
     RECT client;
     GetClientRect(hwnd_, &client);
     {
-      ScopedPen dark(item->hDC, button_colors::kHoverFrameDark);
+      IDC_PenScope dark(item->hDC, button_colors::kHoverFrameDark);
       MoveToEx(item->hDC, client.left, client.bottom - 1, nullptr);
       LineTo(item->hDC, client.left, client.top);
       LineTo(item->hDC, client.right - 1, client.top);
     }
     {
-      ScopedPen light(item->hDC, button_colors::kHoverFrameLight);
+      IDC_PenScope light(item->hDC, button_colors::kHoverFrameLight);
       MoveToEx(item->hDC, client.right - 1, client.top, nullptr);
       LineTo(item->hDC, client.right - 1, client.bottom - 1);
       LineTo(item->hDC, client.left - 1, client.bottom - 1);
