@@ -13,10 +13,9 @@ namespace {
 constexpr UINT kExitAfterException = 1;
 
 // The crash reporter decides; once it has taken the exception, the process
-// ends here, inside the filter, before anything unwinds. Unwinding to the
-// guard's handler would run the C++ cleanups of the frames in between (the
-// kickstart's holder), and when the exception is a C++ one the unwinder
-// resumes at a null address after the first cleanup and faults for ever.
+// ends here, inside the filter, before anything unwinds: the cleanups of the
+// frames in between (the kickstart's holder) would run in a process whose
+// state is no longer known.
 LONG ReportAndEnd(EXCEPTION_POINTERS* pointers) {
   const LONG decision = seh_ns::EntryExceptionFilter(pointers);
   if (decision == EXCEPTION_EXECUTE_HANDLER) TerminateProcess(GetCurrentProcess(), kExitAfterException);
