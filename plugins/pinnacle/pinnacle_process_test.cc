@@ -44,6 +44,7 @@ class HostProcessTest : public ::testing::Test {
     std::string command = "\"" + dssupport_standin::WindowsPath(RTFX_TEST_HOST_PATH) + "\" \"" +
                           dssupport_standin::WindowsPath(PINNACLE_PLUGIN_PATH) + "\" \"" + store_ + "\" " + arguments;
     const plugins_testing::ChildRun child = plugins_testing::RunChildProcess(command);
+    EXPECT_FALSE(child.timedOut) << "the host ran over its time and was ended";
     SetEnvironmentVariableA("DSSUPPORT_STANDIN_LOG", nullptr);
     SetEnvironmentVariableA("DSSUPPORT_STANDIN_SCRIPT", nullptr);
     HostRun run;

@@ -117,6 +117,7 @@ class HostProcessTest : public ::testing::Test {
     std::unique_ptr<BoxAnswerer> answerer;
     const plugins_testing::ChildRun child = plugins_testing::RunChildProcess(
         command, folder.c_str(), [&](DWORD process) { answerer.reset(new BoxAnswerer(process)); });
+    EXPECT_FALSE(child.timedOut) << "the host ran over its time and was ended";
     SetEnvironmentVariableA("PLUGINSUPPORT_STANDIN_LOG", nullptr);
     SetEnvironmentVariableA("PLUGINSUPPORT_STANDIN_SCRIPT", nullptr);
     HostRun run;

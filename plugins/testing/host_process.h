@@ -40,14 +40,45 @@ inline std::vector<std::string> FileLines(const std::string& path) {
 
 struct ChildRun {
   bool started = false;
+  bool timedOut = false;  // it ran over its time and was ended
   DWORD exitCode = 0;
   std::vector<std::string> output;  // standard output and error, by line
 };
 
+// The reading end of a child's output pipe and what has come through it.
+// Shared with the thread that reads it, which may outlive the run when
+// something the child started keeps the pipe open.
+struct PipeText {
+  explicit PipeText(HANDLE readEnd) : pipe(readEnd) {}
+  const T_Handle pipe;
+  std::string text;
+};
+
+// Reads `pipe` on a thread of its own until every writer is gone.
+inline HANDLE StartPipeReader(const std::shared_ptr<PipeText>& pipe) {
+  auto* keep = new std::shared_ptr<PipeText>(pipe);
+  HANDLE thread = CreateThread(
+      nullptr, 0,
+      [](void* context) -> DWORD {
+        const std::unique_ptr<std::shared_ptr<PipeText>> own(static_cast<std::shared_ptr<PipeText>*>(context));
+        PipeText& target = **own;
+        char block[4096];
+        DWORD got = 0;
+        while (ReadFile(target.pipe.get(), block, sizeof(block), &got, nullptr) && got > 0) {
+          target.text.append(block, got);
+        }
+        return 0;
+      },
+      keep, 0, nullptr);
+  if (!thread) delete keep;
+  return thread;
+}
+
 // Runs the command line in `folder` (null: this process's folder) with the
-// environment of this process, collects its output until it ends and waits
-// for it at most `milliseconds` (then it is ended). `whileRunning` runs
-// with the child's process id once it started, before its output is read.
+// environment of this process and collects its output. A child that runs
+// over `milliseconds` is ended (timedOut); its output is read on a thread of
+// its own, so a child that hangs cannot hold the test up. `whileRunning`
+// runs with the child's process id once it started.
 inline ChildRun RunChildProcess(std::string command, const char* folder = nullptr,
                                 const std::function<void(DWORD)>& whileRunning = nullptr,
                                 DWORD milliseconds = 60000) {
@@ -55,9 +86,9 @@ inline ChildRun RunChildProcess(std::string command, const char* folder = nullpt
   SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
   HANDLE readEnd = nullptr, writeEnd = nullptr;
   if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return run;
-  const T_Handle read(readEnd);
+  const auto pipe = std::make_shared<PipeText>(readEnd);
   std::unique_ptr<T_Handle> write(new T_Handle(writeEnd));
-  SetHandleInformation(read.get(), HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
   STARTUPINFOA startup = {};
   startup.cb = sizeof(startup);
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -74,14 +105,25 @@ inline ChildRun RunChildProcess(std::string command, const char* folder = nullpt
   if (!run.started) return run;
   const T_Handle child(process.hProcess);
   const T_Handle thread(process.hThread);
+  const T_Handle reader(StartPipeReader(pipe));
+  EXPECT_TRUE(reader) << "no thread to read the child's output";
   if (whileRunning) whileRunning(process.dwProcessId);
-  std::string text;
-  char block[4096];
-  DWORD got = 0;
-  while (ReadFile(read.get(), block, sizeof(block), &got, nullptr) && got > 0) text.append(block, got);
-  if (WaitForSingleObject(child.get(), milliseconds) != WAIT_OBJECT_0) TerminateProcess(child.get(), 99);
+  if (WaitForSingleObject(child.get(), milliseconds) != WAIT_OBJECT_0) {
+    run.timedOut = true;
+    TerminateProcess(child.get(), 99);
+    WaitForSingleObject(child.get(), 5000);
+  }
   GetExitCodeProcess(child.get(), &run.exitCode);
-  run.output = OutputLines(text);
+  // The output ends with the child unless something it started still holds
+  // the pipe; then the read is cancelled.
+  if (reader && WaitForSingleObject(reader.get(), 5000) != WAIT_OBJECT_0) {
+    CancelSynchronousIo(reader.get());
+    if (WaitForSingleObject(reader.get(), 5000) != WAIT_OBJECT_0) {
+      ADD_FAILURE() << "the child's output pipe stayed open after it ended";
+      return run;
+    }
+  }
+  run.output = OutputLines(pipe->text);
   return run;
 }
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "veltra/testing/memory_stream.h"
 #include "core/node.h"
 #include "core/root.h"
 #include "streams/stream_persistent.h"
+#include "veltra/testing/memory_stream.h"
 
 namespace database {
 namespace stream_test {
@@ -54,7 +54,7 @@ inline Bytes SaveAlone(T_Node& node) {
 inline NodeHolder LoadAlone(const Bytes& bytes) {
   veltra_test::MemoryStream mem(bytes);
   T_PIStream in(&veltra_test::MemoryStream::Callback, &mem, Types(), *Root());
-  return NodeHolder(in.ReadStream());
+  return in.ReadStream();
 }
 
 }  // namespace stream_test

@@ -8,14 +8,14 @@
 #include <string>
 
 #include "core/errors.h"
-#include "veltra/testing/library_fixture.h"
-#include "links/link_node.h"
 #include "core/path.h"
 #include "core/path_walker.h"
 #include "core/root.h"
 #include "core/tree_ops.h"
 #include "core/type_registry.h"
+#include "links/link_node.h"
 #include "values/value_request.h"
+#include "veltra/testing/library_fixture.h"
 
 namespace database {
 
@@ -23,7 +23,7 @@ class TreeBuilderFixture : public LibraryFixture {
  protected:
   // Makes a node of a built-in kind at the address, from the root.
   void Make(const char* text, BuiltinKind kind) {
-    NodeHolder node(Types().Create(*BuiltinTypeAtom(kind)));
+    NodeHolder node = Types().Create(*BuiltinTypeAtom(kind));
     InsertAtAddress(T_Address{nullptr, nullptr, text}, std::move(node), nullptr);
   }
   void MakeInt(const char* text, int32_t value) {

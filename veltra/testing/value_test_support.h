@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "core/errors.h"
-#include "gtest/gtest.h"
 #include "core/name_atom.h"
 #include "core/node.h"
 #include "core/position.h"
 #include "core/root.h"
 #include "core/type_registry.h"
+#include "gtest/gtest.h"
 #include "veltra/veltra.h"
 
 namespace database {
@@ -26,13 +26,13 @@ class T_NodeSlotPosition : public T_Position {
  public:
   explicit T_NodeSlotPosition(T_Node* node) : node_(node) {}
 
-  T_Position* Clone() const override { return new T_NodeSlotPosition(node_); }
+  PositionHolder Clone() const override { return PositionHolder(new T_NodeSlotPosition(node_)); }
   bool IsEqual(const T_Position& other) const override { return other.CurrentNode() == node_; }
   bool IsContainerEmpty() const override { return node_ == nullptr; }
   int32_t ChildCount() const override { return node_ != nullptr ? 1 : 0; }
   T_Node* Container() const override { return nullptr; }
   bool HasParent() const override { return false; }
-  T_Position* ParentPosition() const override { ThrowDatabaseError(kErrNoParent); }
+  PositionHolder ParentPosition() const override { ThrowDatabaseError(kErrNoParent); }
   T_NotifyConnection* ConnectContainerWatcher(T_Notify*) override { return nullptr; }
   bool ResolveStep(PathWalker&) override { return true; }
   void EnableEvents(bool) override {}
@@ -45,7 +45,7 @@ class T_NodeSlotPosition : public T_Position {
   bool IsMultiName() const override { return false; }
   bool SpareQuery() const override { return false; }
   T_CurrentKind CurrentKind() const override { return {0, nullptr, nullptr}; }
-  T_Position* Enter() override { return node_ != nullptr ? node_->OpenPosition(this) : nullptr; }
+  PositionHolder Enter() override { return node_ != nullptr ? node_->OpenPosition(this) : nullptr; }
   bool Begin() override { return node_ != nullptr; }
   bool GoToIndex(uint32_t index) override { return node_ != nullptr && index == 0; }
   uint32_t CurrentIndex() const override { return node_ != nullptr ? 0 : kNoIndex; }
@@ -55,10 +55,7 @@ class T_NodeSlotPosition : public T_Position {
   bool Match(const char*) override { return false; }
   bool MayRemove(bool) override { return false; }
   bool Remove(bool, bool) override { return false; }
-  int32_t Insert(T_NameAtom*, T_Node* node, bool) override {
-    ReleaseNode(node);
-    return kErrNotSupported;
-  }
+  InternalError Insert(T_NameAtom*, NodeHolder, bool) override { return kErrNotSupported; }
   void ReadRequest(T_ValueRequest& request) override {
     if (node_ == nullptr) ThrowDatabaseError(kErrNotSupported);
     node_->ReadRequest(request);
@@ -94,9 +91,10 @@ class ValueTest : public ::testing::Test {
 
   // Keeps the node (taken over) for the test and answers a position that
   // stands on it.
-  PositionHolder Place(T_Node* node) {
-    nodes_.emplace_back(node);
-    return PositionHolder(new T_NodeSlotPosition(node));
+  PositionHolder Place(NodeHolder node) {
+    T_Node* kept = node.get();
+    nodes_.push_back(std::move(node));
+    return PositionHolder(new T_NodeSlotPosition(kept));
   }
 
   std::vector<NodeHolder> nodes_;

@@ -362,6 +362,57 @@ TEST_F(StreamsTest, FormatTypeIsCheckedWhenExpected) {
   }
 }
 
+TEST_F(StreamsTest, CallbackAnsweringInPiecesLoadsALargeTree) {
+  // A pipe or a decompressor answers a read with what it has: here 1,000
+  // bytes at a time, also for the blocks read straight into a vector.
+  ASSERT_EQ(Veltra_MakeDir_tps(nullptr, nullptr, "/t"), 1);
+  std::vector<uint8_t> big(1 << 20);
+  for (size_t i = 0; i < big.size(); ++i) big[i] = uint8_t(i * 31 + (i >> 12));
+  ASSERT_EQ(Veltra_SetBin_tpssi(nullptr, nullptr, "/t/big", big.data(), int(big.size())), 1);
+  ASSERT_EQ(Veltra_Make32Bit_tpsi(nullptr, nullptr, "/t/after", 7), 1);
+  MemoryStream mem(SaveToMemory("/t"));
+  mem.read_chunk = 1000;
+  ASSERT_EQ(Veltra_Load_tpssav(nullptr, nullptr, "/u", nullptr, &MemoryStream::Callback, &mem), 1)
+      << Veltra_LastError();
+  ExpectSameTree("/t", "/u");
+}
+
+TEST_F(StreamsTest, HundredThousandNamedChildrenRoundTrip) {
+  constexpr int kChildren = 100000;
+  Veltra_Iterator t = Veltra_AllocMakeDir_tpsi(nullptr, nullptr, "/t", 1);
+  ASSERT_NE(t, nullptr);
+  char name[32];
+  for (int i = 0; i < kChildren; ++i) {
+    snprintf(name, sizeof name, "child%d", i);
+    ASSERT_EQ(Veltra_Make32Bit_tpsi(t, nullptr, name, i), 1) << name;
+  }
+  EXPECT_EQ(Veltra_Make32Bit_tpsi(t, nullptr, "child500", 0), 0) << "names stay unique";
+  EXPECT_EQ(Veltra_LastError(), 7);
+  Veltra_Free_t(t);
+  ASSERT_EQ(LoadFromMemory(SaveToMemory("/t"), "/u"), 1) << Veltra_LastError();
+  EXPECT_EQ(Veltra_GetMembers_tps(nullptr, nullptr, "/u"), kChildren);
+  for (int i : {0, 1, 4999, 77777, kChildren - 1}) {
+    snprintf(name, sizeof name, "/u/child%d", i);
+    int value = -1;
+    EXPECT_EQ(Veltra_Read32Bit_tpsi(nullptr, nullptr, name, &value), 1) << name;
+    EXPECT_EQ(value, i) << name;
+  }
+  // The order of the children is the order they were made in.
+  Veltra_Iterator u = Veltra_AllocIterator_tps(nullptr, nullptr, "/u");
+  ASSERT_NE(u, nullptr);
+  ASSERT_EQ(Veltra_Begin_t(u), 1);
+  for (int i = 0; i < kChildren; ++i) {
+    int value = -1;
+    Veltra_Read32Bit_tpsi(u, nullptr, nullptr, &value);
+    if (value != i) {
+      ADD_FAILURE() << "child " << i << " holds " << value;
+      break;
+    }
+    Veltra_Next_t(u);
+  }
+  Veltra_Free_t(u);
+}
+
 TEST_F(StreamsTest, PlacesAndNodesThatRefuse) {
   ASSERT_EQ(Veltra_MakeDir_tps(nullptr, nullptr, "/t"), 1);
   ASSERT_EQ(Veltra_Make32Bit_tpsi(nullptr, nullptr, "/t/v", 1), 1);
@@ -440,6 +491,35 @@ int Handler(Veltra_TypeQuery query) {
     return 1;
   }
   return log->answer;
+}
+
+TEST_F(StreamsTest, FormatTypeIsRefusedBeforeTheTreeIsRead) {
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    const char* expected;
+    int result;
+    int error;
+    std::vector<std::string> asked;  // of the unknown-type handler
+  };
+  const Case cases[] = {
+      // Nothing is made: the handler is not asked for the saved type (it
+      // never makes it available, so the expected format fails too).
+      {"another format", Join({Header("plugin.doc", "b"), U32(0)}), "a", 0, 4, {}},
+      {"the expected format", Join({Header("plugin.doc", "b"), U32(0)}), "b", 0, 4, {"plugin.doc"}},
+      // Nothing is read: a tree cut after its child count is not noticed.
+      {"another format, tree cut short", Join({Header("dir", "b"), U32(5)}), "a", 0, 4, {}},
+      {"the expected format, tree cut short", Join({Header("dir", "b"), U32(5)}), "b", 0, 1, {}},
+  };
+  for (const Case& c : cases) {
+    HandlerLog log;
+    ScopedHandler handler(Veltra_AllocUnknownTypeHandler_a2(Handler, &log));
+    EXPECT_EQ(LoadFromMemory(c.bytes, "/u", c.expected), c.result) << c.what;
+    EXPECT_EQ(Veltra_LastError(), c.error) << c.what;
+    EXPECT_EQ(log.asked, c.asked) << c.what;
+    EXPECT_EQ(Veltra_IsExists_tps(nullptr, nullptr, "/u"), c.result) << c.what;
+    Veltra_Remove_tpsi(nullptr, nullptr, "/u", 1);
+  }
 }
 
 TEST_F(StreamsTest, UnknownChildRecordsAreSkipped) {

@@ -1,8 +1,8 @@
 // Type handles, selectors and their debug output through the DLL.
 #include <string>
 
-#include "veltra/testing/debug_capture.h"
 #include "gtest/gtest.h"
+#include "veltra/testing/debug_capture.h"
 #include "veltra/veltra.h"
 
 namespace {

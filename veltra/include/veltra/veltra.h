@@ -10,6 +10,8 @@
  * An address is the triple (iterator or null, path object or null, path text
  * or null): start at the iterator (the root when null), follow the path
  * object, then the text.
+ *
+ * The library takes no locks: call it from one thread at a time.
  */
 #ifndef VELTRA_VELTRA_H_
 #define VELTRA_VELTRA_H_

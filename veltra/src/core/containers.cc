@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <utility>
 
 #include "base/mempool.h"
 #include "base/pattern.h"
@@ -31,7 +33,7 @@ template <class Node>
 class T_ContainerFactory : public T_TypeFactory {
  public:
   using T_TypeFactory::T_TypeFactory;
-  T_Node* Create() override { return new Node(); }
+  NodeHolder Create() override { return NodeHolder(new Node()); }
 };
 
 }  // namespace
@@ -51,7 +53,10 @@ T_PositionIndex::~T_PositionIndex() { IDL_FreeVec(array); }
 
 T_ChildList::T_ChildList() = default;
 
-T_ChildList::~T_ChildList() { delete index_; }
+T_ChildList::~T_ChildList() {
+  delete index_;
+  delete names_;
+}
 
 void T_ChildList::InsertBefore(T_ChildEntry* entry, T_ChildEntry* before) {
   if (before == nullptr) {
@@ -75,9 +80,11 @@ void T_ChildList::InsertBefore(T_ChildEntry* entry, T_ChildEntry* before) {
     ResetIndex();
   }
   ++count_;
+  if (names_ != nullptr && !names_->Add(entry, before == nullptr)) DropNameIndex();
 }
 
 void T_ChildList::Unlink(T_ChildEntry* entry) {
+  if (names_ != nullptr) names_->Remove(entry);
   if (entry->previous != nullptr) {
     entry->previous->next = entry->next;
   } else {
@@ -124,6 +131,41 @@ T_ChildEntry* T_ChildList::At(int32_t i) {
   return index_->array[i];
 }
 
+bool T_ChildList::FindByName(const T_NameAtom& name, T_ChildEntry** found) {
+  if (!T_NameIndex::Indexable(name)) return false;
+  if (names_ == nullptr) {
+    if (count_ < kNameIndexThreshold) return false;
+    try {
+      names_ = new T_NameIndex();
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    if (!names_->Build(first_)) {
+      DropNameIndex();
+      return false;
+    }
+  }
+  *found = names_->Find(name);
+  return true;
+}
+
+void T_ChildList::Rename(T_ChildEntry* entry, const T_NameAtom& name) {
+  if (names_ != nullptr) names_->Remove(entry);
+  try {
+    AssignAtom(entry->name, name);
+  } catch (...) {
+    // The old name stays; so does its place in the index.
+    if (names_ != nullptr && !names_->Add(entry, false)) DropNameIndex();
+    throw;
+  }
+  if (names_ != nullptr && !names_->Add(entry, false)) DropNameIndex();
+}
+
+void T_ChildList::DropNameIndex() {
+  delete names_;
+  names_ = nullptr;
+}
+
 int32_t T_ChildList::IndexOf(const T_ChildEntry* entry) const {
   int32_t index = 0;
   for (const T_ChildEntry* e = first_; e != nullptr && e != entry; e = e->next) ++index;
@@ -139,6 +181,8 @@ void T_ContainerNode::ReleaseContents() { ReleaseChildren(); }
 
 void T_ContainerNode::ReleaseChildren() {
   DropWatchers(watchers_);
+  // Nothing is looked up while the children go.
+  children_.DropNameIndex();
   while (T_ChildEntry* first = children_.First()) {
     if (first->node != nullptr) first->node->ReleaseContents();
     // Releasing a child may have changed the list; start again from its head.
@@ -154,13 +198,19 @@ bool T_ContainerNode::DeliverEvent(T_NotifyEvent& event) {
 }
 
 T_NameAtom* T_DirNode::TypeAtom() const { return BuiltinTypeAtom(BuiltinKind::kDir); }
-T_Position* T_DirNode::OpenPosition(T_Position*) { return new T_ContainerPosition(this); }
+PositionHolder T_DirNode::OpenPosition(T_Position*) {
+  return PositionHolder(new T_ContainerPosition(this));
+}
 
 T_NameAtom* T_AnonymousNode::TypeAtom() const { return BuiltinTypeAtom(BuiltinKind::kAnonymous); }
-T_Position* T_AnonymousNode::OpenPosition(T_Position*) { return new T_AnonymousPosition(this); }
+PositionHolder T_AnonymousNode::OpenPosition(T_Position*) {
+  return PositionHolder(new T_AnonymousPosition(this));
+}
 
 T_NameAtom* T_MultiNameNode::TypeAtom() const { return BuiltinTypeAtom(BuiltinKind::kMultiName); }
-T_Position* T_MultiNameNode::OpenPosition(T_Position*) { return new T_MultiNamePosition(this); }
+PositionHolder T_MultiNameNode::OpenPosition(T_Position*) {
+  return PositionHolder(new T_MultiNamePosition(this));
+}
 
 T_TypeFactory* NewContainerFactory(BuiltinKind kind, T_NameAtom* type) {
   switch (kind) {
@@ -180,7 +230,7 @@ T_ContainerPosition* T_ContainerPosition::NewSibling(T_ChildEntry* current) cons
   return new T_ContainerPosition(container_, current);
 }
 
-T_Position* T_ContainerPosition::Clone() const { return NewSibling(current_); }
+PositionHolder T_ContainerPosition::Clone() const { return PositionHolder(NewSibling(current_)); }
 
 bool T_ContainerPosition::IsEqual(const T_Position& other) const {
   if (other.Container() != container_) return false;
@@ -200,7 +250,7 @@ bool T_ContainerPosition::HasParent() const {
   return false;
 }
 
-T_Position* T_ContainerPosition::ParentPosition() const {
+PositionHolder T_ContainerPosition::ParentPosition() const {
   T_Node* remembered = container_;
   T_Node* node = container_->Parent();
   while (node != nullptr && node->IsPart()) {
@@ -208,12 +258,12 @@ T_Position* T_ContainerPosition::ParentPosition() const {
     node = node->Parent();
   }
   if (node != nullptr) {
-    PositionHolder parent(node->OpenPosition(nullptr));
+    PositionHolder parent = node->OpenPosition(nullptr);
     if (!parent) ThrowDatabaseError(kErrNoParent);
     parent->GoToNode(remembered);
-    return parent.release();
+    return parent;
   }
-  if (current_ != nullptr) return NewSibling(nullptr);
+  if (current_ != nullptr) return PositionHolder(NewSibling(nullptr));
   ThrowDatabaseError(kErrNoParent);
 }
 
@@ -270,7 +320,7 @@ T_CurrentKind T_ContainerPosition::CurrentKind() const {
   return T_CurrentKind{flags, node->TypeAtom(), nullptr};
 }
 
-T_Position* T_ContainerPosition::Enter() {
+PositionHolder T_ContainerPosition::Enter() {
   if (current_ == nullptr || current_->node == nullptr) return nullptr;
   return current_->node->OpenPosition(this);
 }
@@ -315,6 +365,9 @@ bool T_ContainerPosition::Next() {
 }
 
 T_ChildEntry* T_ContainerPosition::FindFrom(T_ChildEntry* from, const T_NameAtom& name) const {
+  T_ChildList& children = container_->Children();
+  T_ChildEntry* found = nullptr;
+  if (from == children.First() && children.FindByName(name, &found)) return found;
   T_ChildEntry* entry = from;
   if (!name.HasOwnText()) {
     // Bound names compare by their entry alone, unless a child keeps its own text.
@@ -350,7 +403,7 @@ bool T_ContainerPosition::MayRemove(bool recursive) {
   if (current_ == nullptr || current_->node == nullptr || !current_->node->IsContainer()) {
     return true;
   }
-  PositionHolder inside(current_->node->OpenPosition(this));
+  PositionHolder inside = current_->node->OpenPosition(this);
   if (!inside || inside->IsContainerEmpty()) return true;
   if (!recursive) return false;
   for (bool more = inside->Begin(); more; more = inside->Next()) {
@@ -363,7 +416,7 @@ bool T_ContainerPosition::Remove(bool recursive, bool events) {
   if (current_ == nullptr) ThrowDatabaseError(kErrGeneral);
   T_Node* node = current_->node;
   if (!recursive && node != nullptr && node->IsContainer()) {
-    PositionHolder inside(node->OpenPosition(this));
+    PositionHolder inside = node->OpenPosition(this);
     if (inside && !inside->IsContainerEmpty()) ThrowDatabaseError(kErrNotEmpty);
   }
   if (node != nullptr) node->ReleaseContents();
@@ -375,8 +428,7 @@ bool T_ContainerPosition::Remove(bool recursive, bool events) {
   return RaiseTreeEvent(TreeEvent::kRemoved, *this, container_->Watchers(), container_);
 }
 
-T_ChildEntry* T_ContainerPosition::AppendEntry(T_NameAtom* name, T_Node* node) {
-  NodeHolder owned(node);
+T_ChildEntry* T_ContainerPosition::AppendEntry(T_NameAtom* name, NodeHolder node) {
   auto* entry = new T_ChildEntry();
   if (name != nullptr) {
     try {
@@ -387,7 +439,7 @@ T_ChildEntry* T_ContainerPosition::AppendEntry(T_NameAtom* name, T_Node* node) {
     }
   }
   if (node != nullptr) node->SetParent(container_);
-  entry->node = owned.release();
+  entry->node = node.release();
   container_->Children().InsertBefore(entry, nullptr);
   current_ = entry;
   return entry;
@@ -399,12 +451,11 @@ void T_ContainerPosition::SendMadeEvent(bool events) {
   }
 }
 
-int32_t T_ContainerPosition::Insert(T_NameAtom* name, T_Node* node, bool events) {
-  NodeHolder owned(node);
+InternalError T_ContainerPosition::Insert(T_NameAtom* name, NodeHolder node, bool events) {
   if (name == nullptr) return kErrExists;
   BindAtom(*name, Names());
   if (FindFrom(container_->Children().First(), *name) != nullptr) return kErrExists;
-  AppendEntry(name, owned.release());
+  AppendEntry(name, std::move(node));
   SendMadeEvent(events);
   return kErrNone;
 }
@@ -442,7 +493,7 @@ void T_ContainerPosition::RenameCurrent(T_NameAtom& name) {
   T_ChildEntry* holder = FindFrom(container_->Children().First(), name);
   if (holder == current_) return;
   if (holder != nullptr) ThrowDatabaseError(kErrExists);
-  AssignAtom(current_->name, name);
+  container_->Children().Rename(current_, name);
 }
 
 T_NotifyConnection* T_ContainerPosition::ConnectChildWatcher(T_Notify* notify) {
@@ -503,8 +554,8 @@ bool T_AnonymousPosition::Match(const char*) {
   return false;
 }
 
-int32_t T_AnonymousPosition::Insert(T_NameAtom* name, T_Node* node, bool events) {
-  T_ChildEntry* entry = AppendEntry(nullptr, node);
+InternalError T_AnonymousPosition::Insert(T_NameAtom* name, NodeHolder node, bool events) {
+  T_ChildEntry* entry = AppendEntry(nullptr, std::move(node));
   if (name != nullptr) {
     const char* text = name->Text();
     const int64_t count = container_->Children().Count();
@@ -553,11 +604,10 @@ bool T_MultiNamePosition::Find(T_NameAtom& name) {
   return current_ != nullptr;
 }
 
-int32_t T_MultiNamePosition::Insert(T_NameAtom* name, T_Node* node, bool events) {
-  NodeHolder owned(node);
+InternalError T_MultiNamePosition::Insert(T_NameAtom* name, NodeHolder node, bool events) {
   if (name == nullptr) return kErrExists;
   BindAtom(*name, Names());
-  AppendEntry(name, owned.release());
+  AppendEntry(name, std::move(node));
   SendMadeEvent(events);
   return kErrNone;
 }
@@ -567,7 +617,7 @@ bool T_MultiNamePosition::MayTakeName(T_NameAtom&) { return true; }
 void T_MultiNamePosition::RenameCurrent(T_NameAtom& name) {
   if (current_ == nullptr) ThrowDatabaseError(kErrGeneral);
   BindAtom(name, Names());
-  AssignAtom(current_->name, name);
+  container_->Children().Rename(current_, name);
 }
 
 }  // namespace database

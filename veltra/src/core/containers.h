@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/name_atom.h"
+#include "core/name_index.h"
 #include "core/node.h"
 #include "core/position.h"
 #include "core/type_registry.h"
@@ -68,11 +69,22 @@ class T_ChildList {
   }
   const T_PositionIndex* Index() const { return index_; }
 
+  // The first entry whose name equals the atom, through the name index
+  // (made once the list is long enough). False when the index cannot
+  // answer: the caller walks the list.
+  bool FindByName(const T_NameAtom& name, T_ChildEntry** found);
+  // Gives the entry a new name, keeping the name index in step.
+  void Rename(T_ChildEntry* entry, const T_NameAtom& name);
+  // Forgets the name index; the next lookup that needs it makes it anew.
+  void DropNameIndex();
+  bool HasNameIndex() const { return names_ != nullptr; }
+
  private:
   T_ChildEntry* first_ = nullptr;
   T_ChildEntry* last_ = nullptr;
   int32_t count_ = 0;
   T_PositionIndex* index_ = nullptr;
+  T_NameIndex* names_ = nullptr;
 };
 
 class T_ContainerNode : public T_Node {
@@ -100,25 +112,25 @@ class T_ContainerNode : public T_Node {
 
 class T_DirNode : public T_ContainerNode {
  public:
-  T_Node* Clone() override { return new T_DirNode(); }
+  NodeHolder Clone() override { return NodeHolder(new T_DirNode()); }
   T_NameAtom* TypeAtom() const override;
-  T_Position* OpenPosition(T_Position* at) override;
+  PositionHolder OpenPosition(T_Position* at) override;
 };
 
 class T_AnonymousNode : public T_ContainerNode {
  public:
-  T_Node* Clone() override { return new T_AnonymousNode(); }
+  NodeHolder Clone() override { return NodeHolder(new T_AnonymousNode()); }
   bool IsAnonymous() const override { return true; }
   T_NameAtom* TypeAtom() const override;
-  T_Position* OpenPosition(T_Position* at) override;
+  PositionHolder OpenPosition(T_Position* at) override;
 };
 
 class T_MultiNameNode : public T_ContainerNode {
  public:
-  T_Node* Clone() override { return new T_MultiNameNode(); }
+  NodeHolder Clone() override { return NodeHolder(new T_MultiNameNode()); }
   bool IsMultiName() const override { return true; }
   T_NameAtom* TypeAtom() const override;
-  T_Position* OpenPosition(T_Position* at) override;
+  PositionHolder OpenPosition(T_Position* at) override;
 };
 
 // The position of a "dir" (and the base of the other two): a container and
@@ -128,13 +140,13 @@ class T_ContainerPosition : public T_Position {
   explicit T_ContainerPosition(T_ContainerNode* container, T_ChildEntry* current = nullptr)
       : container_(container), current_(current) {}
 
-  T_Position* Clone() const override;
+  PositionHolder Clone() const override;
   bool IsEqual(const T_Position& other) const override;
   bool IsContainerEmpty() const override;
   int32_t ChildCount() const override;
   T_Node* Container() const override;
   bool HasParent() const override;
-  T_Position* ParentPosition() const override;
+  PositionHolder ParentPosition() const override;
   T_NotifyConnection* ConnectContainerWatcher(T_Notify* notify) override;
   bool ResolveStep(PathWalker& walker) override;
   void EnableEvents(bool enable) override;
@@ -147,7 +159,7 @@ class T_ContainerPosition : public T_Position {
   bool IsMultiName() const override;
   bool SpareQuery() const override;
   T_CurrentKind CurrentKind() const override;
-  T_Position* Enter() override;
+  PositionHolder Enter() override;
   bool Begin() override;
   bool GoToIndex(uint32_t index) override;
   uint32_t CurrentIndex() const override;
@@ -157,7 +169,7 @@ class T_ContainerPosition : public T_Position {
   bool Match(const char* pattern) override;
   bool MayRemove(bool recursive) override;
   bool Remove(bool recursive, bool events) override;
-  int32_t Insert(T_NameAtom* name, T_Node* node, bool events) override;
+  InternalError Insert(T_NameAtom* name, NodeHolder node, bool events) override;
   void ReadRequest(T_ValueRequest& request) override;
   void WriteRequest(T_ValueRequest& request, bool events) override;
   T_NameAtom* TypeAtom() const override;
@@ -175,7 +187,7 @@ class T_ContainerPosition : public T_Position {
  protected:
   // Appends a new entry for the node under the name (copied) and makes it
   // current; the node's parent becomes the container.
-  T_ChildEntry* AppendEntry(T_NameAtom* name, T_Node* node);
+  T_ChildEntry* AppendEntry(T_NameAtom* name, NodeHolder node);
   void SendMadeEvent(bool events);
   // The first entry from `from` on whose name equals the atom, or null.
   T_ChildEntry* FindFrom(T_ChildEntry* from, const T_NameAtom& name) const;
@@ -194,7 +206,7 @@ class T_AnonymousPosition : public T_ContainerPosition {
 
   bool Find(T_NameAtom& name) override;
   bool Match(const char* pattern) override;
-  int32_t Insert(T_NameAtom* name, T_Node* node, bool events) override;
+  InternalError Insert(T_NameAtom* name, NodeHolder node, bool events) override;
   T_NameAtom* CurrentName() override;
   bool MayTakeName(T_NameAtom& name) override;
   void RenameCurrent(T_NameAtom& name) override;
@@ -211,7 +223,7 @@ class T_MultiNamePosition : public T_ContainerPosition {
   using T_ContainerPosition::T_ContainerPosition;
 
   bool Find(T_NameAtom& name) override;
-  int32_t Insert(T_NameAtom* name, T_Node* node, bool events) override;
+  InternalError Insert(T_NameAtom* name, NodeHolder node, bool events) override;
   bool MayTakeName(T_NameAtom& name) override;
   void RenameCurrent(T_NameAtom& name) override;
 

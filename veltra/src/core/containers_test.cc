@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "core/errors.h"
-#include "veltra/testing/library_fixture.h"
 #include "core/path_walker.h"
 #include "core/root.h"
 #include "core/tree_ops.h"
+#include "veltra/testing/library_fixture.h"
 
 namespace database {
 namespace {
@@ -26,7 +26,7 @@ class T_TestLeaf : public T_Node {
   void ReleaseContents() override {
     if (g_log) g_log->push_back("release " + tag_);
   }
-  T_Node* Clone() override { return new T_TestLeaf(tag_); }
+  NodeHolder Clone() override { return NodeHolder(new T_TestLeaf(tag_)); }
   T_NameAtom* TypeAtom() const override { return BuiltinTypeAtom(BuiltinKind::kInt); }
 
  private:
@@ -35,15 +35,16 @@ class T_TestLeaf : public T_Node {
 
 class ContainerTest : public LibraryFixture {
  protected:
-  // Inserts a child under the name through a position on the container.
+  // Inserts a child (taken over) under the name through a position on the
+  // container.
   static int32_t InsertInto(T_ContainerNode& container, const char* name, T_Node* node) {
-    PositionHolder at(container.OpenPosition(nullptr));
+    PositionHolder at = container.OpenPosition(nullptr);
     AtomRef atom(NewFreeAtom(name));
-    return at->Insert(atom.Get(), node, false);
+    return at->Insert(atom.Get(), NodeHolder(node), false);
   }
   static std::vector<std::string> NamesOf(T_ContainerNode& container) {
     std::vector<std::string> names;
-    PositionHolder at(container.OpenPosition(nullptr));
+    PositionHolder at = container.OpenPosition(nullptr);
     for (bool more = at->Begin(); more; more = at->Next()) names.push_back(at->CurrentName()->Text());
     return names;
   }
@@ -60,8 +61,8 @@ TEST_F(ContainerTest, DirKeepsNamesUniqueAndReleasesTheRefusedNode) {
   EXPECT_EQ(InsertInto(dir, "a", new T_TestLeaf("second")), kErrExists);
   EXPECT_EQ(g_live_leaves, live) << "the refused node is released";
   EXPECT_EQ(dir.Children().Count(), 1);
-  PositionHolder at(dir.OpenPosition(nullptr));
-  EXPECT_EQ(at->Insert(nullptr, new T_TestLeaf("nameless"), false), kErrExists);
+  PositionHolder at = dir.OpenPosition(nullptr);
+  EXPECT_EQ(at->Insert(nullptr, NodeHolder(new T_TestLeaf("nameless")), false), kErrExists);
   EXPECT_EQ(g_live_leaves, live);
 }
 
@@ -70,7 +71,7 @@ TEST_F(ContainerTest, MultinameRepeatsNamesAndFindsThemInTurn) {
   EXPECT_EQ(InsertInto(multi, "a", new T_TestLeaf("a1")), kErrNone);
   EXPECT_EQ(InsertInto(multi, "b", new T_TestLeaf("b")), kErrNone);
   EXPECT_EQ(InsertInto(multi, "a", new T_TestLeaf("a2")), kErrNone);
-  PositionHolder at(multi.OpenPosition(nullptr));
+  PositionHolder at = multi.OpenPosition(nullptr);
   ASSERT_TRUE(FindByText(*at, "a"));
   EXPECT_EQ(at->CurrentIndex(), 0u);
   ASSERT_TRUE(FindByText(*at, "a"));
@@ -83,7 +84,7 @@ TEST_F(ContainerTest, MultinameRepeatsNamesAndFindsThemInTurn) {
 TEST_F(ContainerTest, AnonymousNamesArePositions) {
   T_AnonymousNode anon;
   for (const char* tag : {"x", "y", "z"}) InsertInto(anon, ".", new T_TestLeaf(tag));
-  PositionHolder at(anon.OpenPosition(nullptr));
+  PositionHolder at = anon.OpenPosition(nullptr);
   struct Case {
     const char* name;
     int32_t index;  // -1: none
@@ -111,7 +112,7 @@ TEST_F(ContainerTest, RenameInADir) {
   T_DirNode dir;
   InsertInto(dir, "a", new T_TestLeaf("a"));
   InsertInto(dir, "b", new T_TestLeaf("b"));
-  PositionHolder at(dir.OpenPosition(nullptr));
+  PositionHolder at = dir.OpenPosition(nullptr);
   ASSERT_TRUE(FindByText(*at, "a"));
   AtomRef same(NewFreeAtom("a"));
   at->RenameCurrent(*same);
@@ -143,7 +144,7 @@ TEST_F(ContainerTest, ReorderMovesBeforeTheChildCountedBeforeTheMove) {
   for (const Case& c : cases) {
     T_DirNode dir;
     for (const char* name : {"A", "B", "C", "D"}) InsertInto(dir, name, new T_TestLeaf(name));
-    PositionHolder at(dir.OpenPosition(nullptr));
+    PositionHolder at = dir.OpenPosition(nullptr);
     ASSERT_TRUE(at->GoToIndex(c.from));
     T_Node* moved = at->CurrentNode();
     at->MoveToIndex(c.to, true);
@@ -158,7 +159,7 @@ TEST_F(ContainerTest, RemovalOfAFilledContainerNeedsTheRecursiveFlag) {
   InsertInto(*inner, "leaf", new T_TestLeaf("leaf"));
   InsertInto(dir, "inner", inner);
   InsertInto(dir, "after", new T_TestLeaf("after"));
-  PositionHolder at(dir.OpenPosition(nullptr));
+  PositionHolder at = dir.OpenPosition(nullptr);
   ASSERT_TRUE(FindByText(*at, "inner"));
   EXPECT_FALSE(at->MayRemove(false));
   EXPECT_TRUE(at->MayRemove(true));
@@ -215,7 +216,7 @@ TEST_F(ContainerTest, NodeKindsAndRoots) {
     }
     if (node != &dir) ReleaseNode(node);
   }
-  NodeHolder copy(dir.Clone());
+  NodeHolder copy = dir.Clone();
   EXPECT_STREQ(copy->TypeAtom()->Text(), "dir");
   EXPECT_EQ(static_cast<T_DirNode*>(copy.get())->Children().Count(), 0) << "clones are empty";
 }
@@ -223,7 +224,7 @@ TEST_F(ContainerTest, NodeKindsAndRoots) {
 TEST_F(ContainerTest, ExchangeSwapsTheNodeOfTheCurrentEntry) {
   T_DirNode dir;
   InsertInto(dir, "slot", new T_TestLeaf("old"));
-  PositionHolder at(dir.OpenPosition(nullptr));
+  PositionHolder at = dir.OpenPosition(nullptr);
   ASSERT_TRUE(at->Begin());
   auto* fresh = new T_TestLeaf("new");
   NodeHolder old(at->ExchangeNode(fresh));
@@ -239,7 +240,7 @@ TEST_F(ContainerTest, IndexIsBuiltLazilyAndResetByRemovals) {
   }
   T_ChildList& children = dir.Children();
   EXPECT_EQ(children.Index(), nullptr);
-  PositionHolder at(dir.OpenPosition(nullptr));
+  PositionHolder at = dir.OpenPosition(nullptr);
   ASSERT_TRUE(at->GoToIndex(700));
   ASSERT_NE(children.Index(), nullptr);
   EXPECT_EQ(children.Index()->used, 800);
@@ -280,17 +281,17 @@ TEST_F(ContainerTest, PathBelowALeafCannotBeEntered) {
 }
 
 TEST_F(ContainerTest, ParentPositionsClimbToTheTop) {
-  PositionHolder top(Root()->RootNode()->OpenPosition(nullptr));
+  PositionHolder top = Root()->RootNode()->OpenPosition(nullptr);
   EXPECT_FALSE(top->HasParent());
   auto* root = static_cast<T_DirNode*>(Root()->RootNode());
   InsertInto(*root, "p", new T_DirNode());
   ASSERT_TRUE(FindByText(*top, "p"));
   EXPECT_TRUE(top->HasParent());
-  PositionHolder up(top->ParentPosition());
+  PositionHolder up = top->ParentPosition();
   EXPECT_FALSE(up->AtChild());
   EXPECT_EQ(up->Container(), root);
   try {
-    PositionHolder none(up->ParentPosition());
+    PositionHolder none = up->ParentPosition();
     ADD_FAILURE() << "nothing above the top";
   } catch (const error_type& error) {
     EXPECT_EQ(error.code, kErrNoParent);

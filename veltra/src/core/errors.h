@@ -48,16 +48,16 @@ constexpr int32_t kPublicNotFound = 3;
 // The internal error object, thrown by value and caught by constant reference
 // at the export boundary.
 struct error_type {
-  int32_t code;
+  InternalError code;
 };
 
 // Raises the internal error object with `code`.
-[[noreturn]] void ThrowDatabaseError(int32_t code);
+[[noreturn]] void ThrowDatabaseError(InternalError code);
 
 // Internal code -> public code; every code it does not know gives 1.
 int32_t InternalToPublicError(int32_t internal);
 // Public code -> internal code; every code it does not know gives 1.
-int32_t PublicToInternalError(int32_t public_code);
+InternalError PublicToInternalError(int32_t public_code);
 
 // The library-wide last error (a public code), a plain global: the library is
 // used from one thread at a time.

@@ -1,35 +1,33 @@
-// The exported handles and the internal objects behind them.
+// The exported handles and the internal records behind them: every handle is
+// the address of its record, converted by one pair of overloads per type.
 #ifndef VELTRA_SRC_CORE_HANDLES_H_
 #define VELTRA_SRC_CORE_HANDLES_H_
 
-#include "core/iterator.h"
-#include "core/path.h"
 #include "veltra/veltra.h"
 
 namespace database {
 
+class T_Path;
 class T_Selector;
+struct T_IteratorHandle;
+struct T_Notify;
+struct T_NotifyPool;
 struct T_TypeHandle;
 
-inline T_Path* FromHandle(Veltra_Path path) { return reinterpret_cast<T_Path*>(path); }
-inline Veltra_Path ToHandle(T_Path* path) { return reinterpret_cast<Veltra_Path>(path); }
+// (public handle, record) of every handle the conversions serve.
+#define VELTRA_HANDLE_RECORDS(X)         \
+  X(Veltra_Path, T_Path)                 \
+  X(Veltra_Iterator, T_IteratorHandle)   \
+  X(Veltra_Type, T_TypeHandle)           \
+  X(Veltra_Selector, T_Selector)         \
+  X(Veltra_Notify, T_Notify)             \
+  X(Veltra_NotifyPool, T_NotifyPool)
 
-inline T_IteratorHandle* FromHandle(Veltra_Iterator iterator) {
-  return reinterpret_cast<T_IteratorHandle*>(iterator);
-}
-inline Veltra_Iterator ToHandle(T_IteratorHandle* iterator) {
-  return reinterpret_cast<Veltra_Iterator>(iterator);
-}
-
-inline T_TypeHandle* FromHandle(Veltra_Type type) { return reinterpret_cast<T_TypeHandle*>(type); }
-inline Veltra_Type ToHandle(T_TypeHandle* type) { return reinterpret_cast<Veltra_Type>(type); }
-
-inline T_Selector* FromHandle(Veltra_Selector selector) {
-  return reinterpret_cast<T_Selector*>(selector);
-}
-inline Veltra_Selector ToHandle(T_Selector* selector) {
-  return reinterpret_cast<Veltra_Selector>(selector);
-}
+#define VELTRA_HANDLE_CONVERSIONS(Handle, Record)                                      \
+  inline Record* FromHandle(Handle handle) { return reinterpret_cast<Record*>(handle); } \
+  inline Handle ToHandle(Record* record) { return reinterpret_cast<Handle>(record); }
+VELTRA_HANDLE_RECORDS(VELTRA_HANDLE_CONVERSIONS)
+#undef VELTRA_HANDLE_CONVERSIONS
 
 }  // namespace database
 

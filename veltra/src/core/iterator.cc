@@ -23,7 +23,7 @@ void FreeIteratorHandle(T_IteratorHandle* handle) {
 
 void FollowAndEnter(PositionHolder& position) {
   while (position->AtChild() && (position->IsContainer() || position->IsLink())) {
-    PositionHolder inside(position->Enter());
+    PositionHolder inside = position->Enter();
     if (!inside) ThrowDatabaseError(kErrCannotEnter);
     position = std::move(inside);
   }
@@ -33,7 +33,7 @@ void FollowLinks(PositionHolder& position) {
   while (position && position->AtChild() && position->IsLink()) {
     PositionHolder target;
     try {
-      target.reset(position->Enter());
+      target = position->Enter();
     } catch (const error_type&) {
       target.reset();
     }
@@ -45,20 +45,13 @@ void EnterDesignated(PositionHolder& position) {
   FollowLinks(position);
   if (!position) ThrowDatabaseError(kErrNotFound);
   if (!position->AtChild()) return;
-  PositionHolder inside(position->Enter());
+  PositionHolder inside = position->Enter();
   if (!inside) ThrowDatabaseError(kErrCannotEnter);
   position = std::move(inside);
 }
 
 void ParentSteps(PositionHolder& position, int32_t n) {
-  for (int32_t i = 0; i < n; ++i) position.reset(position->ParentPosition());
-}
-
-int32_t InsertIntoDesignated(PositionHolder position, T_NameAtom* name, T_Node* node,
-                             bool events) {
-  NodeHolder owned(node);
-  EnterDesignated(position);
-  return position->Insert(name, owned.release(), events);
+  for (int32_t i = 0; i < n; ++i) position = position->ParentPosition();
 }
 
 }  // namespace database

@@ -35,9 +35,6 @@ void FollowLinks(PositionHolder& position);
 void EnterDesignated(PositionHolder& position);
 // Replaces the position n times by its parent position (code 8 at the top).
 void ParentSteps(PositionHolder& position, int32_t n);
-// Follows links, enters the designated node and inserts the node under the
-// name there; answers the insert's code (0 or 12). The node is taken over.
-int32_t InsertIntoDesignated(PositionHolder position, T_NameAtom* name, T_Node* node, bool events);
 
 }  // namespace database
 

@@ -95,7 +95,7 @@ Veltra_Iterator Veltra_AllocIterator_tpsiii(Veltra_Iterator iterator, Veltra_Pat
 
 Veltra_Iterator Veltra_Clone_t(Veltra_Iterator iterator) {
   return RaisingExport<Veltra_Iterator>(nullptr, [&] {
-    return Wrap(PositionHolder(PositionOf(iterator).Clone()));
+    return Wrap(PositionOf(iterator).Clone());
   });
 }
 
@@ -115,7 +115,7 @@ int Veltra_IsEqual_tt(Veltra_Iterator a, Veltra_Iterator b) {
 
 Veltra_Iterator Veltra_AllocParent_ti(Veltra_Iterator iterator, int levels) {
   return RaisingExport<Veltra_Iterator>(nullptr, [&] {
-    PositionHolder position(PositionOf(iterator).Clone());
+    PositionHolder position = PositionOf(iterator).Clone();
     if (levels != 0) ParentSteps(position, levels < 0 ? 1 : levels);
     return Wrap(std::move(position));
   });
@@ -123,7 +123,7 @@ Veltra_Iterator Veltra_AllocParent_ti(Veltra_Iterator iterator, int levels) {
 
 Veltra_Iterator Veltra_AllocEnter_t(Veltra_Iterator iterator) {
   return RaisingExport<Veltra_Iterator>(nullptr, [&] {
-    PositionHolder inside(PositionOf(iterator).Enter());
+    PositionHolder inside = PositionOf(iterator).Enter();
     if (!inside) ThrowDatabaseError(kErrCannotEnter);
     return Wrap(std::move(inside));
   });

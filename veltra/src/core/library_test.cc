@@ -1,7 +1,7 @@
 #include "core/library.h"
 
-#include "gtest/gtest.h"
 #include "core/root.h"
+#include "gtest/gtest.h"
 #include "veltra/veltra.h"
 
 namespace database {

@@ -67,6 +67,7 @@ T_NameRegistry::~T_NameRegistry() {
     entries.push_back(reinterpret_cast<T_NameRegistryEntry*>(node));
   }
   tree_.Init(CompareTexts);
+  by_hash_.Clear();
   for (T_NameRegistryEntry* entry : entries) {
     PoolFreeMem(text_pool_, const_cast<char*>(entry->text));
     PoolFreeMem(entry_pool_, entry);
@@ -74,35 +75,35 @@ T_NameRegistry::~T_NameRegistry() {
 }
 
 T_NameRegistryEntry* T_NameRegistry::Find(const char* text) const {
-  const T_AvlNode* nil = tree_.Nil();
-  T_AvlNode* node = tree_.Root();
-  auto* self = const_cast<T_AvlTree*>(&tree_);
-  while (node != nullptr && node != nil) {
-    const int64_t order = CompareTexts(self, node->key, text);
-    if (order == 0) return reinterpret_cast<T_NameRegistryEntry*>(node);
-    node = order < 0 ? node->right : node->left;
-  }
-  return nullptr;
+  const size_t length = std::strlen(text);
+  return by_hash_.Find(text, length, HashNameText(text, length));
 }
 
 T_NameRegistryEntry* T_NameRegistry::FindOrAdd(const char* text, bool* added) {
-  if (T_NameRegistryEntry* entry = Find(text)) {
+  return FindOrAdd(text, std::strlen(text), added);
+}
+
+T_NameRegistryEntry* T_NameRegistry::FindOrAdd(const char* text, size_t length, bool* added) {
+  const uint32_t hash = HashNameText(text, length);
+  if (T_NameRegistryEntry* entry = by_hash_.Find(text, length, hash)) {
     if (added) *added = false;
     return entry;
   }
-  const size_t length = std::strlen(text);
   auto* copy = static_cast<char*>(PoolAllocMem(text_pool_, length + 1, 0));
   auto* entry = static_cast<T_NameRegistryEntry*>(PoolAllocMem(entry_pool_, sizeof(T_NameRegistryEntry), kMemClear));
-  if (copy == nullptr || entry == nullptr) {
+  if (copy == nullptr || entry == nullptr || !by_hash_.Reserve()) {
     PoolFreeMem(text_pool_, copy);
     PoolFreeMem(entry_pool_, entry);
     throw std::bad_alloc();
   }
-  std::memcpy(copy, text, length + 1);
+  std::memcpy(copy, text, length);
+  copy[length] = 0;
   entry->text = copy;
   entry->length = length;
+  entry->hash = hash;
   entry->node.key = copy;
   AVL_Insert(&tree_, &entry->node);
+  by_hash_.Add(entry);
   ++count_;
   if (added) *added = true;
   return entry;

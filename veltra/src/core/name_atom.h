@@ -16,6 +16,7 @@
 #include "base/avltree.h"
 #include "base/mempool.h"
 #include "base/string.h"
+#include "core/name_hash.h"
 
 namespace database {
 
@@ -24,6 +25,7 @@ struct T_NameRegistryEntry {
   T_AvlNode node;    // key: the text
   const char* text;  // NUL-terminated copy
   size_t length;
+  uint32_t hash;     // HashNameText of the text
 };
 
 // Interned names, ordered by their texts as unsigned bytes (a prefix sorts
@@ -38,12 +40,15 @@ class T_NameRegistry {
   // The entry of the text, added when missing (*added tells which, when
   // asked). Throws std::bad_alloc when the pools give no memory.
   T_NameRegistryEntry* FindOrAdd(const char* text, bool* added = nullptr);
+  // The same for the `length` bytes at `text` (no NUL among them).
+  T_NameRegistryEntry* FindOrAdd(const char* text, size_t length, bool* added = nullptr);
   // The entry of the text, or null.
   T_NameRegistryEntry* Find(const char* text) const;
   size_t Count() const { return count_; }
 
  private:
   T_AvlTree tree_;
+  T_NameHashTable by_hash_;
   IDC_MemPool* entry_pool_;
   IDC_MemPool* text_pool_;
   size_t count_ = 0;

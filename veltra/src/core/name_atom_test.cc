@@ -4,8 +4,8 @@
 
 #include "core/block_pool.h"
 #include "core/errors.h"
-#include "veltra/testing/library_fixture.h"
 #include "core/root.h"
+#include "veltra/testing/library_fixture.h"
 
 namespace database {
 namespace {

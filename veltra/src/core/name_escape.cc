@@ -26,7 +26,7 @@ int EscapeDigit(unsigned char c) {
   return -1;
 }
 
-[[noreturn]] void FailInto(char* buffer, int32_t code) {
+[[noreturn]] void FailInto(char* buffer, InternalError code) {
   buffer[0] = 0;
   ThrowDatabaseError(code);
 }

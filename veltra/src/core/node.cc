@@ -13,7 +13,7 @@ bool T_Node::IsPart() const { return false; }
 bool T_Node::IsAnonymous() const { return false; }
 bool T_Node::IsMultiName() const { return false; }
 bool T_Node::IsRoot() const { return parent_ == nullptr; }
-T_Position* T_Node::OpenPosition(T_Position*) { return nullptr; }
+PositionHolder T_Node::OpenPosition(T_Position*) { return nullptr; }
 void T_Node::ReadRequest(T_ValueRequest&) { ThrowDatabaseError(kErrNotSupported); }
 void T_Node::WriteRequest(T_ValueRequest&) { ThrowDatabaseError(kErrNotSupported); }
 void T_Node::Save(T_POStream&) {}

@@ -8,9 +8,9 @@
 #define VELTRA_SRC_CORE_NODE_H_
 
 #include <cstdint>
-#include <memory>
 
 #include "core/block_pool.h"
+#include "core/holders.h"
 
 namespace database {
 
@@ -35,7 +35,7 @@ class T_Node : public BlockPoolObject {
   virtual void ReleaseContents();
   // 2: a new, unattached node of the same kind (containers empty), or null
   // for kinds that cannot be copied.
-  virtual T_Node* Clone() = 0;
+  virtual NodeHolder Clone() = 0;
   // 3-8: kind tests.
   virtual bool IsContainer() const;
   virtual bool IsLink() const;
@@ -48,7 +48,7 @@ class T_Node : public BlockPoolObject {
   // 10: the position through which the node is entered, given the position
   // that designates it in its container (or null); null when the node has no
   // inside.
-  virtual T_Position* OpenPosition(T_Position* at);
+  virtual PositionHolder OpenPosition(T_Position* at);
   // 11, 12: value requests; the abstract node raises code 13.
   virtual void ReadRequest(T_ValueRequest& request);
   virtual void WriteRequest(T_ValueRequest& request);
@@ -69,11 +69,7 @@ class T_Node : public BlockPoolObject {
 // give its memory back. Null is accepted.
 inline void ReleaseNode(T_Node* node) { delete node; }
 
-struct NodeReleaser {
-  void operator()(T_Node* node) const { ReleaseNode(node); }
-};
-// A one-word owner of a node that is not (or no longer) in the tree.
-using NodeHolder = std::unique_ptr<T_Node, NodeReleaser>;
+inline void NodeReleaser::operator()(T_Node* node) const { ReleaseNode(node); }
 
 }  // namespace database
 

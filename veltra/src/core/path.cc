@@ -13,10 +13,20 @@ bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 bool BeginsWithRoot(const T_NameAtom& part) { return part.Text()[0] == '/'; }
 
+bool HoldsExpression(const char* text, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    if (text[i] == '|' || text[i] == '$') return true;
+  }
+  return false;
+}
+
 AtomRef NewPart(const char* text, size_t length, T_NameRegistry* registry) {
-  AtomRef part(NewFreeAtom(text, length));
-  if (registry != nullptr) BindAtom(*part, *registry);
-  return part;
+  // Bound as BindAtom would bind it, without an own copy of the text on the
+  // way; an expression keeps its text.
+  if (registry != nullptr && !HoldsExpression(text, length)) {
+    return AtomRef(NewBoundAtom(registry->FindOrAdd(text, length)));
+  }
+  return AtomRef(NewFreeAtom(text, length));
 }
 
 // The parts of a text in order; false when a part is longer than the limit.
@@ -86,6 +96,7 @@ void T_Path::Clear() { Replace(nullptr, 0); }
 
 bool T_Path::Parse(const char* text, T_NameRegistry* registry) {
   std::vector<AtomRef> parts;
+  parts.reserve(8);
   if (!SplitText(text != nullptr ? text : "", registry, parts)) return false;
   if (parts.empty()) return true;
   std::vector<T_NameAtom*> atoms;

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/check.h"
 #include "core/block_pool.h"
 #include "core/name_atom.h"
 
@@ -29,7 +30,10 @@ class T_Path : public BlockPoolObject {
 
   int32_t Count() const { return count_; }
   bool IsEmpty() const { return count_ == 0; }
-  T_NameAtom& Part(int32_t index) const { return *parts_[index].Get(); }
+  T_NameAtom& Part(int32_t index) const {
+    BASE_DCHECK(index >= 0 && index < count_);
+    return *parts_[index].Get();
+  }
   T_NameAtom& LastPart() const { return Part(count_ - 1); }
   // The first part is the root part.
   bool IsAbsolute() const;

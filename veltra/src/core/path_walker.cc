@@ -14,11 +14,16 @@ bool IsParentPart(const T_NameAtom& part) {
 
 }  // namespace
 
-PathWalker::PathWalker(T_Root* root, T_Position* start, bool parent_mode, bool raise)
-    : root_(root), start_(start), parent_mode_(parent_mode), raise_(raise) {}
+PathWalker::PathWalker(T_Root* root, T_Position* start, bool parent_mode, bool raise,
+                       bool link_mode)
+    : root_(root),
+      start_(start),
+      parent_mode_(parent_mode),
+      link_mode_(link_mode),
+      raise_(raise) {}
 
 T_Position& PathWalker::OwnCurrent() {
-  if (!current_) current_.reset(start_->Clone());
+  if (!current_) current_ = start_->Clone();
   return *current_;
 }
 
@@ -27,7 +32,8 @@ PositionHolder PathWalker::Walk(T_Path* path, const char* text) {
   return Finish();
 }
 
-bool PathWalker::Prepare(T_Path* path, const char* text) {
+bool PathWalker::Prepare(T_Path* path, const char* text, int32_t first_part) {
+  consumed_ = first_part;
   T_NameRegistry* registry = root_ != nullptr ? &root_->Names() : nullptr;
   if (path != nullptr && registry != nullptr) path->Bind(*registry);
   if (text != nullptr && text[0] != 0) {
@@ -43,7 +49,7 @@ bool PathWalker::Prepare(T_Path* path, const char* text) {
   }
   if (path_ == nullptr) {
     // No path at all: an empty text names the parent of the start.
-    if (!parent_mode_) current_.reset(start_->ParentPosition());
+    if (!parent_mode_) current_ = start_->ParentPosition();
     return false;
   }
   parts_to_walk_ = path_->Count() - (parent_mode_ ? 1 : 0);
@@ -62,29 +68,29 @@ PositionHolder PathWalker::Finish() {
   }
   if (current_) return std::move(current_);
   if (fallback_) return std::move(fallback_);
-  return PositionHolder(start_->Clone());
+  return start_->Clone();
 }
 
 bool PathWalker::Step() {
   const T_NameAtom& part = path_->Part(consumed_);
   if (consumed_ == 0 && part.Text()[0] == '/') {
-    PositionHolder top(start_->Clone());
-    while (top->HasParent()) top.reset(top->ParentPosition());
+    PositionHolder top = start_->Clone();
+    while (top->HasParent()) top = top->ParentPosition();
     current_ = std::move(top);
     link_mode_ = false;
     return ConsumeOne();
   }
   if (link_mode_) {
     link_mode_ = false;
-    current_.reset(start_->ParentPosition());
+    current_ = start_->ParentPosition();
     return false;
   }
   if (IsParentPart(part)) {
-    current_.reset(Current()->ParentPosition());
+    current_ = Current()->ParentPosition();
     return ConsumeOne();
   }
   if (Current()->AtChild()) {
-    PositionHolder inside(Current()->Enter());
+    PositionHolder inside = Current()->Enter();
     if (!inside) {
       error_ = kErrCannotEnter;
       return true;
@@ -107,11 +113,11 @@ PositionHolder Resolve(int32_t* error, T_Position* start, T_Path* path, const ch
                        bool parent_mode) {
   PositionHolder root_position;
   if (start == nullptr) {
-    root_position.reset(Root()->RootNode()->OpenPosition(nullptr));
+    root_position = Root()->RootNode()->OpenPosition(nullptr);
     if (path == nullptr && text == nullptr) return root_position;
     start = root_position.get();
   } else if (path == nullptr && text == nullptr) {
-    return PositionHolder(start->Clone());
+    return start->Clone();
   }
   PathWalker walker(Root(), start, parent_mode, error == nullptr);
   if (root_position) walker.SetFallback(std::move(root_position));
@@ -126,7 +132,7 @@ PositionHolder ResolveAt(int32_t* error, T_Position* start, T_Path* path, const 
   if (!position) return nullptr;
   if (mode == 1 || mode == -1) {
     while (position->AtChild()) {
-      PositionHolder inside(position->Enter());
+      PositionHolder inside = position->Enter();
       if (!inside) ThrowDatabaseError(kErrCannotEnter);
       position = std::move(inside);
     }

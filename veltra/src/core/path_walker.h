@@ -21,7 +21,10 @@ class PathWalker {
  public:
   // root: binds the atoms of parsed texts (null in a link's own walk).
   // raise: failures are raised at the end of the walk instead of recorded.
-  PathWalker(T_Root* root, T_Position* start, bool parent_mode, bool raise);
+  // link_mode: a link's walk, whose first step moves to the parent of the
+  // start.
+  PathWalker(T_Root* root, T_Position* start, bool parent_mode, bool raise,
+             bool link_mode = false);
   PathWalker(const PathWalker&) = delete;
   PathWalker& operator=(const PathWalker&) = delete;
 
@@ -31,9 +34,10 @@ class PathWalker {
   PositionHolder Walk(T_Path* path, const char* text);
 
   // The same in pieces, for callers that repair a failed step and go on:
-  // Prepare answers false when there is nothing to walk; RunSteps walks
-  // until done or failed; Finish raises or answers as Walk does.
-  bool Prepare(T_Path* path, const char* text);
+  // Prepare answers false when there is nothing to walk (a walk that goes on
+  // another's passes the parts that one consumed); RunSteps walks until done
+  // or failed; Finish raises or answers as Walk does.
+  bool Prepare(T_Path* path, const char* text, int32_t first_part = 0);
   void RunSteps();
   bool Done() const { return error_ != 0 || consumed_ >= parts_to_walk_; }
   PositionHolder Finish();
@@ -41,30 +45,44 @@ class PathWalker {
   // One step; true when the walk is done.
   bool Step();
 
-  // A link's walk: the first step moves to the parent of the start.
-  void SetLinkMode() { link_mode_ = true; }
-  // The position the caller made as the start, kept as the result when no
-  // step moves (the walker owns it).
-  void SetFallback(PositionHolder fallback) { fallback_ = std::move(fallback); }
-
   // State that steps and path expressions read and move.
   T_Root* Root() const { return root_; }
   T_Position* Start() const { return start_; }
   const T_Path& Parts() const { return *path_; }
   int32_t Consumed() const { return consumed_; }
-  void SetConsumed(int32_t consumed) { consumed_ = consumed; }
   int32_t PartsToWalk() const { return parts_to_walk_; }
-  int32_t Error() const { return error_; }
-  void SetError(int32_t error) { error_ = error; }
+  InternalError Error() const { return error_; }
   // The position reached so far, or the start while no step has moved.
   T_Position* Current() const { return current_ ? current_.get() : start_; }
   // The position reached so far as one of the walker's own (a clone of the
   // start before the first move).
   T_Position& OwnCurrent();
-  void SetCurrent(PositionHolder position) { current_ = std::move(position); }
+
+  // What the steps of positions and path expressions report.
+  // The walk stands on `position` with `consumed` parts behind it.
+  void Arrive(PositionHolder position, int32_t consumed) {
+    current_ = std::move(position);
+    consumed_ = consumed;
+  }
+  // The current part was matched where the walk stands.
+  void PassPart() { ++consumed_; }
+  // The walk failed with `code`.
+  void Fail(InternalError code) { error_ = code; }
+  // The part that was not found has been made where the walk stands: the
+  // failure is gone and the walk goes on past it.
+  void PassMadePart() {
+    error_ = kErrNone;
+    ++consumed_;
+  }
 
  private:
+  friend PositionHolder Resolve(int32_t* error, T_Position* start, T_Path* path,
+                                const char* text, bool parent_mode);
+
   bool ConsumeOne() { return ++consumed_ >= parts_to_walk_; }
+  // The position the caller made as the start, kept as the result when no
+  // step moves (the walker owns it).
+  void SetFallback(PositionHolder fallback) { fallback_ = std::move(fallback); }
 
   T_Root* root_;
   T_Position* start_;
@@ -75,7 +93,7 @@ class PathWalker {
   bool raise_;
   T_Path combined_;
   int32_t parts_to_walk_ = 0;
-  int32_t error_ = 0;
+  InternalError error_ = kErrNone;
   PositionHolder fallback_;
   PositionHolder current_;
 };

@@ -8,9 +8,10 @@
 #define VELTRA_SRC_CORE_POSITION_H_
 
 #include <cstdint>
-#include <memory>
 
 #include "core/block_pool.h"
+#include "core/errors.h"
+#include "core/holders.h"
 
 namespace database {
 
@@ -41,14 +42,14 @@ class T_Position : public BlockPoolObject {
   T_Position& operator=(const T_Position&) = delete;
 
   virtual ~T_Position();                                                  // 0
-  virtual T_Position* Clone() const = 0;                                  // 1
+  virtual PositionHolder Clone() const = 0;                              // 1
   virtual bool IsEqual(const T_Position& other) const = 0;                // 2
   virtual bool IsContainerEmpty() const = 0;                              // 3
   virtual int32_t ChildCount() const = 0;                                 // 4
   virtual T_Node* Container() const = 0;                                  // 5
   virtual bool HasParent() const = 0;                                     // 6
   // Raises code 8 when there is none.
-  virtual T_Position* ParentPosition() const = 0;                         // 7
+  virtual PositionHolder ParentPosition() const = 0;                     // 7
   virtual T_NotifyConnection* ConnectContainerWatcher(T_Notify* notify) = 0;  // 8
   // One step of a resolution; true when the resolution is finished.
   virtual bool ResolveStep(PathWalker& walker) = 0;                       // 9
@@ -63,7 +64,7 @@ class T_Position : public BlockPoolObject {
   virtual bool SpareQuery() const = 0;                                    // 18
   virtual T_CurrentKind CurrentKind() const = 0;                          // 19
   // A new position inside the current child, or null.
-  virtual T_Position* Enter() = 0;                                        // 20
+  virtual PositionHolder Enter() = 0;                                    // 20
   virtual bool Begin() = 0;                                               // 21
   virtual bool GoToIndex(uint32_t index) = 0;                             // 22
   virtual uint32_t CurrentIndex() const = 0;                              // 23
@@ -73,8 +74,9 @@ class T_Position : public BlockPoolObject {
   virtual bool Match(const char* pattern) = 0;                            // 27
   virtual bool MayRemove(bool recursive) = 0;                             // 28
   virtual bool Remove(bool recursive, bool events) = 0;                   // 29
-  // Takes ownership of the node; answers 0 or an internal code (12).
-  virtual int32_t Insert(T_NameAtom* name, T_Node* node, bool events) = 0;  // 30
+  // Answers 0 or an internal code (12); the node is the container's either way
+  // (a refused one is released).
+  virtual InternalError Insert(T_NameAtom* name, NodeHolder node, bool events) = 0;  // 30
   virtual void ReadRequest(T_ValueRequest& request) = 0;                  // 31
   virtual void WriteRequest(T_ValueRequest& request, bool events) = 0;    // 32
   virtual T_NameAtom* TypeAtom() const = 0;                               // 33
@@ -92,11 +94,7 @@ class T_Position : public BlockPoolObject {
   T_Node* DesignatedNode() const;
 };
 
-struct PositionDeleter {
-  void operator()(T_Position* position) const { delete position; }
-};
-// A position owned by the code that made it.
-using PositionHolder = std::unique_ptr<T_Position, PositionDeleter>;
+inline void PositionDeleter::operator()(T_Position* position) const { delete position; }
 
 }  // namespace database
 

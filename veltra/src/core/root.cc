@@ -44,7 +44,7 @@ bool InitDatabase() {
   g_root = new T_Root();
   RegisterBuiltinTypes(g_root->Types());
   T_TypeFactory* dir = g_root->Types().Find(BuiltinTypeName(BuiltinKind::kDir));
-  g_root->Record().root_node.reset(dir->Create());
+  g_root->Record().root_node = dir->Create();
   return true;
 }
 

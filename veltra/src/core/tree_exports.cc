@@ -2,7 +2,6 @@
 // tests, positions and names.
 #include <cstring>
 
-#include "core/containers.h"
 #include "core/debug_print.h"
 #include "core/errors.h"
 #include "core/export_boundary.h"
@@ -22,25 +21,6 @@ T_Address Addr(Veltra_Iterator iterator, Veltra_Path path, const char* text) {
   return T_Address{FromHandle(iterator), FromHandle(path), text};
 }
 
-NodeHolder NewContainer(BuiltinKind kind) {
-  switch (kind) {
-    case BuiltinKind::kAnonymous:
-      return NodeHolder(new T_AnonymousNode());
-    case BuiltinKind::kMultiName:
-      return NodeHolder(new T_MultiNameNode());
-    default:
-      return NodeHolder(new T_DirNode());
-  }
-}
-
-// A position of the caller's own to change: the resolved one, or a clone of
-// the caller's when the shortcut gave that.
-PositionHolder Owned(AddressedPosition position) {
-  if (position.IsCallers()) return PositionHolder(position->Clone());
-  T_Position* raw = position.Get();
-  return PositionHolder(raw != nullptr ? raw->Clone() : nullptr);
-}
-
 // Resolves an address that is always resolved (never the shortcut); a
 // missing node is code 4, stored or raised.
 PositionHolder ResolveAlways(const T_Address& address, int32_t* error, bool parent_mode = false) {
@@ -56,7 +36,7 @@ PositionHolder ResolveAlways(const T_Address& address, int32_t* error, bool pare
 
 int MakeContainerStatus(const T_Address& address, BuiltinKind kind) {
   return StatusExport(0, [&](int32_t& status) {
-    InsertAtAddress(address, NewContainer(kind), &status);
+    InsertAtAddress(address, NewContainerNode(kind), &status);
     return status == 0 ? 1 : 0;
   });
 }
@@ -68,12 +48,12 @@ Veltra_Iterator AllocMakeContainer(const T_Address& address, BuiltinKind kind, b
   const int made = RaisingExport(0, [&] {
     int32_t code = 0;
     try {
-      InsertAtAddress(address, NewContainer(kind), status_form ? &code : nullptr);
+      InsertAtAddress(address, NewContainerNode(kind), status_form ? &code : nullptr);
     } catch (const error_type& error) {
       code = error.code;
     }
     if (code == 0) return 1;
-    if (exclusive || code != kErrExists) ThrowDatabaseError(code);
+    if (exclusive || code != kErrExists) ThrowDatabaseError(static_cast<InternalError>(code));
     PositionHolder existing = ResolveAlways(address, nullptr);
     if (!AtomsEqual(*existing->TypeAtom(), *BuiltinTypeAtom(kind))) {
       ThrowDatabaseError(kErrWrongKind);
@@ -84,36 +64,6 @@ Veltra_Iterator AllocMakeContainer(const T_Address& address, BuiltinKind kind, b
   return Veltra_AllocIterator_tps(ToHandle(address.iterator), ToHandle(address.path), address.text);
 }
 
-// Starts the walk of a chain of directories and makes each missing one.
-void MakeDirTree(const T_Address& address) {
-  const bool has_text = address.text != nullptr && address.text[0] != 0;
-  if (!has_text && (address.path == nullptr || address.path->IsEmpty() ||
-                    address.path->IsAbsolute())) {
-    return;
-  }
-  PositionHolder start(address.Start() != nullptr ? address.Start()->Clone()
-                                                 : Root()->RootNode()->OpenPosition(nullptr));
-  PathWalker walker(Root(), start.get(), false, false);
-  int32_t made = 0;
-  if (walker.Prepare(address.path, address.text)) {
-    for (;;) {
-      walker.RunSteps();
-      if (walker.Error() != kErrNotFound) break;
-      T_Position& at = walker.OwnCurrent();
-      auto& name = const_cast<T_NameAtom&>(walker.Parts().Part(walker.Consumed()));
-      const int32_t inserted = at.Insert(&name, nullptr, false);
-      if (inserted != kErrNone) ThrowDatabaseError(inserted);
-      at.ExchangeNode(new T_DirNode());
-      ++made;
-      walker.SetError(kErrNone);
-      walker.SetConsumed(walker.Consumed() + 1);
-      if (walker.Done()) break;
-    }
-  }
-  walker.Finish();
-  if (made > 0 && address.iterator != nullptr) address.iterator->position->Touch();
-}
-
 // The position of the node after climbing `levels` parents, normalised onto
 // the node itself (containers and links entered).
 PositionHolder ClimbAndNormalise(const T_Address& address, int32_t levels) {
@@ -121,15 +71,6 @@ PositionHolder ClimbAndNormalise(const T_Address& address, int32_t levels) {
   ParentSteps(position, levels);
   FollowAndEnter(position);
   return position;
-}
-
-int32_t PositionIndex(const T_Address& address, int32_t mode) {
-  PositionHolder position = Owned(ResolveAddress(address, nullptr));
-  if (!position->AtChild()) position.reset(position->ParentPosition());
-  const int32_t index = static_cast<int32_t>(position->CurrentIndex());
-  if (mode == 1) return index;
-  if (mode == -1) return position->ChildCount() - index - 1;
-  return -1;
 }
 
 // The absolute path of the addressed node.
@@ -158,14 +99,14 @@ int Veltra_MakeAnonymous_tps(Veltra_Iterator iterator, Veltra_Path path, const c
 
 int Veltra_MakeMultiName_tps(Veltra_Iterator iterator, Veltra_Path path, const char* text) {
   return RaisingExport(0, [&] {
-    InsertAtAddress(Addr(iterator, path, text), NewContainer(BuiltinKind::kMultiName), nullptr);
+    InsertAtAddress(Addr(iterator, path, text), NewContainerNode(BuiltinKind::kMultiName), nullptr);
     return 1;
   });
 }
 
 int Veltra_MakeDirTree_tps(Veltra_Iterator iterator, Veltra_Path path, const char* text) {
   return RaisingExport(0, [&] {
-    MakeDirTree(Addr(iterator, path, text));
+    MakeDirChain(Addr(iterator, path, text));
     return 1;
   });
 }
@@ -173,7 +114,7 @@ int Veltra_MakeDirTree_tps(Veltra_Iterator iterator, Veltra_Path path, const cha
 int Veltra_Make_tpsy(Veltra_Iterator iterator, Veltra_Path path, const char* text,
                      Veltra_Type type) {
   return RaisingExport(0, [&] {
-    NodeHolder node(Types().Create(*FromHandle(type)->atom));
+    NodeHolder node = Types().Create(*FromHandle(type)->atom);
     // "part" and kinds without a factory of their own make nothing.
     if (!node) ThrowDatabaseError(kErrUnknownType);
     InsertAtAddress(Addr(iterator, path, text), std::move(node), nullptr);
@@ -297,7 +238,7 @@ Veltra_Type Veltra_AllocType_tps(Veltra_Iterator iterator, Veltra_Path path, con
 int Veltra_IsEqual_tpsiys(Veltra_Iterator iterator, Veltra_Path path, const char* text, int levels,
                           Veltra_Type type, const char* type_text) {
   return RaisingExport(0, [&] {
-    PositionHolder position = Owned(ResolveAddress(Addr(iterator, path, text), nullptr));
+    PositionHolder position = OwnedPosition(ResolveAddress(Addr(iterator, path, text), nullptr));
     ParentSteps(position, levels);
     const T_NameAtom& atom = *position->TypeAtom();
     if (type != nullptr) return AtomsEqual(atom, *FromHandle(type)->atom) ? 1 : 0;
@@ -333,7 +274,7 @@ int Veltra_Position_tps(Veltra_Iterator iterator, Veltra_Path path, const char* 
 }
 
 int Veltra_Position_tpsi(Veltra_Iterator iterator, Veltra_Path path, const char* text, int mode) {
-  return RaisingExport(-1, [&] { return PositionIndex(Addr(iterator, path, text), mode); });
+  return RaisingExport(-1, [&] { return PositionIndexAt(Addr(iterator, path, text), mode); });
 }
 
 int Veltra_MovePosition_tpsii(Veltra_Iterator iterator, Veltra_Path path, const char* text,
@@ -360,10 +301,10 @@ int Veltra_MovePosition_tpsii(Veltra_Iterator iterator, Veltra_Path path, const 
 
 int Veltra_NumOfNameParts_tps(Veltra_Iterator iterator, Veltra_Path path, const char* text) {
   return RaisingExport(-1, [&] {
-    PositionHolder position = Owned(ResolveAddress(Addr(iterator, path, text), nullptr));
+    PositionHolder position = OwnedPosition(ResolveAddress(Addr(iterator, path, text), nullptr));
     int parts = 1;
     while (position->HasParent()) {
-      position.reset(position->ParentPosition());
+      position = position->ParentPosition();
       ++parts;
     }
     return parts;
@@ -422,7 +363,7 @@ Veltra_Path Veltra_AllocResultPath_tps(Veltra_Iterator iterator, Veltra_Path pat
   return RaisingExport<Veltra_Path>(nullptr, [&] {
     const T_Address address = Addr(iterator, path, text);
     AddressedPosition resolved = ResolveAddress(address, nullptr);
-    PositionHolder position(resolved->Clone());
+    PositionHolder position = resolved->Clone();
     if (!resolved.IsCallers()) FollowAndEnter(position);
     auto result = std::make_unique<T_Path>();
     BuildNodePath(*position, *result, &Names());

@@ -1,5 +1,6 @@
 #include "core/tree_ops.h"
 
+#include "core/containers.h"
 #include "core/errors.h"
 #include "core/path.h"
 #include "core/path_walker.h"
@@ -9,7 +10,7 @@ namespace database {
 namespace {
 
 // A failure of a wrapper: stored as `code` with an error cell, else raised.
-AddressedPosition Failed(int32_t* error, int32_t code) {
+AddressedPosition Failed(int32_t* error, InternalError code) {
   if (error == nullptr) ThrowDatabaseError(code);
   *error = code;
   return AddressedPosition();
@@ -42,8 +43,8 @@ AddressedPosition ResolveForWriting(const T_Address& address, int32_t* error) {
 AddressedPosition ResolveContainer(const T_Address& address, int32_t* error) {
   AddressedPosition position = ResolveAddress(address, error);
   if (!position || !position->AtChild()) return position;
-  PositionHolder inside(position->Enter());
-  while (inside && inside->AtChild()) inside.reset(inside->Enter());
+  PositionHolder inside = position->Enter();
+  while (inside && inside->AtChild()) inside = inside->Enter();
   if (!inside) return Failed(error, kErrCannotEnter);
   return AddressedPosition(std::move(inside));
 }
@@ -67,7 +68,7 @@ PositionHolder ResolveParentAddress(const T_Address& address) {
 }
 
 void InsertAtAddress(const T_Address& address, NodeHolder node, int32_t* error) {
-  auto fail = [&](int32_t code) {
+  auto fail = [&](InternalError code) {
     if (error == nullptr) ThrowDatabaseError(code);
     *error = code;
   };
@@ -85,18 +86,72 @@ void InsertAtAddress(const T_Address& address, NodeHolder node, int32_t* error) 
   int32_t walk_error = 0;
   PositionHolder parent =
       Resolve(error != nullptr ? &walk_error : nullptr, address.Start(), &combined, nullptr, true);
-  if (!parent) return fail(walk_error != 0 ? walk_error : kErrNotFound);
+  if (!parent) return fail(walk_error != 0 ? static_cast<InternalError>(walk_error) : kErrNotFound);
 
   const bool events = address.iterator == nullptr || address.iterator->position->EventsEnabled();
   FollowLinks(parent);
   if (!parent) return fail(kErrCannotEnter);
   if (parent->AtChild()) {
-    PositionHolder inside(parent->Enter());
+    PositionHolder inside = parent->Enter();
     if (!inside) return fail(kErrCannotEnter);
     parent = std::move(inside);
   }
-  const int32_t result = parent->Insert(&combined.LastPart(), node.release(), events);
+  const InternalError result = parent->Insert(&combined.LastPart(), std::move(node), events);
   if (result != kErrNone) fail(result);
+}
+
+NodeHolder NewContainerNode(BuiltinKind kind) {
+  switch (kind) {
+    case BuiltinKind::kAnonymous:
+      return NodeHolder(new T_AnonymousNode());
+    case BuiltinKind::kMultiName:
+      return NodeHolder(new T_MultiNameNode());
+    default:
+      return NodeHolder(new T_DirNode());
+  }
+}
+
+PositionHolder OwnedPosition(AddressedPosition position) {
+  if (position.IsCallers()) return position->Clone();
+  T_Position* raw = position.Get();
+  return raw != nullptr ? raw->Clone() : nullptr;
+}
+
+void MakeDirChain(const T_Address& address) {
+  const bool has_text = address.text != nullptr && address.text[0] != 0;
+  if (!has_text && (address.path == nullptr || address.path->IsEmpty() ||
+                    address.path->IsAbsolute())) {
+    return;
+  }
+  PositionHolder start = address.Start() != nullptr ? address.Start()->Clone()
+                                                 : Root()->RootNode()->OpenPosition(nullptr);
+  PathWalker walker(Root(), start.get(), false, false);
+  int32_t made = 0;
+  if (walker.Prepare(address.path, address.text)) {
+    for (;;) {
+      walker.RunSteps();
+      if (walker.Error() != kErrNotFound) break;
+      T_Position& at = walker.OwnCurrent();
+      auto& name = const_cast<T_NameAtom&>(walker.Parts().Part(walker.Consumed()));
+      const InternalError inserted = at.Insert(&name, nullptr, false);
+      if (inserted != kErrNone) ThrowDatabaseError(inserted);
+      at.ExchangeNode(new T_DirNode());
+      ++made;
+      walker.PassMadePart();
+      if (walker.Done()) break;
+    }
+  }
+  walker.Finish();
+  if (made > 0 && address.iterator != nullptr) address.iterator->position->Touch();
+}
+
+int32_t PositionIndexAt(const T_Address& address, int32_t mode) {
+  PositionHolder position = OwnedPosition(ResolveAddress(address, nullptr));
+  if (!position->AtChild()) position = position->ParentPosition();
+  const int32_t index = static_cast<int32_t>(position->CurrentIndex());
+  if (mode == 1) return index;
+  if (mode == -1) return position->ChildCount() - index - 1;
+  return -1;
 }
 
 }  // namespace database

@@ -12,6 +12,7 @@
 #include "core/iterator.h"
 #include "core/node.h"
 #include "core/position.h"
+#include "core/type_registry.h"
 
 namespace database {
 
@@ -75,6 +76,23 @@ PositionHolder ResolveParentAddress(const T_Address& address);
 // path part is refused with code 4, and a null node with code 17, before the
 // tree is touched. With an error cell the code is stored there, else raised.
 void InsertAtAddress(const T_Address& address, NodeHolder node, int32_t* error);
+
+// A new, empty container of the kind ("dir" for any kind but "anonymous"
+// and "multiname").
+NodeHolder NewContainerNode(BuiltinKind kind);
+
+// A position of the caller's own to change: a clone of the resolved one or
+// of the caller's when the shortcut gave that; null when nothing resolved.
+PositionHolder OwnedPosition(AddressedPosition position);
+
+// Walks the address and makes each missing part as a "dir" (no events); an
+// address without parts, or only an absolute path object, makes nothing.
+// The caller's iterator is touched when anything was made.
+void MakeDirChain(const T_Address& address);
+
+// The index of the addressed node among its siblings: counted from the first
+// in mode 1, from the last in mode -1; -1 in any other mode.
+int32_t PositionIndexAt(const T_Address& address, int32_t mode);
 
 }  // namespace database
 

@@ -74,13 +74,16 @@ T_TypeFactory* T_TypeRegistry::Find(const char* type_name) const {
   return nullptr;
 }
 
-T_Node* T_TypeRegistry::Create(T_NameAtom& type) const {
+NodeHolder T_TypeRegistry::Create(T_NameAtom& type) const {
   T_TypeFactory* factory = FindOrAsk(type);
   if (factory == nullptr) ThrowDatabaseError(kErrUnknownType);
   return factory->Create();
 }
 
-T_NameAtom* BuiltinTypeAtom(BuiltinKind kind) { return g_builtin_atoms[static_cast<size_t>(kind)]; }
+T_NameAtom* BuiltinTypeAtom(BuiltinKind kind) {
+  BASE_DCHECK(kind < BuiltinKind::kCount);
+  return g_builtin_atoms[static_cast<size_t>(kind)];
+}
 
 void RegisterBuiltinTypes(T_TypeRegistry& registry) {
   for (size_t i = 0; i < static_cast<size_t>(BuiltinKind::kCount); ++i) {

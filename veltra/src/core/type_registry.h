@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "base/check.h"
+#include "core/holders.h"
 #include "core/name_atom.h"
 
 namespace database {
@@ -22,7 +24,7 @@ class T_TypeFactory {
 
   virtual ~T_TypeFactory();            // destroy
   // A new node of the factory's type with its default content, or null.
-  virtual T_Node* Create() = 0;        // create
+  virtual NodeHolder Create() = 0;        // create
 
   T_NameAtom* TypeAtom() const { return type_.Get(); }
 
@@ -71,7 +73,7 @@ class T_TypeRegistry {
   // A new node of the type (asking the handlers as FindOrAsk); raises code 17
   // when no factory serves it. The factory's own answer (null for "part") is
   // passed on.
-  T_Node* Create(T_NameAtom& type) const;
+  NodeHolder Create(T_NameAtom& type) const;
 
   T_Root* Root() const { return root_; }
 
@@ -81,7 +83,10 @@ class T_TypeRegistry {
   // Removes and disposes of the handler; false when it was not registered.
   bool RemoveHandler(T_UnknownTypeHandler* handler);
   size_t HandlerCount() const { return handlers_.size(); }
-  T_UnknownTypeHandler* Handler(size_t index) const { return handlers_[index]; }
+  T_UnknownTypeHandler* Handler(size_t index) const {
+    BASE_DCHECK(index < handlers_.size());
+    return handlers_[index];
+  }
 
  private:
   // Disposes of every handler; the registry's destruction does this first.
@@ -112,7 +117,7 @@ T_TypeFactory* NewLinkKindFactory(T_NameAtom* type);
 class T_NoNodeFactory : public T_TypeFactory {
  public:
   using T_TypeFactory::T_TypeFactory;
-  T_Node* Create() override { return nullptr; }
+  NodeHolder Create() override { return nullptr; }
 };
 
 }  // namespace database

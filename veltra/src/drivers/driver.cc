@@ -147,11 +147,11 @@ class T_DriverNodeOf final : public Base {
   }
 
   // A copy starts with no children; the copy operations add them.
-  T_Node* Clone() override {
+  NodeHolder Clone() override {
     if (!binding_.Driver()) return nullptr;
     NodeHolder copy(Make(binding_.Driver()));
     static_cast<T_DriverNodeOf*>(copy.get())->binding_.Construct(&binding_);
-    return copy.release();
+    return copy;
   }
 
   T_NameAtom* TypeAtom() const override { return binding_.Type(); }
@@ -180,10 +180,10 @@ using T_DriverNode = T_DriverNodeOf<T_Node>;
 using T_DirDriverNode = T_DriverNodeOf<T_DirNode>;
 
 template <class NodeClass>
-T_Node* MakeConstructed(T_Driver* driver) {
+NodeHolder MakeConstructed(T_Driver* driver) {
   NodeHolder node(NodeClass::Make(driver));
   static_cast<NodeClass*>(node.get())->Binding().Construct(nullptr);
-  return node.release();
+  return node;
 }
 
 }  // namespace
@@ -228,7 +228,7 @@ void T_Driver::Unlink(T_DriverBinding* node) {
   --node_count_;
 }
 
-T_Node* T_Driver::Create() {
+NodeHolder T_Driver::Create() {
   return kind_ == Kind::kDirectory ? MakeConstructed<T_DirDriverNode>(this)
                                    : MakeConstructed<T_DriverNode>(this);
 }

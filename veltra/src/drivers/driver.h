@@ -85,7 +85,7 @@ class T_Driver : public T_TypeFactory {
   // Lets go of every node that still lives.
   ~T_Driver() override;
 
-  T_Node* Create() override;
+  NodeHolder Create() override;
 
   Kind NodeKind() const { return kind_; }
   int32_t UserSize() const { return user_size_; }

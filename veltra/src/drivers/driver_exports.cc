@@ -1,12 +1,12 @@
 // The exports of drivers and of the handle their callbacks receive.
 #include <windows.h>
 
-#include "drivers/driver.h"
 #include "core/errors.h"
 #include "core/export_boundary.h"
 #include "core/handles.h"
 #include "core/iterator.h"
 #include "core/root.h"
+#include "drivers/driver.h"
 #include "streams/stream_persistent.h"
 
 namespace database {
@@ -81,7 +81,7 @@ Veltra_Iterator Veltra_AllocIterator_h(Veltra_DriverHandle handle) {
     if (!handle) ThrowDatabaseError(kErrGeneral);
     // A directory driver's node opens a position inside it; a value-like
     // node has none, and its iterator stands nowhere.
-    PositionHolder inside(FromHandle(handle)->node->OpenPosition(nullptr));
+    PositionHolder inside = FromHandle(handle)->node->OpenPosition(nullptr);
     return ToHandle(NewIteratorHandle(std::move(inside)));
   });
 }

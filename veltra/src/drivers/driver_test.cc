@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "veltra/testing/memory_stream.h"
 #include "core/errors.h"
 #include "core/root.h"
 #include "streams/stream_persistent.h"
 #include "values/value_request.h"
+#include "veltra/testing/memory_stream.h"
 #include "veltra/veltra.h"
 
 namespace database {
@@ -86,7 +86,7 @@ class DriverTest : public ::testing::Test {
     g_rec = nullptr;
   }
   T_Driver& Driver() { return *reinterpret_cast<T_Driver*>(driver_); }
-  NodeHolder NewNode() { return NodeHolder(Driver().Create()); }
+  NodeHolder NewNode() { return Driver().Create(); }
 
   Recorder rec_;
   Veltra_Driver driver_ = nullptr;
@@ -145,7 +145,7 @@ TEST_F(DriverTest, RefusedMakeCarriesTheCallersCode) {
 
 TEST_F(DriverTest, CloneHandsTheSourceToTheCallback) {
   NodeHolder node = NewNode();
-  NodeHolder copy(node->Clone());
+  NodeHolder copy = node->Clone();
   ASSERT_TRUE(copy);
   ASSERT_EQ(rec_.calls, (std::vector<std::string>{"make", "copy"}));
   EXPECT_EQ(rec_.sources[0].node, node.get());
@@ -217,7 +217,7 @@ TEST_F(DriverTest, StreamDataIsExactlyTheCallbackBytes) {
   EXPECT_EQ(mem.bytes.size(), 14u + 4 + 10 + 4 + 8);
   mem.position = 0;
   T_PIStream in(&MemoryStream::Callback, &mem, Types(), *Root());
-  NodeHolder loaded(in.ReadStream());
+  NodeHolder loaded = in.ReadStream();
   EXPECT_EQ(rec_.calls.back(), "load");
   EXPECT_EQ(Driver().NodeCount(), 2);
 }

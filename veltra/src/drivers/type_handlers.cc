@@ -66,7 +66,7 @@ T_TypeFactory* T_TypeRegistry::FindOrAsk(T_NameAtom& type) const {
   return nullptr;
 }
 
-T_Node* MakeNodeOfType(T_TypeRegistry& types, T_NameAtom& type) {
+NodeHolder MakeNodeOfType(T_TypeRegistry& types, T_NameAtom& type) {
   T_TypeFactory* factory = types.FindOrAsk(type);
   return factory ? factory->Create() : nullptr;
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "core/holders.h"
 #include "core/name_atom.h"
 #include "veltra/veltra.h"
 
@@ -56,7 +57,7 @@ class T_UnknownTypeHandler {
 // A new node of the type, or null: the first factory's answer; with no
 // factory the handlers are asked in registration order until one answers
 // not 0, and the factories are searched again.
-T_Node* MakeNodeOfType(T_TypeRegistry& types, T_NameAtom& type);
+NodeHolder MakeNodeOfType(T_TypeRegistry& types, T_NameAtom& type);
 // Whether the type can be made, asking the handlers the same way.
 bool CanMakeType(T_TypeRegistry& types, T_NameAtom& type);
 

@@ -36,7 +36,7 @@ void RefuseInside(const T_Position& destination, const std::vector<T_Node*>& sou
 std::vector<T_Node*> RunNodes(const T_Position& from, int32_t count) {
   if (!from.AtChild()) return {from.DesignatedNode()};
   std::vector<T_Node*> nodes;
-  PositionHolder walker(from.Clone());
+  PositionHolder walker = from.Clone();
   do {
     nodes.push_back(walker->CurrentNode());
   } while (static_cast<int32_t>(nodes.size()) < count && walker->Next());
@@ -47,13 +47,13 @@ std::vector<T_Node*> RunNodes(const T_Position& from, int32_t count) {
 // child already designates its container and is taken as it is.
 PositionHolder Inside(PositionHolder position) {
   if (!position->AtChild()) return position;
-  PositionHolder inside(position->Enter());
+  PositionHolder inside = position->Enter();
   if (inside == nullptr) ThrowDatabaseError(kErrCannotEnter);
   return inside;
 }
 
 PositionHolder InsideOf(const T_Position& position) {
-  return Inside(PositionHolder(position.Clone()));
+  return Inside(position.Clone());
 }
 
 // The destination path: the address's path object followed by the parts of
@@ -72,6 +72,31 @@ PositionHolder DestinationContainer(const T_Address& address) {
   PositionHolder parent = ResolveParentAddress(address);
   if (parent == nullptr) ThrowDatabaseError(kErrNotFound);
   return Inside(std::move(parent));
+}
+
+// Where a copy or a move lands in its destination container.
+struct T_DestinationChoice {
+  bool found;      // an entry of the name is there (the destination stands on it)
+  bool anonymous;  // the kind of container the destination stands in
+  bool multiname;
+};
+
+// Looks the name up in the destination container unless an entry is already
+// chosen (or there is no name); with `enter_repeated`, a found entry of an anonymous or multiname
+// container is entered and becomes the container to insert into.
+T_DestinationChoice ChooseDestination(PositionHolder& destination, T_NameAtom* name, bool found,
+                                      bool enter_repeated) {
+  T_DestinationChoice choice{found, destination->IsAnonymous(), destination->IsMultiName()};
+  if (!choice.found && name != nullptr && destination->Find(*name)) {
+    choice.found = true;
+    choice.anonymous = destination->IsAnonymous();
+    choice.multiname = destination->IsMultiName();
+  }
+  if (enter_repeated && choice.found && (choice.anonymous || choice.multiname)) {
+    destination = Inside(std::move(destination));
+    choice.found = false;
+  }
+  return choice;
 }
 
 // Ends a node that came out of the tree with its whole subtree.
@@ -94,7 +119,7 @@ struct CopyContext {
 // A copy of the node `source` designates, made before any entry is: parts
 // and bases cannot be copied, and must not leave an empty entry behind.
 NodeHolder NodeCopy(const T_Position& source) {
-  NodeHolder copy(source.DesignatedNode()->Clone());
+  NodeHolder copy = source.DesignatedNode()->Clone();
   if (copy == nullptr) ThrowDatabaseError(kErrNoLinkTarget);
   return copy;
 }
@@ -116,8 +141,8 @@ void ReplaceWithCopy(T_Position& at, const T_Position& source) {
 void InsertCopy(const CopyContext& context, T_Position& destination, const T_Position& source,
                 T_NameAtom* name) {
   NodeHolder copy = NodeCopy(source);
-  const int32_t code =
-      destination.Insert(context.destination_anonymous ? nullptr : name, copy.release(), false);
+  const InternalError code =
+      destination.Insert(context.destination_anonymous ? nullptr : name, std::move(copy), false);
   if (code != 0) ThrowDatabaseError(code);
 }
 
@@ -196,22 +221,16 @@ PositionHolder CopyNodes(const T_Address& source_address, T_Placement from,
       // The source's contents go into the destination container itself.
       found = true;
     } else {
-      if (!source->AtChild()) source.reset(source->ParentPosition());
+      if (!source->AtChild()) source = source->ParentPosition();
       AtomRef name(NewAtomCopy(*source->CurrentName()));
       path.Append(name.Get());
     }
   }
-  bool anonymous = destination->IsAnonymous();
-  bool multiname = destination->IsMultiName();
-  if (!found && destination->Find(path.LastPart())) {
-    found = true;
-    anonymous = destination->IsAnonymous();
-    multiname = destination->IsMultiName();
-  }
-  if (to.IsGiven() && found && (anonymous || multiname)) {
-    destination = Inside(std::move(destination));
-    found = false;
-  }
+  const T_DestinationChoice choice =
+      ChooseDestination(destination, path.IsEmpty() ? nullptr : &path.LastPart(), found, to.IsGiven());
+  found = choice.found;
+  const bool anonymous = choice.anonymous;
+  const bool multiname = choice.multiname;
   context.destination_anonymous = anonymous;
   // Only a run into an anonymous container takes the following siblings.
   const std::vector<T_Node*> run = RunNodes(*source, anonymous ? count : 1);
@@ -251,7 +270,7 @@ PositionHolder CopyNodes(const T_Address& source_address, T_Placement from,
       ++index;
       if (!source->AtChild() || !source->Next()) ThrowDatabaseError(kErrPositionRange);
       NodeHolder copy = NodeCopy(*source);
-      const int32_t code = destination->Insert(nullptr, copy.release(), false);
+      const InternalError code = destination->Insert(nullptr, std::move(copy), false);
       if (code != 0) ThrowDatabaseError(code);
       if (to.IsGiven()) destination->MoveToIndex(static_cast<uint32_t>(index), false);
       if (source->IsContainer()) CopyContentsOf(context, *destination, *source);
@@ -271,7 +290,7 @@ namespace {
 // name the container already holds fails before the node leaves.
 void MoveIntoNewEntry(T_Position& source, T_Position& destination, T_NameAtom* name) {
   if (!source.AtChild()) ThrowDatabaseError(kErrGeneral);
-  const int32_t code = destination.Insert(name, nullptr, false);
+  const InternalError code = destination.Insert(name, nullptr, false);
   if (code != 0) ThrowDatabaseError(code);
   destination.ExchangeNode(source.ExchangeNode(nullptr));
   source.Remove(false, true);
@@ -283,7 +302,7 @@ void MoveIntoNewEntry(T_Position& source, T_Position& destination, T_NameAtom* n
 void MoveRunForward(T_Position& destination, const std::vector<T_Node*>& run, int32_t index) {
   T_Node* anchor = nullptr;
   if (index < destination.ChildCount()) {
-    PositionHolder probe(destination.Clone());
+    PositionHolder probe = destination.Clone();
     probe->GoToIndex(static_cast<uint32_t>(index));
     anchor = probe->CurrentNode();
     if (std::find(run.begin(), run.end(), anchor) != run.end()) {
@@ -326,17 +345,9 @@ void MoveNodes(const T_Address& source_address, T_Placement from,
   if (path.IsEmpty()) ThrowDatabaseError(kErrNotFound);
   T_NameAtom* name = &path.LastPart();
 
-  bool anonymous = destination->IsAnonymous();
-  bool multiname = destination->IsMultiName();
-  bool found = destination->Find(*name);
-  if (found) {
-    anonymous = destination->IsAnonymous();
-    multiname = destination->IsMultiName();
-    if ((anonymous || multiname) && !overwrite) {
-      destination = Inside(std::move(destination));
-      found = false;
-    }
-  }
+  const T_DestinationChoice choice = ChooseDestination(destination, name, false, !overwrite);
+  const bool found = choice.found;
+  const bool anonymous = choice.anonymous;
   if (!source->AtChild()) ThrowDatabaseError(kErrGeneral);
   const std::vector<T_Node*> run = RunNodes(*source, count);
   RefuseInside(*destination, run);
@@ -411,7 +422,7 @@ void PrepareSwapPlace(SwapPlace& place) {
   if (!place.resolved) ThrowDatabaseError(kErrNotFound);
   T_Position& at = *place.resolved.Get();
   if (at.AtChild()) return;
-  place.parent.reset(at.ParentPosition());
+  place.parent = at.ParentPosition();
   if (!at.EventsEnabled()) place.parent->EnableEvents(false);
 }
 

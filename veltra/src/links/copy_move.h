@@ -52,7 +52,7 @@ void MoveNodes(const T_Address& source, T_Placement from, const T_Address& desti
 void SwapNodes(const T_Address& first, const T_Address& second);
 
 // The code raised for a destination that lies inside the source.
-constexpr int32_t kErrDestinationInsideSource = kErrWrongKind;
+constexpr InternalError kErrDestinationInsideSource = kErrWrongKind;
 
 }  // namespace database
 

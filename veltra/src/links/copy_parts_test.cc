@@ -13,7 +13,7 @@ class CopyPartsTest : public TreeBuilderFixture {
     TreeBuilderFixture::SetUp();
     Make("d", BuiltinKind::kDir);
     MakeInt("d/first", 1);
-    NodeHolder mounted(Types().Create(*BuiltinTypeAtom(BuiltinKind::kDir)));
+    NodeHolder mounted = Types().Create(*BuiltinTypeAtom(BuiltinKind::kDir));
     InsertAtAddress(T_Address{nullptr, nullptr, "d/part"}, NewPartNode(std::move(mounted)),
                     nullptr);
     MakeInt("d/part/inside", 2);
@@ -33,7 +33,7 @@ class CopyPartsTest : public TreeBuilderFixture {
   std::vector<std::string> Children(const char* text) {
     std::vector<std::string> names;
     PositionHolder at = At(text);
-    PositionHolder inside(at->AtChild() ? at->Enter() : at->Clone());
+    PositionHolder inside = at->AtChild() ? at->Enter() : at->Clone();
     for (bool more = inside->Begin(); more; more = inside->Next()) {
       names.push_back(inside->CurrentNode() != nullptr ? inside->CurrentName()->Text() : "<empty>");
     }
@@ -57,7 +57,7 @@ TEST_F(CopyPartsTest, CopyingAPartFailsBeforeAnyEntryIsMade) {
 }
 
 TEST_F(CopyPartsTest, MakingAPartByTypeNameMakesNothing) {
-  NodeHolder made(Types().Create(*BuiltinTypeAtom(BuiltinKind::kPart)));
+  NodeHolder made = Types().Create(*BuiltinTypeAtom(BuiltinKind::kPart));
   EXPECT_EQ(made, nullptr);
   int32_t error = 0;
   InsertAtAddress(T_Address{nullptr, nullptr, "d/made"}, std::move(made), &error);

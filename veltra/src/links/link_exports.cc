@@ -1,13 +1,13 @@
 // The exports of links, bases, copy, move and swap.
-#include "links/copy_move.h"
 #include "core/errors.h"
 #include "core/export_boundary.h"
 #include "core/handles.h"
+#include "core/root.h"
+#include "core/tree_ops.h"
+#include "links/copy_move.h"
 #include "links/link_node.h"
 #include "links/part_node.h"
 #include "links/position_path.h"
-#include "core/root.h"
-#include "core/tree_ops.h"
 #include "values/value_request.h"
 #include "veltra/veltra.h"
 
@@ -29,7 +29,7 @@ PositionHolder LinkContainer(const T_Address& link) {
   PositionHolder container = ResolveParentAddress(link);
   if (container == nullptr) ThrowDatabaseError(kErrNotFound);
   if (!container->AtChild() && container->HasParent()) {
-    container.reset(container->ParentPosition());
+    container = container->ParentPosition();
   }
   return container;
 }
@@ -117,10 +117,11 @@ int Veltra_ReadLink_tpssi(Veltra_Iterator iterator, Veltra_Path path, const char
       });
 }
 
+// The interface fixes the parameter list; "keep" changes nothing.
 int Veltra_Copy_tpsiitpsiiiiii(Veltra_Iterator iterator, Veltra_Path path, const char* text,
                                int index, int mode, Veltra_Iterator iterator2, Veltra_Path path2,
-                               const char* text2, int index2, int mode2, int count, int keep,
-                               int overwrite, int recursive) {
+                               const char* text2, int index2, int mode2, int count,
+                               [[maybe_unused]] int keep, int overwrite, int recursive) {
   return RaisingExport(0, [&] {
     PositionHolder copied =
         CopyNodes(AddressOf(iterator, path, text), T_Placement{index, mode},
@@ -178,7 +179,7 @@ void Veltra_Free_b(Veltra_Base base) {
 Veltra_Iterator Veltra_AllocIterator_b(Veltra_Base base) {
   return RaisingExport<Veltra_Iterator>(nullptr, [&] {
     if (base == nullptr) ThrowDatabaseError(kErrGeneral);
-    PositionHolder position(FromHandle(base)->OpenPosition(nullptr));
+    PositionHolder position = FromHandle(base)->OpenPosition(nullptr);
     if (position == nullptr) ThrowDatabaseError(kErrCannotEnter);
     return ToHandle(NewIteratorHandle(std::move(position)));
   });

@@ -14,7 +14,7 @@ namespace {
 class LinkFactory : public T_TypeFactory {
  public:
   using T_TypeFactory::T_TypeFactory;
-  T_Node* Create() override { return new T_LinkNode(); }
+  NodeHolder Create() override { return NodeHolder(new T_LinkNode()); }
 };
 
 // Link resolutions run inside one another: a link's path may pass through
@@ -45,22 +45,21 @@ class LinkHop {
 
 }  // namespace
 
-T_Node* T_LinkNode::Clone() { return new T_LinkNode(path_); }
+NodeHolder T_LinkNode::Clone() { return NodeHolder(new T_LinkNode(path_)); }
 bool T_LinkNode::IsLink() const { return true; }
 T_NameAtom* T_LinkNode::TypeAtom() const { return BuiltinTypeAtom(BuiltinKind::kLink); }
 
-T_Position* T_LinkNode::OpenPosition(T_Position* at) {
+PositionHolder T_LinkNode::OpenPosition(T_Position* at) {
   if (at == nullptr) return nullptr;
   LinkHop hop;
   if (!hop.Allowed()) return nullptr;
   try {
     // The first step leaves the link for its container, so a relative path
     // counts from there; a leading "/" climbs to the top instead.
-    PathWalker walker(nullptr, at, false, true);
-    walker.SetLinkMode();
+    PathWalker walker(nullptr, at, false, true, true);
     PositionHolder target = walker.Walk(&path_, nullptr);
-    if (target != nullptr && target->IsLink()) target.reset(target->Enter());
-    return target.release();
+    if (target != nullptr && target->IsLink()) target = target->Enter();
+    return target;
   } catch (const error_type&) {
     // A path that leads nowhere is no error of the link's: whoever follows
     // it decides what that means.

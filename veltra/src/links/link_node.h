@@ -20,14 +20,14 @@ class T_LinkNode : public T_Node {
   explicit T_LinkNode(const T_Path& path) : path_(path) {}
 
   // A new link with a copy of the path.
-  T_Node* Clone() override;
+  NodeHolder Clone() override;
   bool IsLink() const override;
   T_NameAtom* TypeAtom() const override;
   // The position of the node the path leads to, given the position that
   // designates the link; a chain of links is followed to its end. Null when
   // the path leads nowhere, or when the chain is too long or runs in a
   // circle (an empty path, which leads back to the link, included).
-  T_Position* OpenPosition(T_Position* at) override;
+  PositionHolder OpenPosition(T_Position* at) override;
   // Reads: the path as a path object ("link") or as text ("string").
   // Writes: a new path ("link"). Every other request is refused.
   void ReadRequest(T_ValueRequest& request) override;

@@ -1,9 +1,9 @@
 #include "links/link_node.h"
 
-#include "gtest/gtest.h"
-#include "veltra/testing/library_fixture.h"
 #include "core/root.h"
 #include "core/type_registry.h"
+#include "gtest/gtest.h"
+#include "veltra/testing/library_fixture.h"
 
 namespace database {
 namespace {
@@ -11,7 +11,7 @@ namespace {
 using LinkNodeTest = LibraryFixture;
 
 TEST_F(LinkNodeTest, FactoryMakesAnUnattachedLinkWithAnEmptyPath) {
-  NodeHolder node(Types().Create(*BuiltinTypeAtom(BuiltinKind::kLink)));
+  NodeHolder node = Types().Create(*BuiltinTypeAtom(BuiltinKind::kLink));
   ASSERT_NE(node, nullptr);
   EXPECT_TRUE(node->IsLink());
   EXPECT_FALSE(node->IsContainer());
@@ -25,7 +25,7 @@ TEST_F(LinkNodeTest, CloneCopiesThePathAndKeepsNoTieToTheOriginal) {
   T_Path path;
   ASSERT_TRUE(path.Parse("/a/b"));
   T_LinkNode link(path);
-  NodeHolder copy(link.Clone());
+  NodeHolder copy = link.Clone();
   auto& copied = static_cast<T_LinkNode*>(copy.get())->Path();
   EXPECT_TRUE(copied.IsEqual(path));
   EXPECT_EQ(copy->Parent(), nullptr);

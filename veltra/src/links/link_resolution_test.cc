@@ -25,7 +25,7 @@ TEST_F(LinkResolutionTest, RelativePathsCountFromTheLinksContainer) {
   EXPECT_EQ(PathText(*At("a/up/a/b/x")), "/a/b/x") << "the walk goes on inside the target";
 
   PositionHolder up = At("a/up");
-  PositionHolder target(up->Enter());
+  PositionHolder target = up->Enter();
   ASSERT_NE(target, nullptr);
   EXPECT_EQ(PathText(*target), "/") << "'..' inside /a leads to the top";
 }
@@ -37,7 +37,7 @@ TEST_F(LinkResolutionTest, ChainsAreFollowedToTheirEnd) {
   MakeLink("three", "/two");
   EXPECT_EQ(ReadInt("three"), 42);
   PositionHolder three = At("three");
-  PositionHolder target(three->Enter());
+  PositionHolder target = three->Enter();
   ASSERT_NE(target, nullptr);
   EXPECT_EQ(PathText(*target), "/value");
   EXPECT_FALSE(target->IsLink());
@@ -94,12 +94,12 @@ TEST_F(LinkResolutionTest, AMovedLinkResolvesFromItsNewContainer) {
   EXPECT_EQ(ReadInt("a/l"), 1);
 
   PositionHolder from = At("a/l");
-  T_Node* link = from->ExchangeNode(nullptr);
+  NodeHolder link(from->ExchangeNode(nullptr));
   from->Remove(false, false);
   PositionHolder into = At("c");
-  PositionHolder inside(into->Enter());
+  PositionHolder inside = into->Enter();
   AtomRef name(NewFreeAtom("l"));
-  ASSERT_EQ(inside->Insert(name.Get(), link, false), 0);
+  ASSERT_EQ(inside->Insert(name.Get(), std::move(link), false), 0);
   EXPECT_EQ(ReadInt("c/l"), 2);
 }
 

@@ -39,13 +39,13 @@ T_PartNode::T_PartNode() {
 T_PartNode::~T_PartNode() = default;
 
 void T_PartNode::ReleaseContents() { mount_.Unmount(); }
-T_Node* T_PartNode::Clone() { return nullptr; }
+NodeHolder T_PartNode::Clone() { return nullptr; }
 bool T_PartNode::IsContainer() const { return true; }
 bool T_PartNode::IsPart() const { return true; }
 bool T_PartNode::IsRoot() const { return false; }
 T_NameAtom* T_PartNode::TypeAtom() const { return BuiltinTypeAtom(BuiltinKind::kPart); }
 
-T_Position* T_PartNode::OpenPosition(T_Position* at) {
+PositionHolder T_PartNode::OpenPosition(T_Position* at) {
   return mount_.node != nullptr ? mount_.node->OpenPosition(at) : nullptr;
 }
 
@@ -82,7 +82,7 @@ void T_BaseNode::operator delete(void* block) { PoolFreeMem(DefaultPool(), block
 bool T_BaseNode::IsRoot() const { return true; }
 
 T_BaseNode* NewBase() {
-  NodeHolder dir(Types().Create(*BuiltinTypeAtom(BuiltinKind::kDir)));
+  NodeHolder dir = Types().Create(*BuiltinTypeAtom(BuiltinKind::kDir));
   // A base without its directory could be handed out but never entered.
   if (dir == nullptr) ThrowDatabaseError(kErrGeneral);
   auto* base = new T_BaseNode();

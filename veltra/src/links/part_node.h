@@ -47,14 +47,14 @@ class T_PartNode : public T_Node {
 
   void ReleaseContents() override;
   // Null: a part cannot be copied.
-  T_Node* Clone() override;
+  NodeHolder Clone() override;
   bool IsContainer() const override;
   bool IsPart() const override;
   // False whatever the parent.
   bool IsRoot() const override;
   T_NameAtom* TypeAtom() const override;
   // The mounted node's answer; null when nothing is mounted.
-  T_Position* OpenPosition(T_Position* at) override;
+  PositionHolder OpenPosition(T_Position* at) override;
   void ReadRequest(T_ValueRequest& request) override;
   void WriteRequest(T_ValueRequest& request) override;
   void Save(T_POStream& stream) override;

@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "core/errors.h"
-#include "gtest/gtest.h"
-#include "veltra/testing/library_fixture.h"
 #include "core/position.h"
 #include "core/root.h"
 #include "core/type_registry.h"
+#include "gtest/gtest.h"
+#include "veltra/testing/library_fixture.h"
 
 namespace database {
 namespace {
@@ -20,10 +20,10 @@ class RecordingNode : public T_Node {
   explicit RecordingNode(std::vector<std::string>* log) : log_(log) {}
   ~RecordingNode() override { log_->push_back("destroyed"); }
   void ReleaseContents() override { log_->push_back("release contents"); }
-  T_Node* Clone() override { return new RecordingNode(log_); }
+  NodeHolder Clone() override { return NodeHolder(new RecordingNode(log_)); }
   bool IsContainer() const override { return true; }
   T_NameAtom* TypeAtom() const override { return BuiltinTypeAtom(BuiltinKind::kDir); }
-  T_Position* OpenPosition(T_Position* at) override {
+  PositionHolder OpenPosition(T_Position* at) override {
     log_->push_back(at == nullptr ? "open without position" : "open at position");
     return nullptr;
   }
@@ -113,7 +113,7 @@ TEST_F(PartNodeTest, ABaseIsAPartThatIsItsOwnRoot) {
   EXPECT_STREQ(dir->TypeAtom()->Text(), "dir");
   EXPECT_EQ(dir->Parent(), base);
 
-  PositionHolder top(base->OpenPosition(nullptr));
+  PositionHolder top = base->OpenPosition(nullptr);
   ASSERT_NE(top, nullptr);
   EXPECT_EQ(top->Container(), dir);
   EXPECT_FALSE(top->HasParent()) << "nothing above a base's directory";

@@ -46,19 +46,18 @@ void ExpandPathVariables(PathWalker& walker, const std::string& text);
 // or null when anything on the way failed; `consumed` tells how far it
 // walked.
 PositionHolder TryAlternative(PathWalker& walker, const std::string& piece, int32_t& consumed) {
-  PositionHolder start(walker.Current()->Clone());
+  PositionHolder start = walker.Current()->Clone();
   PathWalker sub(walker.Root(), start.get(), InParentMode(walker), false);
   try {
-    sub.Prepare(const_cast<T_Path*>(&walker.Parts()), nullptr);
-    sub.SetConsumed(walker.Consumed());
+    sub.Prepare(const_cast<T_Path*>(&walker.Parts()), nullptr, walker.Consumed());
     if (piece.find('$') != std::string::npos) {
       ExpandPathVariables(sub, piece);
     } else {
       AtomRef name(NewFreeAtom(piece.c_str(), piece.size()));
       if (sub.OwnCurrent().Find(*name)) {
-        sub.SetConsumed(sub.Consumed() + 1);
+        sub.PassPart();
       } else {
-        sub.SetError(kErrNotFound);
+        sub.Fail(kErrNotFound);
       }
     }
     if (!sub.Done()) sub.RunSteps();
@@ -82,15 +81,14 @@ void ResolveAlternatives(PathWalker& walker, const std::string& text) {
       int32_t consumed = 0;
       PositionHolder reached = TryAlternative(walker, piece, consumed);
       if (reached != nullptr) {
-        walker.SetCurrent(std::move(reached));
-        walker.SetConsumed(consumed);
+        walker.Arrive(std::move(reached), consumed);
         return;
       }
     }
     if (last) break;
     begin = bar + 1;
   }
-  walker.SetError(kErrNotFound);
+  walker.Fail(kErrNotFound);
 }
 
 // ---------------------------------------------------------------------------
@@ -144,19 +142,19 @@ VariableReference ScanVariableName(const std::string& text, size_t at) {
 // when it has none. Null (with the error recorded) when "env" cannot be
 // entered.
 PositionHolder FindVariables(PathWalker& walker) {
-  PositionHolder top(walker.Current()->Clone());
-  while (top->HasParent()) top.reset(top->ParentPosition());
+  PositionHolder top = walker.Current()->Clone();
+  while (top->HasParent()) top = top->ParentPosition();
   AtomRef env(NewFreeAtom("env"));
   if (!top->Find(*env)) return top;
-  PositionHolder variables(top->Enter());
-  if (variables == nullptr) walker.SetError(kErrNotFound);
+  PositionHolder variables = top->Enter();
+  if (variables == nullptr) walker.Fail(kErrNotFound);
   return variables;
 }
 
 // The value of the named variable as text; false when there is no such
 // variable or its value cannot be read as text.
 bool ReadVariable(const T_Position& variables, const std::string& name, std::string& value) {
-  PositionHolder at(variables.Clone());
+  PositionHolder at = variables.Clone();
   AtomRef atom(NewFreeAtom(name.c_str(), name.size()));
   if (!at->Find(*atom)) return false;
   try {
@@ -184,7 +182,7 @@ bool ExpandOnePass(PathWalker& walker, const T_Position& variables, const std::s
     if (reference.name.empty()) {
       // "${}" stands for nothing; a "$" that ends the text names nothing.
       if (reference.braced) continue;
-      walker.SetError(kErrNotFound);
+      walker.Fail(kErrNotFound);
       return false;
     }
     if (reference.name.find('$') != std::string::npos) {
@@ -193,12 +191,12 @@ bool ExpandOnePass(PathWalker& walker, const T_Position& variables, const std::s
     }
     std::string value;
     if (!ReadVariable(variables, reference.name, value)) {
-      walker.SetError(kErrNotFound);
+      walker.Fail(kErrNotFound);
       return false;
     }
     output += value;
     if (output.size() > kMaxExpansionLength) {
-      walker.SetError(kErrNotFound);
+      walker.Fail(kErrNotFound);
       return false;
     }
   }
@@ -210,28 +208,27 @@ bool ExpandOnePass(PathWalker& walker, const T_Position& variables, const std::s
 void ResolveExpanded(PathWalker& walker, const std::string& expanded) {
   T_Path path;
   if (!path.Parse(expanded.c_str(), RegistryOf(walker))) {
-    walker.SetError(kErrNotFound);
+    walker.Fail(kErrNotFound);
     return;
   }
   for (int32_t i = walker.Consumed() + 1; i < walker.PartsToWalk(); ++i) {
     T_NameAtom* part = &walker.Parts().Part(i);
     path.InsertParts(path.Count(), &part, 1);
   }
-  PositionHolder start(walker.Current()->Clone());
+  PositionHolder start = walker.Current()->Clone();
   PathWalker sub(walker.Root(), start.get(), false, false);
   PositionHolder reached;
   try {
     reached = sub.Walk(&path, nullptr);
   } catch (const error_type& error) {
-    walker.SetError(error.code != 0 ? error.code : kErrNotFound);
+    walker.Fail(error.code != 0 ? error.code : kErrNotFound);
     return;
   }
   if (reached == nullptr) {
-    walker.SetError(sub.Error() != 0 ? sub.Error() : kErrNotFound);
+    walker.Fail(sub.Error() != 0 ? sub.Error() : kErrNotFound);
     return;
   }
-  walker.SetCurrent(std::move(reached));
-  walker.SetConsumed(walker.PartsToWalk());
+  walker.Arrive(std::move(reached), walker.PartsToWalk());
 }
 
 void ExpandPathVariables(PathWalker& walker, const std::string& text) {
@@ -240,7 +237,7 @@ void ExpandPathVariables(PathWalker& walker, const std::string& text) {
   std::string input = text;
   for (int pass = 0; input.find('$') != std::string::npos; ++pass) {
     if (pass == kMaxExpansionPasses) {
-      walker.SetError(kErrNotFound);
+      walker.Fail(kErrNotFound);
       return;
     }
     std::string output;
@@ -250,7 +247,7 @@ void ExpandPathVariables(PathWalker& walker, const std::string& text) {
   if (input.empty()) {
     // Nothing left: the part stands for the current node.
     walker.OwnCurrent();
-    walker.SetConsumed(walker.Consumed() + 1);
+    walker.PassPart();
     return;
   }
   ResolveExpanded(walker, input);

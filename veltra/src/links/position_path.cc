@@ -9,7 +9,7 @@ namespace database {
 void BuildPositionPath(T_Path& path, T_Position& at, const T_Position* stop) {
   if (stop != nullptr && at.IsEqual(*stop)) return;
   if (at.HasParent()) {
-    PositionHolder parent(at.ParentPosition());
+    PositionHolder parent = at.ParentPosition();
     BuildPositionPath(path, *parent, stop);
   } else {
     path.Parse("/");

@@ -49,13 +49,13 @@ TEST_F(PositionPathTest, AbsoluteAndRelativePaths) {
   EXPECT_EQ(Built(*x, nullptr, "a/b"), "/a/b/x") << "an absolute result replaces what was there";
   EXPECT_EQ(Built(*deep, b.get(), "pre"), "pre/c/x");
 
-  PositionHolder inside_b(b->Enter());
+  PositionHolder inside_b = b->Enter();
   EXPECT_EQ(Built(*inside_b, nullptr), "/a/b") << "a position on a container names it once";
   EXPECT_EQ(PathText(*x), "/a/b/x") << "the position did not move";
 }
 
 TEST_F(PositionPathTest, PartsAreClimbedOver) {
-  NodeHolder dir(Types().Create(*BuiltinTypeAtom(BuiltinKind::kDir)));
+  NodeHolder dir = Types().Create(*BuiltinTypeAtom(BuiltinKind::kDir));
   InsertAtAddress(T_Address{nullptr, nullptr, "mounted"}, NewPartNode(std::move(dir)), nullptr);
   MakeInt("mounted/x", 5);
   PositionHolder x = At("mounted/x");

@@ -2,11 +2,11 @@
 
 #include <new>
 
+#include "core/errors.h"
+#include "notify/command_tree.h"
 #include "notify/notify.h"
 #include "notify/notify_memory.h"
 #include "notify/notify_pool.h"
-#include "core/errors.h"
-#include "notify/command_tree.h"
 
 namespace database {
 namespace {
@@ -28,8 +28,8 @@ class T_ReplyCatcher final : public T_Notify {
 
   int32_t Deliver(T_NotifyEvent* record) override {
     arrived = 1;
-    if (caught == nullptr && record->event.record != nullptr) {
-      caught = record->event.record;
+    if (caught == nullptr && CommandOfEvent(record->event) != nullptr) {
+      caught = CommandOfEvent(record->event);
       RetainCommand(caught);
     }
     return 0;
@@ -43,7 +43,7 @@ static_assert(sizeof(T_ReplyCatcher) <= kNotifyBlockSize, "notification block to
 
 T_ReplyCatcher* NewReplyCatcher() {
   void* block = AllocNotifyBlock();
-  if (block == nullptr) ThrowDatabaseError(1);
+  if (block == nullptr) ThrowDatabaseError(kErrGeneral);
   return new (block) T_ReplyCatcher();
 }
 
@@ -52,8 +52,8 @@ T_ReplyCatcher* NewReplyCatcher() {
 void DeliverAnswer(T_Notify* target, T_Command* record) {
   T_NotifyEvent answer;
   answer.event.command = -1;
-  answer.event.record = record;
   if (record != nullptr) RetainCommand(record);
+  AttachCommand(answer.event, record);
   target->Deliver(&answer);
   ReleaseDescriptor(&answer.event);
 }
@@ -133,7 +133,7 @@ void Send(T_NotifyPool* pool, T_Notify* target, int32_t number,
   }
   T_NotifyEvent event;
   event.event.command = number;
-  event.event.record = pool->definition;  // the send takes the definition over
+  AttachCommand(event.event, pool->definition);  // the send takes the definition over
   pool->definition = nullptr;
   pool->multicast_override = 0;
   if (before_delivery != nullptr) before_delivery(pool);
@@ -141,7 +141,39 @@ void Send(T_NotifyPool* pool, T_Notify* target, int32_t number,
   ReleaseDescriptor(&event.event);
 }
 
+// A command record as an event's payload.
+void RetainPayload(void* payload) { RetainCommand(static_cast<T_Command*>(payload)); }
+void ReleasePayload(void* payload) { ReleaseCommand(static_cast<T_Command*>(payload)); }
+bool PayloadHeldBack(void* payload) {
+  const T_Notify* target = static_cast<T_Command*>(payload)->target;
+  return target != nullptr && target->enable >= 1;
+}
+void ServePayload(void* payload) { ServeTargetWithReply(static_cast<T_Command*>(payload)); }
+
+constexpr T_EventPayloadHooks kCommandPayload = {&RetainPayload, &ReleasePayload, &PayloadHeldBack,
+                                                 &ServePayload};
+
+// What a pool lets go of the command state it holds.
+void DropCommandState(T_NotifyPool* pool) {
+  DropPoolSelector(pool);
+  DropLastResult(pool);
+  DropDefinition(pool);
+}
+
+constexpr T_PoolCommandHooks kPoolCommandState = {&DropCommandState, &FreeCommandRecycling};
+
 }  // namespace
+
+T_Command* CommandOfEvent(const T_EventDescriptor& event) {
+  return event.payload_hooks == &kCommandPayload ? static_cast<T_Command*>(event.payload) : nullptr;
+}
+
+void AttachCommand(T_EventDescriptor& event, T_Command* command) {
+  event.payload = command;
+  event.payload_hooks = command != nullptr ? &kCommandPayload : nullptr;
+}
+
+void TakeCommandState(T_NotifyPool* pool) { pool->command_hooks = &kPoolCommandState; }
 
 T_Command* NewCommand(T_NotifyPool* pool) {
   void* block = pool->command_free_list;
@@ -149,11 +181,12 @@ T_Command* NewCommand(T_NotifyPool* pool) {
     pool->command_free_list = *static_cast<void**>(block);
   } else {
     block = NotifyMemAlloc(sizeof(T_Command));
-    if (block == nullptr) ThrowDatabaseError(1);
+    if (block == nullptr) ThrowDatabaseError(kErrGeneral);
   }
   auto* command = new (block) T_Command();
   command->count = 1;
   command->pool = pool;
+  TakeCommandState(pool);
   HoldPool(pool);
   return command;
 }
@@ -211,7 +244,7 @@ int32_t SyncSendCommand(T_NotifyPool* pool, int32_t number, bool keep_result) {
   RunQueueZero(pool, multicast ? nullptr : ReplyArrived, catcher);
   // Receivers in the other queues, or whose delay has not run out, do not
   // get a synchronous command.
-  if (pool->alive) RemoveRecordEntries(pool, command);
+  if (pool->alive) RemovePayloadEntries(pool, command);
   if (multicast) {
     ReleaseCommand(command);
     command = nullptr;
@@ -240,7 +273,7 @@ void DropDefinition(T_NotifyPool* pool) { SetCounted(&pool->definition, nullptr)
 void DropLastResult(T_NotifyPool* pool) { SetCounted(&pool->last_result, nullptr); }
 
 T_Command* CurrentCommand(T_Notify* notify) {
-  return notify->current != nullptr ? notify->current->event.record : nullptr;
+  return notify->current != nullptr ? CommandOfEvent(notify->current->event) : nullptr;
 }
 
 T_Command* ResultOf(T_Command* command) {
@@ -263,7 +296,7 @@ void ReplyCommand(T_Command* command) {
 int32_t BeginResult(T_Command* command) {
   if (command->multicast) return 1;
   SetCounted(&command->result, nullptr);
-  if (command->replied) ThrowDatabaseError(24);
+  if (command->replied) ThrowDatabaseError(kErrAlreadyReplied);
   return 1;
 }
 

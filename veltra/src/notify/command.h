@@ -13,6 +13,7 @@ namespace database {
 struct T_Notify;
 class T_BaseNode;
 struct T_NotifyPool;
+struct T_EventDescriptor;
 
 // Counted; completed when the last reference goes.
 struct T_Command {
@@ -40,6 +41,15 @@ void FreeCommandRecycling(T_NotifyPool* pool);
 // Serves the target with the reply; run after each callback that received
 // the command.
 void ServeTargetWithReply(T_Command* command);
+
+// The command record an event carries, or null.
+T_Command* CommandOfEvent(const T_EventDescriptor& event);
+// Puts the command record into the event as its payload (the event takes
+// over one reference).
+void AttachCommand(T_EventDescriptor& event, T_Command* command);
+// Marks the pool as holding command state (the definition, the last result,
+// the selector, recycled records), which the pool's end then lets go.
+void TakeCommandState(T_NotifyPool* pool);
 
 // The multicast flag a send of `number` would use now.
 bool SendIsMulticast(T_NotifyPool* pool, int32_t number);

@@ -2,11 +2,14 @@
 // notify_pool.h and command.h.
 #include <initializer_list>
 
-#include "notify/command.h"
-#include "notify/command_tree.h"
 #include "core/errors.h"
 #include "core/export_boundary.h"
-#include "notify/notify_handles.h"
+#include "core/handles.h"
+#include "core/iterator.h"
+#include "notify/command.h"
+#include "notify/command_tree.h"
+#include "notify/notify.h"
+#include "notify/notify_pool.h"
 #include "veltra/veltra.h"
 
 namespace database {
@@ -15,22 +18,22 @@ namespace {
 
 // A pool argument that falls back to the global pool only when one exists.
 T_NotifyPool* PoolIfAny(Veltra_NotifyPool pool) {
-  return pool != nullptr ? PoolOf(pool) : GlobalNotifyPool(false);
+  return pool != nullptr ? FromHandle(pool) : GlobalNotifyPool(false);
 }
 
 T_Command* ReceivedCommand(Veltra_Notify notify) {
-  return notify != nullptr ? CurrentCommand(NotifyOf(notify)) : nullptr;
+  return notify != nullptr ? CurrentCommand(FromHandle(notify)) : nullptr;
 }
 
 // An iterator on the tree of `record`; null without a record.
 Veltra_Iterator TreeIterator(T_Command* record) {
   if (record == nullptr) return nullptr;
-  return HandleOf(CommandTreeIterator(TreeOf(record)));
+  return ToHandle(CommandTreeIterator(TreeOf(record)));
 }
 
 int32_t SendByText(Veltra_NotifyPool pool, Veltra_Notify target, const char* text) {
-  T_NotifyPool* own = PoolOrGlobal(PoolOf(pool));
-  SendCommand(own, target != nullptr ? NotifyOf(target) : nullptr, PoolSelectorID(own, text));
+  T_NotifyPool* own = PoolOrGlobal(FromHandle(pool));
+  SendCommand(own, target != nullptr ? FromHandle(target) : nullptr, PoolSelectorID(own, text));
   return 1;
 }
 
@@ -40,26 +43,26 @@ int32_t SendByText(Veltra_NotifyPool pool, Veltra_Notify target, const char* tex
 using namespace database;
 
 Veltra_NotifyPool Veltra_AllocNotifyPool(void) {
-  return RaisingExport<Veltra_NotifyPool>(nullptr, [] { return HandleOf(NewNotifyPool()); });
+  return RaisingExport<Veltra_NotifyPool>(nullptr, [] { return ToHandle(NewNotifyPool()); });
 }
 
 void Veltra_Free_m(Veltra_NotifyPool pool) {
   ClearingExport(0, [&] {
-    DestroyNotifyPool(PoolOf(pool));
+    DestroyNotifyPool(FromHandle(pool));
     return 0;
   });
 }
 
 Veltra_NotifyPool Veltra_GlobalNotifyPool(void) {
   try {
-    return HandleOf(GlobalNotifyPool(true));
+    return ToHandle(GlobalNotifyPool(true));
   } catch (...) {
     return nullptr;
   }
 }
 
 int Veltra_ProcessQueue_mi(Veltra_NotifyPool pool, int queue) {
-  return RaisingExport(0, [&] { return ProcessQueue(PoolOrGlobal(PoolOf(pool)), queue); });
+  return RaisingExport(0, [&] { return ProcessQueue(PoolOrGlobal(FromHandle(pool)), queue); });
 }
 
 int Veltra_IsEmpty_m(Veltra_NotifyPool pool) {
@@ -99,7 +102,7 @@ double Veltra_GetDelay_mi(Veltra_NotifyPool pool, int queue) {
 int Veltra_IsQueueCmd_mi(Veltra_NotifyPool pool, int command) {
   return ClearThenRaisingExport(0, [&] {
     if (command < 0) return 0;
-    T_NotifyPool* own = PoolOrGlobal(PoolOf(pool));
+    T_NotifyPool* own = PoolOrGlobal(FromHandle(pool));
     for (int32_t number : {1, 0, -1}) {
       if (QueueHoldsCommand(PoolQueue(own, number), command)) return 1;
     }
@@ -109,7 +112,7 @@ int Veltra_IsQueueCmd_mi(Veltra_NotifyPool pool, int command) {
 
 int Veltra_IsQueueCmd_mii(Veltra_NotifyPool pool, int command, int queue) {
   return ClearThenRaisingExport(0, [&] {
-    T_List* list = PoolQueue(PoolOrGlobal(PoolOf(pool)), queue);
+    T_List* list = PoolQueue(PoolOrGlobal(FromHandle(pool)), queue);
     if (command < 0 || list == nullptr) return 0;
     return QueueHoldsCommand(list, command) ? 1 : 0;
   });
@@ -117,14 +120,14 @@ int Veltra_IsQueueCmd_mii(Veltra_NotifyPool pool, int command, int queue) {
 
 int Veltra_CleanQueueCmd_mi(Veltra_NotifyPool pool, int command) {
   return ClearThenRaisingExport(0, [&] {
-    RemoveCommandEntries(PoolOrGlobal(PoolOf(pool)), nullptr, command);
+    RemoveCommandEntries(PoolOrGlobal(FromHandle(pool)), nullptr, command);
     return 1;
   });
 }
 
 int Veltra_CleanQueueCmd_mii(Veltra_NotifyPool pool, int command, int queue) {
   return ClearThenRaisingExport(0, [&] {
-    T_NotifyPool* own = PoolOrGlobal(PoolOf(pool));
+    T_NotifyPool* own = PoolOrGlobal(FromHandle(pool));
     T_List* list = PoolQueue(own, queue);
     if (list != nullptr) RemoveCommandEntries(own, list, command);
     return 1;
@@ -133,21 +136,21 @@ int Veltra_CleanQueueCmd_mii(Veltra_NotifyPool pool, int command, int queue) {
 
 Veltra_Selector Veltra_ObtainSelector_m(Veltra_NotifyPool pool) {
   return RaisingExport<Veltra_Selector>(nullptr, [&] {
-    return ObtainPoolSelector(PoolOrGlobal(PoolOf(pool)));
+    return ObtainPoolSelector(PoolOrGlobal(FromHandle(pool)));
   });
 }
 
 Veltra_Notify Veltra_AllocCmdNotify_maa(Veltra_NotifyPool pool, Veltra_NotifyCallback callback,
                                         void* argument) {
   return RaisingExport<Veltra_Notify>(nullptr, [&] {
-    return HandleOf(NewCommandNotify(PoolOrGlobal(PoolOf(pool)),
+    return ToHandle(NewCommandNotify(PoolOrGlobal(FromHandle(pool)),
                                      CallbackOf(callback), argument));
   });
 }
 
 int Veltra_BeginDefCmd_m(Veltra_NotifyPool pool) {
   return ClearThenRaisingExport(0, [&] {
-    T_NotifyPool* own = PoolOrGlobal(PoolOf(pool));
+    T_NotifyPool* own = PoolOrGlobal(FromHandle(pool));
     DropDefinition(own);
     own->multicast_override = 0;
     DefinitionOf(own);
@@ -157,7 +160,7 @@ int Veltra_BeginDefCmd_m(Veltra_NotifyPool pool) {
 
 int Veltra_ResetDefCmd_m(Veltra_NotifyPool pool) {
   return ClearThenRaisingExport(0, [&] {
-    T_NotifyPool* own = PoolOrGlobal(PoolOf(pool));
+    T_NotifyPool* own = PoolOrGlobal(FromHandle(pool));
     DropDefinition(own);
     own->multicast_override = 0;
     return 1;
@@ -166,7 +169,7 @@ int Veltra_ResetDefCmd_m(Veltra_NotifyPool pool) {
 
 int Veltra_DefMulticastCmd_mi(Veltra_NotifyPool pool, int flag) {
   return ClearThenRaisingExport(0, [&] {
-    PoolOrGlobal(PoolOf(pool))->multicast_override = flag != 0 ? 1 : -1;
+    PoolOrGlobal(FromHandle(pool))->multicast_override = flag != 0 ? 1 : -1;
     return 1;
   });
 }
@@ -174,20 +177,20 @@ int Veltra_DefMulticastCmd_mi(Veltra_NotifyPool pool, int flag) {
 int Veltra_DefCmdAsMulticast_mii(Veltra_NotifyPool pool, int command, int flag) {
   return ClearThenRaisingExport(0, [&] {
     if (command < 0) return 0;
-    PoolOrGlobal(PoolOf(pool))->multicast_table.Set(command, flag != 0 ? 1 : 0);
+    PoolOrGlobal(FromHandle(pool))->multicast_table.Set(command, flag != 0 ? 1 : 0);
     return 1;
   });
 }
 
 Veltra_Iterator Veltra_AllocCmdIterator_m(Veltra_NotifyPool pool) {
   return RaisingExport<Veltra_Iterator>(nullptr, [&] {
-    return TreeIterator(PoolOrGlobal(PoolOf(pool))->definition);
+    return TreeIterator(PoolOrGlobal(FromHandle(pool))->definition);
   });
 }
 
 int Veltra_Send_mi(Veltra_NotifyPool pool, int command) {
   return RaisingExport(0, [&] {
-    SendCommand(PoolOrGlobal(PoolOf(pool)), nullptr, command);
+    SendCommand(PoolOrGlobal(FromHandle(pool)), nullptr, command);
     return 1;
   });
 }
@@ -198,7 +201,7 @@ int Veltra_Send_ms(Veltra_NotifyPool pool, const char* command) {
 
 int Veltra_Send_mni(Veltra_NotifyPool pool, Veltra_Notify target, int command) {
   return RaisingExport(0, [&] {
-    SendCommand(PoolOrGlobal(PoolOf(pool)), target != nullptr ? NotifyOf(target) : nullptr,
+    SendCommand(PoolOrGlobal(FromHandle(pool)), target != nullptr ? FromHandle(target) : nullptr,
                 command);
     return 1;
   });
@@ -210,25 +213,25 @@ int Veltra_Send_mns(Veltra_NotifyPool pool, Veltra_Notify target, const char* co
 
 int Veltra_SyncSend_mi(Veltra_NotifyPool pool, int command) {
   return RaisingExport(0, [&] {
-    return SyncSendCommand(PoolOrGlobal(PoolOf(pool)), command, false);
+    return SyncSendCommand(PoolOrGlobal(FromHandle(pool)), command, false);
   });
 }
 
 int Veltra_ResultViaSend_mi(Veltra_NotifyPool pool, int command) {
   return RaisingExport(0, [&] {
-    return SyncSendCommand(PoolOrGlobal(PoolOf(pool)), command, true);
+    return SyncSendCommand(PoolOrGlobal(FromHandle(pool)), command, true);
   });
 }
 
 Veltra_Iterator Veltra_AllocCmdResultIterator_m(Veltra_NotifyPool pool) {
   return RaisingExport<Veltra_Iterator>(nullptr, [&] {
-    return TreeIterator(PoolOrGlobal(PoolOf(pool))->last_result);
+    return TreeIterator(PoolOrGlobal(FromHandle(pool))->last_result);
   });
 }
 
 int Veltra_ReleaseResult_m(Veltra_NotifyPool pool) {
   return ClearThenRaisingExport(0, [&] {
-    DropLastResult(PoolOrGlobal(PoolOf(pool)));
+    DropLastResult(PoolOrGlobal(FromHandle(pool)));
     return 1;
   });
 }
@@ -264,7 +267,7 @@ int Veltra_BeginDefResult_n(Veltra_Notify notify) {
 int Veltra_EnableCmd_nii(Veltra_Notify notify, int command, int flag) {
   return ClearThenRaisingExport(0, [&] {
     if (notify == nullptr || command < 0) return 0;
-    NotifyOf(notify)->enabled_commands.Set(command, flag != 0 ? 1 : 0);
+    FromHandle(notify)->enabled_commands.Set(command, flag != 0 ? 1 : 0);
     return 1;
   });
 }

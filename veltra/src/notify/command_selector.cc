@@ -1,11 +1,11 @@
 // The selector of a notify pool: command numbers by name for the sends that
 // take a text.
-#include "notify/command.h"
 #include "core/errors.h"
 #include "core/handles.h"
-#include "notify/notify_pool.h"
 #include "core/root.h"
 #include "core/selector.h"
+#include "notify/command.h"
+#include "notify/notify_pool.h"
 
 namespace database {
 namespace {
@@ -19,6 +19,7 @@ Veltra_Selector ObtainPoolSelector(T_NotifyPool* pool) {
     T_Selector* made = T_Selector::New();
     if (made == nullptr) ThrowDatabaseError(kErrGeneral);
     pool->selector = made;
+    TakeCommandState(pool);
   }
   SelectorOf(pool)->AddReference();
   return ToHandle(SelectorOf(pool));

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "notify/notify_memory.h"
 #include "core/errors.h"
+#include "notify/notify_memory.h"
 
 namespace database {
 
@@ -39,7 +39,7 @@ void T_CommandTable::Set(int32_t command, uint8_t flag) {
   }
   auto* grown = static_cast<T_CommandFlag*>(
       NotifyMemAlloc(sizeof(T_CommandFlag) * static_cast<size_t>(count_ + 1)));
-  if (grown == nullptr) ThrowDatabaseError(1);
+  if (grown == nullptr) ThrowDatabaseError(kErrGeneral);
   if (at > 0) std::memcpy(grown, pairs_, sizeof(T_CommandFlag) * at);
   grown[at].command = command;
   grown[at].flag = flag;

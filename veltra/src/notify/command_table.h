@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "base/check.h"
+
 namespace database {
 
 struct T_CommandFlag {
@@ -25,7 +27,10 @@ class T_CommandTable {
 
   bool IsEmpty() const { return count_ == 0; }
   int32_t Count() const { return count_; }
-  const T_CommandFlag& At(int32_t index) const { return pairs_[index]; }
+  const T_CommandFlag& At(int32_t index) const {
+    BASE_DCHECK(index >= 0 && index < count_);
+    return pairs_[index];
+  }
 
   // The flag of `command`; 0 when the table does not hold it.
   uint8_t Flag(int32_t command) const;

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "core/block_pool.h"
-#include "notify/command.h"
 #include "core/errors.h"
+#include "core/tree_events.h"
+#include "notify/command.h"
 #include "notify/notify.h"
 #include "notify/notify_pool.h"
-#include "core/tree_events.h"
 
 namespace database {
 namespace {
@@ -39,7 +39,7 @@ class CommandTest : public ::testing::Test {
     auto* receiver = static_cast<Receiver*>(notify->argument);
     const T_NotifyEvent* event = notify->current;
     log_.push_back(std::string(receiver->name) + ":" + std::to_string(event->event.command) +
-                   (event->event.record ? "+record" : ""));
+                   (CommandOfEvent(event->event) ? "+record" : ""));
     T_Command* command = CurrentCommand(notify);
     switch (receiver->behaviour) {
       case kIgnore:

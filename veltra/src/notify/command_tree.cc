@@ -19,7 +19,7 @@ T_BaseNode* NewCommandTree() {
 void DestroyCommandTree(T_BaseNode* tree) { FreeBase(tree); }
 
 T_IteratorHandle* CommandTreeIterator(T_BaseNode* tree) {
-  PositionHolder inside(tree->OpenPosition(nullptr));
+  PositionHolder inside = tree->OpenPosition(nullptr);
   if (!inside) ThrowDatabaseError(kErrCannotEnter);
   return NewIteratorHandle(std::move(inside));
 }

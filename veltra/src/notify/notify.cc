@@ -2,18 +2,26 @@
 
 #include <new>
 
-#include "notify/command.h"
-#include "notify/notify_memory.h"
-#include "notify/notify_pool.h"
-#include "core/tree_events.h"
+#include "base/check.h"
+#include "core/block_pool.h"
 #include "core/errors.h"
 #include "core/node.h"
+#include "core/tree_events.h"
+#include "notify/notify_memory.h"
+#include "notify/notify_pool.h"
 
 namespace database {
 namespace {
 
-// Recycled notification blocks, chained through their first word.
-void* g_notify_free_list = nullptr;
+// Recycled notification blocks; made on first use, emptied by the cleanup.
+FreeList* g_notify_free_list = nullptr;
+
+FreeList& NotifyFreeList() {
+  if (g_notify_free_list == nullptr) {
+    g_notify_free_list = new FreeList(kNotifyBlockSize, kNotifyFreeListLimit);
+  }
+  return *g_notify_free_list;
+}
 
 T_NotifyConnection* EntryOf(T_ListNode* node) { return reinterpret_cast<T_NotifyConnection*>(node); }
 
@@ -52,44 +60,42 @@ T_NotifyEvent g_touch_event;
 
 }  // namespace
 
-void* AllocNotifyBlock() {
-  if (g_notify_free_list != nullptr) {
-    void* block = g_notify_free_list;
-    g_notify_free_list = *static_cast<void**>(block);
-    return block;
-  }
-  return NotifyMemAlloc(kNotifyBlockSize);
-}
+void* AllocNotifyBlock() { return NotifyFreeList().Take(1); }
 
 void FreeNotifyBlock(void* block) {
-  *static_cast<void**>(block) = g_notify_free_list;
-  g_notify_free_list = block;
+  // After the cleanup emptied the list (the tree still ending), a block goes
+  // straight back: a list made again now would outlive the block pool.
+  if (g_notify_free_list == nullptr) return NotifyMemFree(block);
+  g_notify_free_list->Give(block);
+}
+
+uint32_t CachedNotifyBlocks() {
+  return g_notify_free_list != nullptr ? g_notify_free_list->CachedCount() : 0;
 }
 
 void FreeNotifyRecycling() {
-  while (g_notify_free_list != nullptr) {
-    void* block = g_notify_free_list;
-    g_notify_free_list = *static_cast<void**>(block);
-    NotifyMemFree(block);
-  }
+  delete g_notify_free_list;
+  g_notify_free_list = nullptr;
 }
 
 void CopyDescriptor(T_EventDescriptor* to, const T_EventDescriptor& from) {
-  if (from.record != nullptr) RetainCommand(from.record);
-  T_Command* old = to->record;
+  if (from.payload != nullptr) from.payload_hooks->retain(from.payload);
+  const T_EventDescriptor old = *to;
   *to = from;
-  if (old != nullptr) ReleaseCommand(old);
+  if (old.payload != nullptr) old.payload_hooks->release(old.payload);
 }
 
 void ReleaseDescriptor(T_EventDescriptor* descriptor) {
-  T_Command* record = descriptor->record;
-  descriptor->record = nullptr;
-  if (record != nullptr) ReleaseCommand(record);
+  void* payload = descriptor->payload;
+  const T_EventPayloadHooks* hooks = descriptor->payload_hooks;
+  descriptor->payload = nullptr;
+  descriptor->payload_hooks = nullptr;
+  if (payload != nullptr) hooks->release(payload);
 }
 
 T_Notify* NewNotify(NotifyCallback callback, void* argument) {
   void* block = AllocNotifyBlock();
-  if (block == nullptr) ThrowDatabaseError(1);
+  if (block == nullptr) ThrowDatabaseError(kErrGeneral);
   T_Notify* notify = new (block) T_CallerNotify();
   notify->callback = callback;
   notify->argument = argument;
@@ -140,22 +146,21 @@ int32_t T_Notify::Deliver(T_NotifyEvent* record) {
 }
 
 int32_t T_Notify::RunCallback(T_NotifyEvent* record) {
-  T_Command* command = record->event.record;
-  if (command != nullptr && command->target != nullptr && command->target->enable >= 1) {
-    return 0;
-  }
+  void* payload = record->event.payload;
+  const T_EventPayloadHooks* hooks = record->event.payload_hooks;
+  if (payload != nullptr && hooks->held_back(payload)) return 0;
   T_NotifyEvent* previous = current;
   current = record;
   AddRef(this);
-  // The event's command must outlive the callback even when the callback
+  // The event's payload must outlive the callback even when the callback
   // drops whatever else held it.
-  if (command != nullptr) RetainCommand(command);
+  if (payload != nullptr) hooks->retain(payload);
   int32_t answer = callback != nullptr ? callback(this) : 0;
   current = previous;
   bool counts = multicast == 0;
-  if (command != nullptr) {
-    ServeTargetWithReply(command);
-    ReleaseCommand(command);
+  if (payload != nullptr) {
+    hooks->serve(payload);
+    hooks->release(payload);
   }
   ReleaseRef(this);
   return counts ? answer : 0;
@@ -182,7 +187,7 @@ void UserRelease(T_Notify* notify) {
 
 T_NotifyList* NewNotifyList() {
   auto* list = static_cast<T_NotifyList*>(NotifyMemAlloc(sizeof(T_NotifyList)));
-  if (list == nullptr) ThrowDatabaseError(1);
+  if (list == nullptr) ThrowDatabaseError(kErrGeneral);
   list->entries.Init();
   return list;
 }
@@ -200,7 +205,7 @@ void DestroyNotifyList(T_NotifyList* list) {
 void AttachNotify(T_NotifyList** list, T_Notify* notify) {
   if (*list == nullptr) *list = NewNotifyList();
   auto* entry = static_cast<T_NotifyConnection*>(NotifyMemAlloc(sizeof(T_NotifyConnection)));
-  if (entry == nullptr) ThrowDatabaseError(1);
+  if (entry == nullptr) ThrowDatabaseError(kErrGeneral);
   entry->notify = notify;
   entry->list = *list;
   notify->entry = entry;
@@ -233,11 +238,13 @@ bool DeliverToList(T_NotifyList* list, T_NotifyEvent* record) {
   }
   if (count > kInline) {
     members = static_cast<T_Notify**>(NotifyMemAlloc(sizeof(T_Notify*) * count));
-    if (members == nullptr) ThrowDatabaseError(1);
+    if (members == nullptr) ThrowDatabaseError(kErrGeneral);
   }
   int taken = 0;
   for (T_ListNode* node = list->entries.Next(nullptr); node != nullptr;
        node = list->entries.Next(node)) {
+    // Nothing runs between the count and this walk, so the list is the same.
+    BASE_DCHECK(taken < count);
     members[taken] = EntryOf(node)->notify;
     AddRef(members[taken]);
     ++taken;

@@ -14,26 +14,44 @@
 
 #include "base/list.h"
 #include "notify/command_table.h"
+#include "veltra/veltra.h"
 
 namespace database {
 
 class T_Node;
 class T_Position;
 struct T_Notify;
-struct T_Command;
 struct T_NotifyPool;
 struct T_NotifyList;
 
 using NotifyCallback = int32_t (*)(T_Notify* notify);
+// The exported callback has the same form, with the handle for the record.
+inline NotifyCallback CallbackOf(Veltra_NotifyCallback callback) {
+  return reinterpret_cast<NotifyCallback>(callback);
+}
+
+// A counted payload that an event may carry (a command record). The code
+// that attaches one gives its operations with it, so notifications pass it
+// on without knowing what it is.
+struct T_EventPayloadHooks {
+  void (*retain)(void* payload);
+  void (*release)(void* payload);
+  // True while no callback may receive the event (its payload's target is
+  // inside its own callback).
+  bool (*held_back)(void* payload);
+  // Run after each callback that received the event.
+  void (*serve)(void* payload);
+};
 
 // What happened. The touch event has all three flags clear, command -1 and
-// no command record.
+// no payload.
 struct T_EventDescriptor {
   uint8_t set = 0;
   uint8_t made = 0;
   uint8_t removed = 0;
   int32_t command = -1;
-  T_Command* record = nullptr;  // counted
+  void* payload = nullptr;  // counted through payload_hooks
+  const T_EventPayloadHooks* payload_hooks = nullptr;
 };
 
 // What a callback sees.
@@ -43,9 +61,9 @@ struct T_NotifyEvent {
   T_Node* container = nullptr;     // the container it came up to, or none
 };
 
-// Copies a descriptor, taking a reference on its command record.
+// Copies a descriptor, taking a reference on its payload.
 void CopyDescriptor(T_EventDescriptor* to, const T_EventDescriptor& from);
-// Drops the descriptor's command record reference and clears it.
+// Drops the descriptor's payload reference and clears it.
 void ReleaseDescriptor(T_EventDescriptor* descriptor);
 
 // One entry of a node list or of a pool's command list.
@@ -139,10 +157,14 @@ bool RaiseEvent(T_NotifyList* list, T_Node* owner, T_NotifyEvent* record);
 // Delivers the static touch event (all flags clear, command -1).
 int32_t TouchNotify(T_Notify* notify);
 
-// Notification memory: blocks of one size, recycled.
+// Notification memory: zeroed blocks of one size, recycled through a free
+// list that gives half of its blocks back when it reaches its limit.
 constexpr size_t kNotifyBlockSize = 192;
+constexpr uint32_t kNotifyFreeListLimit = 102;
 void* AllocNotifyBlock();
 void FreeNotifyBlock(void* block);
+// Blocks kept for reuse.
+uint32_t CachedNotifyBlocks();
 // Releases the notification free list (library cleanup).
 void FreeNotifyRecycling();
 

@@ -3,10 +3,10 @@
 // the notification area.
 #include "core/errors.h"
 #include "core/node.h"
-#include "notify/notify.h"
-#include "notify/notify_pool.h"
 #include "core/position.h"
 #include "core/tree_events.h"
+#include "notify/notify.h"
+#include "notify/notify_pool.h"
 
 namespace database {
 

@@ -4,10 +4,13 @@
 
 #include "core/errors.h"
 #include "core/export_boundary.h"
+#include "core/handles.h"
+#include "core/iterator.h"
 #include "core/node.h"
-#include "notify/notify_handles.h"
 #include "core/position.h"
 #include "core/tree_ops.h"
+#include "notify/notify.h"
+#include "notify/notify_pool.h"
 #include "veltra/veltra.h"
 
 namespace database {
@@ -33,7 +36,7 @@ Veltra_Notify AllocPlacedNotify(Veltra_Iterator iterator, Veltra_Path path, cons
       ReleaseRef(notify);
       throw;
     }
-    return HandleOf(notify);
+    return ToHandle(notify);
   });
 }
 
@@ -54,7 +57,7 @@ Veltra_Notify Veltra_AllocDirNotify_tps(Veltra_Iterator iterator, Veltra_Path pa
                                         void* argument) {
   return AllocPlacedNotify(iterator, path, text, callback, argument,
                            [](T_Position& at, T_Notify* notify) {
-                             PositionHolder inside(at.Clone());
+                             PositionHolder inside = at.Clone();
                              EnterDesignated(inside);
                              inside->ConnectContainerWatcher(notify);
                            });
@@ -62,15 +65,15 @@ Veltra_Notify Veltra_AllocDirNotify_tps(Veltra_Iterator iterator, Veltra_Path pa
 
 Veltra_Iterator Veltra_AllocNotifyIterator(Veltra_Notify notify) {
   return RaisingExport<Veltra_Iterator>(nullptr, [&]() -> Veltra_Iterator {
-    const T_NotifyEvent* event = notify != nullptr ? NotifyOf(notify)->current : nullptr;
+    const T_NotifyEvent* event = notify != nullptr ? FromHandle(notify)->current : nullptr;
     if (event == nullptr) return nullptr;
     PositionHolder position;
     if (event->container != nullptr) {
-      position.reset(event->container->OpenPosition(nullptr));
+      position = event->container->OpenPosition(nullptr);
     } else if (event->position != nullptr) {
-      position.reset(event->position->Clone());
+      position = event->position->Clone();
     }
     if (!position) return nullptr;
-    return HandleOf(NewIteratorHandle(std::move(position)));
+    return ToHandle(NewIteratorHandle(std::move(position)));
   });
 }

@@ -4,9 +4,8 @@
 #include <new>
 
 #include "base/timeutil.h"
-#include "notify/command.h"
-#include "notify/notify_memory.h"
 #include "core/errors.h"
+#include "notify/notify_memory.h"
 
 namespace database {
 namespace {
@@ -25,7 +24,7 @@ T_QueueEntry* TakeEntry(T_NotifyPool* pool) {
     pool->entry_free_list = *static_cast<void**>(block);
   } else {
     block = NotifyMemAlloc(sizeof(T_QueueEntry));
-    if (block == nullptr) ThrowDatabaseError(1);
+    if (block == nullptr) ThrowDatabaseError(kErrGeneral);
   }
   return new (block) T_QueueEntry();
 }
@@ -96,7 +95,7 @@ void FreeChain(void** chain) {
 
 T_NotifyPool* NewNotifyPool() {
   void* block = NotifyMemAlloc(sizeof(T_NotifyPool));
-  if (block == nullptr) ThrowDatabaseError(1);
+  if (block == nullptr) ThrowDatabaseError(kErrGeneral);
   auto* pool = new (block) T_NotifyPool();
   pool->queue_one.Init();
   pool->queue_zero.Init();
@@ -111,7 +110,7 @@ void HoldPool(T_NotifyPool* pool) { ++pool->holds; }
 void ReleasePoolHold(T_NotifyPool* pool) {
   if (--pool->holds > 0) return;
   FreeChain(&pool->entry_free_list);
-  FreeCommandRecycling(pool);
+  if (pool->command_hooks != nullptr) pool->command_hooks->free_memory(pool);
   pool->~T_NotifyPool();
   NotifyMemFree(pool);
 }
@@ -124,15 +123,13 @@ void DestroyNotifyPool(T_NotifyPool* pool) {
     T_Notify* notify = NotifyOfLink(link);
     notify->pool = nullptr;
   }
-  DropPoolSelector(pool);
   // Command notifications stay valid handles, attached to nothing.
   while (T_ListNode* node = pool->commands.entries.RemHead()) {
     auto* entry = reinterpret_cast<T_NotifyConnection*>(node);
     entry->notify->entry = nullptr;
     NotifyMemFree(entry);
   }
-  DropLastResult(pool);
-  DropDefinition(pool);
+  if (pool->command_hooks != nullptr) pool->command_hooks->drop_state(pool);
   pool->multicast_table.Clear();
   RemoveEverywhere(pool, [](const T_QueueEntry*) { return true; });
   ReleasePoolHold(pool);
@@ -164,7 +161,7 @@ T_List* PoolQueue(T_NotifyPool* pool, int32_t queue) {
 
 void ConnectNotify(T_NotifyPool* pool, T_Notify* notify) {
   if (notify->pool == pool) return;
-  if (notify->pool != nullptr) ThrowDatabaseError(19);
+  if (notify->pool != nullptr) ThrowDatabaseError(kErrConnectedElsewhere);
   notify->pool = pool;
   notify->connected_link.owner = notify;
   pool->connected.AddTail(&notify->connected_link.link);
@@ -316,9 +313,9 @@ void RemoveCommandEntries(T_NotifyPool* pool, T_List* queue, int32_t command) {
   }
 }
 
-void RemoveRecordEntries(T_NotifyPool* pool, const T_Command* record) {
-  RemoveEverywhere(pool, [record](const T_QueueEntry* entry) {
-    return entry->record.event.record == record;
+void RemovePayloadEntries(T_NotifyPool* pool, const void* payload) {
+  RemoveEverywhere(pool, [payload](const T_QueueEntry* entry) {
+    return entry->record.event.payload == payload;
   });
 }
 

@@ -12,6 +12,9 @@
 
 namespace database {
 
+// Kept in a pool by the command code; a pool only stores it.
+struct T_Command;
+
 // A queued event. The notification is held without a reference: whatever
 // disconnects or destroys it removes its entries first.
 struct T_QueueEntry {
@@ -19,6 +22,16 @@ struct T_QueueEntry {
   T_Notify* notify;
   T_NotifyEvent record;  // never carries a position or a container
   double due;
+};
+
+// What the command code keeps in a pool (the definition, the last result,
+// the selector, recycled records) is let go through these, which that code
+// installs when it first puts anything there.
+struct T_PoolCommandHooks {
+  // At the pool's destruction, after its command notifications are detached.
+  void (*drop_state)(T_NotifyPool* pool);
+  // When the pool's memory goes.
+  void (*free_memory)(T_NotifyPool* pool);
 };
 
 struct T_NotifyPool {
@@ -35,6 +48,7 @@ struct T_NotifyPool {
   T_Command* definition = nullptr;    // counted
   T_Command* last_result = nullptr;   // counted
   T_NotifyList commands;              // command notifications
+  const T_PoolCommandHooks* command_hooks = nullptr;
   // Holds that keep the memory: the pool's own (dropped by its
   // destruction), every live command record, every running queue loop or
   // synchronous send. A callback may destroy the pool while one of these
@@ -102,10 +116,10 @@ double QueueDelay(T_NotifyPool* pool, int32_t queue);
 bool QueueHoldsNotify(T_NotifyPool* pool, const T_Notify* notify);
 bool QueueHoldsCommand(T_List* queue, int32_t command);
 // Removes entries: of one notification, of one command number, or carrying
-// one command record.
+// one payload.
 void RemoveNotifyEntries(T_NotifyPool* pool, const T_Notify* notify);
 void RemoveCommandEntries(T_NotifyPool* pool, T_List* queue, int32_t command);
-void RemoveRecordEntries(T_NotifyPool* pool, const T_Command* record);
+void RemovePayloadEntries(T_NotifyPool* pool, const void* payload);
 
 }  // namespace database
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "core/block_pool.h"
+#include "core/tree_events.h"
 #include "notify/command_table.h"
 #include "notify/notify.h"
 #include "notify/notify_pool.h"
-#include "core/tree_events.h"
 
 namespace database {
 namespace {

@@ -3,14 +3,15 @@
 // notification or change the list they are called from.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "core/block_pool.h"
 #include "core/node.h"
+#include "core/tree_events.h"
 #include "notify/notify.h"
 #include "notify/notify_pool.h"
-#include "core/tree_events.h"
 
 namespace database {
 namespace {
@@ -18,7 +19,7 @@ namespace {
 // A node with a watcher list of its own, as containers have.
 class WatchedNode final : public T_Node {
  public:
-  T_Node* Clone() override { return nullptr; }
+  NodeHolder Clone() override { return nullptr; }
   T_NameAtom* TypeAtom() const override { return nullptr; }
   bool DeliverEvent(T_NotifyEvent& event) override {
     if (OfferToWatchers(watchers, event)) return true;
@@ -188,6 +189,39 @@ TEST_F(NotifyListTest, ConnectedMonocastTakesTheEventIntoItsQueue) {
   EXPECT_EQ(ProcessQueue(pool, 0), 0);
   EXPECT_EQ(log_, (Log{"queued"}));
   DestroyNotifyPool(pool);
+}
+
+// Ended notifications are kept for reuse, but never 102 of them: reaching the
+// limit gives half back to the block pool.
+TEST_F(NotifyListTest, FreeListKeepsFewerThanItsLimit) {
+  Watcher unused{"unused"};
+  std::vector<T_Notify*> made;
+  for (int i = 0; i < 300; ++i) made.push_back(NewNotify(&Record, &unused));
+  uint32_t most = 0;
+  for (T_Notify* notify : made) {
+    UserRelease(notify);
+    most = std::max(most, CachedNotifyBlocks());
+  }
+  EXPECT_EQ(most, kNotifyFreeListLimit - 1);
+  // 102 ends leave 51; every 51 more climb back to 102 and drop to 51; the
+  // last 45 stay.
+  EXPECT_EQ(CachedNotifyBlocks(), 51u + 45u);
+  // The newest ended block is the next one handed out.
+  T_Notify* again = NewNotify(&Record, &unused);
+  EXPECT_EQ(again, made.back());
+  EXPECT_EQ(CachedNotifyBlocks(), 51u + 44u);
+  UserRelease(again);
+}
+
+// A notification that ends after the cleanup emptied the free list (as the
+// tree's own end may do) goes straight back to the block pool: a list made
+// again then would hand out blocks of a pool that is gone.
+TEST_F(NotifyListTest, NotificationEndedAfterTheCleanupIsNotKept) {
+  Watcher unused{"unused"};
+  T_Notify* late = NewNotify(&Record, &unused);
+  DestroyNotificationState();
+  UserRelease(late);
+  EXPECT_EQ(CachedNotifyBlocks(), 0u);
 }
 
 }  // namespace

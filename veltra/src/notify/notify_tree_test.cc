@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/iterator.h"
-#include "notify/notify.h"
 #include "links/part_node.h"
+#include "notify/notify.h"
 #include "veltra/testing/tree_builder_test_support.h"
 
 namespace database {
@@ -28,9 +28,9 @@ class NotifyThroughPartTest : public TreeBuilderFixture {
     const T_NotifyEvent* event = notify->current;
     PositionHolder at;
     if (event->container != nullptr) {
-      at.reset(event->container->OpenPosition(nullptr));
+      at = event->container->OpenPosition(nullptr);
     } else if (event->position != nullptr) {
-      at.reset(event->position->Clone());
+      at = event->position->Clone();
     }
     seen->places.push_back(at ? PathText(*at) : "-");
     return 0;
@@ -61,7 +61,7 @@ class NotifyThroughPartTest : public TreeBuilderFixture {
 
 TEST_F(NotifyThroughPartTest, ContainersAboveAPartSeeTheEventInsideThemselves) {
   Make("/parted", BuiltinKind::kDir);
-  NodeHolder mounted(Types().Create(*BuiltinTypeAtom(BuiltinKind::kDir)));
+  NodeHolder mounted = Types().Create(*BuiltinTypeAtom(BuiltinKind::kDir));
   InsertAtAddress(T_Address{nullptr, nullptr, "/parted/p"}, NewPartNode(std::move(mounted)),
                   nullptr);
   MakeInt("/parted/p/x", 1);

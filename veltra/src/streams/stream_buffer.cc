@@ -8,34 +8,48 @@
 namespace database {
 
 // ---------------------------------------------------------------------------
-// Output
+// Shared
 
-T_OutBuffer::T_OutBuffer(Veltra_StreamCallback callback, void* user)
+T_StreamRequests::T_StreamRequests(Veltra_StreamCallback callback, void* user,
+                                   int32_t buffer_size)
     : callback_(callback),
       request_(),
-      buffer_(static_cast<uint8_t*>(HeapAlloc(GetProcessHeap(), 0, kSize))) {
+      buffer_(static_cast<uint8_t*>(HeapAlloc(GetProcessHeap(), 0, buffer_size))) {
   request_.user = user;
 }
 
-T_OutBuffer::~T_OutBuffer() {
+T_StreamRequests::~T_StreamRequests() {
   if (buffer_) HeapFree(GetProcessHeap(), 0, buffer_);
 }
 
-void T_OutBuffer::Fail() {
-  good_ = false;
-  throw int_exception_type<T_POStream>(0);
-}
-
-void T_OutBuffer::Send(const void* bytes, int32_t count) {
+bool T_StreamRequests::Transfer(int32_t kind, int32_t position, void* data, int32_t length) {
   if (seek_pending_) {
-    request_.position = base_;
-    if (!callback_(kStreamSeek, &request_)) Fail();
+    request_.position = position;
+    if (!callback_(kStreamSeek, &request_)) return false;
     seek_pending_ = false;
   }
-  request_.data = const_cast<void*>(bytes);
-  request_.length = count;
+  request_.data = data;
+  request_.length = length;
   request_.count = 0;
-  if (!callback_(kStreamWrite, &request_) || request_.count != count) Fail();
+  return callback_(kind, &request_) != 0;
+}
+
+int64_t SeekTarget(int32_t position, int32_t mode, int32_t tell) {
+  if (mode < 0) return -1;
+  int64_t target = position;
+  if (mode == 0) target += tell;
+  if (target < 0 || target > kMaxStreamPosition) return -1;
+  return target;
+}
+
+// ---------------------------------------------------------------------------
+// Output
+
+void T_OutBuffer::Send(const void* bytes, int32_t count) {
+  if (!requests_.Transfer(kStreamWrite, base_, const_cast<void*>(bytes), count) ||
+      requests_.Count() != count) {
+    Fail();
+  }
   base_ += count;
 }
 
@@ -50,7 +64,7 @@ void T_OutBuffer::Flush() {
   offset_ = 0;
   if (base_ != position) {
     base_ = position;
-    seek_pending_ = true;
+    requests_.SeekBeforeNextTransfer();
   }
 }
 
@@ -82,10 +96,9 @@ bool T_OutBuffer::WriteBytes(const void* bytes, int32_t count) {
 }
 
 bool T_OutBuffer::Seek(int32_t position, int32_t mode) {
-  if (!good_ || mode < 0) return false;
-  int64_t target = position;
-  if (mode == 0) target += Tell();
-  if (target < 0 || target > kMaxStreamPosition) return false;
+  if (!good_) return false;
+  const int64_t target = SeekTarget(position, mode, Tell());
+  if (target < 0) return false;
   if (target == Tell()) return true;
   if (target >= base_ && target <= int64_t(base_) + filled_) {
     offset_ = int32_t(target - base_);
@@ -94,42 +107,21 @@ bool T_OutBuffer::Seek(int32_t position, int32_t mode) {
   Flush();
   base_ = int32_t(target);
   offset_ = 0;
-  seek_pending_ = true;
+  requests_.SeekBeforeNextTransfer();
   return true;
 }
 
 // ---------------------------------------------------------------------------
 // Input
 
-T_InBuffer::T_InBuffer(Veltra_StreamCallback callback, void* user)
-    : callback_(callback),
-      request_(),
-      buffer_(static_cast<uint8_t*>(HeapAlloc(GetProcessHeap(), 0, kSize))) {
-  request_.user = user;
-}
-
-T_InBuffer::~T_InBuffer() {
-  if (buffer_) HeapFree(GetProcessHeap(), 0, buffer_);
-}
-
-void T_InBuffer::Fail() {
-  good_ = false;
-  throw int_exception_type<T_PIStream>(0);
-}
-
 int32_t T_InBuffer::Receive(void* bytes, int32_t count) {
-  if (seek_pending_) {
-    request_.position = base_;
-    if (!callback_(kStreamSeek, &request_)) Fail();
-    seek_pending_ = false;
-  }
-  request_.data = bytes;
-  request_.length = count;
-  request_.count = 0;
   // A callback that claims more than it was asked for, or less than nothing,
   // is not believed.
-  if (!callback_(kStreamRead, &request_) || request_.count < 0 || request_.count > count) Fail();
-  return request_.count;
+  if (!requests_.Transfer(kStreamRead, base_, bytes, count) || requests_.Count() < 0 ||
+      requests_.Count() > count) {
+    Fail();
+  }
+  return requests_.Count();
 }
 
 bool T_InBuffer::ReadBytes(void* bytes, int32_t count) {
@@ -150,8 +142,15 @@ bool T_InBuffer::ReadBytes(void* bytes, int32_t count) {
     base_ += offset_;
     offset_ = filled_ = 0;
     if (count > kDirectRead) {
-      if (Receive(p, count) != count) Fail();
-      base_ += count;
+      // A callback reads "up to length bytes": a pipe or a decompressor
+      // answers in pieces, and only an answer of nothing ends the stream.
+      while (count > 0) {
+        int32_t got = Receive(p, count);
+        if (got == 0) Fail();
+        base_ += got;
+        p += got;
+        count -= got;
+      }
       return true;
     }
     int32_t got = Receive(buffer_, kSize);
@@ -161,10 +160,9 @@ bool T_InBuffer::ReadBytes(void* bytes, int32_t count) {
 }
 
 bool T_InBuffer::Seek(int32_t position, int32_t mode) {
-  if (!good_ || mode < 0) return false;
-  int64_t target = position;
-  if (mode == 0) target += Tell();
-  if (target < 0 || target > kMaxStreamPosition) return false;
+  if (!good_) return false;
+  const int64_t target = SeekTarget(position, mode, Tell());
+  if (target < 0) return false;
   if (target == Tell()) return true;
   if (target >= base_ && target < int64_t(base_) + filled_) {
     offset_ = int32_t(target - base_);
@@ -172,7 +170,7 @@ bool T_InBuffer::Seek(int32_t position, int32_t mode) {
   }
   base_ = int32_t(target);
   offset_ = filled_ = 0;
-  seek_pending_ = true;
+  requests_.SeekBeforeNextTransfer();
   return true;
 }
 

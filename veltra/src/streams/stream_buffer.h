@@ -17,15 +17,71 @@ enum : int32_t { kStreamRead = 1, kStreamWrite = 2, kStreamSeek = 3 };
 // A stream position counts from the first byte; nothing can go past this.
 constexpr int64_t kMaxStreamPosition = 0x7FFFFFFF;
 
-class T_OutBuffer : public virtual T_OutStream {
+// What both buffers share: their block of the process heap, and the request
+// callback behind them, to which a seek goes only with the next transfer.
+class T_StreamRequests {
+ public:
+  T_StreamRequests(Veltra_StreamCallback callback, void* user, int32_t buffer_size);
+  ~T_StreamRequests();
+  T_StreamRequests(const T_StreamRequests&) = delete;
+  T_StreamRequests& operator=(const T_StreamRequests&) = delete;
+
+  // Null when the process heap had no buffer for the stream.
+  uint8_t* Buffer() const { return buffer_; }
+  void SetUser(void* user) { request_.user = user; }
+  // The next transfer first moves the backend to its position.
+  void SeekBeforeNextTransfer() { seek_pending_ = true; }
+  // The pending seek to `position`, then one read or write of `length` bytes
+  // at `data`; false when the callback refused either. Count() then says
+  // how many bytes the callback reports.
+  bool Transfer(int32_t kind, int32_t position, void* data, int32_t length);
+  int32_t Count() const { return request_.count; }
+
+ private:
+  Veltra_StreamCallback callback_;
+  Veltra_StreamRequest request_;
+  bool seek_pending_ = false;
+  uint8_t* buffer_;
+};
+
+// The absolute target of a Seek (mode 0: from `tell`, above 0: from the
+// first byte), or -1 for a negative mode or a target outside the stream.
+int64_t SeekTarget(int32_t position, int32_t mode, int32_t tell);
+
+// The window of the stream that a buffer holds (from `base_`, `filled_`
+// bytes, the position at `offset_`), its requests and its good flag; a
+// failure throws int_exception_type<Failure>.
+template <class Failure>
+class T_StreamWindow {
+ public:
+  // False when the process heap had no buffer for the stream.
+  bool HasBuffer() const { return buffer_ != nullptr; }
+  // Clears the good flag and throws.
+  [[noreturn]] void Fail() {
+    good_ = false;
+    throw int_exception_type<Failure>(0);
+  }
+
+ protected:
+  T_StreamWindow(Veltra_StreamCallback callback, void* user, int32_t size)
+      : requests_(callback, user, size), buffer_(requests_.Buffer()) {}
+  void SetUser(void* user) { requests_.SetUser(user); }
+
+  T_StreamRequests requests_;
+  uint8_t* const buffer_;
+  int32_t base_ = 0;
+  bool good_ = true;
+  int32_t filled_ = 0;
+  int32_t offset_ = 0;
+};
+
+class T_OutBuffer : public virtual T_OutStream, public T_StreamWindow<T_POStream> {
  public:
   static constexpr int32_t kSize = 131072;
   static constexpr int32_t kHalf = 65536;
 
-  T_OutBuffer(Veltra_StreamCallback callback, void* user);
-  ~T_OutBuffer() override;
-  T_OutBuffer(const T_OutBuffer&) = delete;
-  T_OutBuffer& operator=(const T_OutBuffer&) = delete;
+  T_OutBuffer(Veltra_StreamCallback callback, void* user)
+      : T_StreamWindow(callback, user, kSize) {}
 
   bool Good() const override { return good_; }
   bool Seek(int32_t position, int32_t mode) override;
@@ -34,64 +90,32 @@ class T_OutBuffer : public virtual T_OutStream {
 
   // Sends what the buffer holds. Throws int_exception_type<T_POStream>.
   void Flush();
-  // False when the process heap had no buffer for the stream.
-  bool HasBuffer() const { return buffer_ != nullptr; }
-
- protected:
-  void SetUser(void* user) { request_.user = user; }
-  // Clears the good flag and throws int_exception_type<T_POStream>.
-  [[noreturn]] void Fail();
 
  private:
   void Send(const void* bytes, int32_t count);
-
-  Veltra_StreamCallback callback_;
-  Veltra_StreamRequest request_;
-  int32_t base_ = 0;
-  bool good_ = true;
-  bool seek_pending_ = false;
-  uint8_t* buffer_;
-  int32_t filled_ = 0;
-  int32_t offset_ = 0;
 };
 
-class T_InBuffer : public virtual T_InStream {
+class T_InBuffer : public virtual T_InStream, public T_StreamWindow<T_PIStream> {
  public:
   static constexpr int32_t kSize = 65536;
   static constexpr int32_t kDirectRead = 32768;
 
-  T_InBuffer(Veltra_StreamCallback callback, void* user);
-  ~T_InBuffer() override;
-  T_InBuffer(const T_InBuffer&) = delete;
-  T_InBuffer& operator=(const T_InBuffer&) = delete;
+  T_InBuffer(Veltra_StreamCallback callback, void* user) : T_StreamWindow(callback, user, kSize) {}
 
   bool Good() const override { return good_; }
   bool Seek(int32_t position, int32_t mode) override;
   int32_t Tell() const override { return base_ + offset_; }
   bool ReadBytes(void* bytes, int32_t count) override;
 
-  bool HasBuffer() const { return buffer_ != nullptr; }
   // The stream's total size when the backend knows it (a file), else -1.
   int64_t KnownSize() const { return known_size_; }
 
-  // Throws int_exception_type<T_PIStream> and clears the good flag.
-  [[noreturn]] void Fail();
-
  protected:
-  void SetUser(void* user) { request_.user = user; }
   void SetKnownSize(int64_t size) { known_size_ = size; }
 
  private:
   int32_t Receive(void* bytes, int32_t count);
 
-  Veltra_StreamCallback callback_;
-  Veltra_StreamRequest request_;
-  int32_t base_ = 0;
-  bool good_ = true;
-  bool seek_pending_ = false;
-  uint8_t* buffer_;
-  int32_t filled_ = 0;
-  int32_t offset_ = 0;
   int64_t known_size_ = -1;
 };
 

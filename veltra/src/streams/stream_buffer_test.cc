@@ -236,6 +236,21 @@ TEST(StreamBufferTest, SlowCallbackIsReadUntilTheCountIsMet) {
   EXPECT_EQ(got, data);
 }
 
+TEST(StreamBufferTest, DirectReadTakesAnswersInPieces) {
+  // A block too large for the buffer goes straight to the caller's memory;
+  // a callback may still hand it over a piece at a time.
+  Bytes data = Pattern(100000);
+  MemoryStream mem(data);
+  mem.read_chunk = 1000;
+  T_InBuffer in(&MemoryStream::Callback, &mem);
+  Bytes got(100000);
+  in.ReadBytes(got.data(), 100000);
+  EXPECT_EQ(got, data);
+  EXPECT_EQ(in.Tell(), 100000);
+  EXPECT_EQ(mem.calls.size(), 100u);
+  EXPECT_EQ(mem.calls.back(), (StreamCall{1, 99000, 1000}));
+}
+
 TEST(StreamBufferTest, ReadFailures) {
   struct Case {
     const char* what;

@@ -4,10 +4,10 @@
 #include "core/errors.h"
 #include "core/export_boundary.h"
 #include "core/handles.h"
-#include "links/part_node.h"
 #include "core/root.h"
-#include "streams/stream_io.h"
 #include "core/tree_ops.h"
+#include "links/part_node.h"
+#include "streams/stream_io.h"
 
 namespace database {
 namespace {
@@ -31,14 +31,11 @@ int LoadExport(Veltra_Iterator iterator, Veltra_Path path, const char* text, con
   return RaisingExport<int>(0, [&] {
     T_Address address{FromHandle(iterator), FromHandle(path), text};
     std::string read_format;
-    NodeHolder loaded = LoadStream(file_name, callback, user, read_format);
+    NodeHolder loaded = LoadStream(file_name, callback, user, read_format, format_type);
     // The record keeps the name read, also when the comparison refuses it.
     AtomRef format(NewFreeAtom(read_format.c_str()));
     Root()->Record().format_type = format;
-    if (format_type) {
-      AtomRef expected(NewFreeAtom(format_type));
-      if (!AtomsEqual(*expected, *format)) ThrowDatabaseError(kErrWrongKind);
-    }
+    if (!loaded) ThrowDatabaseError(kErrWrongKind);
     NodeHolder part = NewPartNode(std::move(loaded));
     static_cast<T_PartNode*>(part.get())->Mount().format_type = format;
     // Only a whole tree enters: a failure up to here left the tree as it was.

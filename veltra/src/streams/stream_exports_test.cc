@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "veltra/testing/library_fixture.h"
 #include "core/root.h"
+#include "veltra/testing/library_fixture.h"
 #include "veltra/testing/stream_test_support.h"
 
 namespace database {

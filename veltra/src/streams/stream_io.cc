@@ -33,10 +33,10 @@ void WriteAndFlush(T_POStream& out, T_Node& node) {
   }
 }
 
-NodeHolder ReadNode(T_PIStream& in, std::string& format_type) {
+NodeHolder ReadNode(T_PIStream& in, const char* expected_format, std::string& format_type) {
   if (!in.HasBuffer()) ThrowDatabaseError(kErrReadStream);
   try {
-    NodeHolder node(in.ReadStream());
+    NodeHolder node = in.ReadStream(expected_format);
     format_type = in.FormatTypeName();
     return node;
   } catch (const int_exception_type<T_PIStream>&) {
@@ -61,15 +61,15 @@ void SaveStream(T_Node& node, T_NameAtom* format_type, const char* file_name,
 }
 
 NodeHolder LoadStream(const char* file_name, Veltra_StreamCallback callback, void* user,
-                      std::string& format_type) {
+                      std::string& format_type, const char* expected_format) {
   if (!file_name) {
     if (!callback) ThrowDatabaseError(kErrReadStream);
     T_PIStream in(callback, user, Types(), *Root());
-    return ReadNode(in, format_type);
+    return ReadNode(in, expected_format, format_type);
   }
   T_FilePIStream in(Types(), *Root(), callback, user);
   if (!in.Open(file_name)) ThrowDatabaseError(kErrOpenStream);
-  return ReadNode(in, format_type);
+  return ReadNode(in, expected_format, format_type);
 }
 
 }  // namespace database

@@ -21,8 +21,10 @@ void SaveStream(T_Node& node, T_NameAtom* format_type, const char* file_name,
 
 // Reads a stream from the file (callback: progress) or from the callback
 // and answers the loaded node, in no tree yet, and the format-type name read.
+// With an expected format-type name (not null) that differs from the one in
+// the header, the answer is null: the name read is set, nothing was loaded.
 NodeHolder LoadStream(const char* file_name, Veltra_StreamCallback callback, void* user,
-                      std::string& format_type);
+                      std::string& format_type, const char* expected_format = nullptr);
 
 }  // namespace database
 

@@ -13,8 +13,8 @@
 
 #include "core/errors.h"
 #include "values/scalar_nodes.h"
-#include "veltra/testing/stream_test_support.h"
 #include "values/vector_nodes.h"
+#include "veltra/testing/stream_test_support.h"
 #include "veltra/veltra.h"
 
 namespace database {
@@ -54,7 +54,7 @@ int32_t CodeOf(const std::function<void()>& work) {
 }
 
 TEST_F(StreamIoTest, SmallStreamIsOneWriteAndEqualsTheFile) {
-  NodeHolder node(NewStringNode("small"));
+  NodeHolder node = NewStringNode("small");
   AtomRef format(NewFreeAtom("demo"));
   MemoryStream mem;
   SaveStream(*node, format.Get(), nullptr, &MemoryStream::Callback, &mem);
@@ -100,7 +100,7 @@ TEST_F(StreamIoTest, ProgressFollowsTheFilePosition) {
 TEST_F(StreamIoTest, WriteFailuresGiveCode11AfterOneMoreAttempt) {
   std::vector<uint8_t> data(300000, 1);
   NodeHolder big(NewBinNode(data.data(), int32_t(data.size())));
-  NodeHolder small(NewIntNode(1));
+  NodeHolder small = NewIntNode(1);
   struct Case {
     const char* what;
     T_Node* node;
@@ -121,7 +121,7 @@ TEST_F(StreamIoTest, WriteFailuresGiveCode11AfterOneMoreAttempt) {
 }
 
 TEST_F(StreamIoTest, FailuresMapToTheirCodes) {
-  NodeHolder node(NewIntNode(9));
+  NodeHolder node = NewIntNode(9);
   Bytes good = SaveAlone(*node);
   std::string format;
   struct Case {

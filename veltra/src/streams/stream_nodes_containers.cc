@@ -8,7 +8,7 @@ namespace database {
 
 void T_ContainerNode::Save(T_POStream& stream) {
   const bool named = !IsAnonymous();
-  PositionHolder at(OpenPosition(nullptr));
+  PositionHolder at = OpenPosition(nullptr);
   stream.WriteUInt32(uint32_t(at->ChildCount()));
   for (bool more = at->Begin(); more; more = at->Next()) {
     T_Node* child = at->CurrentNode();
@@ -26,17 +26,17 @@ void T_ContainerNode::Load(T_PIStream& stream) {
   uint32_t count = stream.ReadUInt32();
   // Every record takes at least its type name's count and its length.
   stream.CheckCount(count, kMinRecordBytes);
-  PositionHolder at(OpenPosition(nullptr));
+  PositionHolder at = OpenPosition(nullptr);
   for (uint32_t i = 0; i < count; ++i) {
     stream.SetNames(named);
     stream.ReadRecord();
     // A type nobody can make costs nothing but the seek to the record end.
-    NodeHolder child(stream.MakeNode());
+    NodeHolder child = stream.MakeNode();
     if (child) {
       T_Node* node = child.get();
       AtomRef name = named ? stream.RecordName() : AtomRef();
       // No events: nobody can watch a tree that is still being loaded.
-      int32_t code = at->Insert(name.Get(), child.release(), false);
+      InternalError code = at->Insert(name.Get(), std::move(child), false);
       if (code != 0) ThrowDatabaseError(code);
       node->Load(stream);
     }

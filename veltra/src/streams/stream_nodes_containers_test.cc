@@ -6,8 +6,8 @@
 
 #include "core/containers.h"
 #include "core/errors.h"
-#include "links/part_node.h"
 #include "core/position.h"
+#include "links/part_node.h"
 #include "values/scalar_nodes.h"
 #include "veltra/testing/library_fixture.h"
 #include "veltra/testing/stream_test_support.h"
@@ -21,22 +21,22 @@ using StreamContainersTest = LibraryFixture;
 
 NodeHolder Make(const char* type) {
   AtomRef atom(NewFreeAtom(type));
-  return NodeHolder(Types().Create(*atom));
+  return Types().Create(*atom);
 }
 
 // Adds a child under the name (null: none, for "anonymous"); answers it.
 T_Node* Add(T_Node& container, const char* name, NodeHolder child) {
   T_Node* node = child.get();
-  PositionHolder at(container.OpenPosition(nullptr));
+  PositionHolder at = container.OpenPosition(nullptr);
   AtomRef atom(name ? NewFreeAtom(name) : nullptr);
-  EXPECT_EQ(at->Insert(atom.Get(), child.release(), false), 0);
+  EXPECT_EQ(at->Insert(atom.Get(), std::move(child), false), 0);
   return node;
 }
 
 // "name=value" of every child in order; containers as "name{...}".
 std::string Listing(T_Node& container) {
   std::string out;
-  PositionHolder at(container.OpenPosition(nullptr));
+  PositionHolder at = container.OpenPosition(nullptr);
   for (bool more = at->Begin(); more; more = at->Next()) {
     T_Node* node = at->CurrentNode();
     out += std::string(out.empty() ? "" : " ") + at->CurrentName()->Text();
@@ -63,7 +63,7 @@ Bytes Cat(std::initializer_list<Bytes> parts) {
 
 TEST_F(StreamContainersTest, DocumentedExampleBytes) {
   NodeHolder dir = Make("dir");
-  Add(*dir, "a", NodeHolder(NewIntNode(5)));
+  Add(*dir, "a", NewIntNode(5));
   veltra_test::MemoryStream mem;
   AtomRef format(NewFreeAtom("demo"));
   T_POStream out(&veltra_test::MemoryStream::Callback, &mem, format.Get());
@@ -77,13 +77,13 @@ TEST_F(StreamContainersTest, DocumentedExampleBytes) {
 TEST_F(StreamContainersTest, ContainersRoundTripWithTheirNaming) {
   NodeHolder top = Make("dir");
   T_Node* anon = Add(*top, "anon", Make("anonymous"));
-  Add(*anon, nullptr, NodeHolder(NewIntNode(1)));
-  Add(*anon, nullptr, NodeHolder(NewIntNode(2)));
+  Add(*anon, nullptr, NewIntNode(1));
+  Add(*anon, nullptr, NewIntNode(2));
   T_Node* multi = Add(*top, "multi", Make("multiname"));
-  Add(*multi, "same", NodeHolder(NewIntNode(3)));
-  Add(*multi, "same", NodeHolder(NewIntNode(4)));
+  Add(*multi, "same", NewIntNode(3));
+  Add(*multi, "same", NewIntNode(4));
   T_Node* nested = Add(*top, "nested", Make("dir"));
-  Add(*nested, "x", NodeHolder(NewIntNode(5)));
+  Add(*nested, "x", NewIntNode(5));
   Add(*top, "empty", Make("dir"));
   const std::string listing = "anon{0=1 1=2} multi{same=3 same=4} nested{x=5} empty{}";
   ASSERT_EQ(Listing(*top), listing);
@@ -128,8 +128,18 @@ TEST_F(StreamContainersTest, DamagedContainersFailTheLoad) {
     bool read_failure;  // else the internal code
     int32_t code;
   };
+  // A text over the name limit whose bytes would read as a plausible record
+  // ("b" = 7, running to the end of the refused text) if the reader went on
+  // after refusing it.
+  const Bytes disguised = Cat({ByteWriter().U32(128001).U32(128001 - 4).Text("b").U32(7).bytes(),
+                               Bytes(128001 - 4 - 5 - 4, 0)});
   const Case cases[] = {
       {"the same name twice in a dir", Cat({ByteWriter().U32(2).bytes(), Int("a", 1), Int("a", 2)}), false, kErrExists},
+      {"a record type name over the name limit", Cat({ByteWriter().U32(2).bytes(), Int("a", 1), disguised}),
+       false, kErrBadStream},
+      {"a record name over the name limit",
+       Cat({ByteWriter().U32(1).Text("int").U32(4 + 128001 + 4).U32(128001).Fill(128001, 'n').U32(5).bytes()}),
+       false, kErrBadStream},
       {"a child reading past its record", Cat({ByteWriter().U32(1).Text("int").U32(6).Text("a").U32(1).bytes()}), true, 0},
       {"more children than the bytes could hold", ByteWriter().U32(0x10000000).bytes(), true, 0},
       {"a record past the end of its parent",
@@ -152,7 +162,7 @@ TEST_F(StreamContainersTest, DamagedContainersFailTheLoad) {
 TEST_F(StreamContainersTest, PartChildIsWrittenWithTheMountedData) {
   NodeHolder top = Make("dir");
   NodeHolder mounted = Make("dir");
-  Add(*mounted, "in", NodeHolder(NewIntNode(8)));
+  Add(*mounted, "in", NewIntNode(8));
   Add(*top, "p", NewPartNode(std::move(mounted)));
   Bytes saved = SaveAlone(*top);
   Bytes record = Cat({ByteWriter().Text("part").U32(5 + 4 + uint32_t(Int("in", 8).size())).Text("p").U32(1).bytes(),
@@ -175,12 +185,12 @@ TEST_F(StreamContainersTest, NestingWithinTheLimitLoads) {
   NodeHolder top = Make("dir");
   T_Node* at = top.get();
   for (size_t i = 0; i + 1 < kMaxRecordDepth; ++i) at = Add(*at, "d", Make("dir"));
-  Add(*at, "leaf", NodeHolder(NewIntNode(1)));
+  Add(*at, "leaf", NewIntNode(1));
   Bytes saved = SaveAlone(*top);
   NodeHolder loaded = LoadAlone(saved);
   EXPECT_EQ(SaveAlone(*loaded), saved);
   // One level more could never be loaded back: the save is refused.
-  Add(*Add(*at, "d", Make("dir")), "leaf", NodeHolder(NewIntNode(2)));
+  Add(*Add(*at, "d", Make("dir")), "leaf", NewIntNode(2));
   EXPECT_THROW(SaveAlone(*top), int_exception_type<T_POStream>);
 }
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "links/link_node.h"
 #include "core/path.h"
+#include "links/link_node.h"
 #include "veltra/testing/library_fixture.h"
 #include "veltra/testing/stream_test_support.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "core/root.h"
-#include "values/scalar_nodes.h"
 #include "streams/stream_persistent.h"
+#include "values/scalar_nodes.h"
 #include "values/vector_nodes.h"
 
 namespace database {
@@ -80,13 +80,9 @@ void T_TypeNode::Save(T_POStream& stream) {
 }
 
 void T_TypeNode::Load(T_PIStream& stream) {
-  uint32_t count = stream.ReadUInt32();
+  // A type name is bounded like a "string" value, by the bytes left.
   std::string name;
-  stream.ReadBlock(count, 1, [&name](size_t bytes) -> void* {
-    name.resize(bytes);
-    return &name[0];
-  });
-  name.resize(std::strlen(name.c_str()));
+  stream.ReadLongText(name);
   AtomRef bound(NewBoundAtom(stream.LibraryRoot().Names().FindOrAdd(name.c_str())));
   // Changed in place: every holder of this atom object sees the new name.
   if (type_) {

@@ -7,11 +7,11 @@
 
 #include "core/node.h"
 #include "core/root.h"
-#include "values/scalar_nodes.h"
 #include "streams/stream_persistent.h"
+#include "values/scalar_nodes.h"
+#include "values/vector_nodes.h"
 #include "veltra/testing/library_fixture.h"
 #include "veltra/testing/stream_test_support.h"
-#include "values/vector_nodes.h"
 
 namespace database {
 namespace {
@@ -33,7 +33,7 @@ TEST_F(StreamValuesTest, EachKindWritesItsValueInTheStoredByteOrder) {
   const uint8_t bin[] = {0xDE, 0xAD, 0x00};
   struct Case {
     const char* type;
-    std::function<T_Node*()> make;
+    std::function<NodeHolder()> make;
     Bytes data;
   };
   const Case cases[] = {
@@ -68,7 +68,7 @@ TEST_F(StreamValuesTest, LargeValuesLoadWhole) {
   std::string type_256(256, 'u');
   struct Case {
     const char* what;
-    std::function<T_Node*()> make;
+    std::function<NodeHolder()> make;
   };
   const Case cases[] = {
       {"string beyond the limit of names", [&] { return NewStringNode(text.c_str()); }},
@@ -84,13 +84,13 @@ TEST_F(StreamValuesTest, LargeValuesLoadWhole) {
     ASSERT_TRUE(loaded) << c.what;
     EXPECT_EQ(SaveAlone(*loaded), saved) << c.what;
   }
-  NodeHolder s(NewStringNode(text.c_str()));
+  NodeHolder s = NewStringNode(text.c_str());
   EXPECT_EQ(TextOf(*LoadAlone(SaveAlone(*s))).size(), text.size());
 }
 
 TEST_F(StreamValuesTest, TruncatedValuesFailTheRead) {
   const int32_t ints[] = {7, 8, 9};
-  NodeHolder vec(NewIntVecNode(ints, 3));
+  NodeHolder vec = NewIntVecNode(ints, 3);
   Bytes saved = SaveAlone(*vec);
   for (size_t cut = Header("intvec").size(); cut < saved.size(); ++cut) {
     EXPECT_THROW(LoadAlone(Bytes(saved.begin(), saved.begin() + cut)), int_exception_type<T_PIStream>)

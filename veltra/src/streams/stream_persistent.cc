@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/check.h"
 #include "core/errors.h"
 #include "core/node.h"
 #include "core/position.h"
 #include "core/root.h"
-#include "drivers/type_handlers.h"
 #include "core/type_registry.h"
+#include "drivers/type_handlers.h"
 
 namespace database {
 
@@ -36,6 +37,7 @@ void T_POStream::BeginRecord(T_Position& at_child) {
 }
 
 void T_POStream::EndRecord() {
+  BASE_DCHECK(!records_.empty());
   int32_t length_at = records_.back();
   records_.pop_back();
   int32_t end = Tell();
@@ -119,39 +121,48 @@ void T_PIStream::ReadUnboundedBlock(uint64_t bytes, std::vector<uint8_t>& into) 
 }
 
 bool T_PIStream::ReadRecord() {
-  // A refused type name keeps the previous one; the record end puts the
-  // reader back in step.
-  ReadText(type_text_);
+  // A refused text leaves its bytes unread: what follows would be read out
+  // of them, and the record would take the previous record's type or name.
+  if (!ReadText(type_text_)) ThrowDatabaseError(kErrBadStream);
   uint32_t length = ReadUInt32();
   int64_t end = int64_t(Tell()) + length;
   int64_t limit = record_ends_.empty() ? KnownSize() : record_ends_.back();
   if (limit < 0) limit = kMaxStreamPosition;
   if (end > limit || record_ends_.size() >= kMaxRecordDepth) Fail();
   record_ends_.push_back(int32_t(end));
-  if (names_) ReadText(name_text_);
-  // Records of one type usually follow each other: the atom is kept.
-  if (!type_ || type_text_ != type_->Text()) {
-    type_ = AtomRef(NewFreeAtom(type_text_.c_str(), type_text_.size()));
+  if (names_ && !ReadText(name_text_)) ThrowDatabaseError(kErrBadStream);
+  // Records of one type usually follow each other: the atom is kept. A type
+  // name the registry knows is bound at once, as finding its factory would.
+  T_NameRegistryEntry* known =
+      ExpressionFlags(type_text_.c_str()) == 0 ? root_.Names().Find(type_text_.c_str()) : nullptr;
+  if (!type_ || (known != nullptr ? !type_->IsBound() || type_->entry != known : type_text_ != type_->Text())) {
+    type_ = AtomRef(known != nullptr ? NewBoundAtom(known) : NewFreeAtom(type_text_.c_str(), type_text_.size()));
   }
   return CanMakeType(types_, *type_);
 }
 
-T_Node* T_PIStream::MakeNode() {
+NodeHolder T_PIStream::MakeNode() {
   if (!type_) return nullptr;
   return MakeNodeOfType(types_, *type_);
 }
 
 AtomRef T_PIStream::RecordName() {
+  // Interned here, as the container's insertion would intern it, without
+  // a copy of the text on the way; a name expression keeps its own text.
+  if (ExpressionFlags(name_text_.c_str()) == 0) {
+    return AtomRef(NewBoundAtom(root_.Names().FindOrAdd(name_text_.c_str(), name_text_.size())));
+  }
   return AtomRef(NewFreeAtom(name_text_.c_str(), name_text_.size()));
 }
 
 void T_PIStream::EndRecord() {
+  BASE_DCHECK(!record_ends_.empty());
   int32_t end = record_ends_.back();
   record_ends_.pop_back();
   if (Tell() > end || !Seek(end, 1)) Fail();
 }
 
-T_Node* T_PIStream::ReadStream() {
+NodeHolder T_PIStream::ReadStream(const char* expected_format) {
   uint8_t magic[sizeof kStreamMagic];
   ReadBytes(magic, sizeof magic);
   uint32_t version = ReadUInt32();
@@ -161,12 +172,14 @@ T_Node* T_PIStream::ReadStream() {
     ThrowDatabaseError(kErrBadStream);
   }
   if (!ReadText(type_text_)) ThrowDatabaseError(kErrBadStream);
-  type_ = AtomRef(NewFreeAtom(type_text_.c_str(), type_text_.size()));
-  NodeHolder node(MakeNode());
-  if (!node) ThrowDatabaseError(kErrBadStream);
   if (!ReadText(format_type_)) ThrowDatabaseError(kErrBadStream);
+  // A document of another kind is refused before anything is made for it.
+  if (expected_format != nullptr && format_type_ != expected_format) return nullptr;
+  type_ = AtomRef(NewFreeAtom(type_text_.c_str(), type_text_.size()));
+  NodeHolder node = MakeNode();
+  if (!node) ThrowDatabaseError(kErrBadStream);
   node->Load(*this);
-  return node.release();
+  return node;
 }
 
 T_FilePIStream::T_FilePIStream(T_TypeRegistry& types, T_Root& root,

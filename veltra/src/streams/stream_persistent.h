@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "core/holders.h"
 #include "core/name_atom.h"
 #include "streams/stream_buffer.h"
 #include "streams/stream_file.h"
@@ -78,8 +79,9 @@ class T_PIStream : public T_InBuffer {
 
   // A new node of the current record's type, or null (the type registry asks
   // the unknown-type handlers).
-  virtual T_Node* MakeNode();
-  // The current record's name (a free atom; the container binds it).
+  virtual NodeHolder MakeNode();
+  // The current record's name, bound to the name registry (a name
+  // expression stays free, as the container's binding leaves it).
   virtual AtomRef RecordName();
   // Reads a record header and pushes its end; answers whether its type can
   // be made.
@@ -113,7 +115,9 @@ class T_PIStream : public T_InBuffer {
 
   // Reads the header, makes the saved node and loads it. The caller owns
   // the node. A bad header or a node that cannot be made raises code 6.
-  T_Node* ReadStream();
+  // With an expected format-type name that differs from the one read, the
+  // answer is null and nothing is made or read beyond the header.
+  NodeHolder ReadStream(const char* expected_format = nullptr);
   // The format-type name read from the header.
   const std::string& FormatTypeName() const { return format_type_; }
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "veltra/testing/memory_stream.h"
 #include "core/errors.h"
 #include "core/node.h"
 #include "core/root.h"
 #include "veltra/testing/library_fixture.h"
+#include "veltra/testing/memory_stream.h"
 #include "veltra/testing/stream_test_support.h"
 
 namespace database {
@@ -222,7 +222,7 @@ TEST_F(StreamPersistentTest, HeaderIsCheckedBeforeAnyNode) {
     MemoryStream mem(c.bytes);
     MemoryReader in(mem, false);
     try {
-      NodeHolder node(in.ReadStream());
+      NodeHolder node = in.ReadStream();
       ADD_FAILURE() << c.what << ": loaded";
     } catch (const error_type& e) {
       EXPECT_EQ(e.code, c.code) << c.what;

@@ -43,13 +43,13 @@ int32_t T_AmbivalentPosition::MemberCount() const {
   return count;
 }
 
-T_Position* T_AmbivalentPosition::Clone() const {
+PositionHolder T_AmbivalentPosition::Clone() const {
   PositionHolder copy(new T_AmbivalentPosition);
   auto* ambivalent = static_cast<T_AmbivalentPosition*>(copy.get());
   for (Member* m = first_; m != nullptr; m = m->next) {
-    ambivalent->Append(PositionHolder(m->position->Clone()));
+    ambivalent->Append(m->position->Clone());
   }
-  return copy.release();
+  return copy;
 }
 
 bool T_AmbivalentPosition::IsEqual(const T_Position& other) const {
@@ -70,7 +70,7 @@ bool T_AmbivalentPosition::HasParent() const {
   return current_ != nullptr && current_->position->HasParent();
 }
 
-T_Position* T_AmbivalentPosition::ParentPosition() const {
+PositionHolder T_AmbivalentPosition::ParentPosition() const {
   if (current_ == nullptr) ThrowDatabaseError(kErrNoParent);
   return current_->position->ParentPosition();
 }
@@ -111,7 +111,7 @@ bool T_AmbivalentPosition::SpareQuery() const {
 
 T_CurrentKind T_AmbivalentPosition::CurrentKind() const { return Current().CurrentKind(); }
 
-T_Position* T_AmbivalentPosition::Enter() { return Current().Enter(); }
+PositionHolder T_AmbivalentPosition::Enter() { return Current().Enter(); }
 
 bool T_AmbivalentPosition::Begin() {
   for (current_ = first_; current_ != nullptr; current_ = current_->next) {
@@ -161,13 +161,12 @@ bool T_AmbivalentPosition::Remove(bool recursive, bool events) {
   return Current().Remove(recursive, events);
 }
 
-int32_t T_AmbivalentPosition::Insert(T_NameAtom* name, T_Node* node, bool events) {
+InternalError T_AmbivalentPosition::Insert(T_NameAtom* name, NodeHolder node, bool events) {
   if (current_ == nullptr) {
-    // The node was handed over; it must not outlive the refusal.
-    ReleaseNode(node);
+    // The holder ends the handed-over node with the refusal.
     ThrowDatabaseError(kErrGeneral);
   }
-  return current_->position->Insert(name, node, events);
+  return current_->position->Insert(name, std::move(node), events);
 }
 
 void T_AmbivalentPosition::ReadRequest(T_ValueRequest& request) {
@@ -220,7 +219,7 @@ bool T_AmbivalentPosition::ResolveStep(PathWalker& walker) {
   T_Path rest;
   rest.AppendRange(walker.Parts(), walker.Consumed(), walker.PartsToWalk() - walker.Consumed());
   for (Member* m = first_; m != nullptr; m = m->next) {
-    PositionHolder start(m->position->Clone());
+    PositionHolder start = m->position->Clone();
     PositionHolder reached;
     try {
       PathWalker member_walk(walker.Root(), start.get(), false, false);
@@ -229,18 +228,17 @@ bool T_AmbivalentPosition::ResolveStep(PathWalker& walker) {
       reached.reset();
     }
     if (!reached) continue;
-    walker.SetCurrent(std::move(reached));
-    walker.SetConsumed(walker.PartsToWalk());
+    walker.Arrive(std::move(reached), walker.PartsToWalk());
     return true;
   }
-  walker.SetError(kErrNotFound);
+  walker.Fail(kErrNotFound);
   return true;
 }
 
 void AddAmbivalentMember(T_Position& target, PositionHolder position) {
   if (position->AtChild()) {
     // Enter failing on a value node leaves nothing to add.
-    position.reset(position->Enter());
+    position = position->Enter();
     if (!position) return;
   }
   T_MemberOffer offer{position.release(), 0};

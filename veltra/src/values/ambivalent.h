@@ -20,13 +20,13 @@ class T_AmbivalentPosition : public T_Position {
   T_AmbivalentPosition() = default;
   ~T_AmbivalentPosition() override;
 
-  T_Position* Clone() const override;
+  PositionHolder Clone() const override;
   bool IsEqual(const T_Position& other) const override;
   bool IsContainerEmpty() const override;
   int32_t ChildCount() const override;
   T_Node* Container() const override;
   bool HasParent() const override;
-  T_Position* ParentPosition() const override;
+  PositionHolder ParentPosition() const override;
   T_NotifyConnection* ConnectContainerWatcher(T_Notify* notify) override;
   bool ResolveStep(PathWalker& walker) override;
   void EnableEvents(bool enable) override;
@@ -39,7 +39,7 @@ class T_AmbivalentPosition : public T_Position {
   bool IsMultiName() const override;
   bool SpareQuery() const override;
   T_CurrentKind CurrentKind() const override;
-  T_Position* Enter() override;
+  PositionHolder Enter() override;
   bool Begin() override;
   bool GoToIndex(uint32_t index) override;
   uint32_t CurrentIndex() const override;
@@ -49,7 +49,7 @@ class T_AmbivalentPosition : public T_Position {
   bool Match(const char* pattern) override;
   bool MayRemove(bool recursive) override;
   bool Remove(bool recursive, bool events) override;
-  int32_t Insert(T_NameAtom* name, T_Node* node, bool events) override;
+  InternalError Insert(T_NameAtom* name, NodeHolder node, bool events) override;
   void ReadRequest(T_ValueRequest& request) override;
   void WriteRequest(T_ValueRequest& request, bool events) override;
   T_NameAtom* TypeAtom() const override;

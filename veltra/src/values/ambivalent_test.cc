@@ -73,7 +73,7 @@ TEST_F(AmbivalentTest, APlainTargetRefusesTheMember) {
 
 TEST_F(AmbivalentTest, ClonesHoldClonesOfTheMembers) {
   AddAmbivalentMember(Ambivalent(), EmptyContainer());
-  PositionHolder copy(Ambivalent().Clone());
+  PositionHolder copy = Ambivalent().Clone();
   EXPECT_EQ(1, static_cast<T_AmbivalentPosition&>(*copy).MemberCount());
   EXPECT_FALSE(copy->AtChild());
 }

@@ -210,7 +210,7 @@ T_StringNode::T_StringNode(const char* text) {
   if (text != nullptr) SetText(text);
 }
 
-T_Node* T_StringNode::Clone() { return new T_StringNode(Text()); }
+NodeHolder T_StringNode::Clone() { return NodeHolder(new T_StringNode(Text())); }
 
 void T_StringNode::SetText(const char* text) {
   if (text_.Set(text) == nullptr) throw std::bad_alloc();
@@ -307,17 +307,17 @@ void T_TypeNode::WriteRequest(T_ValueRequest& request) {
 // ---------------------------------------------------------------------------
 // Construction and factories
 
-T_Node* NewIntNode(int32_t value) { return new T_IntNode(value); }
-T_Node* NewQuadNode(int64_t value) { return new T_QuadNode(value); }
-T_Node* NewFloatNode(double value) { return new T_FloatNode(value); }
-T_Node* NewStringNode(const char* text) { return new T_StringNode(text); }
+NodeHolder NewIntNode(int32_t value) { return NodeHolder(new T_IntNode(value)); }
+NodeHolder NewQuadNode(int64_t value) { return NodeHolder(new T_QuadNode(value)); }
+NodeHolder NewFloatNode(double value) { return NodeHolder(new T_FloatNode(value)); }
+NodeHolder NewStringNode(const char* text) { return NodeHolder(new T_StringNode(text)); }
 
-T_Node* NewTypeNode(const char* type_name) {
+NodeHolder NewTypeNode(const char* type_name) {
   AtomRef named(NewBoundAtom(Names().FindOrAdd(type_name ? type_name : "")));
-  return new T_TypeNode(named.Get());
+  return NodeHolder(new T_TypeNode(named.Get()));
 }
 
-T_Node* NewTypeNodeFromAtom(T_NameAtom* type) { return new T_TypeNode(type); }
+NodeHolder NewTypeNodeFromAtom(T_NameAtom* type) { return NodeHolder(new T_TypeNode(type)); }
 
 T_TypeNodeFactory::T_TypeNodeFactory(T_NameAtom* type, T_NameAtom* string_type)
     : T_TypeFactory(type), string_type_(string_type) {
@@ -328,6 +328,6 @@ T_TypeNodeFactory::~T_TypeNodeFactory() {
   if (g_type_string_atom == string_type_.Get()) g_type_string_atom = nullptr;
 }
 
-T_Node* T_TypeNodeFactory::Create() { return NewTypeNode(""); }
+NodeHolder T_TypeNodeFactory::Create() { return NewTypeNode(""); }
 
 }  // namespace database

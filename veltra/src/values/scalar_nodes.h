@@ -22,7 +22,7 @@ class T_NumberNode : public T_Node {
  public:
   explicit T_NumberNode(T value = T()) : value_(value) {}
 
-  T_Node* Clone() override { return new T_NumberNode(value_); }
+  NodeHolder Clone() override { return NodeHolder(new T_NumberNode(value_)); }
   T_NameAtom* TypeAtom() const override { return BuiltinTypeAtom(K); }
   void ReadRequest(T_ValueRequest& request) override;
   void WriteRequest(T_ValueRequest& request) override;
@@ -44,7 +44,7 @@ class T_StringNode : public T_Node {
   // A null text gives a node without text, which reads as the empty text.
   explicit T_StringNode(const char* text = nullptr);
 
-  T_Node* Clone() override;
+  NodeHolder Clone() override;
   T_NameAtom* TypeAtom() const override { return BuiltinTypeAtom(BuiltinKind::kString); }
   void ReadRequest(T_ValueRequest& request) override;
   void WriteRequest(T_ValueRequest& request) override;
@@ -65,7 +65,7 @@ class T_TypeNode : public T_Node {
   // Holds one count of the atom.
   explicit T_TypeNode(T_NameAtom* type);
 
-  T_Node* Clone() override { return new T_TypeNode(type_.Get()); }
+  NodeHolder Clone() override { return NodeHolder(new T_TypeNode(type_.Get())); }
   T_NameAtom* TypeAtom() const override { return BuiltinTypeAtom(BuiltinKind::kType); }
   void ReadRequest(T_ValueRequest& request) override;
   void WriteRequest(T_ValueRequest& request) override;
@@ -80,14 +80,14 @@ class T_TypeNode : public T_Node {
 
 // Construction; each answers the new, unattached node (std::bad_alloc when
 // the block pool has no memory).
-T_Node* NewIntNode(int32_t value);
-T_Node* NewQuadNode(int64_t value);
-T_Node* NewFloatNode(double value);
-T_Node* NewStringNode(const char* text);
+NodeHolder NewIntNode(int32_t value);
+NodeHolder NewQuadNode(int64_t value);
+NodeHolder NewFloatNode(double value);
+NodeHolder NewStringNode(const char* text);
 // The name's atom, found or added in the root's name registry (null is the
 // empty name).
-T_Node* NewTypeNode(const char* type_name);
-T_Node* NewTypeNodeFromAtom(T_NameAtom* type);
+NodeHolder NewTypeNode(const char* type_name);
+NodeHolder NewTypeNodeFromAtom(T_NameAtom* type);
 
 // The "type" kind's factory: it also holds the "string" atom with which type
 // nodes recognise requests for their name as text.
@@ -95,7 +95,7 @@ class T_TypeNodeFactory : public T_TypeFactory {
  public:
   T_TypeNodeFactory(T_NameAtom* type, T_NameAtom* string_type);
   ~T_TypeNodeFactory() override;
-  T_Node* Create() override;
+  NodeHolder Create() override;
 
  private:
   AtomRef string_type_;

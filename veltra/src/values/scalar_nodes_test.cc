@@ -7,8 +7,8 @@
 #include <string>
 
 #include "values/value_request.h"
-#include "veltra/testing/value_test_support.h"
 #include "values/vector_nodes.h"
+#include "veltra/testing/value_test_support.h"
 
 namespace database {
 namespace {
@@ -55,7 +55,7 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 struct ReadCase {
   const char* what;
-  T_Node* (*make)();
+  NodeHolder (*make)();
   Form form;
   int32_t code;
   std::string expected;
@@ -125,7 +125,7 @@ TEST_F(ValueTest, ReadsConvertBetweenTheScalarForms) {
 
 TEST_F(ValueTest, TextAnswersNeedRoomForTheTerminator) {
   const struct {
-    T_Node* (*make)();
+    NodeHolder (*make)();
     int32_t size;
     int32_t code;
   } cases[] = {
@@ -156,7 +156,7 @@ TEST_F(ValueTest, TextAnswersNeedRoomForTheTerminator) {
 
 struct WriteCase {
   const char* what;
-  T_Node* (*make)();
+  NodeHolder (*make)();
   void (*write)(T_Position&);
   int32_t code;
   const char* text_after;  // the value read back as text
@@ -231,7 +231,7 @@ TEST_F(ValueTest, WritesConvertIntoTheNodesOwnKind) {
 
 TEST_F(ValueTest, SizeAnswers) {
   const struct {
-    T_Node* (*make)();
+    NodeHolder (*make)();
     int32_t size;
   } cases[] = {
       {[] { return NewIntNode(123456); }, 4},     {[] { return NewQuadNode(1); }, 8},
@@ -297,7 +297,7 @@ TEST_F(ValueTest, ByTypeScalarsGoThroughTheCallersBuffer) {
 
 TEST_F(ValueTest, ValueAsTextIsSizedToTheValue) {
   const struct {
-    T_Node* (*make)();
+    NodeHolder (*make)();
     std::string text;
   } cases[] = {
       {[] { return NewIntNode(9999); }, "9999"},
@@ -325,7 +325,7 @@ TEST_F(ValueTest, ValueAsTextIsSizedToTheValue) {
 
 TEST_F(ValueTest, ClonesCopyTheValue) {
   const struct {
-    T_Node* (*make)();
+    NodeHolder (*make)();
     const char* text;
   } cases[] = {
       {[] { return NewIntNode(-12); }, "-12"},

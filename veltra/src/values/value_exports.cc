@@ -7,13 +7,13 @@
 // word, which the boundary turns into the last error; anything else raises.
 #include <cstring>
 
-#include "values/ambivalent.h"
 #include "core/errors.h"
 #include "core/export_boundary.h"
 #include "core/handles.h"
-#include "values/scalar_nodes.h"
 #include "core/selector.h"
 #include "core/tree_ops.h"
+#include "values/ambivalent.h"
+#include "values/scalar_nodes.h"
 #include "values/value_request.h"
 #include "values/vector_nodes.h"
 #include "veltra/veltra.h"
@@ -32,12 +32,17 @@ AtomRef RequestTypeAtom(Veltra_Type type, const char* type_name) {
   return AtomRef(NewFreeAtom(type_name != nullptr ? type_name : ""));
 }
 
-// Runs a value request on the addressed node in the status form: a
-// resolution failure and a refused request are stored in `status`; false
+// How a request finds its node: reads resolve the address as it is, writes
+// through ResolveForWriting.
+using Resolver = AddressedPosition (*)(const T_Address&, int32_t*);
+
+// Runs a value request on the node that `resolve` finds, in the status form:
+// a resolution failure and a refused request are stored in `status`; false
 // then, and the request did not run (or changed nothing).
 template <class Request>
-bool ValueRead(const T_Address& address, int32_t& status, Request&& request) {
-  AddressedPosition at = ResolveAddress(address, &status);
+bool RequestWithStatus(Resolver resolve, const T_Address& address, int32_t& status,
+                       Request&& request) {
+  AddressedPosition at = resolve(address, &status);
   if (!at) return false;
   try {
     request(*at.Get());
@@ -46,44 +51,44 @@ bool ValueRead(const T_Address& address, int32_t& status, Request&& request) {
     return false;
   }
   return true;
+}
+
+template <class Request>
+bool ValueRead(const T_Address& address, int32_t& status, Request&& request) {
+  return RequestWithStatus(&ResolveAddress, address, status, request);
 }
 
 template <class Request>
 bool ValueWrite(const T_Address& address, int32_t& status, Request&& request) {
-  AddressedPosition at = ResolveForWriting(address, &status);
-  if (!at) return false;
-  try {
-    request(*at.Get());
-  } catch (const error_type& error) {
-    status = error.code;
-    return false;
-  }
-  return true;
+  return RequestWithStatus(&ResolveForWriting, address, status, request);
 }
 
 // The raising form of the same.
 template <class Request>
-int RaisingRead(const T_Address& address, Request&& request) {
-  AddressedPosition at = ResolveAddress(address, nullptr);
+int RaisingRequest(Resolver resolve, const T_Address& address, Request&& request) {
+  AddressedPosition at = resolve(address, nullptr);
   request(*at.Get());
   return 1;
 }
 
 template <class Request>
+int RaisingRead(const T_Address& address, Request&& request) {
+  return RaisingRequest(&ResolveAddress, address, request);
+}
+
+template <class Request>
 int RaisingWrite(const T_Address& address, Request&& request) {
-  AddressedPosition at = ResolveForWriting(address, nullptr);
-  request(*at.Get());
-  return 1;
+  return RaisingRequest(&ResolveForWriting, address, request);
 }
 
 // Makes the node (taken over) at the address in the status form.
-int MakeWithStatus(const T_Address& address, T_Node* node, int32_t& status) {
-  InsertAtAddress(address, NodeHolder(node), &status);
+int MakeWithStatus(const T_Address& address, NodeHolder node, int32_t& status) {
+  InsertAtAddress(address, std::move(node), &status);
   return status == 0 ? 1 : 0;
 }
 
-int MakeRaising(const T_Address& address, T_Node* node) {
-  InsertAtAddress(address, NodeHolder(node), nullptr);
+int MakeRaising(const T_Address& address, NodeHolder node) {
+  InsertAtAddress(address, std::move(node), nullptr);
   return 1;
 }
 
@@ -175,9 +180,9 @@ int Veltra_MakeTypeString_tpsys(Veltra_Iterator iterator, Veltra_Path path, cons
                                 Veltra_Type type, const char* type_name) {
   const T_Address address = AddressOf(iterator, path, text);
   return RaisingExport(0, [&] {
-    T_Node* node = type != nullptr ? NewTypeNodeFromAtom(FromHandle(type)->atom)
-                                   : NewTypeNode(type_name ? type_name : "");
-    return MakeRaising(address, node);
+    NodeHolder node = type != nullptr ? NewTypeNodeFromAtom(FromHandle(type)->atom)
+                                      : NewTypeNode(type_name ? type_name : "");
+    return MakeRaising(address, std::move(node));
   });
 }
 
@@ -481,7 +486,7 @@ int Veltra_AddAmbivalentIterator_ttps(Veltra_Iterator ambivalent, Veltra_Iterato
   return RaisingExport(0, [&] {
     if (ambivalent == nullptr) ThrowDatabaseError(kErrGeneral);
     AddressedPosition at = ResolveAddress(address, nullptr);
-    AddAmbivalentMember(*FromHandle(ambivalent)->position, PositionHolder(at->Clone()));
+    AddAmbivalentMember(*FromHandle(ambivalent)->position, at->Clone());
     return 1;
   });
 }

@@ -1,7 +1,7 @@
 // The factories of the value kinds, asked for by the registration of the
 // built-in types.
-#include "values/scalar_nodes.h"
 #include "core/type_registry.h"
+#include "values/scalar_nodes.h"
 #include "values/vector_nodes.h"
 
 namespace database {
@@ -12,7 +12,7 @@ template <class Make>
 class T_ValueKindFactory : public T_TypeFactory {
  public:
   T_ValueKindFactory(T_NameAtom* type, Make make) : T_TypeFactory(type), make_(make) {}
-  T_Node* Create() override { return make_(); }
+  NodeHolder Create() override { return make_(); }
 
  private:
   Make make_;

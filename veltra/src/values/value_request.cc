@@ -23,7 +23,7 @@ class RequestTarget {
  public:
   explicit RequestTarget(T_Position& at) : position_(&at) {
     if (!at.IsLink()) return;
-    followed_.reset(at.Clone());
+    followed_ = at.Clone();
     FollowLinks(followed_);
     if (!followed_) ThrowDatabaseError(kErrNotFound);
     position_ = followed_.get();

@@ -177,10 +177,12 @@ void T_VectorNode<E, K>::WriteRequest(T_ValueRequest& request) {
 template class T_VectorNode<uint8_t, BuiltinKind::kBin>;
 template class T_VectorNode<int32_t, BuiltinKind::kIntVec>;
 
-T_Node* NewBinNode(const void* data, int32_t count) {
-  return new T_BinNode(static_cast<const uint8_t*>(data), count);
+NodeHolder NewBinNode(const void* data, int32_t count) {
+  return NodeHolder(new T_BinNode(static_cast<const uint8_t*>(data), count));
 }
 
-T_Node* NewIntVecNode(const int32_t* data, int32_t count) { return new T_IntVecNode(data, count); }
+NodeHolder NewIntVecNode(const int32_t* data, int32_t count) {
+  return NodeHolder(new T_IntVecNode(data, count));
+}
 
 }  // namespace database

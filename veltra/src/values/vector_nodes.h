@@ -26,7 +26,7 @@ class T_VectorNode : public T_Node {
   // count elements from data (zeros when data is null); 0 or less: empty.
   T_VectorNode(const E* data, int32_t count) { array_.Assign(data, count); }
 
-  T_Node* Clone() override { return new T_VectorNode(array_.Data(), array_.Count()); }
+  NodeHolder Clone() override { return NodeHolder(new T_VectorNode(array_.Data(), array_.Count())); }
   T_NameAtom* TypeAtom() const override { return BuiltinTypeAtom(K); }
   void ReadRequest(T_ValueRequest& request) override;
   void WriteRequest(T_ValueRequest& request) override;
@@ -43,8 +43,8 @@ using T_BinNode = T_VectorNode<uint8_t, BuiltinKind::kBin>;
 using T_IntVecNode = T_VectorNode<int32_t, BuiltinKind::kIntVec>;
 
 // Construction; std::bad_alloc when memory cannot be had.
-T_Node* NewBinNode(const void* data, int32_t count);
-T_Node* NewIntVecNode(const int32_t* data, int32_t count);
+NodeHolder NewBinNode(const void* data, int32_t count);
+NodeHolder NewIntVecNode(const int32_t* data, int32_t count);
 
 }  // namespace database
 

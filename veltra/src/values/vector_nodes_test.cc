@@ -246,9 +246,9 @@ TEST_F(ValueTest, WholeBytes) {
 
 TEST_F(ValueTest, VectorNodesMadeAndCloned) {
   const int32_t values[] = {5, 6};
-  NodeHolder ints(NewIntVecNode(values, 2));
-  NodeHolder zeros(NewBinNode(nullptr, 3));
-  NodeHolder empty(NewBinNode("x", -2));
+  NodeHolder ints = NewIntVecNode(values, 2);
+  NodeHolder zeros = NewBinNode(nullptr, 3);
+  NodeHolder empty = NewBinNode("x", -2);
   PositionHolder a = Place(ints->Clone());
   PositionHolder b = Place(zeros->Clone());
   PositionHolder c = Place(empty->Clone());

@@ -1,0 +1,118 @@
+#include "core/name_index.h"
+
+#include "base/mempool.h"
+#include "core/containers.h"
+
+namespace database {
+namespace {
+
+constexpr uint32_t kFirstSlots = 32;
+
+// A bound name and a free one of the same text land in the same slot; a
+// bound one brings its hash from the registry.
+uint32_t HashName(const T_NameAtom& name) {
+  if (name.IsBound()) return name.entry->hash;
+  return HashNameText(name.Text(), name.Length());
+}
+
+// Whether `entry` comes before `other` in their list.
+bool Precedes(const T_ChildEntry* entry, const T_ChildEntry* other) {
+  for (const T_ChildEntry* e = entry->next; e != nullptr; e = e->next) {
+    if (e == other) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+T_NameIndex::~T_NameIndex() { IDL_FreeVec(slots_); }
+
+T_NameIndex::Slot* T_NameIndex::Probe(const T_NameAtom& name, uint32_t hash) const {
+  for (uint32_t i = hash & mask_;; i = (i + 1) & mask_) {
+    Slot* slot = &slots_[i];
+    if (slot->first == nullptr) return slot;
+    if (slot->hash == hash && AtomsEqual(slot->first->name, name)) return slot;
+  }
+}
+
+bool T_NameIndex::Grow() {
+  const uint32_t old_size = slots_ == nullptr ? 0 : mask_ + 1;
+  // Small tables grow fourfold: a directory on its way to a few hundred
+  // children is not rehashed at every doubling.
+  const uint32_t size = old_size == 0 ? kFirstSlots : old_size * (old_size < 4096 ? 4 : 2);
+  if (size == 0) return false;
+  auto* grown = static_cast<Slot*>(IDL_AllocVec(sizeof(Slot) * size, kMemClear));
+  if (grown == nullptr) return false;
+  Slot* old = slots_;
+  slots_ = grown;
+  mask_ = size - 1;
+  for (uint32_t i = 0; i < old_size; ++i) {
+    if (old[i].first == nullptr) continue;
+    uint32_t at = old[i].hash & mask_;
+    while (slots_[at].first != nullptr) at = (at + 1) & mask_;
+    slots_[at] = old[i];
+  }
+  IDL_FreeVec(old);
+  return true;
+}
+
+bool T_NameIndex::Build(T_ChildEntry* first) {
+  for (T_ChildEntry* entry = first; entry != nullptr; entry = entry->next) {
+    if (!Add(entry, true)) return false;
+  }
+  return true;
+}
+
+bool T_NameIndex::Add(T_ChildEntry* entry, bool appended) {
+  if (!Indexable(entry->name)) return true;
+  // At most half full, so that a probe ends after a step or two.
+  if (slots_ == nullptr || (used_ + 1) * 2 > mask_ + 1) {
+    if (!Grow()) return false;
+  }
+  const uint32_t hash = HashName(entry->name);
+  Slot* slot = Probe(entry->name, hash);
+  if (slot->first == nullptr) {
+    *slot = Slot{entry, hash, 1};
+    ++used_;
+    return true;
+  }
+  ++slot->count;
+  if (!appended && Precedes(entry, slot->first)) slot->first = entry;
+  return true;
+}
+
+void T_NameIndex::Remove(T_ChildEntry* entry) {
+  if (!Indexable(entry->name) || slots_ == nullptr) return;
+  Slot* slot = Probe(entry->name, HashName(entry->name));
+  if (slot->first == nullptr) return;
+  if (--slot->count > 0) {
+    if (slot->first == entry) {
+      // The next entry of that name becomes the first; the list is in order.
+      T_ChildEntry* next = entry->next;
+      while (next != nullptr && !AtomsEqual(next->name, entry->name)) next = next->next;
+      slot->first = next;
+    }
+    if (slot->first != nullptr) return;
+  }
+  // Free the slot and pull later members of its probe run back into the
+  // hole, so that no probe stops early at it.
+  uint32_t hole = static_cast<uint32_t>(slot - slots_);
+  slots_[hole].first = nullptr;
+  --used_;
+  for (uint32_t i = (hole + 1) & mask_; slots_[i].first != nullptr; i = (i + 1) & mask_) {
+    const uint32_t home = slots_[i].hash & mask_;
+    // Stays when its home lies cyclically in (hole, i].
+    const bool stays = hole <= i ? (hole < home && home <= i) : (hole < home || home <= i);
+    if (stays) continue;
+    slots_[hole] = slots_[i];
+    slots_[i].first = nullptr;
+    hole = i;
+  }
+}
+
+T_ChildEntry* T_NameIndex::Find(const T_NameAtom& name) const {
+  if (slots_ == nullptr) return nullptr;
+  return Probe(name, HashName(name))->first;
+}
+
+}  // namespace database
