@@ -4,11 +4,18 @@
 # Wine maps the Unix root to drive Z:, and googletest wants a drive-qualified path.
 string(REPLACE "/" "\\" _results_dir "Z:${CMAKE_BINARY_DIR}/test-results/")
 
+# The build's Wine prefix is made (or brought up to date) and started once,
+# before any test program: a test's time limit then counts its own work only,
+# not the minutes a new prefix takes on a busy machine.
+add_test(NAME wine_prefix COMMAND ${CMAKE_BINARY_DIR}/wine-run --prepare)
+set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 900)
+
 # base_add_wine_test(<name> <target> [args...] [ENVIRONMENT VAR=value...])
 function(base_add_wine_test name target)
   cmake_parse_arguments(T "" "" "ENVIRONMENT" ${ARGN})
   add_test(NAME ${name} COMMAND ${target} ${T_UNPARSED_ARGUMENTS})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "GTEST_OUTPUT=xml:${_results_dir}${name}.xml;${T_ENVIRONMENT}"
+    FIXTURES_REQUIRED wine_prefix
     TIMEOUT 300)
 endfunction()
