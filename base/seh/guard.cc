@@ -9,23 +9,53 @@ namespace {
 // guarded block, never in code inlined into it: keep the work behind a real call.
 __attribute__((noinline)) void CallWork(GuardedWork work, void* context) { work(context); }
 
-// Keeps the code beside the decision of the caller's filter.
-LONG FilterAndRecord(ExceptionFilter filter, EXCEPTION_POINTERS* pointers, DWORD* code) {
-  *code = pointers->ExceptionRecord->ExceptionCode;
-  return filter(pointers);
+// The code this runtime raises a C++ exception with.
+constexpr DWORD kCxxExceptionCode = 0x20474343;
+
+struct GuardState {
+  ExceptionFilter filter;
+  DWORD code = 0;
+  bool cxxTaken = false;  // the filter took a C++ exception
+};
+
+// Keeps the code beside the decision of the caller's filter. A C++ exception
+// the filter takes is passed on to the C++ handler around the guard: the
+// system's unwinding cannot run the C++ cleanups of the frames in between
+// (it resumes at a null address after the first one), the C++ runtime's can.
+LONG FilterAndRecord(GuardState* state, EXCEPTION_POINTERS* pointers) {
+  state->code = pointers->ExceptionRecord->ExceptionCode;
+  const LONG decision = state->filter(pointers);
+  if (decision == EXCEPTION_EXECUTE_HANDLER && state->code == kCxxExceptionCode) {
+    state->cxxTaken = true;
+    return EXCEPTION_CONTINUE_SEARCH;
+  }
+  return decision;
+}
+
+__attribute__((noinline)) bool RunUnderFilter(GuardedWork work, void* context, GuardState* state) {
+  __try {
+    CallWork(work, context);
+  } __except (FilterAndRecord(state, GetExceptionInformation())) {
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
 
 bool RunGuardedWith(GuardedWork work, void* context, ExceptionFilter filter, DWORD* exceptionCode) {
-  DWORD code = 0;
-  bool completed = true;
-  __try {
-    CallWork(work, context);
-  } __except (FilterAndRecord(filter, GetExceptionInformation(), &code)) {
+  GuardState state;
+  state.filter = filter;
+  bool completed = false;
+  try {
+    completed = RunUnderFilter(work, context, &state);
+  } catch (...) {
+    // Every C++ exception comes here once the filter has seen it; one the
+    // filter did not take goes on to the handlers outside.
+    if (!state.cxxTaken) throw;
     completed = false;
   }
-  if (exceptionCode) *exceptionCode = completed ? 0 : code;
+  if (exceptionCode) *exceptionCode = completed ? 0 : state.code;
   return completed;
 }
 

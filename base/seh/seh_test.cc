@@ -188,3 +188,60 @@ TEST_F(GuardTest, UncaughtCxxExceptionReachesFilter) {
 }
 
 }  // namespace
+
+namespace {
+
+struct CountsItsEnd {
+  int* ends;
+  ~CountsItsEnd() { ++*ends; }
+};
+
+__attribute__((noinline)) void ThrowBeneath(int* ends) {
+  CountsItsEnd inner{ends};
+  throw std::runtime_error("two frames down");
+}
+
+__attribute__((noinline)) void FaultBeneath(int* ends) {
+  CountsItsEnd inner{ends};
+  seh_test::WriteToLowMemory();
+}
+
+// A C++ exception the guard stops ends the objects alive between the throw
+// and the guard, once each, and the caller goes on; a structured fault with
+// objects alive in between stops the work as well (their ends are skipped,
+// as in any code built without asynchronous exceptions).
+TEST_F(GuardTest, StoppedWorkWithLiveObjectsReturnsToTheCaller) {
+  int ends = 0;
+  DWORD code = 0;
+  EXPECT_FALSE(seh_ns::Guarded([&] {
+    CountsItsEnd outer{&ends};
+    std::string text(100, 'x');
+    ThrowBeneath(&ends);
+  }, RecordingFilter, &code));
+  EXPECT_EQ(2, ends);
+  EXPECT_EQ(1, g_log.calls);
+  EXPECT_NE(0u, code);
+
+  EXPECT_FALSE(seh_ns::Guarded([&] {
+    CountsItsEnd outer{&ends};
+    FaultBeneath(&ends);
+  }, RecordingFilter, &code));
+  EXPECT_EQ(0xC0000005u, code);
+  EXPECT_EQ(2, g_log.calls);
+  // The guard is usable again afterwards.
+  EXPECT_TRUE(seh_ns::Guarded([] {}, RecordingFilter));
+}
+
+// A C++ exception the filter passes on still reaches a C++ handler outside
+// the guard, the same exception object.
+TEST_F(GuardTest, CxxExceptionPassedOnReachesTheCatchOutside) {
+  std::string caught;
+  try {
+    seh_ns::Guarded([] { throw std::runtime_error("for the caller"); }, seh_ns::MemoryReadFilter);
+  } catch (const std::runtime_error& error) {
+    caught = error.what();
+  }
+  EXPECT_EQ("for the caller", caught);
+}
+
+}  // namespace

@@ -4,25 +4,14 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <fstream>
-#include <sstream>
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "plugins/avid/avid_test_env.h"
+#include "plugins/testing/host_process.h"
 
 namespace {
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  std::string line;
-  while (std::getline(stream, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) lines.push_back(line);
-  }
-  return lines;
-}
 
 struct HostRun {
   std::vector<std::string> output;  // the host's lines
@@ -52,39 +41,13 @@ class AvidProcessTest : public ::testing::Test {
     SetEnvironmentVariableA("DSSUPPORT_STANDIN_SCRIPT", script.empty() ? nullptr : script.c_str());
     std::string command = "\"" + dssupport_standin::WindowsPath(AVX2_TEST_HOST_PATH) + "\" \"" +
                           avid_test::PluginPath() + "\" \"" + store_ + "\" " + arguments;
-    SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
-    HANDLE read = nullptr, write = nullptr;
-    CreatePipe(&read, &write, &inherit, 0);
-    SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = write;
-    startup.hStdError = write;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    PROCESS_INFORMATION process = {};
-    const BOOL started =
-        CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
-    CloseHandle(write);
+    const plugins_testing::ChildRun child = plugins_testing::RunChildProcess(command);
     SetEnvironmentVariableA("DSSUPPORT_STANDIN_LOG", nullptr);
     SetEnvironmentVariableA("DSSUPPORT_STANDIN_SCRIPT", nullptr);
-    EXPECT_TRUE(started) << GetLastError();
-    std::string text;
-    char block[4096];
-    DWORD got = 0;
-    while (ReadFile(read, block, sizeof(block), &got, nullptr) && got > 0) text.append(block, got);
-    CloseHandle(read);
-    if (started) {
-      WaitForSingleObject(process.hProcess, 60000);
-      CloseHandle(process.hProcess);
-      CloseHandle(process.hThread);
-    }
+    EXPECT_FALSE(child.timedOut) << "the host ran over its time and was ended";
     HostRun run;
-    run.output = Lines(text);
-    std::ifstream file(log_);
-    std::stringstream content;
-    content << file.rdbuf();
-    run.log = Lines(content.str());
+    run.output = child.output;
+    run.log = plugins_testing::FileLines(log_);
     return run;
   }
 

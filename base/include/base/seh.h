@@ -25,10 +25,8 @@ LONG EntryExceptionFilter(EXCEPTION_POINTERS* pointers);
 
 // The filter of a program's main guard: the entry filter decides, and once
 // it has taken the exception the process ends at once with exit code 1,
-// inside the filter. Unwinding to the guard's handler would run the C++
-// cleanups of the frames in between, and when the exception is a C++ one the
-// unwinder resumes at a null address after the first cleanup and faults for
-// ever.
+// inside the filter, before anything unwinds: the cleanups of the frames in
+// between would run in a process whose state is no longer known.
 LONG ReportAndEndProcess(EXCEPTION_POINTERS* pointers);
 
 // Puts another filter in the crash reporter's place for every guard that
