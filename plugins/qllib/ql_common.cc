@@ -55,23 +55,28 @@ void QlRefreshProjectInfo(const T_QlLib& lib, QlInstanceHandle instance, QlPrjIn
 
 int32_t QlRunRenderPass(const T_QlLib& lib, QlInstanceHandle instance, const QlRenderPass& pass) {
   if (!instance) return 0;
+  QlRenderAnswers answers;
   lib.Call(&QlEntryTable::Ql_BeginRenderDef_h, instance);
   auto describeOutput = [&] {
-    if (pass.output) lib.Call(&QlEntryTable::Ql_SetRenderOutput_ha, instance, pass.output);
+    if (pass.output) answers.output = lib.Call(&QlEntryTable::Ql_SetRenderOutput_ha, instance, pass.output);
   };
-  if (pass.outputFirst) describeOutput();
-  for (const QlImageDesc* input : pass.inputs)
-    if (input) lib.Call(&QlEntryTable::Ql_SetRenderInput_ha, instance, input);
-  if (!pass.outputFirst) describeOutput();
-  if (pass.info) {
+  auto describeInfo = [&] {
+    if (!pass.info) return;
     QlRenderInfo info = *pass.info;
     if (pass.projectInfo) {
       QlRefreshProjectInfo(lib, instance, pass.projectInfo, pass.projectInfoMask);
       info.time = -pass.projectInfo->duration;
     }
     if (pass.sendEffectKind) lib.SetEffectKind(pass.effectKind);
-    lib.Call(&QlEntryTable::Ql_SetRenderInfo_ha, instance, static_cast<const QlRenderInfo*>(&info));
-  }
+    answers.info = lib.Call(&QlEntryTable::Ql_SetRenderInfo_ha, instance, static_cast<const QlRenderInfo*>(&info));
+  };
+  if (pass.infoFirst) describeInfo();
+  if (pass.outputFirst) describeOutput();
+  for (int i = 0; i < 2; ++i)
+    if (pass.inputs[i]) answers.inputs[i] = lib.Call(&QlEntryTable::Ql_SetRenderInput_ha, instance, pass.inputs[i]);
+  if (!pass.outputFirst) describeOutput();
+  if (!pass.infoFirst) describeInfo();
+  if (pass.answers) *pass.answers = answers;
   return lib.Call(&QlEntryTable::Ql_Render_h, instance);
 }
 
