@@ -382,6 +382,44 @@ TEST_F(OfxPluginTest, TransitionPassesBothInputsWithItsKind) {
   const QlRenderInfo info = dssupport_standin::RecordOf<QlRenderInfo>(LinesOf("Ql_SetRenderInfo_ha")[0]);
   EXPECT_DOUBLE_EQ(0.25 * 4.5, info.time) << "the transition's position times the project's duration";
   EXPECT_EQ("1", dssupport_standin::Field(LinesOf("Ql_Render_h")[0], "kind"));
+  // Its default project was loaded with its own kind, though a filter of the
+  // same process set key 4 to 2 before.
+  const std::vector<std::string> load = LinesOf("Ql_ObtainPrj_hi");
+  ASSERT_EQ(1u, load.size());
+  EXPECT_EQ("1", dssupport_standin::Field(load[0], "kind"));
+
+  // The dialog asks for inputs 0 and 1; any other input has no image.
+  standin_.SetEditScript("frame 1 3; frame 2 3; frame -1 3");
+  standin_.ClearLog();
+  ASSERT_EQ(kOfxStatOK, host().ParamChanged(instance, "EditParam"));
+  const std::vector<std::string> callbacks = LinesOf("callback");
+  ASSERT_EQ(3u, callbacks.size());
+  EXPECT_EQ("1", dssupport_standin::Answer(callbacks[0]));
+  EXPECT_EQ(instance->FindClip("SourceTo")->image.pixels.data() + 47 * 256,
+            dssupport_standin::RecordOf<QlImageDesc>(callbacks[0]).pixels);
+  EXPECT_EQ("0", dssupport_standin::Answer(callbacks[1]));
+  EXPECT_EQ("0", dssupport_standin::Answer(callbacks[2]));
+}
+
+// A host that reports no effect duration or frame rate gets time 0 and a
+// length of 0, not a division by zero.
+TEST_F(OfxPluginTest, ZeroDurationAndRateAreNotDividedBy) {
+  Effect* instance = Make(kOfxImageEffectContextFilter);
+  ASSERT_NE(nullptr, instance);
+  instance->properties.SetDouble(kOfxImageEffectInstancePropEffectDuration, 0.0);
+  instance->properties.SetDouble(kOfxImageEffectPropFrameRate, 0.0);
+  ASSERT_EQ(kOfxStatOK, host().Render(instance, 7.0, OfxRectI{0, 0, 64, 48}));
+  const QlRenderInfo info = dssupport_standin::RecordOf<QlRenderInfo>(LinesOf("Ql_SetRenderInfo_ha")[0]);
+  EXPECT_EQ(0.0, info.time);
+  standin_.SetEditScript("timing");
+  standin_.ClearLog();
+  ASSERT_EQ(kOfxStatOK, host().ParamChanged(instance, "EditParam"));
+  const QlEditInfo edit = dssupport_standin::RecordOf<QlEditInfo>(LinesOf("Ql_DoEdit_ga")[0]);
+  EXPECT_EQ(0.0, edit.duration);
+  EXPECT_EQ(768, edit.width);
+  EXPECT_EQ(576, edit.height);
+  EXPECT_EQ(0x110, edit.optionC);
+  EXPECT_EQ(1, edit.optionB & 1);
 }
 
 TEST_F(OfxPluginTest, InstanceWithoutSupportInstanceIsNotCreated) {
