@@ -15,6 +15,7 @@
 #include "dssupport/standin_client.h"
 #include "ofxhost/ofx_host.h"
 #include "plugins/qllib/testing/ql_registry_setup.h"
+#include "plugins/testing/host_process.h"
 #include "qllib/ql_records.h"
 
 namespace {
@@ -62,6 +63,7 @@ class OfxPluginTest : public ::testing::Test {
   void TearDown() override {
     for (Effect* instance : made_) host().DestroyInstance(instance);
     EXPECT_EQ(0, host().OutstandingImages()) << "every fetched image is given back";
+    host().ForgetImages(host().OutstandingImages());
   }
   static Host& host() { return Environment::host(); }
 
@@ -420,6 +422,23 @@ TEST_F(OfxPluginTest, ZeroDurationAndRateAreNotDividedBy) {
   EXPECT_EQ(576, edit.height);
   EXPECT_EQ(0x110, edit.optionC);
   EXPECT_EQ(1, edit.optionB & 1);
+}
+
+// A fault inside a render (here the support library reading a frame the
+// host cannot give) is reported by the entry guard, answered as a failure,
+// and the product lock is free for the next render on another thread.
+TEST_F(OfxPluginTest, FaultInARenderIsAFailureAndLeavesTheLockFree) {
+  Effect* faulty = Make(kOfxImageEffectContextFilter);
+  Effect* sound = Make(kOfxImageEffectContextFilter);
+  ASSERT_TRUE(faulty && sound);
+  faulty->FindClip("Source")->unreadable = true;
+  EXPECT_EQ(kOfxStatFailed, host().Render(faulty, 0.0, OfxRectI{0, 0, 64, 48}));
+  // The frames that held the images were skipped: the host writes them off.
+  host().ForgetImages(host().OutstandingImages());
+  OfxStatus status = kOfxStatFailed;
+  EXPECT_TRUE(plugins_testing::RunsOnAnotherThread(
+      [&] { status = host().Render(sound, 0.0, OfxRectI{0, 0, 64, 48}); }, 20000));
+  EXPECT_EQ(kOfxStatOK, status);
 }
 
 TEST_F(OfxPluginTest, InstanceWithoutSupportInstanceIsNotCreated) {

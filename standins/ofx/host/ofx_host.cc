@@ -204,7 +204,8 @@ OfxStatus ClipGetImage(OfxImageClipHandle handle, OfxTime time, const OfxRectD*,
   image->host = gHost;
   PropertySet& p = *image;
   p.SetString(kOfxPropType, kOfxTypeImage);
-  p.SetPointer(kOfxImagePropData, clip->image.pixels.data());
+  p.SetPointer(kOfxImagePropData,
+               clip->unreadable ? reinterpret_cast<void*>(uintptr_t{0x100}) : clip->image.pixels.data());
   const int bounds[4] = {0, 0, clip->image.width, clip->image.height};
   for (int i = 0; i < 4; ++i) p.SetInt(kOfxImagePropBounds, bounds[i], i);
   p.SetInt(kOfxImagePropRowBytes, clip->image.RowBytes());

@@ -83,6 +83,8 @@ struct Clip {
   PropertySet properties;
   ImageBuffer image;
   bool hasImage = false;
+  // Its images point at memory that cannot be read (a host's broken frame).
+  bool unreadable = false;
 };
 
 class Host;
@@ -140,6 +142,8 @@ class Host {
   std::vector<std::string> TakeLog();
   void Log(const std::string& line);
   int OutstandingImages() const { return outstandingImages_; }
+  // Forgets images a plug-in can no longer give back (a fault skipped it).
+  void ForgetImages(int count) { outstandingImages_ -= count; }
 
   PropertySet& hostProperties() { return hostProperties_; }
   OfxHost* ofxHost() { return &ofxHost_; }
