@@ -17,6 +17,7 @@
 #include "plugins/qllib/testing/ql_registry_setup.h"
 #include "plugins/testing/host_process.h"
 #include "qllib/ql_records.h"
+#include "tessark/debug_output_capture.h"
 
 namespace {
 
@@ -439,6 +440,35 @@ TEST_F(OfxPluginTest, FaultInARenderIsAFailureAndLeavesTheLockFree) {
   EXPECT_TRUE(plugins_testing::RunsOnAnotherThread(
       [&] { status = host().Render(sound, 0.0, OfxRectI{0, 0, 64, 48}); }, 20000));
   EXPECT_EQ(kOfxStatOK, status);
+}
+
+// The load action prints what the host offers and names an unknown host;
+// the known names match whole and without regard to case.
+TEST_F(OfxPluginTest, LoadDescribesTheHostAndWarnsOfAnUnknownOne) {
+  ofx_host::PropertySet& hostProperties = host().hostProperties();
+  const std::string name = hostProperties.GetString(kOfxPropName);
+  struct Case {
+    const char* hostName;
+    bool warned;
+  };
+  for (const Case& c : {Case{"MAGIX Video deluxe 2024", true}, Case{"magix video deluxe plus", false},
+                        Case{"DaVinciResolveLite", false}}) {
+    hostProperties.SetString(kOfxPropName, c.hostName);
+    Korval::Tessark::DebugOutputCapture capture;
+    ASSERT_EQ(kOfxStatOK, host().LoadAction());
+    const std::vector<std::string> texts = capture.Take();
+    const std::string warning = std::string("Unknown OFX Host: ") + c.hostName + "\n";
+    const bool warned = std::any_of(texts.begin(), texts.end(), [&](const std::string& text) {
+      return text.size() >= warning.size() && text.compare(text.size() - warning.size(), warning.size(), warning) == 0;
+    });
+    EXPECT_EQ(c.warned, warned) << c.hostName;
+    const std::vector<std::string> contexts = {"\tContexts:\n", "\t\tOfxImageEffectContextFilter\n",
+                                               "\t\tOfxImageEffectContextTransition\n", "\tPixelComponents:\n"};
+    const auto start = std::find(texts.begin(), texts.end(), contexts[0]);
+    ASSERT_NE(texts.end(), start) << c.hostName;
+    EXPECT_EQ(contexts, std::vector<std::string>(start, start + 4));
+  }
+  hostProperties.SetString(kOfxPropName, name);
 }
 
 TEST_F(OfxPluginTest, InstanceWithoutSupportInstanceIsNotCreated) {
