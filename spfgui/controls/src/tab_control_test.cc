@@ -157,20 +157,20 @@ TEST(PanelControls, ScreenshotOfAWindowWithTheControls) {
   window.AddChild(&tabs);
   ASSERT_TRUE(window.OpenWindow());
   SetForegroundWindow(window.GetHwnd());
-  testing_support::PaintNow(&window);
-  Sleep(50);
-  Pump(&window);
+  IDC_Box box{};
+  tabs.GetBox(&box);
+  const int probe_x = box.left + box.Width() / 2;
+  const int probe_y = box.bottom - 10;
+  // The screen shows the painting first; then it is saved.
+  testing_support::SettledPixel(&window, window.GetHwnd(), probe_x, probe_y, RGB(140, 140, 140));
   const std::string path = std::string(GUI_TEST_RESULTS_DIR) + "spfgui_controls.png";
   CreateDirectoryA(GUI_TEST_RESULTS_DIR, nullptr);
   testing_support::Capture capture;
   ASSERT_TRUE(testing_support::SaveClientPng(window.GetHwnd(), path, &capture)) << path;
   // Inside the tab's display area, away from the tabs.
-  IDC_Box box{};
-  tabs.GetBox(&box);
   const std::wstring wide_path(path.begin(), path.end());
   COLORREF pixel = 0;
-  ASSERT_TRUE(testing_support::ReadPngPixel(wide_path.c_str(), box.left + box.Width() / 2,
-                                            box.bottom - 10, &pixel));
+  ASSERT_TRUE(testing_support::ReadPngPixel(wide_path.c_str(), probe_x, probe_y, &pixel));
   EXPECT_EQ(pixel, RGB(140, 140, 140)) << std::hex << pixel;
   // The panel label: dark text on light grey, 4 pixels of margin at the top.
   caption.GetBox(&box);
