@@ -272,35 +272,15 @@ TEST_F(RenderTest, OpenDialogCopiesTheSourceThrough) {
   EXPECT_TRUE(LinesOf("Render").empty());
 }
 
-// The crash dumps of this program written at or after `since`.
-int DumpsSince(const FILETIME& since) {
-  char folder[MAX_PATH] = "";
-  if (!GetEnvironmentVariableA("APPDATA", folder, sizeof(folder))) return -1;
-  const std::string pattern = std::string(folder) + "\\Korval\\CrashReport\\plugins_premiere_tests*.dmp";
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA(pattern.c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return 0;
-  int count = 0;
-  do {
-    if (CompareFileTime(&found.ftLastWriteTime, &since) >= 0) ++count;
-  } while (FindNextFileA(search, &found));
-  FindClose(search);
-  return count;
-}
-
 TEST_F(RenderTest, FaultInTheRenderAnswersMinus100AndFreesTheLock) {
   auto effect = MakeEffect();
   standin_.FailCalls("RenderFault", 1);
   FILETIME start;
   GetSystemTimeAsFileTime(&start);
-  // Dump times have a resolution of their own: allow two seconds.
-  ULARGE_INTEGER value = {{start.dwLowDateTime, start.dwHighDateTime}};
-  value.QuadPart -= 20000000;
-  start = {value.LowPart, value.HighPart};
-  const int before = DumpsSince(start);
+  const int before = plugins_testing::CrashDumpsSince("plugins_premiere_tests", start);
   EXPECT_EQ(-100, effect->Call(premiere::kSelectorRender));
   // The crash reporter left its dump.
-  EXPECT_EQ(before + 1, DumpsSince(start));
+  EXPECT_EQ(before + 1, plugins_testing::CrashDumpsSince("plugins_premiere_tests", start));
   // Another instance on another thread needs the filter lock.
   int16_t answer = 1;
   EXPECT_TRUE(plugins_testing::RunsOnAnotherThread([&] {

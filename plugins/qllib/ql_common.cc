@@ -56,22 +56,29 @@ void QlRefreshProjectInfo(const T_QlLib& lib, QlInstanceHandle instance, QlPrjIn
 int32_t QlRunRenderPass(const T_QlLib& lib, QlInstanceHandle instance, const QlRenderPass& pass) {
   if (!instance) return 0;
   lib.Call(&QlEntryTable::Ql_BeginRenderDef_h, instance);
+  // Each step's answer; a refusal ends the pass only where the host asks so.
+  bool refused = false;
+  auto step = [&](int32_t answer) {
+    if (answer == 0 && pass.stopOnRefusal) refused = true;
+  };
   auto describeOutput = [&] {
-    if (pass.output) lib.Call(&QlEntryTable::Ql_SetRenderOutput_ha, instance, pass.output);
+    if (pass.output && !refused) step(lib.Call(&QlEntryTable::Ql_SetRenderOutput_ha, instance, pass.output));
   };
   if (pass.outputFirst) describeOutput();
   for (const QlImageDesc* input : pass.inputs)
-    if (input) lib.Call(&QlEntryTable::Ql_SetRenderInput_ha, instance, input);
+    if (input && !refused) step(lib.Call(&QlEntryTable::Ql_SetRenderInput_ha, instance, input));
   if (!pass.outputFirst) describeOutput();
-  if (pass.info) {
+  if (pass.info && !refused) {
     QlRenderInfo info = *pass.info;
     if (pass.projectInfo) {
       QlRefreshProjectInfo(lib, instance, pass.projectInfo, pass.projectInfoMask);
       info.time = -pass.projectInfo->duration;
     }
     if (pass.sendEffectKind) lib.SetEffectKind(pass.effectKind);
-    lib.Call(&QlEntryTable::Ql_SetRenderInfo_ha, instance, static_cast<const QlRenderInfo*>(&info));
+    step(lib.Call(&QlEntryTable::Ql_SetRenderInfo_ha, instance, static_cast<const QlRenderInfo*>(&info)));
   }
+  if (refused) return 0;
+  if (pass.renderWithArgument) return lib.Call(&QlEntryTable::Ql_Render_hi, instance, int32_t{0});
   return lib.Call(&QlEntryTable::Ql_Render_h, instance);
 }
 
@@ -83,9 +90,11 @@ void QlRunModalEdit(const T_QlLib& lib, QlGuiHandle gui, const QlEditInfo& info,
   SetActiveWindow(info.parent);
 }
 
-QlProjectBytes QlReadSessionProject(const T_QlLib& lib, QlGuiHandle gui) {
+QlProjectBytes QlReadSessionProject(const T_QlLib& lib, QlGuiHandle gui) { return QlReadSessionPart(lib, gui, 1); }
+
+QlProjectBytes QlReadSessionPart(const T_QlLib& lib, QlGuiHandle gui, int32_t part) {
   return ReadTwoPasses([&](void* buffer, int32_t size) {
-    return lib.Call(&QlEntryTable::Ql_Read_giisi, gui, int32_t{1}, int32_t{0}, buffer, size);
+    return lib.Call(&QlEntryTable::Ql_Read_giisi, gui, part, int32_t{0}, buffer, size);
   });
 }
 

@@ -215,6 +215,58 @@ TEST_F(SupportSessionTest, RenderPassHandsItsRecordsDownInTheDefinitionsOrder) {
   EXPECT_TRUE(standin_.Log().empty());
 }
 
+// A host that stops on a refusal ends the pass at the first call answering
+// 0 and renders nothing; one that renders with the argument form reaches
+// Ql_Render_hi.
+TEST_F(SupportSessionTest, RenderPassCanStopAtARefusalAndRenderWithTheArgumentForm) {
+  lib_.SetEffectKind(QlEffect_Filter);
+  ASSERT_EQ(1, lib_.Call(&QlEntryTable::Ql_ObtainPrj_hi, instance_, int32_t{0}));
+  uint8_t pixels[2][16] = {};
+  QlImageDesc refused = SmallImage(pixels[0]);  // format code 0: the stand-in refuses it
+  QlImageDesc accepted = SmallImage(pixels[0]);
+  accepted.format = QlFormat_Rgb32;
+  QlImageDesc output = SmallImage(pixels[1]);
+  output.index = QlFormat_Rgb32;
+  QlRenderInfo info = {};
+  const struct {
+    const char* name;
+    const QlImageDesc* input;
+    bool stop;
+    int32_t answer;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"refused input stops", &refused, true, 0, {"Ql_BeginRenderDef_h", "Ql_SetRenderInput_ha"}},
+      // Rendered on; the stand-in has no input to render from.
+      {"refused input rendered on",
+       &refused,
+       false,
+       0,
+       {"Ql_BeginRenderDef_h", "Ql_SetRenderInput_ha", "Ql_SetRenderOutput_ha", "Ql_SetV_iai",
+        "Ql_SetRenderInfo_ha", "Ql_Render_hi", "Ql_Render_h"}},
+      {"all accepted",
+       &accepted,
+       true,
+       1,
+       {"Ql_BeginRenderDef_h", "Ql_SetRenderInput_ha", "Ql_SetRenderOutput_ha", "Ql_SetV_iai",
+        "Ql_SetRenderInfo_ha", "Ql_Render_hi", "Ql_Render_h"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    standin_.ClearLog();
+    QlRenderPass pass;
+    pass.inputs[0] = c.input;
+    pass.output = &output;
+    pass.info = &info;
+    pass.stopOnRefusal = c.stop;
+    pass.renderWithArgument = true;
+    EXPECT_EQ(c.answer, QlRunRenderPass(lib_, instance_, pass) != 0 ? 1 : 0);
+    const std::vector<std::string> log = standin_.Log();
+    EXPECT_EQ(c.calls, CallNames(log));
+    const std::vector<std::string> renders = dssupport_standin::LinesOf(log, "Ql_Render_hi");
+    if (!renders.empty()) EXPECT_EQ("0", dssupport_standin::Field(renders[0], "arg"));
+  }
+}
+
 TEST_F(SupportSessionTest, RenderPassAsksTheProjectDurationOnceForItsCache) {
   lib_.SetEffectKind(QlEffect_Filter);
   ASSERT_EQ(1, lib_.Call(&QlEntryTable::Ql_ObtainPrj_hi, instance_, int32_t{0}));

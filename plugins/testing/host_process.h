@@ -127,6 +127,63 @@ inline ChildRun RunChildProcess(std::string command, const char* folder = nullpt
   return run;
 }
 
+// A test host run in a child process with the stand-in support library's log
+// written to `logFile` and its edit script given in the environment.
+struct StandinHostRun {
+  DWORD exitCode = 0;
+  std::vector<std::string> output;  // the host's lines
+  std::vector<std::string> log;     // the stand-in's lines
+};
+
+inline StandinHostRun RunHostWithStandin(const std::string& command, const std::string& logFile,
+                                         const std::string& script = "") {
+  DeleteFileA(logFile.c_str());
+  SetEnvironmentVariableA("DSSUPPORT_STANDIN_LOG", logFile.c_str());
+  SetEnvironmentVariableA("DSSUPPORT_STANDIN_SCRIPT", script.empty() ? nullptr : script.c_str());
+  const ChildRun child = RunChildProcess(command);
+  SetEnvironmentVariableA("DSSUPPORT_STANDIN_LOG", nullptr);
+  SetEnvironmentVariableA("DSSUPPORT_STANDIN_SCRIPT", nullptr);
+  EXPECT_FALSE(child.timedOut) << "the host ran over its time and was ended";
+  StandinHostRun run;
+  run.exitCode = child.exitCode;
+  run.output = child.output;
+  run.log = FileLines(logFile);
+  return run;
+}
+
+// Files of one test in the temporary folder, named after the process and
+// removed when the test ends.
+class TempFiles {
+ public:
+  explicit TempFiles(const std::string& prefix) {
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof(temp), temp);
+    base_ = std::string(temp) + prefix + "-" + std::to_string(GetCurrentProcessId()) + "-";
+  }
+  ~TempFiles() {
+    for (const std::string& path : made_) DeleteFileA(path.c_str());
+  }
+  TempFiles(const TempFiles&) = delete;
+  TempFiles& operator=(const TempFiles&) = delete;
+
+  // The path of `name`, removed now if it exists.
+  std::string Path(const std::string& name) {
+    made_.push_back(base_ + name);
+    DeleteFileA(made_.back().c_str());
+    return made_.back();
+  }
+
+ private:
+  std::string base_;
+  std::vector<std::string> made_;
+};
+
+inline bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
+  for (const std::string& each : lines)
+    if (each == line) return true;
+  return false;
+}
+
 // Runs work on a thread of its own and waits for it; false when it did not
 // finish in time (a lock that was never released).
 inline bool RunsOnAnotherThread(const std::function<void()>& work, DWORD milliseconds = 10000) {
@@ -145,6 +202,27 @@ inline bool RunsOnAnotherThread(const std::function<void()>& work, DWORD millise
     return false;
   }
   return WaitForSingleObject(thread.get(), milliseconds) == WAIT_OBJECT_0;
+}
+
+// The crash dumps of programs whose name begins with `program` written at
+// or after `since` minus two seconds (dump times have a resolution of their
+// own); -1 when the folder cannot be told.
+inline int CrashDumpsSince(const char* program, FILETIME since) {
+  ULARGE_INTEGER value = {{since.dwLowDateTime, since.dwHighDateTime}};
+  value.QuadPart -= 20000000;
+  since = {value.LowPart, value.HighPart};
+  char folder[MAX_PATH] = "";
+  if (!GetEnvironmentVariableA("APPDATA", folder, sizeof(folder))) return -1;
+  const std::string pattern = std::string(folder) + "\\Korval\\CrashReport\\" + program + "*.dmp";
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return 0;
+  int count = 0;
+  do {
+    if (CompareFileTime(&found.ftLastWriteTime, &since) >= 0) ++count;
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  return count;
 }
 
 }  // namespace plugins_testing

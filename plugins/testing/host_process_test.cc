@@ -27,10 +27,20 @@ TEST(RunChildProcessTest, CollectsOutputAndExitCode) {
   EXPECT_EQ(run.output[1], "second line");
 }
 
+std::string ReadyEventName(DWORD process) { return "host-process-test-ready-" + std::to_string(process); }
+
 TEST(RunChildProcessTest, EndsAChildThatRunsOverItsTimeAndKeepsItsOutput) {
-  const DWORD start = GetTickCount();
-  const plugins_testing::ChildRun run =
-      plugins_testing::RunChildProcess(Self() + " --child-hangs", nullptr, nullptr, 1500);
+  DWORD start = 0;
+  const plugins_testing::ChildRun run = plugins_testing::RunChildProcess(
+      Self() + " --child-hangs", nullptr,
+      [&](DWORD process) {
+        // The time limit counts from the moment the child has spoken (a
+        // child starts slowly on a busy machine).
+        const T_Handle ready(CreateEventA(nullptr, TRUE, FALSE, ReadyEventName(process).c_str()));
+        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(ready.get(), 60000));
+        start = GetTickCount();
+      },
+      500);
   EXPECT_LT(GetTickCount() - start, 20000u);
   EXPECT_TRUE(run.timedOut);
   EXPECT_EQ(run.exitCode, 99u);
@@ -48,6 +58,8 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--child-hangs") == 0) {
     std::printf("waiting forever\n");
     std::fflush(stdout);
+    const T_Handle ready(CreateEventA(nullptr, TRUE, FALSE, ReadyEventName(GetCurrentProcessId()).c_str()));
+    SetEvent(ready.get());
     Sleep(INFINITE);
     return 0;
   }

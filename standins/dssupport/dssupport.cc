@@ -31,6 +31,7 @@
 #endif
 
 #include "standin/call_record.h"
+#include "standin/host_text.h"
 #include "standin/record_bytes.h"
 
 #define STANDIN_EXPORT extern "C"
@@ -105,6 +106,8 @@ struct State {
   std::string script;
   Hook hook = nullptr;
   void* hookContext = nullptr;
+  int32_t projectFlags = 0;   // the two flag words of every project's information
+  int32_t projectFlags2 = 0;
 };
 
 State* g_state = nullptr;
@@ -120,14 +123,7 @@ void Log(const std::string& line) {
   g_state->calls.Add(line);
 }
 
-std::string Format(const char* format, ...) {
-  char text[512];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(text, sizeof(text), format, args);
-  va_end(args);
-  return text;
-}
+using standin_text::Format;
 
 // True when a test asked this call to fail, counting the failure down.
 bool Failing(const char* name) {
@@ -342,13 +338,11 @@ STANDIN_EXPORT int32_t Ql_ObtainPrjFileName_hs([[maybe_unused]] void* handle, [[
   return 0;
 }
 
+// Releases what the last render definition held; the project stays loaded.
 STANDIN_EXPORT int32_t Ql_ReleasePrj_h(void* handle) {
   Instance* instance = FindInstance(handle);
   Log("Ql_ReleasePrj_h " + Name(instance));
-  if (instance) {
-    instance->project.clear();
-    instance->loaded = false;
-  }
+  if (instance) instance->input[0] = instance->input[1] = instance->output = Image();
   return instance ? 1 : 0;
 }
 
@@ -509,14 +503,20 @@ STANDIN_EXPORT int32_t Ql_GetPrjInfo_ha(void* handle, void* record) {
   Instance* instance = FindInstance(handle);
   const int32_t mask = record ? I32(record, 0) : 0;
   const bool ok = instance && record && !Failing("Ql_GetPrjInfo_ha");
+  int32_t flags = 0, flags2 = 0;
+  {
+    Locked lock;
+    flags = g_state->projectFlags;
+    flags2 = g_state->projectFlags2;
+  }
   if (ok) {
     Put<int32_t>(record, 4, 720);
     Put<int32_t>(record, 8, 576);
-    Put<int32_t>(record, 12, 0);
+    Put<int32_t>(record, 12, flags);
     Put<double>(record, 16, 4.5);
     Put<double>(record, 24, 25.0);
     Put<double>(record, 32, 1.0);
-    Put<int32_t>(record, 40, 0);
+    Put<int32_t>(record, 40, flags2);
   }
   Log("Ql_GetPrjInfo_ha " + Name(instance) + Format(" mask=%d -> %d", mask, ok ? 1 : 0));
   return ok ? 1 : 0;
@@ -550,7 +550,8 @@ STANDIN_EXPORT int32_t Ql_DoEdit_ga(void* handle, const void* record) {
 STANDIN_EXPORT int32_t Ql_Read_giisi(void* handle, int32_t part, [[maybe_unused]] int32_t zero, void* buffer,
                                      int32_t size) {
   Gui* gui = FindGui(handle);
-  if (!gui || part != 1) {
+  // Reads of the session's fourth and fifth part answer the project as the first does.
+  if (!gui || (part != 1 && part != 4 && part != 5)) {
     Log("Ql_Read_giisi " + Name(gui) + Format(" part=%d -> -1", part));
     return -1;
   }
@@ -692,6 +693,13 @@ STANDIN_EXPORT void DsStandin_SetEditHook(void (*hook)(void*), void* context) {
 STANDIN_EXPORT void DsStandin_FailCalls(const char* name, int32_t count) {
   Locked lock;
   g_state->calls.Fail(name, count);
+}
+
+// The two flag words that Ql_GetPrjInfo_ha reports from now on.
+STANDIN_EXPORT void DsStandin_SetProjectFlags(int32_t flags, int32_t flags2) {
+  Locked lock;
+  g_state->projectFlags = flags;
+  g_state->projectFlags2 = flags2;
 }
 
 // The value last set for a setting key (0 when never set).

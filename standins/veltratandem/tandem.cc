@@ -24,8 +24,10 @@
 #include <vector>
 
 #include "base/handles.h"
+#include "own_components.h"
 #include "trace_format.h"
 #include "veltra/veltra.h"
+#include "veltratandem/tandem_components.h"
 #include "veltratandem/tandem_controls.h"
 #include "veltratandem/veltratandem.h"
 
@@ -37,6 +39,8 @@ namespace {
 using AutoconfigFn = int32_t (*)(void* query);
 using TypeFn = int32_t (*)(Veltra_Type type);
 using TablesFn = void* (*)(Veltra_Type type);
+using QKComFn = int32_t (*)(Veltra_Type type, interface_kcom_ns::IDC_Unknown** out,
+                            interface_kcom_ns::IDC_Unknown* context);
 
 constexpr int32_t kKindDataType = 2;
 constexpr int32_t kKindComponent = 7;
@@ -60,6 +64,7 @@ struct LibraryRecord {
   T_ModuleHandle module;
   Veltra_Type type = nullptr;
   TypeFn close = nullptr;
+  QKComFn qkcom = nullptr;  // component libraries only
   void* info = nullptr;
   void* const* base = nullptr;
   std::vector<Entry> entries;
@@ -74,6 +79,7 @@ struct State {
   std::string folder;                        // empty: the companion's own
   std::map<std::string, int32_t> failures;
   std::vector<std::unique_ptr<LibraryRecord>> libraries;  // in opening order
+  std::vector<std::string> component_libraries = {"Mirelanta40SpfGuiexp"};
 };
 
 State& S() {
@@ -208,12 +214,16 @@ LibraryRecord* Open(const std::string& name) {
   record->file = file;
   record->close = close;
   record->entries = ReadEntries(autoconfig, file);
+  // A component library's entries carry no names: it serves the base name
+  // of its file.
   bool served = false;
   for (const Entry& entry : record->entries) {
     if ((entry.kind == kKindDataType || entry.kind == kKindComponent) &&
         entry.texts[0] + "." + entry.texts[1] == name)
       served = true;
+    if (entry.kind == kKindComponent && BaseName(file) == name + ".dll") served = true;
   }
+  record->qkcom = record->module.Proc<QKComFn>("Library_QKCom_yaa");
   if (!served) {
     Trace(Format("tandem.open %s -> no entry", name.c_str()));
     return nullptr;
@@ -227,6 +237,30 @@ LibraryRecord* Open(const std::string& name) {
   Trace(Format("tandem.Library_Base_y %s -> %s", name.c_str(), record->base ? "table" : "null"));
   S().libraries.push_back(std::move(record));
   return S().libraries.back().get();
+}
+
+// The type under which a library registers a class identifier.
+std::string GuidTypeName(const interface_kcom_ns::IDC_GUID& guid) {
+  return "kcom." + tandem_components::GuidText(guid);
+}
+
+bool Offers(const LibraryRecord& library, const interface_kcom_ns::IDC_GUID& guid) {
+  if (library.qkcom == nullptr) return false;
+  for (const Entry& entry : library.entries)
+    if (entry.kind == kKindComponent && entry.has_guid[0] && memcmp(entry.guids[0], &guid, 16) == 0) return true;
+  return false;
+}
+
+// The library offering the class: an opened one, else the first of the
+// component libraries that opens and offers it.
+LibraryRecord* LibraryOffering(const interface_kcom_ns::IDC_GUID& guid) {
+  for (auto& library : S().libraries)
+    if (Offers(*library, guid)) return library.get();
+  for (const std::string& name : S().component_libraries) {
+    LibraryRecord* library = Open(name);
+    if (library != nullptr && Offers(*library, guid)) return library;
+  }
+  return nullptr;
 }
 
 // The application object: a table of words whose word 52 is the one the
@@ -280,7 +314,54 @@ TANDEM_EXPORT void* const* Veltra_LibraryBase_j(Veltra_Library library) {
   return library ? reinterpret_cast<LibraryRecord*>(library)->base : nullptr;
 }
 
+TANDEM_EXPORT int Veltra_AppendGuid_lai(Veltra_Selector selector, const interface_kcom_ns::IDC_GUID* guid,
+                                        int number) {
+  if (selector == nullptr || guid == nullptr) return 0;
+  const std::string type_name = GuidTypeName(*guid);
+  int appended = 0;
+  if (VeltraTandem_TakeFailure("tandem.AppendGuid") == 0) {
+    Veltra_Type type = Veltra_AllocType_si(type_name.c_str(), 0);
+    appended = type != nullptr && Veltra_Append_lysi(selector, type, nullptr, number) == 1 ? 1 : 0;
+    Veltra_Free_y(type);
+  }
+  Trace(Format("tandem.AppendGuid %s %d -> %d", type_name.c_str(), number, appended));
+  return appended;
+}
+
+TANDEM_EXPORT int Veltra_QKCom_aaa(const interface_kcom_ns::IDC_GUID* guid, interface_kcom_ns::IDC_Unknown** out,
+                                   interface_kcom_ns::IDC_Unknown* context) {
+  if (out == nullptr) return -1;
+  *out = nullptr;
+  if (guid == nullptr) return -1;
+  const std::string type_name = GuidTypeName(*guid);
+  int32_t answer = -1;
+  if (VeltraTandem_TakeFailure("tandem.QKCom") != 0) {
+    answer = -1;
+  } else if (tandem_components::MakeOwn(*guid, out, context)) {
+    answer = *out != nullptr ? 0 : -1;
+  } else if (LibraryRecord* library = LibraryOffering(*guid)) {
+    Veltra_Type type = Veltra_AllocType_si(type_name.c_str(), 0);
+    answer = library->qkcom(type, out, context);
+    Veltra_Free_y(type);
+  }
+  Trace(Format("tandem.QKCom %s -> %d", type_name.c_str(), answer));
+  return answer;
+}
+
 // ---- Test controls ---------------------------------------------------------
+
+TANDEM_EXPORT void VeltraTandem_SetComponentLibraries(const char* names) {
+  S().component_libraries.clear();
+  const std::string list = names != nullptr ? names : "Mirelanta40SpfGuiexp";
+  size_t at = 0;
+  while (at <= list.size()) {
+    const size_t comma = list.find(',', at);
+    const std::string name = list.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+    if (!name.empty()) S().component_libraries.push_back(name);
+    if (comma == std::string::npos) break;
+    at = comma + 1;
+  }
+}
 
 TANDEM_EXPORT void VeltraTandem_SetLibraryFile(const char* type_name, const char* file) {
   if (type_name == nullptr) return;

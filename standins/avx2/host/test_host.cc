@@ -3,65 +3,26 @@
 #include <cstring>
 
 #include "avx2_host/test_host.h"
+#include "standin/com_object.h"
+#include "standin/host_text.h"
 
 namespace avx2_host {
 
 using namespace avx2;
 using LogPtr = std::shared_ptr<std::vector<std::string>>;
 
-std::string GuidText(const GUID& guid) {
-  char text[40];
-  snprintf(text, sizeof(text), "{%08lX-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
-           static_cast<unsigned long>(guid.Data1), guid.Data2, guid.Data3, guid.Data4[0], guid.Data4[1],
-           guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5], guid.Data4[6], guid.Data4[7]);
-  return text;
-}
+std::string GuidText(const GUID& guid) { return standin_text::GuidText(guid); }
 
-std::string Narrow(const wchar_t* text) {
-  std::string narrow;
-  for (; text && *text; ++text) narrow += static_cast<char>(*text);
-  return narrow;
-}
+std::string Narrow(const wchar_t* text) { return standin_text::Narrow(text); }
 
 namespace {
 
-std::string Format(const char* format, ...) {
-  char text[512];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(text, sizeof(text), format, args);
-  va_end(args);
-  return text;
-}
+using standin_text::Format;
 
 // Reference counting and QueryInterface for the host's objects: IUnknown and
 // the one interface identifier each answers.
 template <class Interface>
-class Object : public Interface {
- public:
-  explicit Object(const GUID& iid) : iid_(iid) {}
-  virtual ~Object() = default;
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return kAvxBadArgument;
-    if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, iid_)) {
-      *out = static_cast<Interface*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return kAvxNoInterface;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&count_)); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const LONG count = InterlockedDecrement(&count_);
-    if (count == 0) delete this;
-    return static_cast<ULONG>(count);
-  }
-
- private:
-  GUID iid_;
-  volatile LONG count_ = 1;
-};
+using Object = standin_com::T_Object<Interface, kAvxBadArgument, kAvxNoInterface>;
 
 // --- Definitions -----------------------------------------------------------
 
@@ -160,7 +121,7 @@ class ComponentDefinition : public Definition<IComponentDefinition> {
 
 class EditPreview : public Object<IEditPreview> {
  public:
-  explicit EditPreview(LogPtr log) : Object(kIID_EditPreview), log_(log) {}
+  explicit EditPreview(LogPtr log) : T_Object(kIID_EditPreview), log_(log) {}
   AvxResult STDMETHODCALLTYPE Start(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e) override {
     log_->push_back(Format("preview start %d %d %d %d %d", a, b, c, d, e));
     return kAvxOk;
@@ -183,7 +144,7 @@ class EditPreview : public Object<IEditPreview> {
 class DefinitionFactory : public Object<IDefinitionFactory> {
  public:
   DefinitionFactory(LogPtr log, std::vector<std::shared_ptr<DefinitionRecord>>* records)
-      : Object(kIID_DefinitionFactory), log_(log), records_(records) {}
+      : T_Object(kIID_DefinitionFactory), log_(log), records_(records) {}
   AvxResult STDMETHODCALLTYPE CreateInstance(const GUID& cls, IUnknown* outer, const GUID& iid,
                                              void** out) override {
     if (!out) return kAvxBadArgument;
@@ -222,7 +183,7 @@ class DefinitionFactory : public Object<IDefinitionFactory> {
 
 class Logger : public Object<ILogger> {
  public:
-  explicit Logger(LogPtr log) : Object(kIID_Logger), log_(log) {}
+  explicit Logger(LogPtr log) : T_Object(kIID_Logger), log_(log) {}
   AvxResult STDMETHODCALLTYPE Log(int32_t level, const char* format, int32_t value) override {
     char text[512];
     snprintf(text, sizeof(text), format ? format : "", value);
@@ -241,7 +202,7 @@ class Logger : public Object<ILogger> {
 // The host object: the definition factory, the logger, the definitions made.
 class HostObject : public Object<IUnknown> {
  public:
-  explicit HostObject(LogPtr log) : Object(IID_IUnknown), log_(log) {}
+  explicit HostObject(LogPtr log) : T_Object(IID_IUnknown), log_(log) {}
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
     if (!out) return kAvxBadArgument;
     if (IsEqualGUID(iid, kIID_DefinitionFactory)) {
@@ -265,7 +226,7 @@ namespace {
 
 class Layout : public Object<ILayout> {
  public:
-  explicit Layout(const ImageSetup& setup) : Object(IID_IUnknown), setup_(setup) {}
+  explicit Layout(const ImageSetup& setup) : T_Object(IID_IUnknown), setup_(setup) {}
   int32_t STDMETHODCALLTYPE IsBottomUp() override { return setup_.bottomUp ? 1 : 0; }
   int32_t STDMETHODCALLTYPE Kind() override { return setup_.kind; }
   int32_t STDMETHODCALLTYPE Depth() override { return setup_.depth; }
@@ -277,7 +238,7 @@ class Layout : public Object<ILayout> {
 // An image over a buffer: its own, or the host's output buffer.
 class Image : public Object<IImage> {
  public:
-  Image(const ImageSetup& setup, std::vector<uint8_t>* buffer, uint8_t fill) : Object(IID_IUnknown), setup_(setup) {
+  Image(const ImageSetup& setup, std::vector<uint8_t>* buffer, uint8_t fill) : T_Object(IID_IUnknown), setup_(setup) {
     stride_ = setup.width * 4;
     if (!buffer) buffer = &own_;
     buffer->assign(static_cast<size_t>(stride_) * setup.height, fill);
@@ -315,7 +276,7 @@ class Image : public Object<IImage> {
 
 class InputClip : public Object<IInputClip> {
  public:
-  InputClip(int32_t index, const ImageSetup& setup, LogPtr log) : Object(IID_IUnknown), index_(index), setup_(setup), log_(log) {}
+  InputClip(int32_t index, const ImageSetup& setup, LogPtr log) : T_Object(IID_IUnknown), index_(index), setup_(setup), log_(log) {}
   AvxResult STDMETHODCALLTYPE FrameImage(int32_t frame, int32_t second, int32_t third, IImage** out) override {
     if (!out) return kAvxBadArgument;
     log_->push_back(Format("frame image input=%d frame=%d %d %d", index_, frame, second, third));
@@ -333,7 +294,7 @@ class Parameter : public Object<IParameter> {
  public:
   Parameter(StoredParameter* stored, LogPtr log, std::string name,
             const std::function<void(const std::string&)>& onRead)
-      : Object(IID_IUnknown), stored_(stored), log_(log), name_(name), onRead_(onRead) {}
+      : T_Object(IID_IUnknown), stored_(stored), log_(log), name_(name), onRead_(onRead) {}
   AvxResult STDMETHODCALLTYPE Size(int32_t* out) override {
     if (!out) return kAvxBadArgument;
     *out = static_cast<int32_t>(stored_->bytes.size());
@@ -367,7 +328,7 @@ class EffectContext : public Object<IEffectContext> {
  public:
   EffectContext(const ContextSetup& setup, int32_t inputs, ParameterStore* store,
                 const std::map<std::string, std::string>* names, LogPtr log)
-      : Object(IID_IUnknown), setup_(setup), inputs_(inputs), store_(store), names_(names), log_(log) {}
+      : T_Object(IID_IUnknown), setup_(setup), inputs_(inputs), store_(store), names_(names), log_(log) {}
   AvxResult STDMETHODCALLTYPE Width(int32_t* out) override { return Put(out, setup_.width); }
   AvxResult STDMETHODCALLTYPE Height(int32_t* out) override { return Put(out, setup_.height); }
   AvxResult STDMETHODCALLTYPE DisplayAspect(double* out) override { return Put(out, setup_.displayAspect); }
@@ -407,7 +368,7 @@ class EffectContext : public Object<IEffectContext> {
 
 class FrameObject : public Object<IFrameObject> {
  public:
-  explicit FrameObject(int32_t frame) : Object(IID_IUnknown), frame_(frame) {}
+  explicit FrameObject(int32_t frame) : T_Object(IID_IUnknown), frame_(frame) {}
   AvxResult STDMETHODCALLTYPE FrameNumber(int32_t* out) override {
     *out = frame_;
     return kAvxOk;
@@ -419,7 +380,7 @@ class FrameObject : public Object<IFrameObject> {
 
 class TimeObject : public Object<ITimeObject> {
  public:
-  TimeObject(double position, int32_t value) : Object(IID_IUnknown), position_(position), value_(value) {}
+  TimeObject(double position, int32_t value) : T_Object(IID_IUnknown), position_(position), value_(value) {}
   AvxResult STDMETHODCALLTYPE Position(double* out) override {
     *out = position_;
     return kAvxOk;
@@ -437,7 +398,7 @@ class TimeObject : public Object<ITimeObject> {
 class OutputHolder : public Object<IOutputHolder> {
  public:
   OutputHolder(const ImageSetup& setup, std::vector<uint8_t>* buffer)
-      : Object(IID_IUnknown), setup_(setup), buffer_(buffer) {}
+      : T_Object(IID_IUnknown), setup_(setup), buffer_(buffer) {}
   AvxResult STDMETHODCALLTYPE Image(int32_t zero, const GUID& a, const GUID& b, IImage** out) override {
     if (!out || zero != 0 || !IsEqualGUID(a, kOutputImageA) || !IsEqualGUID(b, kOutputImageB))
       return kAvxBadArgument;

@@ -39,6 +39,11 @@ struct QlRenderPass {
   // becomes minus the project duration.
   QlPrjInfo* projectInfo = nullptr;
   int32_t projectInfoMask = 0;
+  // A host that fails the pass on a refused input, output or timing: the
+  // pass stops at the first call that answers 0.
+  bool stopOnRefusal = false;
+  // Renders with Ql_Render_hi (instance, 0) instead of Ql_Render_h.
+  bool renderWithArgument = false;
 };
 
 // Asks the project information into the cache when its mask is 0: the mask is
@@ -49,9 +54,10 @@ void QlRefreshProjectInfo(const T_QlLib& lib, QlInstanceHandle instance, QlPrjIn
 // One pass of the common render definition on the instance:
 // Ql_BeginRenderDef_h, input 0, input 1, the output (or the output first),
 // the project information (when asked for and not cached), setting key 4 and
-// the timing, Ql_Render_h.
-// Answers Ql_Render_h's answer: nonzero is a rendered frame, 0 a failure
-// (also for a null instance, when nothing reaches the library).
+// the timing, Ql_Render_h (or Ql_Render_hi).
+// Answers the render's answer: nonzero is a rendered frame, 0 a failure
+// (also for a null instance, when nothing reaches the library, and for a
+// refusal that stops the pass).
 int32_t QlRunRenderPass(const T_QlLib& lib, QlInstanceHandle instance, const QlRenderPass& pass);
 
 // The modal part of an edit session: disables the parent window, runs
@@ -74,6 +80,8 @@ struct QlProjectBytes {
 
 // Part 1 of the session (Ql_Read_giisi).
 QlProjectBytes QlReadSessionProject(const T_QlLib& lib, QlGuiHandle gui);
+// Another part of the session, read the same way.
+QlProjectBytes QlReadSessionPart(const T_QlLib& lib, QlGuiHandle gui, int32_t part);
 // The instance's stored project (Ql_ReadPrjStore_hiisi).
 QlProjectBytes QlReadInstanceProject(const T_QlLib& lib, QlInstanceHandle instance);
 

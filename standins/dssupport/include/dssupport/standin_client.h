@@ -60,11 +60,13 @@ class Controls {
     setHook_ = reinterpret_cast<HookFn>(reinterpret_cast<void*>(GetProcAddress(module, "DsStandin_SetEditHook")));
     fail_ = reinterpret_cast<FailFn>(reinterpret_cast<void*>(GetProcAddress(module, "DsStandin_FailCalls")));
     setting_ = reinterpret_cast<SettingFn>(reinterpret_cast<void*>(GetProcAddress(module, "DsStandin_Setting")));
+    projectFlags_ =
+        reinterpret_cast<FlagsFn>(reinterpret_cast<void*>(GetProcAddress(module, "DsStandin_SetProjectFlags")));
   }
   // The copy that the process has loaded under the library's file name.
   static Controls Loaded() { return Controls(GetModuleHandleA("Mirelanta40DsSupport.dll")); }
 
-  bool valid() const { return readLog_ && clearLog_ && setScript_ && setHook_ && fail_ && setting_; }
+  bool valid() const { return readLog_ && clearLog_ && setScript_ && setHook_ && fail_ && setting_ && projectFlags_; }
 
   std::vector<std::string> Log() const { return ReadLogLines(readLog_); }
   void ClearLog() const { clearLog_(); }
@@ -72,6 +74,8 @@ class Controls {
   void SetEditHook(void (*hook)(void*), void* context) const { setHook_(hook, context); }
   void FailCalls(const char* name, int32_t count) const { fail_(name, count); }
   int32_t Setting(int32_t key) const { return setting_(key); }
+  // The two flag words of the project information the library reports.
+  void SetProjectFlags(int32_t flags, int32_t flags2) const { projectFlags_(flags, flags2); }
 
  private:
   using ReadLogFn = int32_t (*)(char*, int32_t);
@@ -80,12 +84,14 @@ class Controls {
   using HookFn = void (*)(void (*)(void*), void*);
   using FailFn = void (*)(const char*, int32_t);
   using SettingFn = int32_t (*)(int32_t);
+  using FlagsFn = void (*)(int32_t, int32_t);
   ReadLogFn readLog_ = nullptr;
   VoidFn clearLog_ = nullptr;
   ScriptFn setScript_ = nullptr;
   HookFn setHook_ = nullptr;
   FailFn fail_ = nullptr;
   SettingFn setting_ = nullptr;
+  FlagsFn projectFlags_ = nullptr;
 };
 
 // The first word of a log line: the call's name.

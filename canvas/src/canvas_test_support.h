@@ -1,0 +1,120 @@
+// What the canvas tests share: window objects for a host (one over a real
+// window, one over a memory context), a shape kind that records its
+// drawing, and the logger's records.
+#ifndef CANVAS_SRC_CANVAS_TEST_SUPPORT_H_
+#define CANVAS_SRC_CANVAS_TEST_SUPPORT_H_
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "canvas/gadget_host.h"
+#include "canvas/shape.h"
+
+namespace canvas_test {
+
+using namespace canvas_ns;
+
+// A window object over a memory drawing context and no window: what the
+// host paints is recorded by the shapes, not shown.
+class T_MemoryWindow : public IDC_CanvasWindowObject {
+ public:
+  T_MemoryWindow();
+  ~T_MemoryWindow();
+  HWND WindowHandle() override { return nullptr; }
+  HDC AcquireDC() override { return dc_; }
+  void ReleaseDC(HDC) override {}
+  bool SetWindowCursor(HCURSOR cursor) override {
+    cursors.push_back(cursor);
+    return true;
+  }
+  T_Own<T_GadPoint> Origin() override { return T_GadPoint::CreatePoint(origin_x, origin_y); }
+  const T_GadRect* VisibleArea() override { return visible.Get(); }
+  void HostUpdate(const T_GadRect&) override {}
+
+  int32_t origin_x = 0;
+  int32_t origin_y = 0;
+  T_Own<T_GadRect> visible;
+  std::vector<HCURSOR> cursors;
+
+ private:
+  HDC dc_;
+  HBITMAP bitmap_;
+  HGDIOBJ previous_;
+};
+
+// One WM_PAINT or WM_ERASEBKGND the test window received.
+struct T_PaintRecord {
+  bool erase;  // WM_ERASEBKGND (its clip box) or WM_PAINT (rcPaint)
+  RECT rect;
+};
+
+// A window object over a real top-level window (200 x 150 client pixels,
+// white background) whose WM_PAINT runs the host's three paint passes.
+class T_TestWindow : public IDC_CanvasWindowObject {
+ public:
+  T_TestWindow();
+  ~T_TestWindow();
+  HWND WindowHandle() override { return hwnd_; }
+  HDC AcquireDC() override { return paint_dc_ ? paint_dc_ : GetDC(hwnd_); }
+  void ReleaseDC(HDC dc) override {
+    if (dc != paint_dc_) ::ReleaseDC(hwnd_, dc);
+  }
+  bool SetWindowCursor(HCURSOR cursor) override {
+    ::SetCursor(cursor ? cursor : LoadCursor(nullptr, IDC_ARROW));
+    return true;
+  }
+  T_Own<T_GadPoint> Origin() override { return T_GadPoint::CreatePoint(0, 0); }
+  const T_GadRect* VisibleArea() override { return visible_.Get(); }
+  void HostUpdate(const T_GadRect& area) override {
+    updates.push_back({area.Left(), area.Top(), area.Right(), area.Bottom()});
+    if (on_update) on_update(area);
+  }
+
+  void SetHost(IDC_GadgetHost* host) { host_ = host; }
+  // Paints what is pending and forgets what was recorded.
+  void Settle();
+  // The client area as 24-bit BMP file.
+  bool WriteBitmap(const std::string& path);
+  COLORREF Pixel(int x, int y);
+
+  std::vector<T_PaintRecord> paints;
+  std::vector<RECT> updates;  // gadget coordinates, inclusive
+  std::function<void(const T_GadRect&)> on_update;
+
+ private:
+  static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  HWND hwnd_ = nullptr;
+  HDC paint_dc_ = nullptr;
+  IDC_GadgetHost* host_ = nullptr;
+  T_Own<T_GadRect> visible_;
+};
+
+// A shape that records each drawing into a shared list, by its name.
+class T_RecordingShape : public T_Shape {
+ public:
+  static T_Own<T_RecordingShape> Create(IDC_GadgetHost* host, std::string name,
+                                        std::vector<std::string>* drawn);
+  T_Own<T_Shape> Clone() const override;
+  void Draw(const T_ShapeRenderer& renderer, const RECT& area, HDC dc) override;
+  void DrawOverlay(const T_ShapeRenderer& renderer, const RECT& area, HDC dc) override;
+
+  std::string name;
+  std::vector<std::string>* drawn;
+  RECT last_area{};
+
+ private:
+  using T_Shape::T_Shape;
+};
+
+// The logger's records, a line each.
+std::string LoggedRecords();
+
+bool SameRect(const RECT& a, const RECT& b);
+std::string Text(const RECT& r);
+
+}  // namespace canvas_test
+
+#endif  // CANVAS_SRC_CANVAS_TEST_SUPPORT_H_

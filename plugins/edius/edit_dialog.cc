@@ -1,0 +1,457 @@
+#include "edit_dialog.h"
+
+#include <new>
+
+#include "base/seh.h"
+#include "effect.h"
+#include "image_desc.h"
+#include "qllib/ql_common.h"
+
+namespace edius_ns {
+namespace {
+
+// Windows of the message class alive in the process, and its atom.
+int g_msgWindows GUARDED_BY(gPluginLock) = 0;
+ATOM g_msgAtom GUARDED_BY(gPluginLock) = 0;
+
+LRESULT CALLBACK MsgServiceWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_CREATE) {
+    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  } else if (message >= WM_Prv_Quit && message <= WM_Prv_PrjModified) {
+    static const char* const kNames[] = {"WM_Prv_Quit", "WM_Prv_Edit", "WM_Prv_SetCurrentFrame",
+                                         "WM_Prv_PrjModified"};
+    auto* owner = reinterpret_cast<MessageServiceWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    T_MsgServiceJob* job = owner ? owner->job() : nullptr;
+    if (job) {
+      GuardedEntry(kNames[message - WM_Prv_Quit], S_OK, [&] {
+        switch (message) {
+          case WM_Prv_Quit: job->OnQuit(); break;
+          case WM_Prv_Edit: job->OnEdit(); break;
+          case WM_Prv_SetCurrentFrame: job->OnSetCurrentFrame(lParam); break;
+          default: job->OnPrjModified(); break;
+        }
+        return S_OK;
+      });
+    }
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+template <class T>
+void ReleaseHeld(T*& object) {
+  if (object) object->Release();
+  object = nullptr;
+}
+
+// Reads the first bytes of a host frame; false when they are not readable.
+bool PixelsReadable(const uint8_t* pixels) {
+  if (!pixels) return false;
+  return seh_ns::RunGuardedWith(
+      [](void* context) {
+        const auto* bytes = static_cast<const volatile uint8_t*>(context);
+        for (int i = 0; i < 4; ++i) (void)bytes[i];
+      },
+      const_cast<uint8_t*>(pixels), seh_ns::MemoryReadFilter);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The message window
+
+bool MessageServiceWindow::Create() {
+  T_PluginLock lock;
+  if (g_msgWindows == 0) {
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = MsgServiceWndProc;
+    windowClass.hInstance = module_;
+    windowClass.lpszClassName = kMsgServiceClass;
+    g_msgAtom = RegisterClassW(&windowClass);
+    // A class an earlier load of this file left behind serves as well.
+    if (!g_msgAtom && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
+  }
+  atom_ = g_msgAtom;
+  window_ = CreateWindowExW(0, kMsgServiceClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, module_, this);
+  if (!window_) {
+    if (g_msgWindows == 0) UnregisterClassW(kMsgServiceClass, module_);
+    return false;
+  }
+  ++g_msgWindows;
+  return true;
+}
+
+MessageServiceWindow::~MessageServiceWindow() {
+  if (!window_) return;
+  DestroyWindow(window_);
+  T_PluginLock lock;
+  if (--g_msgWindows == 0) {
+    UnregisterClassW(kMsgServiceClass, module_);
+    g_msgAtom = 0;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Making and destroying the dialog object
+
+CCtsDlg::CCtsDlg(CCtsSample* effect) : module_(PluginModule()), effect_(effect), context_(effect->context()) {}
+
+template <class T>
+T* CCtsDlg::QueryService(const GUID& id) {
+  edius::IHostServices* host = HostServices();
+  void* service = nullptr;
+  if (!host || FAILED(host->QueryService(renderer_, context_, id, &service))) return nullptr;
+  return static_cast<T*>(service);
+}
+
+CCtsDlg* CCtsDlg::Make(CCtsSample* effect) {
+  CCtsDlg* dialog = new (std::nothrow) CCtsDlg(effect);
+  if (!dialog) return nullptr;
+  InterlockedExchange(&gEditRunning, 1);
+  dialog->window_.reset(new (std::nothrow) MessageServiceWindow(dialog->module_, dialog));
+  if (dialog->window_ && !dialog->window_->Create()) dialog->window_.reset();
+  dialog->gui_ = QlLib().Call(&QlEntryTable::Ql_NewGui);
+  dialog->renderer_ = effect->RendererInterface();
+  dialog->renderer_->AddRef();
+  if (dialog->gui_) QlLib().Call(&QlEntryTable::Ql_SetLink_gh, dialog->gui_, effect->instance());
+  dialog->notification_ = dialog->QueryService<edius::INotificationService>(edius::kSID_Notification);
+  if (dialog->notification_)
+    dialog->notification_->RegisterEvents(kHostEventMask, dialog->renderer_, dialog->context_, HostEventCallback,
+                                          dialog);
+  dialog->inOut_ = dialog->QueryService<edius::IInOutService>(edius::kSID_InOut);
+  dialog->position_ = dialog->QueryService<edius::IPositionService>(edius::kSID_Position);
+  return dialog;
+}
+
+CCtsDlg::~CCtsDlg() {
+  if (notification_) {
+    notification_->UnregisterEvents(kHostEventMask, renderer_, context_, HostEventCallback, this);
+    ReleaseHeld(notification_);
+  }
+  if (gui_) {
+    QlLib().Call(&QlEntryTable::Ql_ImageHandler_gaa, gui_, static_cast<void*>(nullptr), static_cast<void*>(nullptr));
+    QlLib().Call(&QlEntryTable::Ql_Free_g, gui_);
+  }
+  window_.reset();
+  ReleaseCachedImages();
+  ReleaseHeld(sequence_);
+  ReleaseHeld(sourceB_);
+  ReleaseHeld(sourceA_);
+  ReleaseHeld(position_);
+  ReleaseHeld(inOut_);
+  InterlockedExchange(&gEditRunning, 0);
+  // Last: the effect may go with its last reference.
+  ReleaseHeld(renderer_);
+}
+
+bool CCtsDlg::complete() const { return gui_ && window_ && window_->window() && notification_; }
+
+void CCtsDlg::Start(int32_t flag) {
+  if (!flag || !notification_ || started_) return;
+  if (window() && PostMessageW(window(), WM_Prv_Edit, 0, 0))
+    started_ = 1;
+  else
+    notification_->EditEnded(renderer_, 0);
+}
+
+void CCtsDlg::KeepSources(edius::IHostImage* a, edius::IHostImage* b) {
+  if (a) a->AddRef();
+  if (b) b->AddRef();
+  ReleaseHeld(sourceA_);
+  ReleaseHeld(sourceB_);
+  sourceA_ = a;
+  sourceB_ = b;
+}
+
+void CCtsDlg::ReleaseCachedImages() {
+  for (CachedImage& cached : cached_) {
+    ReleaseHeld(cached.image);
+    cached.frame = 0;
+  }
+}
+
+void CCtsDlg::TellProjectChanged() {
+  if (notification_) notification_->ProjectChanged(context_, renderer_);
+}
+
+// ---------------------------------------------------------------------------
+// The jobs
+
+void CCtsDlg::EditJob() {
+  GuardedEntry("EditServiceJob:HandleEdit", S_OK, [this] {
+    RunEditSession();
+    return S_OK;
+  });
+  if (window()) PostMessageW(window(), WM_Prv_Quit, 0, 0);
+}
+
+void CCtsDlg::OnQuit() {
+  if (notification_) notification_->EditEnded(renderer_, 1);
+}
+
+void CCtsDlg::OnEdit() {
+  GuardedEntry("OnMsgSvrEdit:HandleEdit", S_OK, [this] {
+    RunEditSession();
+    return S_OK;
+  });
+  if (notification_) notification_->EditEnded(renderer_, 1);
+}
+
+void CCtsDlg::OnSetCurrentFrame(LPARAM frame) {
+  if (position_) position_->SetPosition(2, static_cast<int64_t>(frame), 0);
+}
+
+void CCtsDlg::OnPrjModified() { TellProjectChanged(); }
+
+// ---------------------------------------------------------------------------
+// The edit session
+
+void CCtsDlg::RunEditSession() {
+  if (!gui_) return;
+  {
+    T_PluginLock lock;
+    QlLib().SetEffectKind(effect_->effectKind());
+  }
+  UpdateEditTiming();
+  QlEditInfo info = {};
+  info.parent = parent_;
+  info.optionA = 0x34;
+  if (!GetEditInfo(&info)) {
+    T_PluginLock lock;
+    const LastRender& last = gLastRender();
+    info.width = last.width;
+    info.height = last.height;
+    info.pixelAspect = last.pixelAspect;
+    info.framesPerSecond = last.frameRate;
+    info.duration = 0.0;
+  }
+  info.optionC = 3;
+  {
+    T_PluginLock lock;
+    const T_QlLib& lib = QlLib();
+    info.optionB = effect_->projectInfo().flags2 | 1;
+    for (int32_t type : {4, 2, 1}) lib.Call(&QlEntryTable::Ql_SetNotify_gaia, gui_, &EditNotifyCallback, type, static_cast<void*>(this));
+    lib.Call(&QlEntryTable::Ql_ImageHandler_gisaa, gui_, int32_t{2}, static_cast<const void*>(nullptr),
+             &EditImageCallback, static_cast<void*>(this));
+    firstGeneration_ = lib.Call(&QlEntryTable::Ql_GetGernerationID_g, gui_);
+  }
+  // The dialog runs without the lock: its notifications and the host's
+  // renders take it.
+  QlLibForModalDialog().Call(&QlEntryTable::Ql_DoEdit_ga, gui_, static_cast<const QlEditInfo*>(&info));
+  {
+    T_PluginLock lock;
+    const T_QlLib& lib = QlLib();
+    lib.Call(&QlEntryTable::Ql_ImageHandler_gisaa, gui_, int32_t{2}, static_cast<const void*>(nullptr),
+             QlImageCallback{}, static_cast<void*>(nullptr));
+    ReleaseCachedImages();
+    const int32_t secondGeneration = lib.Call(&QlEntryTable::Ql_GetGernerationID_g, gui_);
+    if (secondGeneration == firstGeneration_) {
+      ReadProjectFromGui(5);
+      TellProjectChanged();
+    } else {
+      lib.Call(&QlEntryTable::Ql_Apply_g, gui_);
+      ReadProjectFromGui(1);
+    }
+  }
+  InterlockedExchange(&gEditRunning, 0);
+}
+
+bool CCtsDlg::ReadProjectFromGui(int32_t part) {
+  if (!gui_) return false;
+  QlProjectBytes read = QlReadSessionPart(QlLib(), gui_, part);
+  if (read.outcome != QlProjectBytes::kRead) return true;
+  std::vector<uint8_t>& project = effect_->settings().project;
+  project.assign(read.bytes.get(), read.bytes.get() + read.size);
+  effect_->ClearFlag(kFlagProjectLoaded);
+  effect_->LoadInstanceProject();
+  return true;
+}
+
+edius::ISequence* CCtsDlg::QuerySequence() {
+  edius::ISequenceService* service = QueryService<edius::ISequenceService>(edius::kSID_Sequence);
+  if (!service) return nullptr;
+  edius::ISequence* sequence = nullptr;
+  if (FAILED(service->GetSequence(&sequence, 0))) sequence = nullptr;
+  service->Release();
+  return sequence;
+}
+
+namespace {
+
+double Ratio(int32_t numerator, int32_t denominator, double otherwise) {
+  return denominator >= 1 ? static_cast<double>(numerator) / denominator : otherwise;
+}
+
+}  // namespace
+
+bool CCtsDlg::GetEditInfo(QlEditInfo* info) {
+  edius::ISequence* sequence = QuerySequence();
+  if (!sequence) return false;
+  int32_t width = 0, height = 0, aspectN = 0, aspectD = 0, rateN = 0, rateD = 0;
+  sequence->GetSize(&width, &height);
+  sequence->GetPixelAspect(&aspectN, &aspectD);
+  sequence->GetFrameRate(&rateN, &rateD);
+  sequence->Release();
+  info->width = width;
+  info->height = height;
+  info->pixelAspect = Ratio(aspectN, aspectD, 1.0);
+  info->framesPerSecond = Ratio(rateN, rateD, 1.0);
+  int64_t in = 0, out = 0;
+  if (info->framesPerSecond > 1.0 && inOut_ && SUCCEEDED(inOut_->GetInOut(0, &in, &out)))
+    info->duration = static_cast<double>(out - in) / info->framesPerSecond;
+  return true;
+}
+
+void CCtsDlg::UpdateEditTiming() {
+  edius::ISequence* sequence = QuerySequence();
+  if (sequence && sequence != sequence_) {
+    ReleaseHeld(sequence_);
+    sequence_ = sequence;
+  } else if (sequence) {
+    sequence->Release();
+  }
+  int32_t aspectN = 0, aspectD = 0, rateN = 0, rateD = 0;
+  if (sequence_) {
+    sequence_->GetPixelAspect(&aspectN, &aspectD);
+    sequence_->GetFrameRate(&rateN, &rateD);
+    sequence_->GetSize(&width_, &height_);
+  }
+  pixelAspect_ = Ratio(aspectN, aspectD, 1.0);
+  frameRate_ = Ratio(rateN, rateD, 25.0);
+  int64_t in = 0, out = 0;
+  length_ = inOut_ && SUCCEEDED(inOut_->GetInOut(0, &in, &out)) ? static_cast<int32_t>(out - in) : 0;
+}
+
+edius::IHostImage* CCtsDlg::GetSourceImage(uint32_t frame, int32_t input) {
+  if (input < 0 || input > 1) return nullptr;
+  CachedImage& cached = cached_[input];
+  if (cached.image && cached.frame == frame) return cached.image;
+  if (!gPreview) {
+    edius::IHostImage* fresh = nullptr;
+    {
+      T_PluginLock lock;
+      fresh = input == 0 ? sourceA_ : sourceB_;
+      if (fresh) fresh->AddRef();
+    }
+    if (fresh) {
+      ReleaseHeld(cached.image);
+      cached.image = fresh;
+      cached.frame = frame;
+    }
+  }
+  return cached.image;
+}
+
+// ---------------------------------------------------------------------------
+// Callbacks
+
+int32_t CCtsDlg::EditNotifyCallback(QlNotify* notify) {
+  return GuardedCallback("EditNotifyCallback", int32_t{0}, [notify] {
+    if (!notify) return int32_t{0};
+    auto* dialog = static_cast<CCtsDlg*>(notify->context);
+    switch (notify->type) {
+      case 1: {
+        {
+          T_PluginLock lock;
+          dialog->ReadProjectFromGui(4);
+        }
+        dialog->TellProjectChanged();
+        break;
+      }
+      case 2:
+        InterlockedExchange(&gEditRunning, 0);
+        InterlockedExchange(&gPreview, 0);
+        break;
+      case 3:
+        InterlockedExchange(&gPreview, 1);
+        break;
+      case 4:
+        InterlockedExchange(&gEditRunning, 0);
+        if (dialog->position_)
+          dialog->position_->SetPosition(2, static_cast<int64_t>(dialog->frameRate_ * notify->value), 0);
+        break;
+      default:
+        break;
+    }
+    return int32_t{0};
+  });
+}
+
+int32_t CCtsDlg::EditImageCallback(QlImageRequest* request) {
+  return GuardedCallback("EditImageCallback", int32_t{0}, [request] {
+    if (!request) return int32_t{0};
+    auto* dialog = static_cast<CCtsDlg*>(request->context);
+    if (request->request == QlRequest_Frame) {
+      const auto* parameters = static_cast<const QlFrameRequest*>(request->parameters);
+      auto* answer = static_cast<QlImageDesc*>(request->answer);
+      if (!parameters || !answer) return int32_t{0};
+      // A filter has one input, whatever the dialog asks for.
+      const int32_t input = dialog->effect_->kind() == kVideoTransition ? parameters->input : 0;
+      edius::IHostImage* image = dialog->GetSourceImage(parameters->frame, input);
+      if (!image) return int32_t{0};
+      const int32_t untouched = answer->index;
+      DescribeHostImage(image, false, input, true, answer);
+      answer->index = untouched;
+      return PixelsReadable(answer->pixels) ? int32_t{1} : int32_t{0};
+    }
+    if (request->request == QlRequest_Timing) {
+      auto* answer = static_cast<QlTimingAnswer*>(request->answer);
+      if (!answer) return int32_t{0};
+      answer->framesPerSecond = dialog->frameRate_;
+      answer->length = dialog->length_ * dialog->frameRate_;
+      answer->width = dialog->width_;
+      answer->height = dialog->height_;
+      answer->pixelAspect = static_cast<float>(dialog->pixelAspect_);
+      return int32_t{1};
+    }
+    return int32_t{0};
+  });
+}
+
+int32_t STDMETHODCALLTYPE CCtsDlg::HostEventCallback(uint32_t event, int64_t, void* context) {
+  auto* dialog = static_cast<CCtsDlg*>(context);
+  if (!dialog) return 0;
+  if (event == 0x200) dialog->eventValue_ = 8;
+  if (event == 0x400) dialog->eventFlag_ = 0;
+  if (event == 0x800) dialog->eventFlag_ = 1;
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// The renderer's edit operations
+
+HRESULT CCtsSample::OpenEditImpl(HWND parent) {
+  T_PluginLock lock;
+  if (dialog_) return S_OK;
+  if (!projectInfoValid_) LoadInstanceProject();
+  CCtsDlg* dialog = CCtsDlg::Make(this);
+  if (!dialog) return E_OUTOFMEMORY;
+  dialog_ = dialog;
+  if (!dialog->complete()) {
+    DestroyDialog();
+    return E_OUTOFMEMORY;
+  }
+  dialog->set_parent(parent);
+  return S_OK;
+}
+
+HRESULT CCtsSample::StartEditImpl(int32_t flag) {
+  T_PluginLock lock;
+  if (!dialog_) return E_FAIL;
+  dialog_->Start(flag);
+  return S_OK;
+}
+
+HRESULT CCtsSample::CloseEditImpl() {
+  T_PluginLock lock;
+  if (dialog_) DestroyDialog();
+  return S_OK;
+}
+
+void CCtsSample::DestroyDialog() {
+  CCtsDlg* dialog = dialog_;
+  dialog_ = nullptr;
+  delete dialog;
+}
+
+}  // namespace edius_ns

@@ -1,0 +1,423 @@
+#include "effect.h"
+
+#include <new>
+
+#include "cts_objects.h"
+#include "edit_dialog.h"
+#include "image_desc.h"
+#include "qllib/ql_common.h"
+
+namespace edius_ns {
+namespace {
+
+// A GDI object or screen device context released on every path.
+struct BitmapHolder {
+  HBITMAP bitmap;
+  ~BitmapHolder() {
+    if (bitmap) DeleteObject(bitmap);
+  }
+};
+struct ScreenDc {
+  HDC dc = GetDC(nullptr);
+  ~ScreenDc() {
+    if (dc) ReleaseDC(nullptr, dc);
+  }
+};
+
+template <class T>
+struct HostRef {
+  T* object = nullptr;
+  ~HostRef() {
+    if (object) object->Release();
+  }
+  T* Take() {
+    T* taken = object;
+    object = nullptr;
+    return taken;
+  }
+};
+
+constexpr int kIconResource = 28003;
+
+}  // namespace
+
+CCtsSample* CCtsSample::New(EffectKind kind) {
+  if (kind == kVideoFilter) return new (std::nothrow) CCtsSampleFilter;
+  return new (std::nothrow) CCtsSampleTransition;
+}
+
+CCtsSample::~CCtsSample() {
+  T_PluginLock lock;
+  if (dialog_) DestroyDialog();
+  if (instance_) QlLib().Call(&QlEntryTable::Ql_Free_h, instance_);
+  if (copyService_) copyService_->Release();
+  if (madeByCreateInstance_) {
+    QlLib().Call(&QlEntryTable::Ql_Flush);
+    if (holdsLibrary_) QlLib().ReleaseSupportLibrary();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// IUnknown
+
+HRESULT CCtsSample::QueryInterfaceImpl(REFIID iid, void** out, void* info, void* video, void* renderer) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  const GUID& videoIid = kind_ == kVideoFilter ? edius::kIID_PlugInVideoFilter : edius::kIID_PlugInVideoMixer;
+  if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, edius::kIID_PlugInInfo))
+    *out = info;
+  else if (madeByCreateInstance_ && IsEqualGUID(iid, edius::kIID_PlugInRenderer))
+    *out = renderer;
+  else if (madeByCreateInstance_ && IsEqualGUID(iid, videoIid))
+    *out = video;
+  else
+    return E_NOINTERFACE;
+  AddRefImpl();
+  return S_OK;
+}
+
+ULONG CCtsSample::AddRefImpl() { return static_cast<ULONG>(InterlockedIncrement(&references_)); }
+
+ULONG CCtsSample::ReleaseImpl() {
+  const LONG count = InterlockedDecrement(&references_);
+  // The last release frees the library's instance: a fault in there stays
+  // in the plug-in.
+  if (count == 0) GuardedEntry("Release", S_OK, [this] {
+      delete this;
+      return S_OK;
+    });
+  return static_cast<ULONG>(count);
+}
+
+// ---------------------------------------------------------------------------
+// Info
+
+const wchar_t* CCtsSample::LongName() const {
+  return kind_ == kVideoFilter ? L"Korval Mirelanta Filter" : L"Korval Mirelanta Transition";
+}
+
+const wchar_t* CCtsSample::ShortName() const {
+  switch (kind_) {
+    case kVideoFilter: return L"Mirelanta Filter";
+    case kVideoTransition: return L"Mirelanta Transition";
+  }
+  return L"unknown";
+}
+
+HRESULT CCtsSample::GetIconImpl(edius::IHostImage** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  edius::IHostServices* host = HostServices();
+  if (!host) return E_FAIL;
+  BitmapHolder bitmap{static_cast<HBITMAP>(
+      LoadImageW(PluginModule(), MAKEINTRESOURCEW(kIconResource), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION))};
+  if (!bitmap.bitmap) return HRESULT_FROM_WIN32(GetLastError());
+  BITMAP size = {};
+  if (!GetObjectW(bitmap.bitmap, sizeof(size), &size)) return HRESULT_FROM_WIN32(GetLastError());
+
+  HostRef<edius::IHostImageDescription> description;
+  HRESULT result = host->CreateImageDescription(&description.object);
+  if (FAILED(result)) return result;
+  if (!description.object) return E_FAIL;
+  description.object->SetSize(size.bmWidth, size.bmHeight);
+  description.object->SetBitsPerPixel(32);
+  description.object->SetPixelAspect(1, 1);
+  description.object->SetPixelFormat(edius::kFormatRGBA);
+  HostRef<edius::IHostImage> image;
+  result = host->CreateImage(description.object, 1, &image.object);
+  if (FAILED(result)) return result;
+  if (!image.object) return E_FAIL;
+  uint8_t* pixels = image.object->Pixels();
+  if (!pixels) return E_OUTOFMEMORY;
+
+  BITMAPINFO header = {};
+  header.bmiHeader.biSize = sizeof(header.bmiHeader);
+  header.bmiHeader.biWidth = size.bmWidth;
+  header.bmiHeader.biHeight = -size.bmHeight;  // top row first
+  header.bmiHeader.biPlanes = 1;
+  header.bmiHeader.biBitCount = 32;
+  header.bmiHeader.biCompression = BI_RGB;
+  ScreenDc screen;
+  if (!GetDIBits(screen.dc, bitmap.bitmap, 0, static_cast<UINT>(size.bmHeight), pixels, &header, DIB_RGB_COLORS))
+    return E_FAIL;
+  *out = image.Take();
+  return S_OK;
+}
+
+HRESULT CCtsSample::CreateInstanceImpl(edius::IHostMemory* settings, uint64_t context, void** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  CCtsSample* effect = New(kind_);
+  if (!effect) return E_OUTOFMEMORY;
+  effect->AddRefImpl();  // held while it is set up
+  {
+    T_PluginLock lock;
+    T_QlLib& lib = QlLib();
+    effect->holdsLibrary_ = lib.LoadSupportLibrary() != 0;
+    lib.SendAfterBindSettings(QlHost_Edius);
+    effect->instance_ = lib.Call(&QlEntryTable::Ql_NewInstance);
+    effect->madeByCreateInstance_ = 1;
+    effect->context_ = context;
+    if (settings) {
+      effect->LoadSettingsBlock(settings);
+    } else {
+      effect->settings_.project.clear();
+      effect->ClearFlag(kFlagProjectLoaded);
+    }
+  }
+  const HRESULT result = effect->Self()->QueryInterface(edius::kIID_PlugInRenderer, out);
+  effect->ReleaseImpl();
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// Settings and the project
+
+void CCtsSample::LoadSettingsBlock(edius::IHostMemory* settings) {
+  const auto* bytes = static_cast<const uint8_t*>(settings->Bytes());
+  ReadSettingsBlock(bytes, bytes ? settings->Size() : 0, &settings_);
+  ClearFlag(kFlagProjectLoaded);
+}
+
+void CCtsSample::LoadInstanceProject() {
+  projectInfoValid_ = 0;
+  if (!instance_) return;
+  T_QlLib& lib = QlLib();
+  lib.SetEffectKind(effectKind());
+  if (!(flags_ & kFlagProjectLoaded)) {
+    const std::vector<uint8_t>& project = settings_.project;
+    const int32_t loaded =
+        project.empty() ? lib.Call(&QlEntryTable::Ql_ObtainPrj_hi, instance_, int32_t{0})
+                        : lib.Call(&QlEntryTable::Ql_ObtainPrj_hai, instance_, static_cast<const void*>(project.data()),
+                                   static_cast<int32_t>(project.size()));
+    if (!loaded) return;
+    InterlockedOr(&flags_, kFlagProjectLoaded);
+  }
+  projectInfo_ = QlPrjInfo{};
+  QlRefreshProjectInfo(lib, instance_, &projectInfo_, kProjectInfoMask);
+  projectInfoValid_ = projectInfo_.mask != 0 ? 1 : 0;
+}
+
+HRESULT CCtsSample::SaveSettingsBlockImpl(edius::IHostMemory** out) {
+  T_PluginLock lock;
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  edius::IHostServices* host = HostServices();
+  if (!host) return E_FAIL;
+  HostRef<edius::IHostMemory> memory;
+  const HRESULT result = host->CreateMemory(&memory.object);
+  if (FAILED(result)) return result;
+  if (!memory.object) return E_FAIL;
+  const size_t size = SettingsBlockSize(settings_);
+  void* block = memory.object->Allocate(static_cast<uint32_t>(size), 0);
+  if (!block) return E_OUTOFMEMORY;
+  WriteSettingsBlock(settings_, static_cast<uint8_t*>(block));
+  *out = memory.Take();
+  return S_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Render slots and the render
+
+HRESULT CCtsSample::AcquireRenderSlotImpl(int32_t* slot) {
+  if (!slot) return E_POINTER;
+  const LONG number = InterlockedIncrement(&ring_) % kRenderSlots;
+  *slot = number;
+  if (number < 0 || number >= kRenderSlots) return E_FAIL;
+  ClearFlag(kFlagsClearedPerSlot);
+  if (!instance_) return E_POINTER;
+  if (!gEditRunning) {
+    T_PluginLock lock;
+    if (!projectInfoValid_) LoadInstanceProject();
+  }
+  for (int poll = 0; !slots_[number].TryAcquire(); ++poll) {
+    if (poll >= kSlotBusyPolls) return E_FAIL;
+    Sleep(1);
+  }
+  return S_OK;
+}
+
+HRESULT CCtsSample::ReleaseRenderSlotImpl(int32_t slot) {
+  if (slot < 0 || slot >= kRenderSlots) return E_FAIL;
+  slots_[slot].Release();
+  if (instance_) {
+    T_PluginLock lock;
+    QlLib().Call(&QlEntryTable::Ql_ReleasePrj_h, instance_);
+  }
+  return S_OK;
+}
+
+HRESULT CCtsSample::RenderImpl(const RenderCall& call) {
+  if (call.slot < 0 || call.slot >= kRenderSlots) return E_FAIL;
+  RenderSlot& slot = slots_[call.slot];
+  edius::IHostImage* const source = call.sourceA ? call.sourceA : call.sourceB;
+  switch (slot.Arrive(call.order, call.destination)) {
+    case RenderSlot::kReleased:
+    case RenderSlot::kWaited:
+      return S_OK;
+    case RenderSlot::kTimedOut:
+      // Out of the queue: no late render writes this destination.
+      CopyThroughHost(call.destination, source, call.copyArgument);
+      return S_OK;
+    case RenderSlot::kLast:
+      break;
+  }
+  auto wake = [&slot] {
+    T_CriticalSectionLock hold(slot.lock());
+    slot.WakeAll();
+  };
+  if (gEditRunning) {
+    CopyThroughHost(call.destination, source, call.copyArgument);
+    wake();
+    return S_OK;
+  }
+  if (!call.sourceA || !call.sourceB) {
+    wake();
+    return E_POINTER;
+  }
+  T_PluginLock lock;
+  const int depth = PluginLockDepth();
+  HRESULT result = E_FAIL;
+  T_CriticalSectionLock hold(slot.lock());
+  // A fault in the frame's render is reported and answered as a failure;
+  // the slot is woken and both locks are left.
+  if (!seh_ns::Guarded([&] {
+        gPluginLock.AssertHeld();
+        result = RenderFrame(call, slot);
+      })) {
+    LeavePluginLockTo(depth);
+    result = E_FAIL;
+  }
+  slot.WakeAll();
+  return result;
+}
+
+HRESULT CCtsSample::RenderFrame(const RenderCall& call, RenderSlot& slot) {
+  slot.lock().AssertHeld();
+  edius::IHostImage* const destination = call.destination;
+  int32_t aspectNumerator = 0, aspectDenominator = 0, rateNumerator = 0, rateDenominator = 0;
+  destination->GetPixelAspect(&aspectNumerator, &aspectDenominator);
+  destination->GetFrameRate(&rateNumerator, &rateDenominator);
+
+  const QlPrjInfo project = projectInfoValid_ ? projectInfo_ : QlPrjInfo{};
+  auto both = [&project](int32_t bit) { return (project.flags & bit) && (project.flags2 & bit); };
+  const bool splitA = both(0x10);
+  const bool splitB = both(0x20);
+
+  QlRenderInfo info = {};
+  info.flags = QlRenderFlag_Always;
+  info.two = 2;
+  info.framesPerSecond = rateDenominator > 0 ? static_cast<double>(rateNumerator) / rateDenominator : 25.0;
+  info.one = 1.0f;
+  if (both(0x4)) info.flags |= QlRenderFlag_Ofx;
+
+  QlImageDesc inputs[2];
+  QlImageDesc output;
+  DescribeHostImage(call.sourceA, false, 0, false, &inputs[0]);
+  DescribeHostImage(call.sourceB, false, 1, false, &inputs[1]);
+  DescribeHostImage(destination, true, 0, false, &output);
+  info.width = output.width;
+  info.height = output.height;
+
+  double aspect = 1.0;
+  if (project.aspect > 0) aspect = project.aspect;
+  if (aspectDenominator > 1) aspect = static_cast<double>(aspectNumerator) / aspectDenominator;
+  info.pixelAspect = static_cast<float>(aspect);
+
+  if (dialog_) dialog_->KeepSources(call.sourceA, call.sourceB);
+
+  bool failed = false;
+  bool firstPass = true;
+  edius::IHostImage* lastDestination = nullptr;
+  for (int field = 0; field < 2; ++field) {
+    RenderSlot::Call entry;
+    if (!slot.FieldCall(field, &entry)) continue;
+    const int32_t calls = CallCount(entry.order);
+    const int32_t index = FieldIndex(entry.order);
+    const int32_t parity = calls < 2 || index >= calls ? 2 : index % 2;
+    auto* entryDestination = static_cast<edius::IHostImage*>(entry.destination);
+
+    double numerator = 0.0, denominator = 1.0;
+    if (call.length == 0) {
+      info.time = -1.0;
+    } else {
+      numerator = 2.0 * call.frame;
+      denominator = 2.0 * call.length;
+      info.time = -project.duration;
+    }
+    bool only = !splitA;
+    if (splitA) {
+      const int32_t order = entryDestination->FieldOrder();
+      if ((order == 0 && parity != 0) || (order == 1 && parity != 1)) numerator += 1.0;
+      if (order == 2) only = true;
+    }
+    info.position = numerator / denominator;
+    info.flags &= ~0x1C;
+    if (!only) info.flags |= parity == 0 ? QlRenderFlag_FieldFirst : parity == 1 ? QlRenderFlag_FieldSecond : 0;
+    if (splitB && (info.flags & 0x10)) {
+      info.flags &= ~0x1C;
+      if (firstPass) {
+        QlDescribeOneField(&inputs[0]);
+        QlDescribeOneField(&inputs[1]);
+      }
+    }
+    firstPass = false;
+    gLastRender() = LastRender{output.width, output.height, info.framesPerSecond, aspect};
+
+    // The render thread holds the lock already; the bounded retry keeps a
+    // pass from waiting without end should that ever change.
+    bool passed = false;
+    if (TryEnterPluginLevel(kPassLockTries)) {
+      QlRenderPass pass;
+      pass.inputs[0] = &inputs[0];
+      pass.inputs[1] = &inputs[1];
+      pass.output = &output;
+      pass.info = &info;
+      pass.effectKind = static_cast<QlEffectKind>(effectKind());
+      pass.stopOnRefusal = true;
+      pass.renderWithArgument = true;
+      passed = QlRunRenderPass(QlLib(), instance_, pass) != 0;
+      LeavePluginLevel();
+    }
+    if (!passed) failed = true;
+    lastDestination = entryDestination;
+    if (only) break;
+  }
+  if (failed) CopyThroughHost(lastDestination, call.sourceA, call.copyArgument);
+  return S_OK;
+}
+
+void CCtsSample::CopyThroughHost(edius::IHostImage* destination, edius::IHostImage* source, int64_t copyArgument) {
+  if (!destination || !source || !madeByCreateInstance_) return;
+  edius::ICopyService* copy = nullptr;
+  {
+    T_PluginLock lock;
+    if (!copyServiceAsked_) {
+      copyServiceAsked_ = 1;
+      edius::IHostServices* host = HostServices();
+      void* service = nullptr;
+      if (host && SUCCEEDED(host->QueryService(RendererInterface(), context_, edius::kSID_Copy, &service)))
+        copyService_ = static_cast<edius::ICopyService*>(service);
+    }
+    copy = copyService_;
+    if (copy) copy->AddRef();
+  }
+  if (!copy) return;
+  copy->Copy(source, copyArgument, destination, copyArgument, 3);
+  copy->Release();
+}
+
+// ---------------------------------------------------------------------------
+// The renderer's questions about the edit
+
+HRESULT CCtsSample::HasEditImpl() {
+  T_PluginLock lock;
+  return dialog_ ? S_OK : E_FAIL;
+}
+
+HRESULT CCtsSample::EditStartedImpl() {
+  T_PluginLock lock;
+  return dialog_ && dialog_->started() ? S_OK : S_FALSE;
+}
+
+}  // namespace edius_ns

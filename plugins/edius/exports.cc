@@ -1,0 +1,73 @@
+// The plug-in's exports, as the module-definition file names them: Startup
+// registers the two effects with the host, Shutdown unloads the support
+// library for the rest of the process.
+#include <windows.h>
+
+#include "cts_objects.h"
+#include "edius/edius_interfaces.h"
+#include "plugin_state.h"
+
+extern "C" {
+
+extern const char gb_VersionString[];
+const char gb_VersionString[] = "$VER: Mirelanta-Edius 4.0.289 (26.11.2020)";
+
+namespace {
+
+using namespace edius_ns;
+
+// Registers one prototype's info interface with the host's registration
+// service.
+void RegisterPrototype(edius::IHostServices* host, EffectKind kind) {
+  CCtsSample* prototype = CCtsSample::New(kind);
+  if (!prototype) return;
+  prototype->AddRefImpl();
+  void* registration = nullptr;
+  void* info = nullptr;
+  host->QueryService(nullptr, 0, edius::kSID_Registration, &registration);
+  prototype->Self()->QueryInterface(edius::kIID_PlugInInfo, &info);
+  if (registration && info)
+    static_cast<edius::IRegistrationService*>(registration)->Register(static_cast<edius::ICtsPlugInInfo*>(info));
+  if (info) static_cast<edius::ICtsPlugInInfo*>(info)->Release();
+  if (registration) static_cast<edius::IRegistrationService*>(registration)->Release();
+  prototype->ReleaseImpl();
+}
+
+}  // namespace
+
+int32_t Startup(edius::IHostServices* host) {
+  const HRESULT result = GuardedEntry("Startup", E_FAIL, [host] {
+    if (!host) return E_POINTER;
+    SetHostServices(host);
+    {
+      T_PluginLock lock;
+      if (!QlLib().LoadSupportLibrary()) return E_FAIL;
+    }
+    RegisterPrototype(host, kVideoTransition);
+    RegisterPrototype(host, kVideoFilter);
+    T_PluginLock lock;
+    QlLib().ReleaseSupportLibrary();
+    return S_OK;
+  });
+  return result == S_OK ? 1 : 0;
+}
+
+int32_t Shutdown() {
+  GuardedEntry("Shutdown", S_OK, [] {
+    T_PluginLock lock;
+    if (QlLib().module()) QlLib().UnloadSupportLibrary();
+    return S_OK;
+  });
+  return 1;
+}
+
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH) {
+    DisableThreadLibraryCalls(instance);
+    return PluginProcessAttach(instance) ? TRUE : FALSE;
+  }
+  if (reason == DLL_PROCESS_DETACH) PluginProcessDetach();
+  return TRUE;
+}
+
+}  // extern "C"

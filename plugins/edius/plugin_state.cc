@@ -1,0 +1,83 @@
+#include "plugin_state.h"
+
+#include <cstdio>
+
+namespace edius_ns {
+namespace {
+
+T_QlLib g_lib GUARDED_BY(gPluginLock);
+LastRender g_lastRender GUARDED_BY(gPluginLock);
+edius::IHostServices* volatile g_host = nullptr;
+HMODULE g_module = nullptr;
+thread_local int t_lockDepth = 0;
+
+}  // namespace
+
+T_CriticalSection gPluginLock(T_CriticalSection::kDeferred);
+volatile LONG gEditRunning = 0;
+volatile LONG gPreview = 0;
+
+T_QlLib& QlLib() { return g_lib; }
+const T_QlLib& QlLibForModalDialog() NO_THREAD_SAFETY_ANALYSIS { return g_lib; }
+LastRender& gLastRender() { return g_lastRender; }
+
+edius::IHostServices* HostServices() { return g_host; }
+
+void SetHostServices(edius::IHostServices* host) { g_host = host; }
+
+HMODULE PluginModule() { return g_module; }
+
+bool PluginProcessAttach(HMODULE module) {
+  g_module = module;
+  return gPluginLock.Make();
+}
+
+// The loader runs detach on one thread, and a thread that ended while holding
+// the lock would hang an enter here: the binding is unloaded without it.
+void PluginProcessDetach() NO_THREAD_SAFETY_ANALYSIS {
+  if (g_lib.module()) g_lib.UnloadSupportLibrary();
+  gPluginLock.Free();
+}
+
+void EnterPluginLock() {
+  gPluginLock.Enter();
+  ++t_lockDepth;
+}
+
+bool TryEnterPluginLevel(int tries) NO_THREAD_SAFETY_ANALYSIS {
+  CRITICAL_SECTION* section = gPluginLock.get();
+  for (int i = 0; i < tries; ++i) {
+    if (!section || TryEnterCriticalSection(section)) {
+      ++t_lockDepth;
+      return true;
+    }
+    Sleep(10);
+  }
+  return false;
+}
+
+void LeavePluginLock() NO_THREAD_SAFETY_ANALYSIS {
+  if (t_lockDepth <= 0) return;
+  --t_lockDepth;
+  gPluginLock.Leave();
+}
+
+void LeavePluginLevel() NO_THREAD_SAFETY_ANALYSIS {
+  if (t_lockDepth <= 0) return;
+  --t_lockDepth;
+  gPluginLock.Leave();
+}
+
+int PluginLockDepth() { return t_lockDepth; }
+
+void LeavePluginLockTo(int depth) NO_THREAD_SAFETY_ANALYSIS {
+  while (t_lockDepth > depth) LeavePluginLock();
+}
+
+void LogException(const char* what) {
+  char text[160];
+  snprintf(text, sizeof(text), "Mirelanta: %s exception\n", what);
+  OutputDebugStringA(text);
+}
+
+}  // namespace edius_ns

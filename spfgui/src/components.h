@@ -1,0 +1,77 @@
+// The library's component classes as the factory and the lists make them.
+// Each answers a new object with count 1 owned by the caller, or null.
+#ifndef SPFGUI_SRC_COMPONENTS_H_
+#define SPFGUI_SRC_COMPONENTS_H_
+
+#include "kcom/component.h"
+
+namespace spfgui_ns {
+
+// The context may offer T_GetBase (the application base); it is not kept.
+interface_kcom_ns::IDC_Unknown* NewTab(interface_kcom_ns::IDC_Unknown* context);
+interface_kcom_ns::IDC_Unknown* NewTabItem();
+// The context may offer T_32BitValue (the preset number); it is not kept.
+interface_kcom_ns::IDC_Unknown* NewGadget(interface_kcom_ns::IDC_Unknown* context);
+
+// The lists: a new list (count 1) in *out, true when made. A child list
+// holds its owner and the owner's container (which may be null: its
+// operations then fail).
+bool NewGadgetList(interface_kcom_ns::IDC_Unknown* owner, interface_kcom_ns::IDC_Unknown* container,
+                   interface_kcom_ns::IDC_Unknown** out);
+bool NewTabItemList(interface_kcom_ns::IDC_Unknown* owner, interface_kcom_ns::IDC_Unknown* container,
+                    interface_kcom_ns::IDC_Unknown** out);
+bool NewAvailGadgetList(interface_kcom_ns::IDC_Unknown** out);
+bool NewAvailTabItemList(interface_kcom_ns::IDC_Unknown** out);
+
+// The records of the objects a model answers for its editor and its
+// run-time GUI; each kind of maker is a class of its own.
+struct GadgetEditorTag {
+  static constexpr interface_kcom_ns::IDC_NamedGUID kRecord = {
+      main_ns::kcom_ns::T_MakeGui::kId.guid, "libspfgui:lib_ns::T_ImpSpfGuiEpVumComA_EditGui"};
+};
+struct GadgetGuiMakerTag {
+  static constexpr interface_kcom_ns::IDC_NamedGUID kRecord = {main_ns::kcom_ns::T_MakeGui::kId.guid,
+                                                               "libspfgui:lib_ns::T_SpfGuiEpVumComA_MakeGui"};
+};
+struct TabItemEditorTag {
+  static constexpr interface_kcom_ns::IDC_NamedGUID kRecord = {main_ns::kcom_ns::T_MakeGui::kId.guid,
+                                                               "libspfgui:lib_ns::T_ImpSpfGuiTabItem_EditGui"};
+};
+struct TabItemGuiMakerTag {
+  static constexpr interface_kcom_ns::IDC_NamedGUID kRecord = {main_ns::kcom_ns::T_MakeGui::kId.guid,
+                                                               "libspfgui:lib_ns::T_SpfGuiTabItem_MakeGui"};
+};
+struct TabEditorTag {
+  static constexpr interface_kcom_ns::IDC_NamedGUID kRecord = {main_ns::kcom_ns::T_MakeGui::kId.guid,
+                                                               "libspfgui:lib_ns::T_ImpSpfGuiTab_EditGui"};
+};
+struct TabGuiMakerTag {
+  static constexpr interface_kcom_ns::IDC_NamedGUID kRecord = {main_ns::kcom_ns::T_MakeGui::kId.guid,
+                                                               "libspfgui:lib_ns::T_SpfGuiTab_MakeGui"};
+};
+
+// The editors and the run-time GUI makers build nothing yet: their gadgets
+// come with the run-time panel and the editors.
+inline main_ns::T_Gui* NoGuiYet(interface_kcom_ns::IDC_Unknown*) { return nullptr; }
+
+// Answers the two factory queries of a model: a new maker holding a
+// reference on the model. -2 when the identifier is neither.
+template <class EditorTag, class MakerTag>
+int32_t AnswerModelFactory(const interface_kcom_ns::IDC_GUID& id, interface_kcom_ns::IDC_Unknown* model,
+                           interface_kcom_ns::IDC_Unknown** out) {
+  if (interface_kcom_ns::IsEqualGuid(id, kcom_ns::GUID_ModelSettings.guid))
+    return kcom::TGuiMaker<EditorTag>::Answer(model, &NoGuiYet, out);
+  if (interface_kcom_ns::IsEqualGuid(id, kcom_ns::GUID_ModelSpecifyGui.guid))
+    return kcom::TGuiMaker<MakerTag>::Answer(model, &NoGuiYet, out);
+  return -2;
+}
+constexpr int32_t kNotAFactoryQuery = -2;
+
+// Bind of a tab's child (tab item, gadget): only the key T_SpfGuiTab is
+// accepted, and the owner is held (null drops it).
+int32_t BindToOwner(const interface_kcom_ns::IDC_GUID* key, interface_kcom_ns::IDC_Unknown* owner,
+                    kcom::T_HeldObject& held);
+
+}  // namespace spfgui_ns
+
+#endif  // SPFGUI_SRC_COMPONENTS_H_

@@ -1,0 +1,106 @@
+// The tab-item component: a titled page of a panel, kept in its own node
+// ("title"), with its gadgets in an outside list container at "list".
+// Bound to its tab, it hands every query it does not answer to it.
+#include "components.h"
+#include "kcom/tree_holders.h"
+#include "kcom/tree_interfaces.h"
+#include "spfgui/panel_interfaces.h"
+#include "veltratandem/tandem_components.h"
+#include "vocabulary.h"
+
+namespace spfgui_ns {
+namespace {
+
+using interface_kcom_ns::IDC_GUID;
+using interface_kcom_ns::IDC_NamedGUID;
+using interface_kcom_ns::IDC_Unknown;
+
+kcom::T_ClassLock g_lock;
+
+class T_TabItem : public kcom::TComponent<T_TabItem, main_ns::kcom_ns::T_SpfGuiTabItem, libkcom_ns::T_ReadGuid,
+                                          veltra_ns::T_ObjectInstance, main_ns::kcom_ns::T_Bind> {
+ public:
+  static const IDC_NamedGUID& ClassRecord() { return libspfgui::lib_ns::GUID_Prv_SpfGuiTabItem; }
+  static kcom::T_ClassLock& ClassLock() { return g_lock; }
+
+  int32_t QueryFurther(const IDC_GUID& id, IDC_Unknown** out) {
+    const int32_t factory = AnswerModelFactory<TabItemEditorTag, TabItemGuiMakerTag>(id, Unknown(), out);
+    if (factory != kNotAFactoryQuery) return factory;
+    return owner_.Query(id, out) == 0 ? 0 : -1;
+  }
+
+  // T_SpfGuiTabItem
+  bool GetTitle(char* buffer, int32_t size) override { return ReadNodeTitle(node_.get(), buffer, size); }
+  bool SetTitle(const char* title) override { return WriteNodeTitle(node_.get(), title); }
+  bool GetAvailGadgetList(IDC_Unknown** out) override { return NewAvailGadgetList(out); }
+  // Also without a container yet: the list's operations then fail.
+  bool GetGadgetList(IDC_Unknown** out) override { return NewGadgetList(Unknown(), container_.Get(), out); }
+
+  // T_ReadGuid
+  bool ReadClass(IDC_NamedGUID* out) override {
+    ReadGuid(out);
+    return true;
+  }
+
+  // T_ObjectInstance
+  bool Discard() override {
+    Drop();
+    return false;
+  }
+  bool Create(IDC_Unknown* context, Veltra_Iterator iterator, Veltra_Path path, const char* text) override {
+    if (Veltra_MakeDir_tps(iterator, path, text) != 1) return false;
+    node_.reset(Veltra_AllocIterator_tps(iterator, path, text));
+    if (!node_) return false;
+    return WithNewContainer(iterator, path, text, [&](veltra_ns::T_ObjectInstance* list, Veltra_Path at) {
+      return list->Create(context, iterator, at, "list");
+    });
+  }
+  bool Close() override {
+    Drop();
+    return true;
+  }
+  bool Open(Veltra_Iterator iterator, Veltra_Path path, const char* text) override {
+    node_.reset(Veltra_AllocIterator_tps(iterator, path, text));
+    if (!node_) return false;
+    return WithNewContainer(iterator, path, text, [&](veltra_ns::T_ObjectInstance* list, Veltra_Path at) {
+      return list->Open(iterator, at, "list");
+    });
+  }
+
+  // T_Bind
+  int32_t Bind(const IDC_GUID* key, IDC_Unknown* object) override { return BindToOwner(key, object, owner_); }
+
+ private:
+  // A new list container in place of the one held, and `work` on its
+  // storage at the path of (path, text); false when any step fails.
+  template <class Work>
+  bool WithNewContainer(Veltra_Iterator, Veltra_Path path, const char* text, Work work) {
+    IDC_Unknown* made = nullptr;
+    Veltra_QKCom_aaa(&libkcom_ns::GUID_VeltraItcContainer.guid, &made, nullptr);
+    if (made == nullptr) return false;
+    container_.Adopt(IDC_AutoSPtr<IDC_Unknown>(made));
+    IDC_AutoSPtr<veltra_ns::T_ObjectInstance> list = kcom::QueryAs<veltra_ns::T_ObjectInstance>(made);
+    if (!list) return false;
+    kcom::PathHolder at(Veltra_AllocPath_ps(path, text));
+    if (!at && (path != nullptr || text != nullptr)) return false;
+    return work(list.Get(), at.get());
+  }
+
+  void Drop() {
+    node_.reset();
+    container_.Drop();
+  }
+
+  kcom::T_HeldObject owner_;
+  kcom::T_HeldObject container_;
+  kcom::IteratorHolder node_;
+};
+
+}  // namespace
+
+IDC_Unknown* NewTabItem() {
+  T_TabItem* item = T_TabItem::MakeObject();
+  return item != nullptr ? item->Unknown() : nullptr;
+}
+
+}  // namespace spfgui_ns

@@ -1,0 +1,24 @@
+// Our declarations of the canvas library's outside logger: one call, a module
+// tag, a format and its values; the caller uses nothing of its result. The
+// stand-in records each line so that a test can read them back.
+#ifndef CANVASLOGGER_CANVAS_LOGGER_H
+#define CANVASLOGGER_CANVAS_LOGGER_H
+
+#include <cstdint>
+
+#ifdef CANVASLOGGER_BUILDING
+#define CANVASLOGGER_API extern "C" __declspec(dllexport)
+#else
+#define CANVASLOGGER_API extern "C" __declspec(dllimport)
+#endif
+
+// Writes one record "<tag>: <formatted text>".
+CANVASLOGGER_API int32_t Logger_Log(const char* tag, const char* format, ...);
+
+// Test controls of the stand-in: the records so far, a line each, into the
+// buffer when it holds them whole; answers the size needed with the
+// terminator. Clear forgets them.
+CANVASLOGGER_API int32_t Logger_ReadRecords(char* buffer, int32_t size);
+CANVASLOGGER_API void Logger_ClearRecords();
+
+#endif  // CANVASLOGGER_CANVAS_LOGGER_H
