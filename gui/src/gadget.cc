@@ -16,8 +16,8 @@ bool T_Gui::SetTextEx([[maybe_unused]] const char* text, [[maybe_unused]] int32_
                       [[maybe_unused]] int32_t code_page) {
   return false;
 }
-bool T_Gui::Reserved9() { return false; }
-bool T_Gui::Reserved10() { return false; }
+bool T_Gui::SetImage(void*, int32_t) { return false; }
+void T_Gui::RemoveAll() {}
 int64_t T_Gui::Reserved11() { return 0; }
 void T_Gui::Reserved12() {}
 bool T_Gui::SetProgress([[maybe_unused]] double fraction) { return false; }
@@ -30,7 +30,7 @@ void T_Gui::SetOption3([[maybe_unused]] bool option) {}
 bool T_Gui::GetState() { return WasCancelled(); }
 void T_Gui::SetOption([[maybe_unused]] int32_t option) {}
 int32_t T_Gui::Reserved22() { return -1; }
-void T_Gui::Reserved23() {}
+void T_Gui::Select(int32_t) {}
 void T_Gui::Reserved24() {}
 void T_Gui::SetOwner([[maybe_unused]] T_Gui* owner) {}
 bool T_Gui::Reserved26() { return false; }
@@ -42,7 +42,7 @@ void T_Gui::Cancel() {}
 void T_Gui::Reserved32() {}
 void T_Gui::Reserved33() {}
 bool T_Gui::Command([[maybe_unused]] int32_t command) { return false; }
-bool T_Gui::Reserved35() { return false; }
+void T_Gui::SetStateName(const char*) {}
 bool T_Gui::Reserved36() { return false; }
 bool T_Gui::Reserved37() { return false; }
 bool T_Gui::SetButton([[maybe_unused]] int32_t index, [[maybe_unused]] const char* text,
@@ -53,9 +53,9 @@ int32_t T_Gui::GetPressedButton() { return -1; }
 void T_Gui::Reserved40() {}
 void T_Gui::Reserved41() {}
 bool T_Gui::Adopt([[maybe_unused]] T_GuiHolder gadget) { return false; }
-void T_Gui::Reserved43() {}
-int64_t T_Gui::Reserved44() { return 0; }
-void T_Gui::Reserved45() {}
+void T_Gui::NotifyTree1(int32_t, bool) {}
+void T_Gui::NotifyTree2() {}
+void T_Gui::NotifyTree3() {}
 void T_Gui::Reserved46() {}
 
 }  // namespace main_ns

@@ -23,36 +23,48 @@ bool NewTabItemList(interface_kcom_ns::IDC_Unknown* owner, interface_kcom_ns::ID
 bool NewAvailGadgetList(interface_kcom_ns::IDC_Unknown** out);
 bool NewAvailTabItemList(interface_kcom_ns::IDC_Unknown** out);
 
+// The run-time widgets of the models (the caller owns the answer; null
+// without an application base or when nothing could be made).
+main_ns::T_Gui* MakeGadgetGui(interface_kcom_ns::IDC_Unknown* gadget);
+main_ns::T_Gui* MakeTabItemGui(interface_kcom_ns::IDC_Unknown* item);
+main_ns::T_Gui* MakeTabGui(interface_kcom_ns::IDC_Unknown* tab);
+
+// The editors build nothing yet: their gadgets come with the editors.
+inline main_ns::T_Gui* NoGuiYet(interface_kcom_ns::IDC_Unknown*) { return nullptr; }
+
 // The records of the objects a model answers for its editor and its
-// run-time GUI; each kind of maker is a class of its own.
+// run-time GUI, with what each makes; each kind of maker is a class of its
+// own.
 struct GadgetEditorTag {
   static constexpr interface_kcom_ns::IDC_NamedGUID kRecord = {
       main_ns::kcom_ns::T_MakeGui::kId.guid, "libspfgui:lib_ns::T_ImpSpfGuiEpVumComA_EditGui"};
+  static main_ns::T_Gui* Make(interface_kcom_ns::IDC_Unknown* model) { return NoGuiYet(model); }
 };
 struct GadgetGuiMakerTag {
   static constexpr interface_kcom_ns::IDC_NamedGUID kRecord = {main_ns::kcom_ns::T_MakeGui::kId.guid,
                                                                "libspfgui:lib_ns::T_SpfGuiEpVumComA_MakeGui"};
+  static main_ns::T_Gui* Make(interface_kcom_ns::IDC_Unknown* model) { return MakeGadgetGui(model); }
 };
 struct TabItemEditorTag {
   static constexpr interface_kcom_ns::IDC_NamedGUID kRecord = {main_ns::kcom_ns::T_MakeGui::kId.guid,
                                                                "libspfgui:lib_ns::T_ImpSpfGuiTabItem_EditGui"};
+  static main_ns::T_Gui* Make(interface_kcom_ns::IDC_Unknown* model) { return NoGuiYet(model); }
 };
 struct TabItemGuiMakerTag {
   static constexpr interface_kcom_ns::IDC_NamedGUID kRecord = {main_ns::kcom_ns::T_MakeGui::kId.guid,
                                                                "libspfgui:lib_ns::T_SpfGuiTabItem_MakeGui"};
+  static main_ns::T_Gui* Make(interface_kcom_ns::IDC_Unknown* model) { return MakeTabItemGui(model); }
 };
 struct TabEditorTag {
   static constexpr interface_kcom_ns::IDC_NamedGUID kRecord = {main_ns::kcom_ns::T_MakeGui::kId.guid,
                                                                "libspfgui:lib_ns::T_ImpSpfGuiTab_EditGui"};
+  static main_ns::T_Gui* Make(interface_kcom_ns::IDC_Unknown* model) { return NoGuiYet(model); }
 };
 struct TabGuiMakerTag {
   static constexpr interface_kcom_ns::IDC_NamedGUID kRecord = {main_ns::kcom_ns::T_MakeGui::kId.guid,
                                                                "libspfgui:lib_ns::T_SpfGuiTab_MakeGui"};
+  static main_ns::T_Gui* Make(interface_kcom_ns::IDC_Unknown* model) { return MakeTabGui(model); }
 };
-
-// The editors and the run-time GUI makers build nothing yet: their gadgets
-// come with the run-time panel and the editors.
-inline main_ns::T_Gui* NoGuiYet(interface_kcom_ns::IDC_Unknown*) { return nullptr; }
 
 // Answers the two factory queries of a model: a new maker holding a
 // reference on the model. -2 when the identifier is neither.
@@ -60,9 +72,9 @@ template <class EditorTag, class MakerTag>
 int32_t AnswerModelFactory(const interface_kcom_ns::IDC_GUID& id, interface_kcom_ns::IDC_Unknown* model,
                            interface_kcom_ns::IDC_Unknown** out) {
   if (interface_kcom_ns::IsEqualGuid(id, kcom_ns::GUID_ModelSettings.guid))
-    return kcom::TGuiMaker<EditorTag>::Answer(model, &NoGuiYet, out);
+    return kcom::TGuiMaker<EditorTag>::Answer(model, &EditorTag::Make, out);
   if (interface_kcom_ns::IsEqualGuid(id, kcom_ns::GUID_ModelSpecifyGui.guid))
-    return kcom::TGuiMaker<MakerTag>::Answer(model, &NoGuiYet, out);
+    return kcom::TGuiMaker<MakerTag>::Answer(model, &MakerTag::Make, out);
   return -2;
 }
 constexpr int32_t kNotAFactoryQuery = -2;

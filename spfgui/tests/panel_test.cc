@@ -11,7 +11,8 @@
 
 #include "base/handles.h"
 #include "gtest/gtest.h"
-#include "panel_support.h"
+#include "panel_fixture.h"
+#include "second_process.h"
 #include "rzlibbase/base_context.h"
 #include "veltratandem/tandem_controls.h"
 #include "veltratandem/veltratandem.h"
@@ -24,61 +25,15 @@ using main_ns::kcom_ns::T_SpfGuiTab;
 using main_ns::kcom_ns::T_SpfGuiTabItem;
 using main_ns::kcom_ns::T_SpfGuiTabItemList;
 
-uint32_t CountOf(IDC_Unknown* object) {
-  object->AddRef();
-  return object->Release();
-}
-
-// One panel: a tab with a base on a node of its own, its item list.
-class PanelTest : public testing::Test {
+// One panel, with its items' gadgets at hand.
+class PanelTest : public PanelFixture {
  protected:
-  void SetUp() override {
-    ASSERT_NE(Veltra_OpenLibrary_ys(nullptr, "Mirelanta40SpfGuiexp"), nullptr);
-    live_before_ = VeltraTandem_LiveComponents();
-    node_ = std::string("/") + testing::UnitTest::GetInstance()->current_test_info()->name();
-    Ref context(RzLibBase_NewBaseContext());
-    tab_ = Make(kcom_ns::GUID_SpfGuiTab, context.Get());
-    ASSERT_TRUE(tab_);
-    // The context was asked and let go.
-    EXPECT_EQ(CountOf(context.Get()), 1u);
-    storage_ = As<veltra_ns::T_ObjectInstance>(tab_);
-    ASSERT_TRUE(storage_);
-    ASSERT_TRUE(storage_->Create(nullptr, nullptr, nullptr, node_.c_str()));
-    items_ = Out([&](IDC_Unknown** out) { As<T_SpfGuiTab>(tab_)->GetTabItemList(out); });
-    item_list_ = As<T_SpfGuiTabItemList>(items_);
-    ASSERT_TRUE(item_list_);
-  }
-  void TearDown() override {
-    item_list_.Reset();
-    items_.Reset();
-    if (storage_) storage_->Close();
-    storage_.Reset();
-    tab_.Reset();
-    Veltra_Remove_tpsi(nullptr, nullptr, node_.c_str(), 1);
-  }
-
-  // A new item with the title and gadgets from the presets.
-  Ref AddItem(const char* title, std::initializer_list<int32_t> presets) {
-    Ref item = Out([&](IDC_Unknown** out) { item_list_->New(out); });
-    IDC_AutoSPtr<T_SpfGuiTabItem> page = As<T_SpfGuiTabItem>(item);
-    EXPECT_TRUE(page && page->SetTitle(title));
-    Ref gadgets = Out([&](IDC_Unknown** out) { page->GetGadgetList(out); });
-    for (int32_t preset : presets) EXPECT_TRUE(As<T_SpfGuiGadgetList>(gadgets)->New(nullptr, preset)) << preset;
-    return item;
-  }
   Ref GadgetsOf(const Ref& item) {
     return Out([&](IDC_Unknown** out) { As<T_SpfGuiTabItem>(item)->GetGadgetList(out); });
   }
   Ref GadgetAt(const Ref& gadgets, uint32_t index) {
     return Out([&](IDC_Unknown** out) { As<T_SpfGuiGadgetList>(gadgets)->Get(index, out); });
   }
-
-  int live_before_ = 0;
-  std::string node_;
-  Ref tab_;
-  IDC_AutoSPtr<veltra_ns::T_ObjectInstance> storage_;
-  Ref items_;
-  IDC_AutoSPtr<T_SpfGuiTabItemList> item_list_;
 };
 
 TEST_F(PanelTest, GadgetsWriteTheirPresetsSettings) {
@@ -221,28 +176,7 @@ TEST(LoosePanelTest, WithoutNodeOrContainerTitlesFailAndListsAreEmpty) {
 // The report the panel tool writes for a saved panel.
 std::vector<std::string> OpenInSecondProcess(const std::string& stream, const std::string& report) {
   const std::string tool = SPFGUI_PANEL_TOOL_PATH;
-  std::string command = "\"" + tool + "\" \"" + stream + "\" \"" + report + "\"";
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION process = {};
-  // The second process shows the panel in the test language.
-  SetEnvironmentVariableA("PHRASEL_LANGUAGE", "deutsch");
-  const BOOL started =
-      CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process);
-  SetEnvironmentVariableA("PHRASEL_LANGUAGE", nullptr);
-  EXPECT_TRUE(started) << GetLastError();
-  if (!started) return {};
-  T_Handle child(process.hProcess);
-  T_Handle thread(process.hThread);
-  EXPECT_EQ(WaitForSingleObject(child.get(), 60000), WAIT_OBJECT_0);
-  DWORD exit_code = 99;
-  GetExitCodeProcess(child.get(), &exit_code);
-  EXPECT_EQ(exit_code, 0u);
-  std::vector<std::string> lines;
-  std::ifstream in(report, std::ios::binary);
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
-  return lines;
+  return RunAndReadReport("\"" + tool + "\" \"" + stream + "\" \"" + report + "\"", report);
 }
 
 TEST_F(PanelTest, ASavedPanelOpensInANewProcessWithItsOrder) {

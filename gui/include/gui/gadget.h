@@ -41,8 +41,10 @@ class T_Gui : public intui_gui::IDC_DefaultPoolObject {
   virtual T_Gui* GetChild(int32_t position);
   virtual bool SetText(const char* text, int32_t index);
   virtual bool SetTextEx(const char* text, int32_t index, int32_t code_page);
-  virtual bool Reserved9();
-  virtual bool Reserved10();
+  // Sets an image on part `index` of the gadget (a negative index: the last).
+  virtual bool SetImage(void* image, int32_t index);
+  // Removes and disposes every child.
+  virtual void RemoveAll();
   virtual int64_t Reserved11();
   virtual void Reserved12();
   // Below -0.01 hides a progress bar.
@@ -59,7 +61,8 @@ class T_Gui : public intui_gui::IDC_DefaultPoolObject {
   virtual bool GetState();
   virtual void SetOption(int32_t option);
   virtual int32_t Reserved22();
-  virtual void Reserved23();
+  // Shows child `index` (pages of a tab gadget).
+  virtual void Select(int32_t index);
   virtual void Reserved24();
   // The gadget whose window becomes the parent of this gadget's window.
   virtual void SetOwner(T_Gui* owner);
@@ -74,7 +77,8 @@ class T_Gui : public intui_gui::IDC_DefaultPoolObject {
   virtual void Reserved32();
   virtual void Reserved33();
   virtual bool Command(int32_t command);
-  virtual bool Reserved35();
+  // The name under which LoadState and SaveState keep the gadget's state.
+  virtual void SetStateName(const char* name);
   virtual bool Reserved36();
   virtual bool Reserved37();
   // Shows button `index` with the text, or hides it for a null text.
@@ -85,9 +89,10 @@ class T_Gui : public intui_gui::IDC_DefaultPoolObject {
   virtual void Reserved41();
   // Takes the gadget over; the default releases it and answers false.
   virtual bool Adopt(T_GuiHolder gadget);
-  virtual void Reserved43();
-  virtual int64_t Reserved44();
-  virtual void Reserved45();
+  // Three notifications passed down a gadget tree.
+  virtual void NotifyTree1(int32_t value, bool flag);
+  virtual void NotifyTree2();
+  virtual void NotifyTree3();
   virtual void Reserved46();
 
   // The names the panels library and the setup's pages use.

@@ -1,0 +1,291 @@
+#include "run_time_panel.h"
+
+
+#include "gui/font.h"
+#include "rzlibbase/settings.h"
+
+namespace spfgui_ns {
+namespace {
+
+using intui_gui::IDC_GadgetValue;
+using intui_gui::IDC_GuiInterface;
+
+// The tab control's style flags for the gadget's option flags.
+int32_t TabFlags(int32_t options) {
+  static constexpr struct {
+    int32_t option;
+    int32_t tab;
+  } kMap[] = {{1, intui_gui::kTabBottom},
+              {2, intui_gui::kTabRight},
+              {4, intui_gui::kTabFlatButtons},
+              {8, intui_gui::kTabVertical},
+              {16, intui_gui::kTabButtons}};
+  int32_t flags = intui_gui::kTabHotTrack | intui_gui::kTabFocusNever;
+  for (const auto& row : kMap)
+    if (options & row.option) flags |= row.tab;
+  return flags;
+}
+
+// The size flags of the options that both gadgets share; 0 for others.
+int32_t SizeFlagsOf(int32_t option) {
+  switch (option) {
+    case kOptionMaxWidth:
+      return intui_gui::kSizeMaxWidthUnbounded;
+    case kOptionMaxHeight:
+      return intui_gui::kSizeMaxHeightUnbounded;
+    case kOptionMaxSize:
+      return intui_gui::kSizeMaxWidthUnbounded | intui_gui::kSizeMaxHeightUnbounded;
+    default:
+      return 0;
+  }
+}
+
+// The value record of a selection; its pairs are its own first two words.
+IDC_GadgetValue SelectionValue(int32_t index) {
+  IDC_GadgetValue value{};
+  value.id = index;
+  value.state = 1;
+  return value;
+}
+
+}  // namespace
+
+T_TabGadget::T_TabGadget(main_ns::T_Base* base, int32_t flags) : base_(base) {
+  tabs_.SetFont(intui_gui::FontPlain());
+  tabs_.SetStyleFlags(TabFlags(flags));
+  tabs_.Layout().border_left = 2;
+  tabs_.Layout().border_top = 2;
+  tabs_.Layout().border_right = 2;
+  tabs_.Layout().border_bottom = 2;
+  tabs_.SetNotifyCallback({&T_TabGadget::OnTabNotify, reinterpret_cast<uint64_t>(this)});
+}
+
+T_TabGadget::~T_TabGadget() {
+  SaveState();
+  ReleasePages();
+}
+
+void T_TabGadget::ReleasePages() {
+  if (current_ >= 0) tabs_.RemoveChild(pages_[current_].gadget->GetGuiInterface());
+  current_ = -1;
+  for (int32_t i = page_count_ - 1; i >= 0; --i) {
+    if (pages_[i].owned) pages_[i].gadget->Dispose();
+    pages_[i] = PageEntry{};
+  }
+  page_count_ = 0;
+}
+
+// The state is saved while the pages still live; the destructor then finds
+// no pages and writes only the remembered page.
+void T_TabGadget::Dispose() {
+  SaveState();
+  ReleasePages();
+  delete this;
+}
+
+HWND T_TabGadget::GetHwnd() { return tabs_.GetHwnd(); }
+
+bool T_TabGadget::AddChild(main_ns::T_GuiHolder child, int32_t flags) {
+  IDC_GuiInterface* part = main_ns::T_Gui::GuiInterfaceOf(child.Get());
+  // The table has room for sixteen pages; a further one is not shown.
+  if (part == nullptr || page_count_ >= kMaxPages) return false;
+  const int32_t index = page_count_;
+  pages_[index] = PageEntry{child.Take(), (flags & 1) == 0};
+  ++page_count_;
+  if (current_ < 0) {
+    tabs_.AddChild(part);
+    current_ = index;
+  }
+  tabs_.AddTab(intui_gui::IDC_ValuePair{index, 0});
+  return true;
+}
+
+bool T_TabGadget::SetTextEx(const char* text, int32_t index, int32_t code_page) {
+  if (text == nullptr) {
+    if (const int32_t size_flags = SizeFlagsOf(index)) tabs_.SetSizeFlags(tabs_.GroupState().size_flags | size_flags);
+    return true;
+  }
+  if (index < 0) index = page_count_ - 1;
+  if (index < 0 || index >= page_count_) return true;
+  intui_gui::IDC_EntryDesc desc;
+  desc.text = text;
+  desc.code_page = code_page;
+  const intui_gui::IDC_EntryPos position{index, -1};
+  tabs_.SetEntry(&position, &desc);
+  return true;
+}
+
+bool T_TabGadget::SetImage(void* image, int32_t index) {
+  if (index < 0) index = page_count_ - 1;
+  if (image == nullptr || index < 0 || index >= page_count_) return true;
+  const intui_gui::IDC_EntryPos position{index, -1};
+  tabs_.SetTabImage(&position, static_cast<intui_gui::IDC_ImageRef*>(image));
+  return true;
+}
+
+void T_TabGadget::ShowPage(int32_t index) {
+  if (page_count_ == 0) return;
+  if (index < 0) index = 0;
+  if (index > page_count_ - 1) index = page_count_ - 1;
+  if (index == current_) return;
+  if (current_ >= 0) tabs_.RemoveChild(pages_[current_].gadget->GetGuiInterface());
+  tabs_.AddChild(pages_[index].gadget->GetGuiInterface());
+  current_ = index;
+  tabs_.RequestLayout(false);
+}
+
+// The header shows the page that is shown, also when the wanted index was
+// clamped.
+void T_TabGadget::SelectAndMark(int32_t index) {
+  ShowPage(index);
+  if (current_ < 0) return;
+  IDC_GadgetValue value = SelectionValue(current_);
+  value.reserved0 = reinterpret_cast<int64_t>(&value);
+  value.reserved1 = 1;
+  tabs_.SetValue(&value);
+}
+
+void T_TabGadget::Select(int32_t index) { SelectAndMark(index); }
+
+bool T_TabGadget::OnTabNotify(uint64_t self, intui_gui::IDC_EntryEvent*) {
+  auto* gadget = reinterpret_cast<T_TabGadget*>(self);
+  const IDC_GadgetValue* value = gadget->tabs_.GetValue();
+  if (value != nullptr) gadget->ShowPage(static_cast<int32_t>(value->id));
+  return true;
+}
+
+void T_TabGadget::SetStateName(const char* name) { state_name_ = name != nullptr ? name : ""; }
+
+bool T_TabGadget::LoadState() {
+  if (!state_name_.empty()) {
+    if (IDC_AutoSPtr<main_ns::T_SettingsSection> section = main_ns::OpenSettingsSection(base_, kTabStateSection))
+      SelectAndMark(section->ReadInt(state_name_.c_str(), 0));
+  }
+  EveryPage([](main_ns::T_Gui* page) { page->LoadState(); });
+  return true;
+}
+
+bool T_TabGadget::SaveState() {
+  EveryPage([](main_ns::T_Gui* page) { page->SaveState(); });
+  if (state_name_.empty()) return true;
+  const IDC_GadgetValue* value = tabs_.GetValue();
+  if (value == nullptr) return true;
+  if (IDC_AutoSPtr<main_ns::T_SettingsSection> section = main_ns::OpenSettingsSection(base_, kTabStateSection))
+    section->WriteInt(state_name_.c_str(), static_cast<int32_t>(value->id));
+  return true;
+}
+
+void T_TabGadget::NotifyTree1(int32_t value, bool flag) {
+  EveryPage([&](main_ns::T_Gui* page) { page->NotifyTree1(value, flag); });
+}
+void T_TabGadget::NotifyTree2() {
+  EveryPage([](main_ns::T_Gui* page) { page->NotifyTree2(); });
+}
+void T_TabGadget::NotifyTree3() {
+  EveryPage([](main_ns::T_Gui* page) { page->NotifyTree3(); });
+}
+
+void T_TabGadget::SetEnabled(bool enabled) {
+  if (enabled == enabled_) return;
+  enabled_ = enabled;
+  tabs_.Enable(enabled);
+}
+
+T_GroupContainer::T_GroupContainer() {
+  children_.Init();
+  group_.Layout().spacing = 12;
+  group_.Layout().uniform = true;
+}
+
+T_GroupContainer::~T_GroupContainer() { RemoveAll(); }
+
+void T_GroupContainer::Dispose() {
+  RemoveAll();
+  delete this;
+}
+
+bool T_GroupContainer::AddChild(main_ns::T_GuiHolder child, int32_t) {
+  IDC_GuiInterface* part = main_ns::T_Gui::GuiInterfaceOf(child.Get());
+  if (part == nullptr) return false;
+  auto* node = new ChildNode;  // null when the pool is exhausted
+  if (node == nullptr) return false;
+  node->gadget = child.Take();
+  children_.AddTail(node);
+  group_.AddChild(part);
+  return true;
+}
+
+void T_GroupContainer::RemoveAll() {
+  while (T_ListNode* node = children_.RemHead()) {
+    auto* child = static_cast<ChildNode*>(node);
+    group_.RemoveChild(child->gadget->GetGuiInterface());
+    child->gadget->Dispose();
+    delete child;
+  }
+}
+
+bool T_GroupContainer::SetOptionRecord(const void* record, int32_t option) {
+  intui_gui::IDC_GroupState& state = group_.GroupState();
+  switch (option) {
+    case kOptionMinWidth:
+      state.size_flags |= intui_gui::kSizeMinWidthZero;
+      break;
+    case kOptionMinHeight:
+      state.size_flags |= intui_gui::kSizeMinHeightZero;
+      break;
+    case kOptionAlignment:
+      group_.Layout().default_flags |= 0x19;
+      break;
+    case kOptionMargins:
+      if (record != nullptr) {
+        const auto* margins = static_cast<const int32_t*>(record);
+        group_.Layout().border_left = margins[0];
+        group_.Layout().border_top = margins[1];
+        group_.Layout().border_right = margins[2];
+        group_.Layout().border_bottom = margins[3];
+      }
+      break;
+    default:
+      state.size_flags |= SizeFlagsOf(option);
+      break;
+  }
+  return true;
+}
+
+bool T_GroupContainer::LoadState() {
+  EveryChild([](main_ns::T_Gui* child) { child->LoadState(); });
+  return true;
+}
+bool T_GroupContainer::SaveState() {
+  EveryChild([](main_ns::T_Gui* child) { child->SaveState(); });
+  return true;
+}
+void T_GroupContainer::SetStateName(const char* name) {
+  EveryChild([name](main_ns::T_Gui* child) { child->SetStateName(name); });
+}
+void T_GroupContainer::NotifyTree1(int32_t value, bool flag) {
+  EveryChild([&](main_ns::T_Gui* child) { child->NotifyTree1(value, flag); });
+}
+void T_GroupContainer::NotifyTree2() {
+  EveryChild([](main_ns::T_Gui* child) { child->NotifyTree2(); });
+}
+
+void T_GroupContainer::SetEnabled(bool enabled) {
+  if (enabled == enabled_) return;
+  enabled_ = enabled;
+  group_.Enable(enabled);
+}
+
+int32_t T_GroupContainer::ChildCount() const {
+  int32_t count = 0;
+  for (T_ListNode* node = children_.Next(nullptr); node != nullptr; node = children_.Next(node)) ++count;
+  return count;
+}
+
+main_ns::T_GuiHolder NewTabGadget(main_ns::T_Base* base, int32_t flags) {
+  return main_ns::MakeGadget<T_TabGadget>(base, flags);
+}
+
+main_ns::T_GuiHolder NewGroupContainer() { return main_ns::MakeGadget<T_GroupContainer>(); }
+
+}  // namespace spfgui_ns
