@@ -112,6 +112,13 @@ class T_RecordingShape : public T_Shape {
 // The logger's records, a line each.
 std::string LoggedRecords();
 
+// The count of a counted object, read by a raise and a release.
+template <class T>
+uint32_t RefCount(T* object) {
+  object->AddRef();
+  return object->Release();
+}
+
 bool SameRect(const RECT& a, const RECT& b);
 std::string Text(const RECT& r);
 
