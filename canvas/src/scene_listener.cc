@@ -61,11 +61,12 @@ int32_t T_Listener::Dispatch(T_CanvasEvent* event) {
     called = true;
   }
   in_dispatch_ = false;
+  const int32_t answer = called ? Answer(result) : 0;
   if (--count_ == 0) {
     // The client released the record inside its callback.
     delete this;
   }
-  return called ? Answer(result) : 0;
+  return answer;
 }
 
 T_FilteredListener::T_FilteredListener(T_EventListenerList* owner, T_ListenerCallback callback, void* user,
