@@ -11,19 +11,16 @@ add_test(NAME wine_prefix COMMAND ${CMAKE_BINARY_DIR}/wine-run --prepare)
 set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 900)
 
 # base_add_wine_test(<name> <target> [UNMANAGED_WINDOWS] [args...] [ENVIRONMENT VAR=value...])
-# UNMANAGED_WINDOWS: Xvfb has no window manager, and Wine waits two seconds
-# for one whenever a managed window is destroyed; a setup step first marks
-# the program's windows unmanaged in the build's prefix (one registry writer
-# at a time).
+# UNMANAGED_WINDOWS: a setup step first marks the program's windows unmanaged
+# in the build's prefix (unmanaged-windows.sh; one registry writer at a time).
 function(base_add_wine_test name target)
   cmake_parse_arguments(T "UNMANAGED_WINDOWS" "" "ENVIRONMENT" ${ARGN})
   add_test(NAME ${name} COMMAND ${target} ${T_UNPARSED_ARGUMENTS})
   set(fixtures wine_prefix)
   if(T_UNMANAGED_WINDOWS)
     add_test(NAME ${name}_unmanaged_windows
-      COMMAND ${CMAKE_BINARY_DIR}/wine-run reg add
-              "HKCU\\Software\\Wine\\AppDefaults\\$<TARGET_FILE_NAME:${target}>\\X11 Driver"
-              /v Managed /t REG_SZ /d N /f)
+      COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/unmanaged-windows.sh ${CMAKE_BINARY_DIR}/wine-run
+              $<TARGET_FILE_NAME:${target}>)
     set_tests_properties(${name}_unmanaged_windows PROPERTIES
       FIXTURES_SETUP ${name}_windows FIXTURES_REQUIRED wine_prefix RESOURCE_LOCK wine_registry TIMEOUT 120)
     list(APPEND fixtures ${name}_windows)

@@ -10,18 +10,6 @@ HINSTANCE g_instance = nullptr;
 
 namespace {
 
-constexpr UINT kExitAfterException = 1;
-
-// The crash reporter decides; once it has taken the exception, the process
-// ends here, inside the filter, before anything unwinds: the cleanups of the
-// frames in between (the kickstart's holder) would run in a process whose
-// state is no longer known.
-LONG ReportAndEnd(EXCEPTION_POINTERS* pointers) {
-  const LONG decision = seh_ns::EntryExceptionFilter(pointers);
-  if (decision == EXCEPTION_EXECUTE_HANDLER) TerminateProcess(GetCurrentProcess(), kExitAfterException);
-  return decision;
-}
-
 // The order of these calls is what the outside libraries rely on.
 bool StartApplication() {
   Veltra_SetApplicationType(kApplicationType);
@@ -39,7 +27,7 @@ bool StartApplication() {
 
 int RunKickstart() {
   bool started = false;
-  const bool completed = seh_ns::Guarded([&] { started = StartApplication(); }, ReportAndEnd);
+  const bool completed = seh_ns::Guarded([&] { started = StartApplication(); }, seh_ns::ReportAndEndProcess);
   return completed && started ? 0 : 1;
 }
 

@@ -83,4 +83,13 @@ HRESULT FinishCaughtException(const SourceLocation& catcher, IException* excepti
   return hr;
 }
 
+HRESULT FinishOutOfMemory(const SourceLocation& catcher) {
+  // Nothing here allocates: the heap just failed.
+  if ((GetGlobalObserverLevel() & kTraceError) != 0) {
+    TracePrint(kTraceError, &catcher, "\a0x%x %s: %s\n", static_cast<unsigned>(E_OUTOFMEMORY), "bad_alloc",
+               HResultText(E_OUTOFMEMORY));
+  }
+  return E_OUTOFMEMORY;
+}
+
 }  // namespace Korval::Tessark

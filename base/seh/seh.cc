@@ -14,6 +14,13 @@ LONG EntryExceptionFilter(EXCEPTION_POINTERS* pointers) {
   return installed ? installed(pointers) : ReportFatalExceptionNoText(pointers);
 }
 
+LONG ReportAndEndProcess(EXCEPTION_POINTERS* pointers) {
+  constexpr UINT kExitAfterException = 1;
+  const LONG decision = EntryExceptionFilter(pointers);
+  if (decision == EXCEPTION_EXECUTE_HANDLER) TerminateProcess(GetCurrentProcess(), kExitAfterException);
+  return decision;
+}
+
 ExceptionFilter SetEntryFilter(ExceptionFilter filter) {
   return reinterpret_cast<ExceptionFilter>(
       InterlockedExchangePointer(reinterpret_cast<void* volatile*>(&g_entryFilter), reinterpret_cast<void*>(filter)));

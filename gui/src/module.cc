@@ -4,6 +4,8 @@
 // library that is unloaded leaves no window class of its own behind.
 #include "gui/module.h"
 
+#include <commctrl.h>
+
 #include "base/entry_point.h"
 #include "base/format.h"
 #include "gui/drawing.h"
@@ -49,6 +51,12 @@ class GuiModule {
                   address);
     FormatStringN(g_palette_class.name, sizeof g_palette_class.name,
                   "korvalPaltWindow.%x.class", address);
+    FormatStringN(g_bar_class.name, sizeof g_bar_class.name, "korvalWin32BarWinGui.%x.class",
+                  address);
+    FormatStringN(g_menu_owner_class.name, sizeof g_menu_owner_class.name,
+                  "korvalNativeMenuBuild.%x.class", address);
+    FormatStringN(g_progress_class.name, sizeof g_progress_class.name,
+                  "korvalWin32ProcWinGui.%x.class", address);
     LoadThemeLibrary();
   }
 
@@ -77,6 +85,14 @@ class GuiModule {
 GuiModule g_module;
 
 }  // namespace
+
+void InitCommonControlsOnce() {
+  static bool done = false;
+  if (done) return;
+  INITCOMMONCONTROLSEX init{sizeof init, ICC_WIN95_CLASSES};
+  InitCommonControlsEx(&init);
+  done = true;
+}
 
 HINSTANCE ModuleInstance() { return reinterpret_cast<HINSTANCE>(&__ImageBase); }
 

@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "base/entry_point.h"
+#include "gui/controls.h"
+#include "gui/menu.h"
 #include "gui/module.h"
 
 namespace intui_gui {
@@ -27,6 +29,7 @@ struct IDC_WindowRecord : IDC_DefaultPoolObject {
   T_WString tooltip_wide;
   void* menu_root = nullptr;
   HMENU menu = nullptr;
+  IDC_MenuBar menu_bar;
   int16_t last_client_width = 0;
   int16_t last_client_height = 0;
   int32_t timer_interval_us = 0;
@@ -65,14 +68,6 @@ int16_t g_popup_counter = 0;
 
 // The text of the tooltip control's class.
 constexpr char kTooltipClass[] = "tooltips_class32";
-
-void InitCommonControlsOnce() {
-  static bool done = false;
-  if (done) return;
-  INITCOMMONCONTROLSEX init{sizeof init, ICC_WIN95_CLASSES};
-  InitCommonControlsEx(&init);
-  done = true;
-}
 
 bool RegisterOne(IDC_ClassName* name, UINT style) {
   if (name->registered) return true;
@@ -133,24 +128,6 @@ class DpiScope {
 
 // Sets a window text from a text in a code page: wide when the wide-text
 // switch is on and the text has a code page.
-void SetWindowTextInCodePage(HWND window, const char* text, int32_t code_page) {
-  if (text == nullptr || text[0] == '\0') {
-    SetWindowTextA(window, "");
-    return;
-  }
-  if (WideText() && code_page != 0) {
-    const size_t length = std::strlen(text);
-    const size_t units = 2 * length + 32;
-    auto* wide = static_cast<wchar_t*>(IDL_AllocVec(units * sizeof(wchar_t), 0));
-    if (wide == nullptr) return;
-    IDL_ToWide(text, length, code_page, wide, units);
-    SetWindowTextW(window, wide);
-    IDL_FreeVec(wide);
-    return;
-  }
-  SetWindowTextA(window, text);
-}
-
 int32_t KeyCodeOf(WPARAM key) {
   if (key >= VK_F1 && key <= VK_F12) return static_cast<int32_t>(key - VK_F1) + 1;
   switch (key) {
@@ -349,7 +326,9 @@ IDC_NativeWindow::~IDC_NativeWindow() {
     if (icon.in_use != nullptr) DestroyIcon(icon.in_use);
   }
   if (--g_record_count == 0) g_current_key_handlers = nullptr;
+  HMENU menu = r->menu;
   delete r;
+  if (menu != nullptr) DestroyMenu(menu);
 }
 
 void IDC_NativeWindow::EnsureTimerQueue() {
@@ -459,6 +438,9 @@ bool IDC_NativeWindow::DestroyNativeWindow() {
   // WM_DESTROY no longer reaches the element: the popup gives its number
   // back here.
   if (hwnd_ != nullptr && record_ != nullptr && IsPaletteKind(record_->kind)) --g_popup_counter;
+  // A destroyed window takes its menu along: the bar is detached first, so
+  // that the window can be opened again with it.
+  if (hwnd_ != nullptr && record_ != nullptr && record_->menu != nullptr) ::SetMenu(hwnd_, nullptr);
   if (record_ != nullptr && record_->tooltip != nullptr) {
     DestroyWindow(record_->tooltip);
     record_->tooltip = nullptr;
@@ -790,12 +772,16 @@ int32_t IDC_NativeWindow::SetBusyCursor(int32_t state) {
 }
 
 int64_t IDC_NativeWindow::SetMenu(void* root) {
-  // Menu bars are built by the menu module; without one no window of this
-  // toolkit has a bar, and the root is only remembered.
-  const bool had_menu = record_->menu_root != nullptr;
-  record_->menu_root = root;
+  IDC_WindowRecord* r = record_;
+  const bool had_menu = r->menu_root != nullptr;
+  const HMENU old = r->menu;
+  r->menu = r->menu_bar.SetRoot(static_cast<IDC_MenuEntry*>(root));
+  r->menu_root = root;
+  int64_t result = 1;
+  if (hwnd_ != nullptr) result = ::SetMenu(hwnd_, r->menu);
+  if (old != nullptr && old != r->menu) DestroyMenu(old);
   if (hwnd_ != nullptr && had_menu != (root != nullptr)) return RequestLayout(false);
-  return 1;
+  return result;
 }
 
 int32_t IDC_NativeWindow::KeyEvent(WPARAM virtual_key, LPARAM lparam, bool down) {
@@ -1075,8 +1061,33 @@ LRESULT IDC_NativeWindow::Dispatch(UINT message, WPARAM wparam, LPARAM lparam) {
       if (element != nullptr && element->HandleMessage(window, message, wparam, lparam)) return 1;
       break;
     }
+    case WM_INITMENU:
+      r->menu_bar.Map()->Prepare();
+      break;
+    case WM_EXITMENULOOP:
+      r->menu_bar.Map()->Finish();
+      break;
+    case WM_MENUSELECT: {
+      const auto id = static_cast<uint16_t>(LOWORD(wparam));
+      if (!(HIWORD(wparam) & MF_POPUP)) {
+        const char* status = r->menu_bar.Map()->LookupStatus(id, reinterpret_cast<HMENU>(lparam));
+        r->services.ShowStatus(reinterpret_cast<int64_t>(status), 0, 0);
+      }
+      break;
+    }
     case WM_DRAWITEM:
     case WM_MEASUREITEM: {
+      if (message == WM_DRAWITEM && reinterpret_cast<DRAWITEMSTRUCT*>(lparam)->CtlType == ODT_MENU) {
+        if (r->menu_bar.Map()->DrawItem(reinterpret_cast<DRAWITEMSTRUCT*>(lparam))) return TRUE;
+        break;
+      }
+      if (message == WM_MEASUREITEM &&
+          reinterpret_cast<MEASUREITEMSTRUCT*>(lparam)->CtlType == ODT_MENU) {
+        if (r->menu_bar.Map()->MeasureItem(window, reinterpret_cast<MEASUREITEMSTRUCT*>(lparam))) {
+          return TRUE;
+        }
+        break;
+      }
       // Owner-drawn controls name themselves by their identifier.
       HWND control = nullptr;
       if (message == WM_DRAWITEM) {
@@ -1093,8 +1104,10 @@ LRESULT IDC_NativeWindow::Dispatch(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_VSCROLL: {
       HWND control = reinterpret_cast<HWND>(lparam);
       if (control == nullptr) {
-        // A menu command: the menu module carries it out.
         SetMessageResult(0);
+        if (message == WM_COMMAND && HIWORD(wparam) == 0) {
+          r->menu_bar.Map()->SelectCommand(static_cast<uint16_t>(LOWORD(wparam)));
+        }
         return static_cast<LRESULT>(GetMessageResult());
       }
       IDC_NativeGadget* element = ToolkitElementOf(control);

@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "gui/module.h"
+#include "gui_test_support.h"
 
 namespace intui_gui {
 namespace {
+
+using testing_support::ReadPngPixel;
 
 using intui_msg::IDC_EventMessage;
 using intui_msg::IDC_Ref;
@@ -645,101 +648,6 @@ TEST_F(WindowTest, TypedCharacterOutsideTheCodePageArrivesIntact) {
 // ---------------------------------------------------------------------------
 // What a window looks like on the screen
 
-// Writes 24-bit RGB rows (top first) as a PNG with stored deflate blocks.
-bool WritePng(const char* path, int width, int height, const std::vector<uint8_t>& rgb) {
-  auto crc32 = [](const uint8_t* data, size_t n, uint32_t crc) {
-    crc = ~crc;
-    for (size_t i = 0; i < n; ++i) {
-      crc ^= data[i];
-      for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-    }
-    return ~crc;
-  };
-  std::vector<uint8_t> raw;
-  for (int y = 0; y < height; ++y) {
-    raw.push_back(0);
-    raw.insert(raw.end(), rgb.begin() + y * width * 3, rgb.begin() + (y + 1) * width * 3);
-  }
-  std::vector<uint8_t> z = {0x78, 0x01};
-  for (size_t pos = 0; pos < raw.size() || pos == 0;) {
-    const size_t n = std::min<size_t>(65535, raw.size() - pos);
-    const bool last = pos + n == raw.size();
-    z.push_back(last ? 1 : 0);
-    z.push_back(n & 0xFF);
-    z.push_back(n >> 8);
-    z.push_back(~n & 0xFF);
-    z.push_back((~n >> 8) & 0xFF);
-    z.insert(z.end(), raw.begin() + pos, raw.begin() + pos + n);
-    pos += n;
-    if (last) break;
-  }
-  uint32_t a = 1, b = 0;
-  for (uint8_t byte : raw) {
-    a = (a + byte) % 65521;
-    b = (b + a) % 65521;
-  }
-  const uint32_t adler = (b << 16) | a;
-  for (int shift = 24; shift >= 0; shift -= 8) z.push_back(static_cast<uint8_t>(adler >> shift));
-
-  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  auto chunk = [&png, &crc32](const char* type, const std::vector<uint8_t>& data) {
-    const uint32_t n = static_cast<uint32_t>(data.size());
-    for (int shift = 24; shift >= 0; shift -= 8) png.push_back(static_cast<uint8_t>(n >> shift));
-    std::vector<uint8_t> body(type, type + 4);
-    body.insert(body.end(), data.begin(), data.end());
-    png.insert(png.end(), body.begin(), body.end());
-    const uint32_t crc = crc32(body.data(), body.size(), 0);
-    for (int shift = 24; shift >= 0; shift -= 8) png.push_back(static_cast<uint8_t>(crc >> shift));
-  };
-  std::vector<uint8_t> header;
-  for (uint32_t v : {static_cast<uint32_t>(width), static_cast<uint32_t>(height)}) {
-    for (int shift = 24; shift >= 0; shift -= 8) header.push_back(static_cast<uint8_t>(v >> shift));
-  }
-  header.insert(header.end(), {8, 2, 0, 0, 0});
-  chunk("IHDR", header);
-  chunk("IDAT", z);
-  chunk("IEND", {});
-  FILE* file = std::fopen(path, "wb");
-  if (file == nullptr) return false;
-  const bool ok = std::fwrite(png.data(), 1, png.size(), file) == png.size();
-  return std::fclose(file) == 0 && ok;
-}
-
-// The pixel at (x, y) of a PNG, read back through the system's imaging
-// component (a reader this project did not write).
-bool ReadPngPixel(const wchar_t* path, int x, int y, COLORREF* pixel) {
-  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  IWICImagingFactory* factory = nullptr;
-  bool ok = false;
-  if (SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                                 IID_PPV_ARGS(&factory)))) {
-    IWICBitmapDecoder* decoder = nullptr;
-    if (SUCCEEDED(factory->CreateDecoderFromFilename(path, nullptr, GENERIC_READ,
-                                                     WICDecodeMetadataCacheOnDemand, &decoder))) {
-      IWICBitmapFrameDecode* frame = nullptr;
-      IWICFormatConverter* converter = nullptr;
-      if (SUCCEEDED(decoder->GetFrame(0, &frame)) &&
-          SUCCEEDED(factory->CreateFormatConverter(&converter)) &&
-          SUCCEEDED(converter->Initialize(frame, GUID_WICPixelFormat32bppBGR,
-                                          WICBitmapDitherTypeNone, nullptr, 0.0,
-                                          WICBitmapPaletteTypeCustom))) {
-        WICRect rect{x, y, 1, 1};
-        BYTE bgr[4];
-        if (SUCCEEDED(converter->CopyPixels(&rect, 4, 4, bgr))) {
-          *pixel = RGB(bgr[2], bgr[1], bgr[0]);
-          ok = true;
-        }
-      }
-      if (converter != nullptr) converter->Release();
-      if (frame != nullptr) frame->Release();
-      decoder->Release();
-    }
-    factory->Release();
-  }
-  CoUninitialize();
-  return ok;
-}
-
 TEST_F(WindowTest, ScreenshotShowsTheLaidOutWindow) {
   IDC_NativeTopWindow window;
   window.Layout().vertical = false;
@@ -763,20 +671,9 @@ TEST_F(WindowTest, ScreenshotShowsTheLaidOutWindow) {
   const RECT client = ClientRect(hwnd);
   ASSERT_EQ(client.right, 8 + 60 + 4 + 30 + 8);
   ASSERT_EQ(client.bottom, 8 + 40 + 8);
-  POINT origin{0, 0};
-  ClientToScreen(hwnd, &origin);
-  HDC screen = GetDC(nullptr);
-  std::vector<uint8_t> rgb;
-  for (int y = 0; y < client.bottom; ++y) {
-    for (int x = 0; x < client.right; ++x) {
-      const COLORREF c = GetPixel(screen, origin.x + x, origin.y + y);
-      rgb.insert(rgb.end(), {GetRValue(c), GetGValue(c), GetBValue(c)});
-    }
-  }
-  ReleaseDC(nullptr, screen);
   const std::string path = std::string(GUI_TEST_RESULTS_DIR) + "gui_window.png";
   CreateDirectoryA(GUI_TEST_RESULTS_DIR, nullptr);
-  ASSERT_TRUE(WritePng(path.c_str(), client.right, client.bottom, rgb)) << path;
+  ASSERT_TRUE(testing_support::SaveClientPng(hwnd, path)) << path;
 
   struct Probe {
     const char* what;

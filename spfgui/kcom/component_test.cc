@@ -99,7 +99,7 @@ class ComponentTest : public testing::Test {
   void SetUp() override {
     g_destroyed = 0;
     g_reenter_in_destructor = false;
-    model_ = T_Model::New();
+    model_ = T_Model::MakeObject();
     ASSERT_NE(model_, nullptr);
   }
   void TearDown() override {
@@ -183,7 +183,7 @@ TEST_F(ComponentTest, TheSettingsQueryMakesANewMakerHoldingTheModel) {
 }
 
 TEST_F(ComponentTest, UnansweredQueriesGoToTheBoundObjectAndBindingTwiceKeepsOneReference) {
-  T_Owner* owner = T_Owner::New();
+  T_Owner* owner = T_Owner::MakeObject();
   ASSERT_NE(owner, nullptr);
   IDC_Unknown* out = nullptr;
   EXPECT_EQ(model_->QueryInterface(&I_Other::kId.guid, &out), -1);

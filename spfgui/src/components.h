@@ -13,6 +13,16 @@ interface_kcom_ns::IDC_Unknown* NewTabItem();
 // The context may offer T_32BitValue (the preset number); it is not kept.
 interface_kcom_ns::IDC_Unknown* NewGadget(interface_kcom_ns::IDC_Unknown* context);
 
+// The lists: a new list (count 1) in *out, true when made. A child list
+// holds its owner and the owner's container (which may be null: its
+// operations then fail).
+bool NewGadgetList(interface_kcom_ns::IDC_Unknown* owner, interface_kcom_ns::IDC_Unknown* container,
+                   interface_kcom_ns::IDC_Unknown** out);
+bool NewTabItemList(interface_kcom_ns::IDC_Unknown* owner, interface_kcom_ns::IDC_Unknown* container,
+                    interface_kcom_ns::IDC_Unknown** out);
+bool NewAvailGadgetList(interface_kcom_ns::IDC_Unknown** out);
+bool NewAvailTabItemList(interface_kcom_ns::IDC_Unknown** out);
+
 // The records of the objects a model answers for its editor and its
 // run-time GUI; each kind of maker is a class of its own.
 struct GadgetEditorTag {

@@ -98,7 +98,7 @@ IDC_Unknown* NewGadget(IDC_Unknown* context) {
     // An empty value reads 0.
     value->Get(&preset);
   }
-  T_Gadget* gadget = T_Gadget::New(preset);
+  T_Gadget* gadget = T_Gadget::MakeObject(preset);
   return gadget != nullptr ? gadget->Unknown() : nullptr;
 }
 

@@ -17,7 +17,7 @@ using interface_kcom_ns::IDC_Unknown;
 class MultiDataValueTest : public testing::Test {
  protected:
   void SetUp() override {
-    value_ = T_MultiDataValue::New();
+    value_ = T_MultiDataValue::MakeObject();
     ASSERT_NE(value_, nullptr);
     top_ = std::string("/") + testing::UnitTest::GetInstance()->current_test_info()->name();
     ASSERT_EQ(Veltra_MakeDir_tps(nullptr, nullptr, top_.c_str()), 1);

@@ -46,8 +46,10 @@ class T_Tab : public kcom::TComponent<T_Tab, main_ns::kcom_ns::T_SpfGuiTab, main
   }
 
   // T_SpfGuiTab
-  bool GetAvailTabItemList(IDC_Unknown**) override { return false; }
-  bool GetTabItemList(IDC_Unknown**) override { return false; }
+  bool GetAvailTabItemList(IDC_Unknown** out) override { return base_ != nullptr && NewAvailTabItemList(out); }
+  bool GetTabItemList(IDC_Unknown** out) override {
+    return base_ != nullptr && NewTabItemList(Unknown(), container_.Get(), out);
+  }
 
   // T_GetBase
   main_ns::T_Base* GetBase() override { return base_; }
@@ -73,7 +75,7 @@ class T_Tab : public kcom::TComponent<T_Tab, main_ns::kcom_ns::T_SpfGuiTab, main
 }  // namespace
 
 IDC_Unknown* NewTab(IDC_Unknown* context) {
-  T_Tab* tab = T_Tab::New(BaseOf(context));
+  T_Tab* tab = T_Tab::MakeObject(BaseOf(context));
   return tab != nullptr ? tab->Unknown() : nullptr;
 }
 

@@ -32,8 +32,9 @@ class T_TabItem : public kcom::TComponent<T_TabItem, main_ns::kcom_ns::T_SpfGuiT
   // T_SpfGuiTabItem
   bool GetTitle(char* buffer, int32_t size) override { return ReadNodeTitle(node_.get(), buffer, size); }
   bool SetTitle(const char* title) override { return WriteNodeTitle(node_.get(), title); }
-  bool GetAvailGadgetList(IDC_Unknown**) override { return false; }
-  bool GetGadgetList(IDC_Unknown**) override { return false; }
+  bool GetAvailGadgetList(IDC_Unknown** out) override { return NewAvailGadgetList(out); }
+  // Also without a container yet: the list's operations then fail.
+  bool GetGadgetList(IDC_Unknown** out) override { return NewGadgetList(Unknown(), container_.Get(), out); }
 
   // T_ReadGuid
   bool ReadClass(IDC_NamedGUID* out) override {
@@ -98,7 +99,7 @@ class T_TabItem : public kcom::TComponent<T_TabItem, main_ns::kcom_ns::T_SpfGuiT
 }  // namespace
 
 IDC_Unknown* NewTabItem() {
-  T_TabItem* item = T_TabItem::New();
+  T_TabItem* item = T_TabItem::MakeObject();
   return item != nullptr ? item->Unknown() : nullptr;
 }
 

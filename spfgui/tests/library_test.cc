@@ -166,7 +166,7 @@ TEST_F(LibraryTest, ATypeOutsideTheSelectorMakesNothing) {
 }
 
 TEST_F(LibraryTest, TheTabItemIgnoresItsContextAndTheGadgetReadsItsPresetFromIt) {
-  T_Number* number = T_Number::New(3);
+  T_Number* number = T_Number::MakeObject(3);
   IDC_Unknown* item = nullptr;
   ASSERT_EQ(Veltra_QKCom_aaa(&libspfgui::lib_ns::GUID_Prv_SpfGuiTabItem.guid, &item, number->Unknown()), 0);
   EXPECT_EQ(CountOf(number->Unknown()), 1u);

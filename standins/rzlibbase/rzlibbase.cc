@@ -19,7 +19,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "kcom/component.h"
 #include "trace_format.h"
+#include "rzlibbase/base_context.h"
 #include "rzlibbase/rzlibbase.h"
 #include "veltratandem/tandem_controls.h"
 
@@ -83,6 +85,39 @@ RZLIBBASE_API IDC_AutoSPtr<T_Kickstart> NewKickstart1() {
 }
 
 }  // namespace main_ns
+
+namespace main_ns {
+// The stand-in's base object: nothing behind it yet.
+class T_Base {
+ public:
+  int tag = 0;
+};
+}  // namespace main_ns
+
+namespace {
+
+kcom::T_ClassLock g_context_lock;
+constexpr interface_kcom_ns::IDC_NamedGUID kContextRecord = {main_ns::kcom_ns::T_GetBase::kId.guid,
+                                                            "rzlibbase::T_BaseContext"};
+
+class T_BaseContext : public kcom::TComponent<T_BaseContext, main_ns::kcom_ns::T_GetBase> {
+ public:
+  static const interface_kcom_ns::IDC_NamedGUID& ClassRecord() { return kContextRecord; }
+  static kcom::T_ClassLock& ClassLock() { return g_context_lock; }
+  main_ns::T_Base* GetBase() override { return RzLibBase_Base(); }
+};
+
+}  // namespace
+
+extern "C" RZLIBBASE_API main_ns::T_Base* RzLibBase_Base(void) {
+  static main_ns::T_Base base;
+  return &base;
+}
+
+extern "C" RZLIBBASE_API interface_kcom_ns::IDC_Unknown* RzLibBase_NewBaseContext(void) {
+  T_BaseContext* context = T_BaseContext::MakeObject();
+  return context != nullptr ? context->Unknown() : nullptr;
+}
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) DisableThreadLibraryCalls(instance);

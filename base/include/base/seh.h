@@ -23,6 +23,12 @@ using ExceptionFilter = LONG (*)(EXCEPTION_POINTERS* pointers);
 // its place with SetEntryFilter.
 LONG EntryExceptionFilter(EXCEPTION_POINTERS* pointers);
 
+// The filter of a program's main guard: the entry filter decides, and once
+// it has taken the exception the process ends at once with exit code 1,
+// inside the filter, before anything unwinds: the cleanups of the frames in
+// between would run in a process whose state is no longer known.
+LONG ReportAndEndProcess(EXCEPTION_POINTERS* pointers);
+
 // Puts another filter in the crash reporter's place for every guard that
 // uses the entry filter; answers the previous one. Null restores the crash
 // reporter.

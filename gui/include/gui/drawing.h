@@ -150,6 +150,25 @@ class IDC_LabelLayout {
   bool Stacked() const { return (placement & (kLabelTextAbove | kLabelImageAbove)) != 0; }
 };
 
+// A one-pixel solid pen selected into a DC for a scope, then deleted.
+class IDC_PenScope {
+ public:
+  IDC_PenScope(HDC dc, COLORREF colour) : dc_(dc), pen_(CreatePen(PS_SOLID, 1, colour)) {
+    old_ = SelectObject(dc_, pen_);
+  }
+  ~IDC_PenScope() {
+    SelectObject(dc_, old_);
+    DeleteObject(pen_);
+  }
+  IDC_PenScope(const IDC_PenScope&) = delete;
+  IDC_PenScope& operator=(const IDC_PenScope&) = delete;
+
+ private:
+  HDC dc_;
+  HPEN pen_;
+  HGDIOBJ old_;
+};
+
 // 12 pixels per indent level.
 constexpr int32_t kIndentPixels = 12;
 

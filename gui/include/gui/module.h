@@ -15,6 +15,10 @@ namespace intui_gui {
 // The module's instance handle (the program or the library).
 HINSTANCE ModuleInstance();
 
+// The common controls, initialised once per module (the first edit field or
+// tooltip control).
+void InitCommonControlsOnce();
+
 // A class name buffer and whether the class is registered.
 struct IDC_ClassName {
   char name[48];

@@ -131,7 +131,8 @@ class IDC_NativeWindow : public IDC_NativeGadget {
   virtual void CentreWindow(int32_t mode);
   // Answers the previous state (0 arrow, 1 wait, 2 starting).
   virtual int32_t SetBusyCursor(int32_t state);
-  // Menus are built by the menu library; this window keeps the handle.
+  // The root (an IDC_MenuEntry) of the window's menu bar, or null for none;
+  // the bar is built from it at once.
   virtual int64_t SetMenu(void* root);
   // Interval in microseconds; 0 stops nothing and starts nothing.
   virtual void SetTimer(int32_t interval_us);

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <new>
 #include <string>
 
 namespace Korval::Tessark {
@@ -57,6 +58,21 @@ HRESULT Guarded(const SourceLocation& catcher, Body&& body) {
     return body();
   } catch (IException* exception) {
     return FinishCaughtException(catcher, exception);
+  }
+}
+
+// Logs an allocation failure of the standard library at `catcher` and
+// answers E_OUTOFMEMORY.
+HRESULT FinishOutOfMemory(const SourceLocation& catcher);
+
+// Guarded for operations whose containers allocate: an allocation failure
+// answers E_OUTOFMEMORY instead of leaving as a C++ exception into a host.
+template <class Body>
+HRESULT GuardedAlloc(const SourceLocation& catcher, Body&& body) {
+  try {
+    return Guarded(catcher, body);
+  } catch (const std::bad_alloc&) {
+    return FinishOutOfMemory(catcher);
   }
 }
 

@@ -8,7 +8,7 @@
 //   static T_ClassLock& ClassLock();   (one per class, or one per library)
 //   static constexpr bool kAnswersClassId;  (optional, default true)
 //   int32_t QueryFurther(const IDC_GUID& id, IDC_Unknown** out);  (optional)
-// and is made with TComponent::New(...).
+// and is made with TComponent::MakeObject(...).
 #ifndef KCOM_COMPONENT_H_
 #define KCOM_COMPONENT_H_
 
@@ -120,7 +120,7 @@ class TComponent : public Primary, public Further... {
   // A new object with count 1 owned by the caller, made under the class
   // lock; null when it cannot be allocated.
   template <class... Args>
-  static Class* New(Args&&... args) {
+  static Class* MakeObject(Args&&... args) {
     T_ClassLockScope scope(Class::ClassLock());
     Class* object = new (std::nothrow) Class(std::forward<Args>(args)...);
     if (object != nullptr) object->AddRef();
@@ -203,7 +203,7 @@ class TGuiMaker : public TComponent<TGuiMaker<Tag>, main_ns::kcom_ns::T_MakeGui>
 
   // The answer to a factory query: *out is the new maker, or null with -1.
   static int32_t Answer(IDC_Unknown* model, MakeFunction make, IDC_Unknown** out) {
-    TGuiMaker* maker = TGuiMaker::New(model, make);
+    TGuiMaker* maker = TGuiMaker::MakeObject(model, make);
     *out = maker != nullptr ? maker->Unknown() : nullptr;
     return maker != nullptr ? 0 : -1;
   }

@@ -1,0 +1,164 @@
+// The lists through which a tab and a tab item hand out their children (one
+// family over the owner's list container), and the lists of what can be
+// added. A child list holds one reference on its owner and one on the
+// container; every element it hands out is bound to the owner first.
+#include "components.h"
+#include "kcom/tree_interfaces.h"
+#include "multi_data_value.h"
+#include "spfgui/panel_interfaces.h"
+#include "veltratandem/tandem_components.h"
+#include "vocabulary.h"
+
+namespace spfgui_ns {
+namespace {
+
+using apputil_ns::libkcom_ns::T_ContainerSmartVec;
+using apputil_ns::libkcom_ns::T_ContainerVecEdit;
+using interface_kcom_ns::IDC_GUID;
+using interface_kcom_ns::IDC_NamedGUID;
+using interface_kcom_ns::IDC_Unknown;
+
+// Binds the element to the owner under the key both lists use.
+void BindToListOwner(IDC_Unknown* element, IDC_Unknown* owner) {
+  if (IDC_AutoSPtr<main_ns::kcom_ns::T_Bind> bind = kcom::QueryAs<main_ns::kcom_ns::T_Bind>(element))
+    bind->Bind(&main_ns::kcom_ns::T_SpfGuiTab::kId.guid, owner);
+}
+
+template <class Class, class Interface>
+class TChildList : public kcom::TComponent<Class, Interface> {
+ public:
+  TChildList(IDC_Unknown* owner, IDC_Unknown* container)
+      : owner_(kcom::Share(owner)), container_(kcom::Share(container)) {}
+
+  static const IDC_NamedGUID& ClassRecord() { return Interface::kId; }
+
+  int32_t Count() override {
+    IDC_AutoSPtr<T_ContainerSmartVec> vector = Vector();
+    return vector ? vector->Count() : -1;
+  }
+  bool Get(uint32_t index, IDC_Unknown** out) override {
+    IDC_AutoSPtr<T_ContainerSmartVec> vector = Vector();
+    if (!vector || out == nullptr) return false;
+    IDC_Unknown* element = nullptr;
+    vector->Get(&element, index);
+    if (element == nullptr) return false;
+    BindToListOwner(element, owner_.Get());
+    *out = element;
+    return true;
+  }
+  bool Remove(uint32_t index) override {
+    IDC_AutoSPtr<T_ContainerVecEdit> edit = kcom::QueryAs<T_ContainerVecEdit>(container_.Get());
+    return edit && edit->Remove(nullptr, index, 1) != 0;
+  }
+  bool Move(uint32_t from, uint32_t to) override {
+    IDC_AutoSPtr<T_ContainerVecEdit> edit = kcom::QueryAs<T_ContainerVecEdit>(container_.Get());
+    return edit && edit->Move(nullptr, from, to, 1) == 1;
+  }
+
+ protected:
+  IDC_AutoSPtr<T_ContainerSmartVec> Vector() { return kcom::QueryAs<T_ContainerSmartVec>(container_.Get()); }
+
+  // Appends the element with a reference of the container's own; the
+  // caller's creation reference goes to *out (bound to the owner) when
+  // asked for, else it is dropped. False when the container refuses.
+  bool AppendAndHandOut(IDC_AutoSPtr<IDC_Unknown> element, IDC_Unknown** out) {
+    IDC_AutoSPtr<T_ContainerSmartVec> vector = Vector();
+    if (!vector || !element || vector->Append(kcom::Share(element.Get())) == 0) return false;
+    if (out != nullptr) {
+      BindToListOwner(element.Get(), owner_.Get());
+      *out = element.Detach();
+    }
+    return true;
+  }
+
+  IDC_AutoSPtr<IDC_Unknown> owner_;
+  IDC_AutoSPtr<IDC_Unknown> container_;
+};
+
+kcom::T_ClassLock g_gadget_list_lock;
+
+class T_GadgetList : public TChildList<T_GadgetList, main_ns::kcom_ns::T_SpfGuiGadgetList> {
+ public:
+  using TChildList::TChildList;
+  static kcom::T_ClassLock& ClassLock() { return g_gadget_list_lock; }
+
+  int32_t QueryFurther(const IDC_GUID& id, IDC_Unknown** out) {
+    return container_ && container_->QueryInterface(&id, out) == 0 ? 0 : -1;
+  }
+
+  // The gadget is made through the library factory and reads its preset
+  // from a multi data value.
+  bool New(IDC_Unknown** out, int32_t preset) override {
+    if (!Vector()) return false;
+    T_MultiDataValue* made_value = T_MultiDataValue::MakeObject();
+    if (made_value == nullptr) return false;
+    IDC_AutoSPtr<IDC_Unknown> value(made_value->Unknown());
+    static_cast<libkcom_ns::T_32BitValue*>(made_value)->Set(preset, nullptr);
+    IDC_Unknown* gadget = nullptr;
+    Veltra_QKCom_aaa(&libspfgui::lib_ns::GUID_Prv_SpfGuiEpVumComA.guid, &gadget, value.Get());
+    return AppendAndHandOut(IDC_AutoSPtr<IDC_Unknown>(gadget), out);
+  }
+};
+
+kcom::T_ClassLock g_tab_item_list_lock;
+
+class T_TabItemList : public TChildList<T_TabItemList, main_ns::kcom_ns::T_SpfGuiTabItemList> {
+ public:
+  using TChildList::TChildList;
+  static kcom::T_ClassLock& ClassLock() { return g_tab_item_list_lock; }
+
+  // The container first, then the owner (the tab).
+  int32_t QueryFurther(const IDC_GUID& id, IDC_Unknown** out) {
+    if (container_ && container_->QueryInterface(&id, out) == 0) return 0;
+    return owner_ && owner_->QueryInterface(&id, out) == 0 ? 0 : -1;
+  }
+
+  bool New(IDC_Unknown** out) override { return AppendAndHandOut(IDC_AutoSPtr<IDC_Unknown>(NewTabItem()), out); }
+};
+
+kcom::T_ClassLock g_avail_gadget_lock;
+
+class T_AvailGadgetList : public kcom::TComponent<T_AvailGadgetList, main_ns::kcom_ns::T_SpfGuiAvailGadgetList> {
+ public:
+  static const IDC_NamedGUID& ClassRecord() { return main_ns::kcom_ns::T_SpfGuiAvailGadgetList::kId; }
+  static kcom::T_ClassLock& ClassLock() { return g_avail_gadget_lock; }
+
+  int32_t Count() override { return kPresetCount; }
+  bool GetName(int32_t preset, char* buffer, int32_t size) override { return PresetName(preset, buffer, size); }
+  bool GetMenuText(int32_t preset, char* buffer, int32_t size) override {
+    return PresetMenuText(preset, buffer, size);
+  }
+};
+
+kcom::T_ClassLock g_avail_tab_item_lock;
+
+class T_AvailTabItemList
+    : public kcom::TComponent<T_AvailTabItemList, main_ns::kcom_ns::T_SpfGuiAvailTabItemList> {
+ public:
+  static const IDC_NamedGUID& ClassRecord() { return main_ns::kcom_ns::T_SpfGuiAvailTabItemList::kId; }
+  static kcom::T_ClassLock& ClassLock() { return g_avail_tab_item_lock; }
+
+  int32_t Count() override { return 0; }
+};
+
+template <class List, class... Args>
+bool HandOutNew(IDC_Unknown** out, Args... args) {
+  if (out == nullptr) return false;
+  List* list = List::MakeObject(args...);
+  if (list == nullptr) return false;
+  *out = list->Unknown();
+  return true;
+}
+
+}  // namespace
+
+bool NewGadgetList(IDC_Unknown* owner, IDC_Unknown* container, IDC_Unknown** out) {
+  return HandOutNew<T_GadgetList>(out, owner, container);
+}
+bool NewTabItemList(IDC_Unknown* owner, IDC_Unknown* container, IDC_Unknown** out) {
+  return HandOutNew<T_TabItemList>(out, owner, container);
+}
+bool NewAvailGadgetList(IDC_Unknown** out) { return HandOutNew<T_AvailGadgetList>(out); }
+bool NewAvailTabItemList(IDC_Unknown** out) { return HandOutNew<T_AvailTabItemList>(out); }
+
+}  // namespace spfgui_ns

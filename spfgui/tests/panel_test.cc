@@ -1,0 +1,266 @@
+// A panel built through the companion: tabs, tab items and gadgets in the
+// stand-in list containers, what they write into the tree, their binding
+// and forwarding, the references they leave behind, and a saved panel opened
+// again by a new tab in a second process.
+#include <windows.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "base/handles.h"
+#include "gtest/gtest.h"
+#include "panel_support.h"
+#include "rzlibbase/base_context.h"
+#include "veltratandem/tandem_controls.h"
+#include "veltratandem/veltratandem.h"
+
+namespace {
+
+using namespace panel_test;
+using main_ns::kcom_ns::T_SpfGuiGadgetList;
+using main_ns::kcom_ns::T_SpfGuiTab;
+using main_ns::kcom_ns::T_SpfGuiTabItem;
+using main_ns::kcom_ns::T_SpfGuiTabItemList;
+
+uint32_t CountOf(IDC_Unknown* object) {
+  object->AddRef();
+  return object->Release();
+}
+
+// One panel: a tab with a base on a node of its own, its item list.
+class PanelTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(Veltra_OpenLibrary_ys(nullptr, "Mirelanta40SpfGuiexp"), nullptr);
+    live_before_ = VeltraTandem_LiveComponents();
+    node_ = std::string("/") + testing::UnitTest::GetInstance()->current_test_info()->name();
+    Ref context(RzLibBase_NewBaseContext());
+    tab_ = Make(kcom_ns::GUID_SpfGuiTab, context.Get());
+    ASSERT_TRUE(tab_);
+    // The context was asked and let go.
+    EXPECT_EQ(CountOf(context.Get()), 1u);
+    storage_ = As<veltra_ns::T_ObjectInstance>(tab_);
+    ASSERT_TRUE(storage_);
+    ASSERT_TRUE(storage_->Create(nullptr, nullptr, nullptr, node_.c_str()));
+    items_ = Out([&](IDC_Unknown** out) { As<T_SpfGuiTab>(tab_)->GetTabItemList(out); });
+    item_list_ = As<T_SpfGuiTabItemList>(items_);
+    ASSERT_TRUE(item_list_);
+  }
+  void TearDown() override {
+    item_list_.Reset();
+    items_.Reset();
+    if (storage_) storage_->Close();
+    storage_.Reset();
+    tab_.Reset();
+    Veltra_Remove_tpsi(nullptr, nullptr, node_.c_str(), 1);
+  }
+
+  // A new item with the title and gadgets from the presets.
+  Ref AddItem(const char* title, std::initializer_list<int32_t> presets) {
+    Ref item = Out([&](IDC_Unknown** out) { item_list_->New(out); });
+    IDC_AutoSPtr<T_SpfGuiTabItem> page = As<T_SpfGuiTabItem>(item);
+    EXPECT_TRUE(page && page->SetTitle(title));
+    Ref gadgets = Out([&](IDC_Unknown** out) { page->GetGadgetList(out); });
+    for (int32_t preset : presets) EXPECT_TRUE(As<T_SpfGuiGadgetList>(gadgets)->New(nullptr, preset)) << preset;
+    return item;
+  }
+  Ref GadgetsOf(const Ref& item) {
+    return Out([&](IDC_Unknown** out) { As<T_SpfGuiTabItem>(item)->GetGadgetList(out); });
+  }
+  Ref GadgetAt(const Ref& gadgets, uint32_t index) {
+    return Out([&](IDC_Unknown** out) { As<T_SpfGuiGadgetList>(gadgets)->Get(index, out); });
+  }
+
+  int live_before_ = 0;
+  std::string node_;
+  Ref tab_;
+  IDC_AutoSPtr<veltra_ns::T_ObjectInstance> storage_;
+  Ref items_;
+  IDC_AutoSPtr<T_SpfGuiTabItemList> item_list_;
+};
+
+TEST_F(PanelTest, GadgetsWriteTheirPresetsSettings) {
+  Ref first = AddItem("Rotation", {11, 3});
+  Ref second = AddItem("Plain", {0, 1});
+  EXPECT_EQ(item_list_->Count(), 2);
+  const struct {
+    Ref* item;
+    uint32_t index;
+    const char* group;
+    const char* attr;
+    const char* kind;
+    const char* level_index;
+  } cases[] = {
+      {&first, 0, "transform-A", "transXY,rotZ,adjustSize", "3", "0"},
+      {&first, 1, "overlay-A", "", "8", "0"},
+      {&second, 0, "image-A", "", "(none)", "(none)"},
+      {&second, 1, "transform-A", "", "(none)", "(none)"},
+  };
+  for (const auto& c : cases) {
+    Ref gadget = GadgetAt(GadgetsOf(*c.item), c.index);
+    ASSERT_TRUE(gadget) << c.group;
+    kcom::IteratorHolder node(As<veltra_ns::T_AllocIterator>(gadget)->AllocIterator());
+    EXPECT_EQ(ReadText(node.get(), "settings/gadget"), c.group);
+    EXPECT_EQ(ReadText(node.get(), "settings/attr"), c.attr);
+    int value = 0;
+    const std::string kind =
+        Veltra_Read32Bit_tpsi(node.get(), nullptr, "settings/kind", &value) ? std::to_string(value) : "(none)";
+    const std::string index =
+        Veltra_Read32Bit_tpsi(node.get(), nullptr, "settings/index", &value) ? std::to_string(value) : "(none)";
+    EXPECT_EQ(kind, c.kind) << c.group;
+    EXPECT_EQ(index, c.level_index) << c.group;
+  }
+  // The item's title is stored as its key.
+  kcom::IteratorHolder tab_node(Veltra_AllocIterator_tps(nullptr, nullptr, node_.c_str()));
+  char title[64];
+  EXPECT_TRUE(As<T_SpfGuiTabItem>(first)->GetTitle(title, sizeof(title)));
+  EXPECT_STREQ(title, "Rotation");
+
+  // Made without a context: no preset, no "settings".
+  Ref loose = Make(libspfgui::lib_ns::GUID_Prv_SpfGuiEpVumComA, nullptr);
+  const std::string loose_node = node_ + "-loose";
+  ASSERT_TRUE(As<veltra_ns::T_ObjectInstance>(loose)->Create(nullptr, nullptr, nullptr, loose_node.c_str()));
+  EXPECT_EQ(Veltra_IsExists_tps(nullptr, nullptr, (loose_node + "/settings").c_str()), 0);
+  EXPECT_EQ(Veltra_IsExists_tps(nullptr, nullptr, loose_node.c_str()), 1);
+  Veltra_Remove_tpsi(nullptr, nullptr, loose_node.c_str(), 1);
+}
+
+TEST_F(PanelTest, ChildrenAnswerTheTabsBaseThroughTheirOwners) {
+  Ref item = AddItem("Page", {11});
+  Ref gadget = GadgetAt(GadgetsOf(item), 0);
+  main_ns::T_Base* const base = RzLibBase_Base();
+  EXPECT_EQ(As<main_ns::kcom_ns::T_GetBase>(tab_)->GetBase(), base);
+  // The list forwards to the tab when the container refuses.
+  ASSERT_TRUE(As<main_ns::kcom_ns::T_GetBase>(items_));
+  EXPECT_EQ(As<main_ns::kcom_ns::T_GetBase>(items_)->GetBase(), base);
+  // gadget -> its item -> the tab.
+  ASSERT_TRUE(As<main_ns::kcom_ns::T_GetBase>(gadget));
+  EXPECT_EQ(As<main_ns::kcom_ns::T_GetBase>(gadget)->GetBase(), base);
+  // The tab's storage is its container's.
+  IDC_AutoSPtr<veltra_ns::T_ObjectInstance> tab_storage = As<veltra_ns::T_ObjectInstance>(tab_);
+  interface_kcom_ns::IDC_NamedGUID record = {};
+  tab_storage->ReadGuid(&record);
+  EXPECT_STREQ(record.name, "libkcom_ns::GUID_VeltraItcContainer");
+  // Factories only with a base.
+  Ref maker = Out([&](IDC_Unknown** out) { tab_->QueryInterface(&kcom_ns::GUID_ModelSettings.guid, out); });
+  EXPECT_TRUE(maker);
+  Ref no_base = Make(kcom_ns::GUID_SpfGuiTab, nullptr);
+  IDC_Unknown* const mark = reinterpret_cast<IDC_Unknown*>(0x99);
+  IDC_Unknown* out = mark;
+  EXPECT_EQ(no_base->QueryInterface(&kcom_ns::GUID_ModelSettings.guid, &out), -1);
+  EXPECT_EQ(out, mark);
+  EXPECT_FALSE(As<T_SpfGuiTab>(no_base)->GetTabItemList(&out));
+  // Bound later to a base, it has one.
+  Ref context(RzLibBase_NewBaseContext());
+  EXPECT_EQ(As<main_ns::kcom_ns::T_Bind>(no_base)->Bind(&kcom_ns::GUID_MainBase.guid, context.Get()), 0);
+  EXPECT_EQ(As<main_ns::kcom_ns::T_GetBase>(no_base)->GetBase(), base);
+  EXPECT_EQ(As<main_ns::kcom_ns::T_Bind>(no_base)->Bind(&T_SpfGuiTab::kId.guid, context.Get()), -1);
+}
+
+TEST_F(PanelTest, FetchingAnElementTwiceBindsItOnce) {
+  AddItem("Page", {});
+  Ref first = Out([&](IDC_Unknown** out) { item_list_->Get(0, out); });
+  const uint32_t tab_count = CountOf(tab_.Get());
+  Ref again = Out([&](IDC_Unknown** out) { item_list_->Get(0, out); });
+  EXPECT_EQ(first.Get(), again.Get());
+  EXPECT_EQ(CountOf(tab_.Get()), tab_count);
+  IDC_Unknown* out = nullptr;
+  EXPECT_FALSE(item_list_->Get(1, &out));
+  EXPECT_FALSE(item_list_->Move(0, 1));
+  EXPECT_FALSE(item_list_->Remove(1));
+}
+
+TEST_F(PanelTest, AGadgetMadeWithoutOutIsHeldByTheListAlone) {
+  Ref item = AddItem("Page", {3});
+  Ref gadget = GadgetAt(GadgetsOf(item), 0);
+  // The container's reference and ours: no creation reference left over.
+  EXPECT_EQ(CountOf(gadget.Get()), 2u);
+}
+
+TEST_F(PanelTest, CloseBreaksTheCyclesAndNothingStaysAlive) {
+  {
+    Ref item = AddItem("Page", {11, 3});
+    Ref gadget = GadgetAt(GadgetsOf(item), 1);
+    Ref avail = Out([&](IDC_Unknown** out) { As<T_SpfGuiTabItem>(item)->GetAvailGadgetList(out); });
+    EXPECT_EQ(As<main_ns::kcom_ns::T_SpfGuiAvailGadgetList>(avail)->Count(), 20);
+    Ref avail_items = Out([&](IDC_Unknown** out) { As<T_SpfGuiTab>(tab_)->GetAvailTabItemList(out); });
+    EXPECT_EQ(As<main_ns::kcom_ns::T_SpfGuiAvailTabItemList>(avail_items)->Count(), 0);
+    // One tab container, one item container.
+    EXPECT_EQ(VeltraTandem_LiveComponents(), live_before_ + 2);
+  }
+  item_list_.Reset();
+  items_.Reset();
+  EXPECT_TRUE(storage_->Close());
+  storage_.Reset();
+  tab_.Reset();
+  EXPECT_EQ(VeltraTandem_LiveComponents(), live_before_);
+}
+
+TEST(LoosePanelTest, WithoutNodeOrContainerTitlesFailAndListsAreEmpty) {
+  ASSERT_NE(Veltra_OpenLibrary_ys(nullptr, "Mirelanta40SpfGuiexp"), nullptr);
+  Ref item = Make(libspfgui::lib_ns::GUID_Prv_SpfGuiTabItem, nullptr);
+  IDC_AutoSPtr<T_SpfGuiTabItem> page = As<T_SpfGuiTabItem>(item);
+  char title[16] = "x";
+  EXPECT_FALSE(page->GetTitle(title, sizeof(title)));
+  EXPECT_FALSE(page->SetTitle("Page"));
+  Ref gadgets = Out([&](IDC_Unknown** out) { page->GetGadgetList(out); });
+  ASSERT_TRUE(gadgets);
+  EXPECT_EQ(As<T_SpfGuiGadgetList>(gadgets)->Count(), -1);
+  EXPECT_FALSE(As<T_SpfGuiGadgetList>(gadgets)->New(nullptr, 3));
+  // A container that cannot be made fails the item's Create; its node stays.
+  VeltraTandem_FailCall("tandem.QKCom", 1);
+  EXPECT_FALSE(As<veltra_ns::T_ObjectInstance>(item)->Create(nullptr, nullptr, nullptr, "/loose-item"));
+  VeltraTandem_FailCall(nullptr, 0);
+  EXPECT_TRUE(page->SetTitle("Page"));
+  EXPECT_TRUE(As<veltra_ns::T_ObjectInstance>(item)->Close());
+  Veltra_Remove_tpsi(nullptr, nullptr, "/loose-item", 1);
+}
+
+// The report the panel tool writes for a saved panel.
+std::vector<std::string> OpenInSecondProcess(const std::string& stream, const std::string& report) {
+  const std::string tool = SPFGUI_PANEL_TOOL_PATH;
+  std::string command = "\"" + tool + "\" \"" + stream + "\" \"" + report + "\"";
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process = {};
+  // The second process shows the panel in the test language.
+  SetEnvironmentVariableA("PHRASEL_LANGUAGE", "deutsch");
+  const BOOL started =
+      CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process);
+  SetEnvironmentVariableA("PHRASEL_LANGUAGE", nullptr);
+  EXPECT_TRUE(started) << GetLastError();
+  if (!started) return {};
+  T_Handle child(process.hProcess);
+  T_Handle thread(process.hThread);
+  EXPECT_EQ(WaitForSingleObject(child.get(), 60000), WAIT_OBJECT_0);
+  DWORD exit_code = 99;
+  GetExitCodeProcess(child.get(), &exit_code);
+  EXPECT_EQ(exit_code, 0u);
+  std::vector<std::string> lines;
+  std::ifstream in(report, std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+TEST_F(PanelTest, ASavedPanelOpensInANewProcessWithItsOrder) {
+  AddItem("Rotation", {11, 3});
+  AddItem("Zweite", {0, 1, 5});
+  EXPECT_TRUE(item_list_->Move(0, 1));
+  char temp[MAX_PATH];
+  GetTempPathA(sizeof(temp), temp);
+  const std::string stream = std::string(temp) + "panel-" + std::to_string(GetCurrentProcessId()) + ".strm";
+  const std::string report = stream + ".txt";
+  ASSERT_EQ(Veltra_Save_tpsss(nullptr, nullptr, node_.c_str(), stream.c_str(), "panel"), 1) << Veltra_LastError();
+  const std::vector<std::string> expected = {
+      "items 2",          "item Zweite 3",      "gadget image-A",   "gadget transform-A", "gadget image-A",
+      "item Drehung 2", "gadget transform-A", "gadget overlay-A",
+  };
+  EXPECT_EQ(OpenInSecondProcess(stream, report), expected);
+  DeleteFileA(stream.c_str());
+  DeleteFileA(report.c_str());
+}
+
+}  // namespace
