@@ -19,7 +19,7 @@ const IDC_NamedGUID& T_ElementSet::ClassRecord() {
   return record;
 }
 
-T_Ref<T_ElementSet> CreateElementSet() { return T_Ref<T_ElementSet>(T_ElementSet::New()); }
+T_Ref<T_ElementSet> CreateElementSet() { return T_Ref<T_ElementSet>(T_ElementSet::MakeObject()); }
 
 T_ElementSet::~T_ElementSet() { Clear(); }
 

@@ -39,7 +39,7 @@ class ElementSetTest : public testing::Test {
   // A set of hits with the given depths; hit i answers info 100 * i.
   void Fill(const std::vector<float>& depths) {
     for (float d : depths) {
-      T_TestHit* hit = T_TestHit::New();
+      T_TestHit* hit = T_TestHit::MakeObject();
       hit->depth = d;
       hit->info = 100 * hits_.size();
       hit->seen = &seen_;
@@ -53,7 +53,7 @@ class ElementSetTest : public testing::Test {
     return out;
   }
 
-  T_Ref<T_TestHit> element_{T_TestHit::New()};
+  T_Ref<T_TestHit> element_{T_TestHit::MakeObject()};
   std::vector<T_Ref<T_TestHit>> hits_;
   std::vector<uint64_t> seen_;
   T_Ref<T_ElementSet> set_ = CreateElementSet();
@@ -112,7 +112,7 @@ TEST_F(ElementSetTest, ItemsHoldBothReferencesUntilTheyGo) {
 
 TEST_F(ElementSetTest, RemovingAMissingHitIsLoggedAndChangesNothing) {
   Fill({1});
-  T_Ref<T_TestHit> stranger(T_TestHit::New());
+  T_Ref<T_TestHit> stranger(T_TestHit::MakeObject());
   Logger_ClearRecords();
   set_->Remove(stranger.Get());
   EXPECT_EQ(set_->Count(), 1);
@@ -245,7 +245,7 @@ class T_FakeChild : public kcom::TComponent<T_FakeChild, IDC_GroupChild> {
 class TransformGroupTest : public testing::Test {
  protected:
   T_FakeChild* Child(const std::string& name, int32_t key) {
-    T_FakeChild* child = T_FakeChild::New();
+    T_FakeChild* child = T_FakeChild::MakeObject();
     child->name = name;
     child->key = key;
     child->log = &log_;

@@ -31,7 +31,7 @@ const IDC_NamedGUID& T_SceneDocument::ClassRecord() {
   return record;
 }
 
-T_Ref<T_SceneDocument> T_SceneDocument::Create() { return T_Ref<T_SceneDocument>(New()); }
+T_Ref<T_SceneDocument> T_SceneDocument::Create() { return T_Ref<T_SceneDocument>(MakeObject()); }
 
 T_SceneDocument::T_SceneDocument() {
   // The colour is written first and then reset with the whole state.
