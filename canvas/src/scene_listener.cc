@@ -49,6 +49,10 @@ void T_Listener::Release() {
   enabled_ = false;
 }
 
+void T_Listener::Unpin() {
+  if (--count_ == 0) delete this;
+}
+
 int32_t T_Listener::Dispatch(T_CanvasEvent* event) {
   if (in_dispatch_ || !enabled_ || event == nullptr) return 0;
   ++count_;
@@ -167,11 +171,23 @@ void T_EventListenerList::DetachAll() {
 }
 
 int32_t T_EventListenerList::Dispatch(T_CanvasEvent* event) {
-  for (Node* n = head_; n != nullptr;) {
-    // The record may end inside its dispatch and take its node with it.
-    Node* next = n->next;
-    if (const int32_t answer = n->listener->Dispatch(event)) return answer;
-    n = next;
+  if (head_ == nullptr) return 0;
+  // A callback may release its own record or any other: each record is held
+  // while the one before it is asked, so the walk never reaches a freed node.
+  T_Listener* current = head_->listener;
+  current->Pin();
+  while (current != nullptr) {
+    Node* node = head_;
+    while (node != nullptr && node->listener != current) node = node->next;
+    T_Listener* next = node != nullptr && node->next != nullptr ? node->next->listener : nullptr;
+    if (next != nullptr) next->Pin();
+    const int32_t answer = current->Dispatch(event);
+    current->Unpin();
+    if (answer != 0) {
+      if (next != nullptr) next->Unpin();
+      return answer;
+    }
+    current = next;
   }
   return 0;
 }

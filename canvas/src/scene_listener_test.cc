@@ -88,6 +88,15 @@ TEST_F(ListenerTest, AReleaseInsideTheOwnCallbackCompletesAfterIt) {
   EXPECT_EQ(Offer(kRawKey), (std::vector<std::string>{"other"}));
 }
 
+TEST_F(ListenerTest, AReleaseOfTheNextRecordInsideACallbackIsCompletedSafely) {
+  Raw("a", 2.0);
+  T_Listener* next = T_FilteredListener::CreateRawKey(&list_, Record, const_cast<char*>("b"), 1.0, nullptr);
+  Raw("c", 0.0);
+  calls_.release_inside = next;
+  EXPECT_EQ(Offer(kRawKey), (std::vector<std::string>{"a", "disabled", "c"}));
+  EXPECT_EQ(Offer(kRawKey), (std::vector<std::string>{"a", "c"}));
+}
+
 TEST_F(ListenerTest, AReleaseOutsideADispatchDestroysTheRecordAtOnce) {
   T_Listener* gone = T_Listener::Create(&list_, Record, const_cast<char*>("gone"));
   gone->Release();

@@ -54,6 +54,12 @@ class T_Listener {
   virtual int32_t Answer(int32_t result) const { return result != 0 ? 1 : 0; }
 
  private:
+  friend class T_EventListenerList;
+  // Keeps the record (and so its node) alive across another record's
+  // callback, which may release it.
+  void Pin() { ++count_; }
+  void Unpin();
+
   double priority_;
   int32_t count_ = 1;
   T_EventListenerList* owner_;
