@@ -55,7 +55,7 @@ void QlRefreshProjectInfo(const T_QlLib& lib, QlInstanceHandle instance, QlPrjIn
 
 int32_t QlRunRenderPass(const T_QlLib& lib, QlInstanceHandle instance, const QlRenderPass& pass) {
   if (!instance) return 0;
-  lib.Call(&QlEntryTable::Ql_BeginRenderDef_h, instance);
+  if (pass.beginDefinition) lib.Call(&QlEntryTable::Ql_BeginRenderDef_h, instance);
   // Each step's answer; a refusal ends the pass only where the host asks so.
   bool refused = false;
   auto step = [&](int32_t answer) {

@@ -400,6 +400,9 @@ STANDIN_EXPORT int32_t Ql_Render_h(void* handle) {
   const int32_t kind = Setting(4);
   int32_t result = 0;
   std::string top = "none";
+  // "RenderFault": the render faults inside the library, as a broken picture
+  // could make it.
+  if (Failing("RenderFault")) *static_cast<volatile int*>(nullptr) = 1;
   if (instance && instance->loaded && instance->output.set && instance->input[0].set &&
       !Failing("Ql_Render_h")) {
     const Image& out = instance->output;

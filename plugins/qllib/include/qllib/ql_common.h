@@ -33,6 +33,9 @@ struct QlRenderPass {
   bool sendEffectKind = true;
   // Some hosts' plug-ins describe the output before the inputs.
   bool outputFirst = false;
+  // False: the pass opens no render definition (a host output without
+  // pixels); the timing and the render are still sent.
+  bool beginDefinition = true;
   // Where the timing gives the position as a fraction of the effect: the
   // plug-in's cache of the project information. When its mask is 0 the pass
   // asks it with `projectInfoMask` before the timing, and the timing's time
