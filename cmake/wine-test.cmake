@@ -12,7 +12,9 @@ set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 9
 
 # base_add_wine_test(<name> <target> [UNMANAGED_WINDOWS] [args...] [ENVIRONMENT VAR=value...])
 # UNMANAGED_WINDOWS: a setup step first marks the program's windows unmanaged
-# in the build's prefix (unmanaged-windows.sh; one registry writer at a time).
+# in the build's prefix (unmanaged-windows.sh; one registry writer at a time),
+# and the program has the display to itself among the programs that read
+# their windows back from the screen (lock "display").
 function(base_add_wine_test name target)
   cmake_parse_arguments(T "UNMANAGED_WINDOWS" "" "ENVIRONMENT" ${ARGN})
   add_test(NAME ${name} COMMAND ${target} ${T_UNPARSED_ARGUMENTS})
@@ -24,6 +26,7 @@ function(base_add_wine_test name target)
     set_tests_properties(${name}_unmanaged_windows PROPERTIES
       FIXTURES_SETUP ${name}_windows FIXTURES_REQUIRED wine_prefix RESOURCE_LOCK wine_registry TIMEOUT 120)
     list(APPEND fixtures ${name}_windows)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK display)
   endif()
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "GTEST_OUTPUT=xml:${_results_dir}${name}.xml;${T_ENVIRONMENT}"
