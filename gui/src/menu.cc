@@ -459,8 +459,10 @@ LRESULT CALLBACK MenuOwnerProc(HWND window, UINT message, WPARAM wparam, LPARAM 
   return DefWindowProcA(window, message, wparam, lparam);
 }
 
-// The popup's position and track flags from the gadget's window rectangle.
-void PopupPosition(int32_t flags, HWND gadget, int* x, int* y, UINT* track) {
+}  // namespace
+
+void PopupMenuPosition(int32_t flags, HWND gadget, const POINT* offset, int* x, int* y,
+                       UINT* track) {
   RECT rect{};
   GetWindowRect(gadget, &rect);
   *x = (flags & kPopupAtRight) ? rect.right
@@ -495,7 +497,13 @@ void PopupPosition(int32_t flags, HWND gadget, int* x, int* y, UINT* track) {
     *y = cursor.y;
   }
   if (right_align) *track |= TPM_RIGHTALIGN;
+  if (offset != nullptr) {
+    *x += offset->x;
+    *y += offset->y;
+  }
 }
+
+namespace {
 
 // The click or key that closed the menu reaches nobody.
 void DropClosingInput() {
@@ -531,13 +539,18 @@ int32_t PopupMapFlags(int32_t gadget_flags) {
 }
 
 bool TrackNativePopupMenu(IDC_MenuCommandMap* map, IDC_NativeGadget* gadget) {
+  return TrackNativePopupMenuAt(map, gadget, nullptr);
+}
+
+bool TrackNativePopupMenuAt(IDC_MenuCommandMap* map, IDC_NativeGadget* gadget,
+                            const POINT* offset) {
   if (map == nullptr || gadget == nullptr || !map->builder) return false;
   IDC_WindowServices* services = gadget->GetWindowServices();
   if (map->builder->menu == nullptr) return false;
   map->BuildMenu();
   int x = 0, y = 0;
   UINT track = 0;
-  PopupPosition(map->flags, gadget->GetHwnd(), &x, &y, &track);
+  PopupMenuPosition(map->flags, gadget->GetHwnd(), offset, &x, &y, &track);
   HWND owner_window = nullptr;
   if (RegisterMenuBuildClass()) {
     owner_window = CreateWindowExA(WS_EX_TRANSPARENT, MenuOwnerClass()->name, nullptr, 0, 0, 0, 0,

@@ -183,3 +183,45 @@ TEST_F(MenuTest, WindowMenuBarRoutesItsCommands) {
 
 }  // namespace
 }  // namespace intui_gui
+
+namespace intui_gui {
+namespace {
+
+TEST_F(MenuTest, PopupAtAnOffsetFromTheGadgetCorner) {
+  RECT rect;
+  GetWindowRect(anchor_.GetHwnd(), &rect);
+  const POINT offset{15, 40};
+  int x = 0, y = 0, plain_x = 0, plain_y = 0;
+  UINT track = 0, plain_track = 0;
+  PopupMenuPosition(0, anchor_.GetHwnd(), &offset, &x, &y, &track);
+  EXPECT_EQ(x, rect.left + 15);
+  EXPECT_EQ(y, rect.top + 40);
+  PopupMenuPosition(0, anchor_.GetHwnd(), nullptr, &plain_x, &plain_y, &plain_track);
+  EXPECT_EQ(plain_x, rect.left);
+  EXPECT_EQ(plain_y, rect.top);
+  EXPECT_EQ(track, plain_track);
+  EXPECT_EQ(track, static_cast<UINT>(TPM_RETURNCMD | TPM_RIGHTBUTTON));
+
+  // Shown for real: the menu window's corner is there.
+  MenuLog log;
+  Popup popup(&log);
+  RECT menu_rect{};
+  TimedSteps steps({[&menu_rect] {
+                      HWND menu = FindWindowA("#32768", nullptr);
+                      if (menu == nullptr || !IsWindowVisible(menu)) return false;
+                      GetWindowRect(menu, &menu_rect);
+                      return true;
+                    },
+                    Key(VK_ESCAPE)});
+  IDC_MenuCommandMap map;
+  map.builder = IDC_MenuBuilder::Create(&popup.root);
+  map.builder->menu = CreatePopupMenu();
+  EXPECT_FALSE(TrackNativePopupMenuAt(&map, &anchor_, &offset));
+  EXPECT_TRUE(steps.Done());
+  EXPECT_EQ(menu_rect.left, rect.left + 15);
+  EXPECT_EQ(menu_rect.top, rect.top + 40);
+  EXPECT_EQ(map.builder->menu, nullptr) << "the popup goes after tracking";
+}
+
+}  // namespace
+}  // namespace intui_gui

@@ -303,7 +303,17 @@ int32_t PopupMapFlags(int32_t gadget_flags);
 // the chosen entry; true when a command was chosen.
 bool ShowPopupMenu(IDC_NativeGadget* position, IDC_NativeGadget* anchor, IDC_MenuEntry* root,
                    int32_t gadget_flags = 0);
+// TrackNativePopupMenuAt without an offset.
 bool TrackNativePopupMenu(IDC_MenuCommandMap* map, IDC_NativeGadget* gadget);
+// Builds the map's popup, shows it where the map's position flags put it
+// relative to the gadget's window, moved by `offset` when one is given, and
+// carries out the chosen line; true when a command was chosen.
+bool TrackNativePopupMenuAt(IDC_MenuCommandMap* map, IDC_NativeGadget* gadget,
+                            const POINT* offset);
+// Where a popup goes (screen coordinates) and how it is aligned: from the
+// gadget's window rectangle by the position flags, then moved by `offset`.
+void PopupMenuPosition(int32_t flags, HWND gadget, const POINT* offset, int* x, int* y,
+                       UINT* track);
 bool RegisterMenuBuildClass();
 
 // The window side of a menu bar: a map of its own, built from the root.
