@@ -39,6 +39,7 @@ constexpr int kRepeatLimit = 4;
 constexpr char kScrollClassPattern[] = "korvalCanvasScroll.%x.class";
 constexpr char kScrollRedrawClassPattern[] = "korvalCanvasScrollRedraw.%x.class";
 constexpr char kScrollPlainClassPattern[] = "korvalCanvasScrollPlain.%x.class";
+constexpr char kContainerClassPattern[] = "korvalCanvasContainer.%x.class";
 
 }  // namespace canvas_ns
 
