@@ -117,12 +117,11 @@ TEST_F(ProgressTest, HalfwayScreenshotShowsBothColoursAndTheText) {
   progress_->SetProgressFlags(kProgressPercent);
   Open(200);
   progress_->SetProgress(0.5, true);
-  testing_support::PaintNow(&window_);
-  Sleep(50);
-  Pump(&window_);
   HWND hwnd = progress_->GetHwnd();
   RECT client;
   GetClientRect(hwnd, &client);
+  // The screen shows the painting first; then it is saved.
+  testing_support::SettledPixel(&window_, hwnd, 3, 2, GetSysColor(COLOR_ACTIVECAPTION));
   const std::string path = std::string(GUI_TEST_RESULTS_DIR) + "gui_progress.png";
   CreateDirectoryA(GUI_TEST_RESULTS_DIR, nullptr);
   testing_support::Capture capture;

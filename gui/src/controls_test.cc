@@ -15,7 +15,7 @@ namespace {
 
 using testing_support::PaintNow;
 using testing_support::Pump;
-using testing_support::ScreenPixel;
+using testing_support::SettledPixel;
 
 // The notifications a control sent, as "kind:text".
 struct NotifyLog {
@@ -212,7 +212,8 @@ TEST_F(ControlsTest, LabelPaintsItsColours) {
   PaintNow(&window_);
   IDC_Box box{};
   ASSERT_TRUE(label.GetBox(&box));
-  EXPECT_EQ(ScreenPixel(window_.GetHwnd(), box.left + 1, box.top + 1), RGB(100, 100, 100));
+  EXPECT_EQ(SettledPixel(&window_, window_.GetHwnd(), box.left + 1, box.top + 1, RGB(100, 100, 100)),
+            RGB(100, 100, 100));
 }
 
 // ---------------------------------------------------------------------------
@@ -327,9 +328,11 @@ TEST_F(ControlsTest, OwnerDrawnButtonsPaintTheirColours) {
   PaintNow(&window_);
   IDC_Box box{};
   ASSERT_TRUE(drawn.GetBox(&box));
-  EXPECT_EQ(ScreenPixel(window_.GetHwnd(), box.left + 2, box.top + 2), RGB(190, 190, 190));
+  EXPECT_EQ(SettledPixel(&window_, window_.GetHwnd(), box.left + 2, box.top + 2, RGB(190, 190, 190)),
+            RGB(190, 190, 190));
   ASSERT_TRUE(push.GetBox(&box));
-  EXPECT_EQ(ScreenPixel(window_.GetHwnd(), box.left + 2, box.top + 2), RGB(140, 140, 140));
+  EXPECT_EQ(SettledPixel(&window_, window_.GetHwnd(), box.left + 2, box.top + 2, RGB(140, 140, 140)),
+            RGB(140, 140, 140));
   SendMessageA(push.GetHwnd(), BM_CLICK, 0, 0);
   Pump(&window_);
   EXPECT_EQ(clicks, 1);

@@ -43,6 +43,20 @@ inline void PaintNow(IDC_NativeWindow* window) {
   Pump(window);
 }
 
+// The pixel once the screen shows `expected` there, or the last one read
+// after `timeout_ms`: the X server shows what Wine drew a little later,
+// more so on a busy machine.
+inline COLORREF SettledPixel(IDC_NativeWindow* window, HWND hwnd, int x, int y, COLORREF expected,
+                             int timeout_ms = 3000) {
+  COLORREF pixel = ScreenPixel(hwnd, x, y);
+  for (int waited = 0; pixel != expected && waited < timeout_ms; waited += 50) {
+    PaintNow(window);
+    Sleep(50);
+    pixel = ScreenPixel(hwnd, x, y);
+  }
+  return pixel;
+}
+
 // Runs the steps one per tick of a thread timer, while the caller sits in a
 // modal loop (a popup menu, a file dialog); the steps end the loop. A step
 // that answers false is tried again on the next tick (a dialog that is not

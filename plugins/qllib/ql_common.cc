@@ -55,28 +55,37 @@ void QlRefreshProjectInfo(const T_QlLib& lib, QlInstanceHandle instance, QlPrjIn
 
 int32_t QlRunRenderPass(const T_QlLib& lib, QlInstanceHandle instance, const QlRenderPass& pass) {
   if (!instance) return 0;
-  lib.Call(&QlEntryTable::Ql_BeginRenderDef_h, instance);
+  if (pass.beginDefinition) lib.Call(&QlEntryTable::Ql_BeginRenderDef_h, instance);
   // Each step's answer; a refusal ends the pass only where the host asks so.
+  QlRenderAnswers answers;
   bool refused = false;
-  auto step = [&](int32_t answer) {
+  auto step = [&](int32_t answer, int32_t* noted) {
+    *noted = answer;
     if (answer == 0 && pass.stopOnRefusal) refused = true;
   };
   auto describeOutput = [&] {
-    if (pass.output && !refused) step(lib.Call(&QlEntryTable::Ql_SetRenderOutput_ha, instance, pass.output));
+    if (pass.output && !refused)
+      step(lib.Call(&QlEntryTable::Ql_SetRenderOutput_ha, instance, pass.output), &answers.output);
   };
-  if (pass.outputFirst) describeOutput();
-  for (const QlImageDesc* input : pass.inputs)
-    if (input && !refused) step(lib.Call(&QlEntryTable::Ql_SetRenderInput_ha, instance, input));
-  if (!pass.outputFirst) describeOutput();
-  if (pass.info && !refused) {
+  auto describeInfo = [&] {
+    if (!pass.info || refused) return;
     QlRenderInfo info = *pass.info;
     if (pass.projectInfo) {
       QlRefreshProjectInfo(lib, instance, pass.projectInfo, pass.projectInfoMask);
       info.time = -pass.projectInfo->duration;
     }
     if (pass.sendEffectKind) lib.SetEffectKind(pass.effectKind);
-    step(lib.Call(&QlEntryTable::Ql_SetRenderInfo_ha, instance, static_cast<const QlRenderInfo*>(&info)));
-  }
+    step(lib.Call(&QlEntryTable::Ql_SetRenderInfo_ha, instance, static_cast<const QlRenderInfo*>(&info)),
+         &answers.info);
+  };
+  if (pass.infoFirst) describeInfo();
+  if (pass.outputFirst) describeOutput();
+  for (int i = 0; i < 2; ++i)
+    if (pass.inputs[i] && !refused)
+      step(lib.Call(&QlEntryTable::Ql_SetRenderInput_ha, instance, pass.inputs[i]), &answers.inputs[i]);
+  if (!pass.outputFirst) describeOutput();
+  if (!pass.infoFirst) describeInfo();
+  if (pass.answers) *pass.answers = answers;
   if (refused) return 0;
   if (pass.renderWithArgument) return lib.Call(&QlEntryTable::Ql_Render_hi, instance, int32_t{0});
   return lib.Call(&QlEntryTable::Ql_Render_h, instance);

@@ -136,11 +136,12 @@ struct StandinHostRun {
 };
 
 inline StandinHostRun RunHostWithStandin(const std::string& command, const std::string& logFile,
-                                         const std::string& script = "") {
+                                         const std::string& script = "",
+                                         const std::function<void(DWORD)>& whileRunning = nullptr) {
   DeleteFileA(logFile.c_str());
   SetEnvironmentVariableA("DSSUPPORT_STANDIN_LOG", logFile.c_str());
   SetEnvironmentVariableA("DSSUPPORT_STANDIN_SCRIPT", script.empty() ? nullptr : script.c_str());
-  const ChildRun child = RunChildProcess(command);
+  const ChildRun child = RunChildProcess(command, nullptr, whileRunning);
   SetEnvironmentVariableA("DSSUPPORT_STANDIN_LOG", nullptr);
   SetEnvironmentVariableA("DSSUPPORT_STANDIN_SCRIPT", nullptr);
   EXPECT_FALSE(child.timedOut) << "the host ran over its time and was ended";
@@ -223,6 +224,18 @@ inline int CrashDumpsSince(const char* program, FILETIME since) {
   } while (FindNextFileA(search, &found));
   FindClose(search);
   return count;
+}
+
+// Whether debugger texts hold the crash reporter's text report of an access
+// violation (its header and the crashing thread's stack), which every report
+// writes, the first one or not.
+inline bool HasAccessViolationReport(const std::vector<std::string>& texts) {
+  bool header = false, stack = false;
+  for (const std::string& text : texts) {
+    header = header || text.find("------------ Exception ACCESS_VIOLATION write to") != std::string::npos;
+    stack = stack || text.find("### Crash-Thread 0x") != std::string::npos;
+  }
+  return header && stack;
 }
 
 }  // namespace plugins_testing

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "setup/jobs.h"
 #include "setup/variables.h"
 
 namespace setup_ns {
@@ -11,6 +12,7 @@ namespace setup_ns {
 constexpr size_t kWindowTitleBytes = 62;
 
 void SetupApplication::Dispose() {
+  FreeJobList();
   FreeVariables();
   delete this;
 }

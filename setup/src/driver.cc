@@ -6,6 +6,7 @@
 #include "setup/arguments.h"
 #include "setup/build_settings.h"
 #include "setup/driver_steps.h"
+#include "setup/product_key.h"
 #include "setup/setup_protocol.h"
 #include "setup/texts.h"
 #include "setup/variables.h"
@@ -40,9 +41,9 @@ void StoreDriverDefaults() {
 
 // In uninstall mode the installed folder's "ops.txt" holds the settings of
 // the installation: read the arguments again from there.
-void ReadInstalledArguments() {
+void ReadInstalledArguments(SetupApplication& app) {
   T_String folder;
-  if (!ReadInstallPath(&folder) || string_isnull(folder) || !IDL_FileExists(string_text(folder))) return;
+  if (!ReadInstallPath(app, &folder) || string_isnull(folder) || !IDL_FileExists(string_text(folder))) return;
   if (!IDL_SetCurrentDir(string_text(folder))) {
     ProtocolPrintError("", "Cannot chdir to %#s\n", string_text(folder));
     return;
@@ -78,7 +79,7 @@ void RunSetup() {
   SetDefaultVariables();
   StoreDriverDefaults();
   ReadArgsAndCommandLine();
-  if (VariableNumber(kVarInstallMode) == kModeUninstall) ReadInstalledArguments();
+  if (VariableNumber(kVarInstallMode) == kModeUninstall) ReadInstalledArguments(*app);
   const LanguageCode language = GetLanguageCode();
   if (!IsVariableGiven(kVarLanguageCode)) SetVariableText(kVarLanguageCode, language == kLanguageGerman ? "de" : "gb", kCodePageUtf8);
   SelectSetupTexts();

@@ -2,7 +2,6 @@
 
 namespace setup_ns {
 
-bool ReadInstallPath(T_String*) { return false; }
 void RunAdministratorTest(SetupApplication&) {}
 void TerminateStudioProcesses(SetupApplication&) {}
 bool IsUninstallerName() { return false; }

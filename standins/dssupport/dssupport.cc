@@ -60,6 +60,11 @@ int BytesPerPixel(int32_t format) {
     case 1: case 2: case 4: case 15: case 16: return 4;
     case 3: return 3;
     case 8: return 2;
+    // The OFX adapter's codes: 8-bit, 16-bit and float channels in BGRA or
+    // RGBA order, each also with premultiplied alpha.
+    case 25: case 26: case 27: case 28: return 4;
+    case 29: case 30: case 31: case 32: return 8;
+    case 33: case 34: case 35: case 36: return 16;
     default: return 0;
   }
 }
@@ -400,6 +405,9 @@ STANDIN_EXPORT int32_t Ql_Render_h(void* handle) {
   const int32_t kind = Setting(4);
   int32_t result = 0;
   std::string top = "none";
+  // "RenderFault": the render faults inside the library, as a broken picture
+  // could make it.
+  if (Failing("RenderFault")) *static_cast<volatile int*>(nullptr) = 1;
   if (instance && instance->loaded && instance->output.set && instance->input[0].set &&
       !Failing("Ql_Render_h")) {
     const Image& out = instance->output;

@@ -1,5 +1,5 @@
 // The steps of the run that the driver calls and that the later parts of the
-// setup fill: the installed folder, the checks before any change, the mode
+// setup fill: the checks before any change, the mode
 // detection, the restart as the installed uninstaller and the DirectX check.
 // Until then each has the answer of a machine without an installation and
 // does nothing.
@@ -11,9 +11,6 @@
 
 namespace setup_ns {
 
-// The installed folder from the product key (system code page); false when
-// none is recorded.
-bool ReadInstallPath(T_String* folder);
 // The ADMIN test: warns when the setup cannot write where it installs.
 void RunAdministratorTest(SetupApplication& app);
 void TerminateStudioProcesses(SetupApplication& app);

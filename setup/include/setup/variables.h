@@ -87,6 +87,10 @@ enum VariableId : int32_t {
   kVarHelpFolder = 91,
   kVarHelpFile = 92,
   kVarSidePicture = 99,
+  kVarTextDeleteDirectory = 114,
+  kVarTextDeleteFile = 115,
+  kVarTextDeleteRegDir = 116,
+  kVarTextDeleteRegKey = 117,
   kVarCodecRecommendation = 164,
 };
 

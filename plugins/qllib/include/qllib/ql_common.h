@@ -18,6 +18,14 @@ void QlDescribeBottomUp(QlImageDesc* desc);
 // plane's), half the height (integer division).
 void QlDescribeOneField(QlImageDesc* desc);
 
+// What the library answered to each describing call of a pass (0 where it
+// refused or the call was left out).
+struct QlRenderAnswers {
+  int32_t info = 0;
+  int32_t inputs[2] = {};
+  int32_t output = 0;
+};
+
 // One render pass as a plug-in hands it down: the records of its images and
 // its timing, described before the pass starts. A null record is a step the
 // plug-in could not describe: that call is left out and the pass goes on (a
@@ -33,6 +41,9 @@ struct QlRenderPass {
   bool sendEffectKind = true;
   // Some hosts' plug-ins describe the output before the inputs.
   bool outputFirst = false;
+  // False: the pass opens no render definition (a host output without
+  // pixels); the timing and the render are still sent.
+  bool beginDefinition = true;
   // Where the timing gives the position as a fraction of the effect: the
   // plug-in's cache of the project information. When its mask is 0 the pass
   // asks it with `projectInfoMask` before the timing, and the timing's time
@@ -44,6 +55,11 @@ struct QlRenderPass {
   bool stopOnRefusal = false;
   // Renders with Ql_Render_hi (instance, 0) instead of Ql_Render_h.
   bool renderWithArgument = false;
+  // The OFX adapter describes the timing before the images.
+  bool infoFirst = false;
+  // Where the pass notes the describing calls' answers, for plug-ins that
+  // report each refusal; may be null.
+  QlRenderAnswers* answers = nullptr;
 };
 
 // Asks the project information into the cache when its mask is 0: the mask is
@@ -54,7 +70,7 @@ void QlRefreshProjectInfo(const T_QlLib& lib, QlInstanceHandle instance, QlPrjIn
 // One pass of the common render definition on the instance:
 // Ql_BeginRenderDef_h, input 0, input 1, the output (or the output first),
 // the project information (when asked for and not cached), setting key 4 and
-// the timing, Ql_Render_h (or Ql_Render_hi).
+// the timing (or these before the images), Ql_Render_h (or Ql_Render_hi).
 // Answers the render's answer: nonzero is a rendered frame, 0 a failure
 // (also for a null instance, when nothing reaches the library, and for a
 // refusal that stops the pass).

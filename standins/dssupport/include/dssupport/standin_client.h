@@ -147,6 +147,23 @@ Record RecordOf(const std::string& line) {
   return record;
 }
 
+// An edit hook (the script step "hook") that faults inside the dialog, as a
+// broken dialog could.
+inline void FaultingHook(void*) { *static_cast<volatile int*>(nullptr) = 1; }
+
+// The stand-in renders the inverse of its input 0: the hex of the first
+// `count` bytes it writes for a row of those bytes.
+inline std::string InvertedHex(const uint8_t* row, int count) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    const uint8_t inverted = static_cast<uint8_t>(255 - row[i]);
+    text += kDigits[inverted >> 4];
+    text += kDigits[inverted & 15];
+  }
+  return text;
+}
+
 }  // namespace dssupport_standin
 
 #endif  // DSSUPPORT_STANDIN_CLIENT_H

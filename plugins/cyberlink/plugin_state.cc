@@ -1,0 +1,57 @@
+#include "plugin_state.h"
+
+#include "base/debugout.h"
+
+namespace cyberlink_ns {
+namespace {
+
+T_QlLib g_lib GUARDED_BY(gDspLock);
+HMODULE g_module = nullptr;
+
+bool OwnedByThisThread(const CRITICAL_SECTION* section) {
+  return section && section->OwningThread == reinterpret_cast<HANDLE>(static_cast<uintptr_t>(GetCurrentThreadId()));
+}
+
+}  // namespace
+
+// Made at static initialisation, deleted at exit.
+T_CriticalSection gDspLock;
+volatile uint8_t gbUiOpen = 0;
+
+const char kUnitSupport[] = ".\\Support";
+const char kUnitFilter[] = ".\\VideoFilter";
+const char kUnitTransition[] = ".\\VideoTransition";
+
+T_QlLib& QlLib() { return g_lib; }
+
+HMODULE PluginModule() { return g_module; }
+
+void PluginProcessAttach(HMODULE module) { g_module = module; }
+
+// The loader runs detach on one thread, and a thread that ended while holding
+// the lock would hang an enter here: the binding is unloaded without it.
+void PluginProcessDetach() NO_THREAD_SAFETY_ANALYSIS {
+  if (g_lib.module()) g_lib.UnloadSupportLibrary();
+}
+
+HRESULT LogWrongPointer(const char* what, const char* unit, int line) {
+  DebugPrintf("\a Wrong Pointer %s at: %s:%d\n", what, unit, line);
+  return E_POINTER;
+}
+
+HRESULT LogFailed(const char* step, HRESULT code, const char* unit, int line) {
+  DebugPrintf("\a%s hr=0x%x failed at: %s:%d\n", step, static_cast<unsigned>(code), unit, line);
+  return code;
+}
+
+T_DspLockDepth::T_DspLockDepth() {
+  const CRITICAL_SECTION* section = gDspLock.get();
+  depth_ = OwnedByThisThread(section) ? section->RecursionCount : 0;
+}
+
+void T_DspLockDepth::RestoreAfterFault() const NO_THREAD_SAFETY_ANALYSIS {
+  CRITICAL_SECTION* section = gDspLock.get();
+  while (OwnedByThisThread(section) && section->RecursionCount > depth_) gDspLock.Leave();
+}
+
+}  // namespace cyberlink_ns

@@ -1,0 +1,55 @@
+#include "image_desc.h"
+
+#include "qllib/ql_common.h"
+
+namespace magix_ns {
+
+int32_t PlaneStride(int32_t rowLength, int32_t bitsPerPixel) {
+  return static_cast<int32_t>(((static_cast<int64_t>(rowLength) * bitsPerPixel + 31) / 32) * 4);
+}
+
+bool FillImageDesc(QlImageDesc* desc, int32_t input, magix::IBitmap* bitmap, bool field) {
+  const BITMAPINFOHEADER* color = bitmap->ColorHeader();
+  if (!color || (color->biBitCount != 24 && color->biBitCount != 32)) return false;
+  const BITMAPINFOHEADER* mask = bitmap->MaskHeader();
+  if (mask && (mask->biBitCount != 8 || mask->biWidth != color->biWidth || mask->biHeight != color->biHeight))
+    return false;
+
+  const bool output = input == kOutputImage;
+  if (output) bitmap->SetFlags(bitmap->Flags() & ~magix::kBitmapFlagCleared);
+  const int32_t code = mask ? QlFormat_Rgb32Mask : color->biBitCount == 24 ? QlFormat_Rgb24 : QlFormat_Rgb32;
+  if (output) {
+    desc->index = code;
+    desc->format = 0;
+  } else {
+    desc->index = input;
+    desc->format = code;
+  }
+  const int32_t rowLength = bitmap->RowLength();
+  desc->width = color->biWidth & ~1;
+  desc->height = color->biHeight & ~1;
+  desc->pixels = bitmap->ColorPixels();
+  desc->stride = PlaneStride(rowLength, color->biBitCount);
+  if (mask) {
+    desc->plane = bitmap->MaskPixels();
+    desc->planeStride = PlaneStride(rowLength, 8);
+  }
+  // Both planes start at their last row in memory, the picture's top row
+  // (an odd row left out is the picture's bottom one).
+  const int32_t height = desc->height;
+  desc->height = color->biHeight;
+  QlDescribeBottomUp(desc);
+  if (mask) {
+    desc->plane += static_cast<int64_t>(desc->planeStride) * (color->biHeight - 1);
+    desc->planeStride = -desc->planeStride;
+  }
+  desc->height = height;
+  if (field) QlDescribeOneField(desc);
+  if (output) {
+    const RECT changed = {0, 0, desc->width, field ? desc->height * 2 : desc->height};
+    bitmap->SetChangedRect(&changed);
+  }
+  return true;
+}
+
+}  // namespace magix_ns

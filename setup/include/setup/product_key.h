@@ -1,0 +1,61 @@
+// The product's own registry key and the uninstall records below it.
+//
+// HKLM "SOFTWARE\Korval\<product name>\<path version>" holds "path", the
+// install folder that the host plug-ins and later setups read, and the sub-key
+// "uninstall-path" with one ';'-separated list per kind of record: what an
+// installation made and an uninstall must take away again.
+#ifndef SETUP_PRODUCT_KEY_H_
+#define SETUP_PRODUCT_KEY_H_
+
+#include <cstdint>
+
+#include "base/string.h"
+#include "setup/application.h"
+
+namespace setup_ns {
+
+// Record kinds.
+constexpr char kRecordCopy[] = "copy";
+constexpr char kRecordRegisterService[] = "registerservice";
+constexpr char kRecordRegDirUser[] = "reg-dir-user";
+constexpr char kRecordRegKeyUser[] = "reg-key-user";
+constexpr char kRecordRegDirMachine[] = "reg-dir-machine";
+constexpr char kRecordRegKeyMachine[] = "reg-key-machine";
+
+// The product key's path (system code page) from variables 1 and 4. Both
+// come from the command line, and a part that is empty or holds a "\"
+// would name the maker's key or another product's or version's: such a path
+// is refused with an error line (false, `path` untouched), so that nothing
+// is written there or deleted.
+bool MakeProductKeyPath(SetupApplication& app, T_String* path);
+// The product key path + "\uninstall-path".
+bool UninstallKeyPath(SetupApplication& app, T_String* path);
+
+// Makes the key and writes "path" (variable 19); false when either fails
+// (an error line with the registry's reason).
+bool WriteSoftwareItem(SetupApplication& app);
+// The installed folder ("path", at most 2047 characters), or false.
+bool ReadInstallPath(SetupApplication& app, T_String* folder);
+// Deletes the product key with everything below it. Always true.
+bool RemoveSoftwareItem(SetupApplication& app);
+
+// Records an entry under its kind, unless it stands there already as a
+// whole entry. An entry holding ';' cannot be a list entry: it is refused
+// with a warning. False on a registry failure (an error line).
+bool AddUninstall(SetupApplication& app, const char* kind, const char* entry);
+// The list of a kind, whole; an unset string when the value is missing.
+T_String ReadUninstallRecords(SetupApplication& app, const char* kind);
+
+// The jobs: write the key (priority 2) and remove it (priority 1), each
+// weight 1 and skipped in a dry run.
+void AddMakeSoftwareItemJob(SetupApplication& app, const char* title);
+void AddRemSoftwareItemJob(SetupApplication& app, const char* title);
+// A remove job for the "copy" records (priority 99); nothing without them.
+void AddRemoveCopyRecordsJob(SetupApplication& app, const char* title);
+// A registry remove job for a kind's records with the remove flags
+// (0x1000 user, 0x2000 machine, 0x0001 keys; priority 100).
+void AddRemoveRegistryRecordsJob(SetupApplication& app, const char* title, const char* kind, uint32_t flags);
+
+}  // namespace setup_ns
+
+#endif  // SETUP_PRODUCT_KEY_H_

@@ -1,0 +1,64 @@
+#include "setup/processing.h"
+
+#include "base/protocol.h"
+#include "setup/variables.h"
+
+namespace setup_ns {
+namespace {
+
+const char* TextOf(const T_String& text) { return string_text(text) != nullptr ? string_text(text) : ""; }
+
+T_String Utf8Text(const char* text) { return T_String(text, kCodePageUtf8); }
+
+}  // namespace
+
+bool ProcessJobs(SetupApplication& app, JobProgress& progress) {
+  const int32_t count = CountJobs();
+  ProtocolPrintInit("", "Begin processing #%d jobs\n", count);
+  int32_t total = 0;
+  for (int32_t i = 0; i < count; ++i) total += GetJob(app, i)->Weight();
+  int32_t done = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    SetupJob* job = GetJob(app, i);
+    const int32_t weight = job->Weight();
+    progress.Begin(done, total, weight);
+    T_String title;
+    job->Title(&title);
+    ProtocolPrintInit("", "Job %d): %s\n", i + 1, TextOf(title));
+    if (!job->Run(progress)) {
+      ProtocolPrintError("", "jobs abort\n");
+      return false;
+    }
+    if (progress.AbortRequested()) {
+      ProtocolPrintWarn("", "User abort - jobs\n");
+      return false;
+    }
+    done += weight;
+  }
+  ProtocolPrintInit("", "End processing jobs\n");
+  return true;
+}
+
+void ListJobs(SetupApplication& app, T_String* page_list, T_String* protocol_list) {
+  const char* head = VariableNumber(kVarDoModify) == 0 ? "###### DRY ######\n" : "";
+  *page_list = Utf8Text(head);
+  *protocol_list = Utf8Text(head);
+  int32_t shown = 0;
+  for (int32_t position = 1; position <= CountJobs(); ++position) {
+    T_String title;
+    GetJob(app, position - 1)->Title(&title);
+    const char* text = TextOf(title);
+    if (*text == '\0') continue;
+    if (*text != '@') page_list->AppendFormat("%d) %s\n", ++shown, text);
+    protocol_list->AppendFormat("%d) %s\n", position, text);
+  }
+}
+
+void LogJobList(SetupApplication& app) {
+  T_String page_list;
+  T_String protocol_list;
+  ListJobs(app, &page_list, &protocol_list);
+  ProtocolPrintInit("", "List of Jobs:\n%s\n", TextOf(protocol_list));
+}
+
+}  // namespace setup_ns
