@@ -31,7 +31,7 @@ class BoxAnswerer {
     worker_ = std::thread([this] {
       while (!stop_) {
         EnumThreadWindows(thread_id_, Press, reinterpret_cast<LPARAM>(this));
-        Sleep(20);
+        Sleep(10);
       }
     });
   }
@@ -62,7 +62,8 @@ class BoxAnswerer {
     }
     int button = IDOK;
     if (GetDlgItem(window, IDYES) != nullptr) button = self->yes_ ? IDYES : IDNO;
-    PostMessageA(window, WM_COMMAND, button, 0);
+    PostMessageA(window, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(window, button)));
     return TRUE;
   }
 
