@@ -23,8 +23,17 @@ if [ -n "$display" ]; then
     sleep 0.1
   done
 fi
-cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; }
+# The Wine session is opened by a program of its own whose output goes
+# nowhere (see cmake/wine_session.cc), once the prefix is ready.
+session_pid=""
+cleanup() {
+  [ -n "$session_pid" ] && kill "$session_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+}
 trap cleanup EXIT
+timeout 900 "$BUILD_DIR/wine-run" --prepare </dev/null >/dev/null 2>&1
+"$BUILD_DIR/wine-run" "$BUILD_DIR/wine_session.exe" </dev/null >/dev/null 2>&1 &
+session_pid=$!
 
 rm -rf "$BUILD_DIR/test-results"
 mkdir -p "$BUILD_DIR/test-results"

@@ -1,5 +1,6 @@
 #include "canvas_test_support.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "canvaslogger/canvas_logger.h"
@@ -160,6 +161,75 @@ std::string Text(const RECT& r) {
   char text[64];
   std::snprintf(text, sizeof text, "(%ld, %ld, %ld, %ld)", r.left, r.top, r.right, r.bottom);
   return text;
+}
+
+
+T_TestElement* T_TestElement::Make(const T_DrawingState* state, const std::string& kind, bool positioned) {
+  T_TestElement* element = new T_TestElement(state, 4);
+  element->kind = kind;
+  if (positioned && state != nullptr) element->SetPosition({state->position[0], state->position[1], 0});
+  return element;
+}
+
+T_SceneElement* T_TestElement::Clone() {
+  T_TestElement* copy = Make(nullptr, kind, false);
+  CopyAppearanceTo(copy);
+  copy->box = box;
+  return copy;
+}
+
+void T_TestElement::AddPoint(const T_DrawingState&, const T_Point3& p) {
+  if (box.right < box.left) {
+    box = {p.x, p.y, p.x, p.y};
+    return;
+  }
+  box.left = std::min(box.left, p.x), box.right = std::max(box.right, p.x);
+  box.top = std::min(box.top, p.y), box.bottom = std::max(box.bottom, p.y);
+}
+
+bool T_TestElement::HitTest(const T_ElementHost*, const T_HitQuery* query) {
+  return query->x >= box.left && query->x <= box.right && query->y >= box.top && query->y <= box.bottom;
+}
+
+void T_TestElement::SetPosition(const T_Point3& p) {
+  box = {p.x - 5, p.y - 5, p.x + 5, p.y + 5};
+  MoveVisual(box.left, box.top);
+}
+
+bool T_TestElement::GetLocalBounds(T_DRect* out) {
+  *out = box;
+  return box.right >= box.left;
+}
+
+void T_TestElement::GetDocumentBounds(T_DRect* out) {
+  *out = box.right >= box.left ? TransformRect(transform_, box) : box;
+}
+
+T_Own<T_Shape> T_TestElement::MakeShape(IDC_GadgetHost* host) {
+  T_Own<T_RecordingShape> shape = T_RecordingShape::Create(host, kind, &drawn);
+  return T_Own<T_Shape>(shape.Take());
+}
+
+T_Own<T_GadRect> T_TestElement::ShapeRect() {
+  return MakeIntRect(static_cast<int32_t>(box.left), static_cast<int32_t>(box.top), static_cast<int32_t>(box.right),
+                     static_cast<int32_t>(box.bottom));
+}
+
+const T_ElementMakers* TestElementMakers() {
+  static const T_ElementMakers makers = {
+      [](const T_DrawingState& s) -> T_SceneElement* { return T_TestElement::Make(&s, "edge marker", false); },
+      [](const T_DrawingState& s, bool closed) -> T_SceneElement* {
+        return T_TestElement::Make(&s, closed ? "closed path" : "path", false);
+      },
+      [](const T_DrawingState& s) -> T_SceneElement* { return T_TestElement::Make(&s, "free path", false); },
+      [](const T_DrawingState& s) -> T_SceneElement* { return T_TestElement::Make(&s, "marker", true); },
+      [](const T_DrawingState& s) -> T_SceneElement* { return T_TestElement::Make(&s, "label", true); },
+      [](const T_DrawingState& s, void*, bool owned) -> T_SceneElement* {
+        return T_TestElement::Make(&s, owned ? "owned handle" : "handle", true);
+      },
+      [](const T_DrawingState& s, const void*) -> T_SceneElement* { return T_TestElement::Make(&s, "text", true); },
+  };
+  return &makers;
 }
 
 }  // namespace canvas_test

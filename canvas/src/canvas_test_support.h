@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "canvas/gadget_host.h"
+#include "canvas/scene_document.h"
+#include "canvas/scene_element.h"
 #include "canvas/shape.h"
 
 namespace canvas_test {
@@ -109,8 +111,44 @@ class T_RecordingShape : public T_Shape {
   using T_Shape::T_Shape;
 };
 
+// A scene element for the tests: a box around its points (a positioned
+// kind starts with a 10 x 10 box around the drawing state's position), hit
+// inside the box, shown by a recording shape named by its kind.
+class T_TestElement : public T_SceneElement {
+ public:
+  static T_TestElement* Make(const T_DrawingState* state, const std::string& kind, bool positioned);
+  T_SceneElement* Clone() override;
+  void AddPoint(const T_DrawingState&, const T_Point3& p) override;
+  void Finish(int32_t a, int32_t, int32_t) override { finished = a; }
+  bool HitTest(const T_ElementHost*, const T_HitQuery* query) override;
+  void SetPosition(const T_Point3& p) override;
+  void MoveBy(const T_Point3& d) override { SetPosition({box.left + 5 + d.x, box.top + 5 + d.y, 0}); }
+  bool GetLocalBounds(T_DRect* out) override;
+  void GetDocumentBounds(T_DRect* out) override;
+  T_Own<T_Shape> MakeShape(IDC_GadgetHost* host) override;
+  T_Own<T_GadRect> ShapeRect() override;
+
+  std::string kind;
+  T_DRect box{1, 0, -1, 0};  // empty until a point comes
+  int32_t finished = -1;
+  std::vector<std::string> drawn;
+
+ private:
+  using T_SceneElement::T_SceneElement;
+};
+
+// Element makers that make test elements (the kind names the maker).
+const T_ElementMakers* TestElementMakers();
+
 // The logger's records, a line each.
 std::string LoggedRecords();
+
+// The count of a counted object, read by a raise and a release.
+template <class T>
+uint32_t RefCount(T* object) {
+  object->AddRef();
+  return object->Release();
+}
 
 bool SameRect(const RECT& a, const RECT& b);
 std::string Text(const RECT& r);
