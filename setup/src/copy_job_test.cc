@@ -130,8 +130,17 @@ TEST_F(CopyJobTest, RecordingBitsAndDestinationOnlyJobs) {
     EXPECT_EQ(expected, SortedRecords());
   }
 
-  // Only a destination: made with the tree bit, and in a dry run only named.
+  // A dry run names what it would copy and record, and changes nothing.
+  ClearRecords();
   SetVariableNumber(kVarDoModify, 0);
+  SetupJobHolder dry_copy = NewCopyJob(*app_, "t", source.c_str(), tree_.Path("dry").c_str(), 0x15, "", 1);
+  EXPECT_TRUE(RunJob(*dry_copy));
+  EXPECT_FALSE(tree_.Exists("dry"));
+  EXPECT_TRUE(SortedRecords().empty());
+  EXPECT_NE(std::string::npos, Protocol().find("DRY Copy a.txt\n"));
+  EXPECT_NE(std::string::npos, Protocol().find("DRY AddUninstall 'copy' <- \"" + tree_.Path("dry\\sub\\b.txt")));
+
+  // Only a destination: made with the tree bit, and in a dry run only named.
   SetupJobHolder dry = NewCopyJob(*app_, "t", "", tree_.Path("made\\deep").c_str(), 1, "", 1);
   EXPECT_TRUE(RunJob(*dry));
   EXPECT_FALSE(tree_.Exists("made"));
