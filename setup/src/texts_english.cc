@@ -1,4 +1,4 @@
-// The English texts of the setup: the wizard texts (ids 2-146), the job
+// The English texts of the setup: the wizard texts (ids 2-146 and 149), the job
 // texts (ids 165-212) and the codec texts (ids 158-164). The wizard and job
 // texts are stored in Windows-1252 and kept byte for byte as the setup has
 // always shown them, spelling included; the codec texts are in the system's
@@ -108,6 +108,8 @@ const SetupText kWizardRows[] = {
     {144, "Error while generating e-mail.\n\nNo E-mail account could be found."},
     {145, "Launch %k63"},
     {146, "Latest version from the Internet ..."},
+    // Shown once per run before write-protected files are made writable.
+    {149, "Some files to be replaced are write-protected.\nThe setup removes the write protection of these files\nand replaces them."},
 };
 
 const SetupText kJobRows[] = {

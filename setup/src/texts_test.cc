@@ -43,7 +43,7 @@ TEST_F(TextsTest, EveryEnglishTextIsSetByteForByte) {
       EXPECT_NE("", std::string(VariableText(table->rows[i].id)));
     }
   }
-  EXPECT_EQ(77u, EnglishWizardTexts().count);
+  EXPECT_EQ(78u, EnglishWizardTexts().count);  // with the write-protect notice, 149
   EXPECT_EQ(48u, EnglishJobTexts().count);
   struct Case {
     int32_t id;

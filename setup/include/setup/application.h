@@ -93,9 +93,18 @@ class SetupApplication final : public ApplicationInterface, public intui_gui::ID
   SETUP_APPLICATION_RESERVED(SETUP_APPLICATION_DEFAULT)
 #undef SETUP_APPLICATION_DEFAULT
 
+  // True the first time in the run: the notice on write-protected files is
+  // shown once, however many such files the copy jobs meet.
+  bool FirstWriteProtectNotice() {
+    const bool first = !write_protect_noticed_;
+    write_protect_noticed_ = true;
+    return first;
+  }
+
  private:
   main_ns::T_GuiHolder main_window_;
   uint8_t byte_setting_ = 0;
+  bool write_protect_noticed_ = false;
 };
 
 using SetupApplicationHolder = T_ObjectHolder<SetupApplication>;

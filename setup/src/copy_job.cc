@@ -1,0 +1,305 @@
+#include "setup/copy_job.h"
+
+#include <windows.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "base/doserror.h"
+#include "base/files.h"
+#include "base/paths.h"
+#include "base/protocol.h"
+#include "base/version.h"
+#include "setup/folder_copy.h"
+#include "setup/product_key.h"
+#include "setup/requesters.h"
+#include "setup/undo_records.h"
+#include "setup/variables.h"
+
+namespace setup_ns {
+namespace {
+
+constexpr int32_t kTextWriteProtectNotice = 149;
+
+// Media and help files carry no version: the version check passes them on.
+constexpr const char* kUnversionedExtensions[] = {".jpg", ".tif", ".gif", ".png", ".tga",
+                                                  ".avi", ".asf", ".wmv", ".wav", ".chm"};
+
+const char* TextOf(const T_String& text) { return string_text(text) != nullptr ? string_text(text) : ""; }
+
+bool IsDryRun() { return VariableNumber(kVarDoModify) == 0; }
+
+bool Exists(const char* path) { return IDL_GetAttributes(path) != -1; }
+
+bool HasUnversionedExtension(const char* path) {
+  const char* name = IDL_FilePart(path);
+  const char* dot = strrchr(name, '.');
+  if (dot == nullptr) return false;
+  for (const char* extension : kUnversionedExtensions) {
+    if (strcmp(dot, extension) == 0) return true;
+  }
+  return false;
+}
+
+struct FileFacts {
+  bool exists = false;
+  uint64_t size = 0;
+  int64_t time = 0;
+  char shown_time[64] = "";
+};
+
+FileFacts FactsOf(const char* path) {
+  FileFacts facts;
+  facts.exists = Exists(path);
+  if (!facts.exists) return facts;
+  IDL_FileSize(path, &facts.size);
+  IDL_FileTime(path, &facts.time);
+  // Local seconds: shown as they are, without a further zone shift.
+  const __time64_t seconds = facts.time;
+  tm fields{};
+  if (_gmtime64_s(&fields, &seconds) == 0) strftime(facts.shown_time, sizeof(facts.shown_time), "%d, %b %Y %H:%M:%S", &fields);
+  return facts;
+}
+
+}  // namespace
+
+class CopyJob final : public SetupJob {
+ public:
+  CopyJob(SetupApplication& app, const char* title, const char* source, const char* destination, uint32_t flags,
+          const char* pattern, int32_t weight)
+      : app_(app),
+        title_(title ? title : ""),
+        source_(source ? source : ""),
+        destination_(destination ? destination : ""),
+        pattern_(pattern ? pattern : ""),
+        flags_(flags),
+        run_flags_(flags),
+        weight_(weight) {}
+
+  void Title(T_String* out) override;
+  bool Run(JobProgress& progress) override;
+  int32_t Weight() override { return weight_; }
+
+  bool CopyFile(const char* source, const char* destination);
+  void RecordCopied(const char* path);
+
+ private:
+  bool CopyTree(JobProgress& progress);
+  bool MakeDestination();
+  // The copy itself with its retries; false when it finally failed.
+  bool CopyWithRetries(const char* source, const char* destination);
+
+  SetupApplication& app_;
+  std::string title_;
+  std::string source_;
+  std::string destination_;
+  std::string pattern_;
+  // As configured; a run works on its own copy, so a second run (the
+  // processing page repeats a failed list) records as the first did.
+  uint32_t flags_;
+  uint32_t run_flags_;
+  int32_t weight_;
+};
+
+namespace {
+
+// The copy pass with the job's per-file rule.
+class JobCopyScan final : public CopyScan {
+ public:
+  JobCopyScan(SetupApplication& app, JobProgress& progress, const ScanPatterns& patterns, CopyJob& job)
+      : CopyScan(app, progress, patterns), job_(job) {}
+  bool CopyOneFile(const char* source, const char* target) override { return job_.CopyFile(source, target); }
+
+ private:
+  CopyJob& job_;
+};
+
+}  // namespace
+
+void CopyJob::Title(T_String* out) {
+  *out = ExpandVariables(title_.c_str());
+  if (!destination_.empty()) {
+    out->Append("\n\t");
+    out->AppendString(ExpandVariables(destination_.c_str()));
+  }
+}
+
+bool CopyJob::Run(JobProgress& progress) {
+  run_flags_ = flags_;
+  if (!source_.empty() && !destination_.empty()) return CopyTree(progress);
+  if (!destination_.empty()) return MakeDestination();
+  return true;
+}
+
+bool CopyJob::MakeDestination() {
+  if ((run_flags_ & kCopyTree) == 0) return false;
+  const std::string folder = TextOf(ExpandAnsi(destination_.c_str()));
+  if (IsDryRun()) {
+    // A dry run changes nothing on the machine.
+    ProtocolPrintWarn("", "DRY MkDir %#s\n", folder.c_str());
+    return true;
+  }
+  if (!MakeFolderTree(folder.c_str())) {
+    ProtocolPrintError("", "MkDir %#S: %s", folder.c_str(), IDL_IoErrText());
+    return false;
+  }
+  ProtocolPrint("", "\nMkDir %#s\n", folder.c_str());
+  return true;
+}
+
+bool CopyJob::CopyTree(JobProgress& progress) {
+  const std::string source = TextOf(ExpandAnsi(source_.c_str()));
+  const std::string destination = TextOf(ExpandAnsi(destination_.c_str()));
+  const std::string pattern = TextOf(ExpandAnsi(pattern_.c_str()));
+  ProtocolTimeStamp();
+  ProtocolPrint("",
+                "\n++++++++++++ COPY ++++++++++++++++++\nSrc: %#s\nDst: %#s\nPat: %#s\nFlg: %#x\n"
+                "......................................\n",
+                TextOf(ExpandVariables(source_.c_str())), TextOf(ExpandVariables(destination_.c_str())),
+                TextOf(ExpandVariables(pattern_.c_str())), run_flags_);
+  ScanPatterns patterns;
+  patterns.include = pattern;
+  JobCopyScan scan(app_, progress, patterns, *this);
+  bool result;
+  if (run_flags_ & kCopyTree) {
+    const int32_t attributes = IDL_GetAttributes(source.c_str());
+    if (attributes != -1 && (attributes & IDL_ATTR_DIRECTORY) && !Exists(destination.c_str())) {
+      RecordCopied(destination.c_str());
+    }
+    result = CopyFolderTree(scan, progress, source.c_str(), destination.c_str());
+  } else {
+    result = CopyFile(source.c_str(), destination.c_str());
+    if (!result) ReportFileError(scan, kFileErrorFile, destination.c_str());
+  }
+  ProtocolTimeStamp();
+  ProtocolPrint("", "\nCOPY --> Result: %s\n--------------------------------------\n\n", result ? "TRUE" : "FALSE");
+  if (scan.errors() != 0) ShowErrorSummary(scan);
+  return result;
+}
+
+bool CopyJob::CopyFile(const char* source, const char* destination) {
+  const char* name = IDL_FilePart(destination);
+  const bool version_check = (run_flags_ & kCopyVersionCheck) != 0;
+  bool date_check = (run_flags_ & kCopyDateCheck) != 0;
+  if (version_check) {
+    if (HasUnversionedExtension(destination)) {
+      // With the date check the file goes by its time, else it is copied.
+    } else {
+      T_Version source_version{};
+      T_Version destination_version{};
+      if (IDL_ReadVersion(source, &source_version)) {
+        uint64_t size = 0;
+        IDL_FileSize(source, &size);
+        ProtocolPrint("", "Source %#s [%LD Bytes] V%d.%d.%d", name, size, source_version.version,
+                      source_version.revision, source_version.build);
+        char text[256];
+        if (IDL_ReadVersionString(source, text, sizeof(text))) {
+          ProtocolPrint("", " :: %s\n", text);
+        } else {
+          ProtocolPrint("", "\n");
+        }
+        if (IDL_ReadVersion(destination, &destination_version)) {
+          ProtocolPrint("", "Destination V%d.%d.%d\n", destination_version.version, destination_version.revision,
+                        destination_version.build);
+          if (destination_version.Compare(source_version) > 0) {
+            ProtocolPrint("", "Skip %s - is up to date\n", name);
+            return true;
+          }
+        }
+        date_check = false;
+      } else if (!date_check) {
+        if (Exists(source)) {
+          ProtocolPrintError("", "Missing Version-ID into %#s\n", source);
+        } else {
+          ProtocolPrintError("", "Missing Source-File %#s\n", source);
+        }
+        return false;
+      }
+    }
+  }
+  const FileFacts target = FactsOf(destination);
+  if (date_check) {
+    const FileFacts facts = FactsOf(source);
+    ProtocolPrint("", "Source %#s [%LD Bytes, %s]\n", name, facts.size, facts.shown_time);
+    if (target.exists && target.time >= facts.time) {
+      ProtocolPrint("", "Skip %s [%LD Bytes, %s] - is up to date\n", name, target.size, target.shown_time);
+      return true;
+    }
+    if (target.exists) ProtocolPrint("", "Destination [%LD Bytes, %s]\n", target.size, target.shown_time);
+  }
+  if ((run_flags_ & kCopyNeverOverwrite) && target.exists) {
+    ProtocolPrint("", "File %s [%LD Bytes, %s] is already exists - skip overwrite\n", name, target.size,
+                  target.shown_time);
+    return true;
+  }
+  if ((run_flags_ & kCopyReplaceOnly) && !target.exists) return true;
+
+  if (IsDryRun()) {
+    ProtocolPrintWarn("", target.exists ? "DRY Overwrite %s\n" : "DRY Copy %s\n", name);
+    RecordCopied(destination);
+    return true;
+  }
+  ProtocolPrint("", target.exists ? "Overwrite %s\n" : "Copy %s\n", name);
+  bool kept = false;
+  if ((run_flags_ & kCopyKeepUndo) && VariableNumber(kVarKeepUndo) != 0) {
+    kept = KeepUndoRecord(app_, source, destination);
+  }
+  if (!CopyWithRetries(source, destination)) return false;
+  // A kept file is restored at uninstall instead of deleted: only its own
+  // record is left out, the job's other files are recorded as usual.
+  if (!kept) RecordCopied(destination);
+  return true;
+}
+
+bool CopyJob::CopyWithRetries(const char* source, const char* destination) {
+  if (IDL_CopyFile(source, destination, 0) >= 0) return true;
+  std::string folder = destination;
+  folder.resize(static_cast<size_t>(IDL_PathPart(destination) - destination));
+  while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
+  if (!folder.empty() && !Exists(folder.c_str())) {
+    ProtocolPrint("", "\nMkDir %#s\n", folder.c_str());
+    if (!MakeFolderTree(folder.c_str())) {
+      ProtocolPrintError("", "MkDir %#S: %s", folder.c_str(), IDL_IoErrText());
+      return false;
+    }
+  }
+  if (IDL_CopyFile(source, destination, 0) >= 0) return true;
+  const int32_t attributes = IDL_GetAttributes(destination);
+  if (IDL_LastWin32Error() == ERROR_ACCESS_DENIED && attributes != -1 &&
+      ((attributes & IDL_ATTR_WRITABLE) == 0 || (attributes & IDL_ATTR_HIDDEN) != 0)) {
+    ProtocolPrint("", "is write protected\n");
+    if (app_.FirstWriteProtectNotice()) ShowErrorVariable(&app_, GetVariable(kTextWriteProtectNotice));
+    IDL_SetAttributes(destination, IDL_ATTR_WRITABLE | IDL_ATTR_HIDDEN, IDL_ATTR_WRITABLE);
+    if (IDL_CopyFile(source, destination, 0) >= 0) return true;
+  }
+  const uint32_t win32 = IDL_LastWin32Error();
+  const int dos = IDL_IoErr();
+  ProtocolPrintError("", "Win32Err=%d\n", static_cast<int32_t>(win32));
+  // The caller reports the failure by this error.
+  IDL_SetIoErr(win32);
+  errno = dos;
+  return false;
+}
+
+void CopyJob::RecordCopied(const char* path) {
+  if ((run_flags_ & (kCopyRecord | kCopyRecordFirst)) == 0) return;
+  if (IsDryRun()) {
+    ProtocolPrint("", "DRY AddUninstall 'copy' <- %#s\n", path);
+  } else {
+    AddUninstall(app_, kRecordCopy, path);
+  }
+  if (run_flags_ & kCopyRecordFirst) run_flags_ &= ~(kCopyRecord | kCopyRecordFirst);
+}
+
+SetupJobHolder NewCopyJob(SetupApplication& app, const char* title, const char* source, const char* destination,
+                          uint32_t flags, const char* pattern, int32_t weight) {
+  return SetupJobHolder(new CopyJob(app, title, source, destination, flags, pattern, weight));
+}
+
+bool CopyFileWithVersionCheck(SetupJob& job, const char* source, const char* destination) {
+  return static_cast<CopyJob&>(job).CopyFile(source, destination);
+}
+
+}  // namespace setup_ns

@@ -1,0 +1,176 @@
+#include "setup/undo_records.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "base/args.h"
+#include "base/dirlist.h"
+#include "base/doserror.h"
+#include "base/files.h"
+#include "base/handles.h"
+#include "base/protocol.h"
+#include "base/version.h"
+#include "setup/variables.h"
+
+namespace setup_ns {
+namespace {
+
+constexpr char kVersionFileName[] = "ops.txt";
+constexpr char kKeptFileName[] = "file";
+constexpr char kVersionTemplate[] =
+    "OVER/N/K,OREV/N/K,OREL/N/K,NVER/N/K,NREV/N/K,NREL/N/K,FILE/K,REST/F";
+
+const char* TextOf(const T_String& text) { return string_text(text) != nullptr ? string_text(text) : ""; }
+
+std::string Join(const std::string& folder, const char* name) { return folder + "\\" + name; }
+
+bool Exists(const char* path) { return IDL_GetAttributes(path) != -1; }
+
+}  // namespace
+
+bool MakeFolderTree(const char* path) {
+  if (path == nullptr || *path == '\0') return false;
+  const std::string text = path;
+  // Each prefix up to a separator, then the whole path; a drive ("C:") or
+  // a share's first parts simply fail or exist and are passed over.
+  for (size_t at = text.find_first_of("\\/", 1); at != std::string::npos; at = text.find_first_of("\\/", at + 1)) {
+    const std::string part = text.substr(0, at);
+    if (!part.empty() && part.back() != ':' && !Exists(part.c_str())) IDL_MakeDir(part.c_str());
+  }
+  if (IDL_MakeDir(path) < 0) return false;
+  return (IDL_GetAttributes(path) & IDL_ATTR_DIRECTORY) != 0;
+}
+
+std::string GetUndoFolder(SetupApplication&) {
+  const T_String root = GetVariableAnsi(kVarDstEnterAppPath);
+  if (*TextOf(root) == '\0') return {};
+  return Join(TextOf(root), "uii");
+}
+
+std::string UndoRecordFolder(SetupApplication& app, const char* path) {
+  if (path == nullptr || *path == '\0') return {};
+  const std::string root = GetUndoFolder(app);
+  if (root.empty()) return {};
+  std::string name = path;
+  for (char& c : name) {
+    if (c == ':' || c == '\\' || c == '/') c = '-';
+  }
+  return Join(root, name.c_str());
+}
+
+bool ReadVersionFile(const char* path, VersionRecord* record) {
+  if (path == nullptr || *path == '\0') return false;
+  int64_t slots[8] = {};
+  T_ArgsResult* args = ArgsParseFile(path, kVersionTemplate, slots, sizeof(slots));
+  if (args == nullptr) return false;
+  int32_t* fields[6] = {&record->old_version, &record->old_revision, &record->old_build,
+                        &record->new_version, &record->new_revision, &record->new_build};
+  for (int i = 0; i < 6; ++i) {
+    if (slots[i] != 0) *fields[i] = static_cast<int32_t>(*reinterpret_cast<const int64_t*>(slots[i]));
+  }
+  if (slots[6] != 0) record->file = reinterpret_cast<const char*>(slots[6]);
+  ArgsFree(args);
+  return true;
+}
+
+bool WriteVersionFile(SetupApplication& app, const char* path, const VersionRecord& record) {
+  const std::string folder = UndoRecordFolder(app, path);
+  if (folder.empty()) return false;
+  if (!MakeFolderTree(folder.c_str())) {
+    ProtocolPrintError("", "Cannot create dir %#s\n", folder.c_str());
+    return false;
+  }
+  const std::string version_file = Join(folder, kVersionFileName);
+  T_Stream stream(fopen(version_file.c_str(), "wb"));
+  if (stream.get() == nullptr) {
+    ProtocolPrintError("", "Cannot create file %#s\n", version_file.c_str());
+    return false;
+  }
+  T_String text;
+  text.Format("OVER=%d OREV=%d OREL=%d\nNVER=%d NREV=%d NREL=%d\nFILE=%#s\n", record.old_version,
+              record.old_revision, record.old_build, record.new_version, record.new_revision, record.new_build,
+              path);
+  const size_t length = strlen(TextOf(text));
+  return fwrite(TextOf(text), 1, length, stream.get()) == length;
+}
+
+bool KeepUndoRecord(SetupApplication& app, const char* new_file, const char* path) {
+  if (new_file == nullptr || *new_file == '\0' || path == nullptr || *path == '\0' || !Exists(path)) return false;
+  const std::string folder = UndoRecordFolder(app, path);
+  if (folder.empty()) return false;
+  T_Version incoming{};
+  T_Version present{};
+  if (!IDL_ReadVersion(new_file, &incoming) || !IDL_ReadVersion(path, &present)) return false;
+
+  VersionRecord record;
+  if (ReadVersionFile(Join(folder, kVersionFileName).c_str(), &record)) {
+    if (record.new_version == present.version && record.new_revision == present.revision &&
+        record.new_build == present.build) {
+      record.new_version = incoming.version;
+      record.new_revision = incoming.revision;
+      record.new_build = incoming.build;
+      ProtocolPrint("", "Update UndoRecord: %#S\n from: %d,%d,%d\n to  : %d,%d,%d\n", path, present.version,
+                    present.revision, present.build, incoming.version, incoming.revision, incoming.build);
+      WriteVersionFile(app, path, record);
+    } else {
+      ProtocolPrint("", "Ignore UndoRecord: %#S\n file: %d,%d,%d\n last: %d,%d,%d\n", path, present.version,
+                    present.revision, present.build, record.new_version, record.new_revision, record.new_build);
+    }
+    return true;
+  }
+
+  record.old_version = present.version;
+  record.old_revision = present.revision;
+  record.old_build = present.build;
+  record.new_version = incoming.version;
+  record.new_revision = incoming.revision;
+  record.new_build = incoming.build;
+  if (!MakeFolderTree(folder.c_str())) {
+    ProtocolPrintError("", "MkDir %#S: %s", folder.c_str(), IDL_IoErrText());
+    return false;
+  }
+  const std::string kept = Join(folder, kKeptFileName);
+  if (IDL_CopyFile(path, kept.c_str(), 0) < 0) {
+    ProtocolPrintError("", "Copy %#S -> %#S: %s", path, kept.c_str(), IDL_IoErrText());
+    return false;
+  }
+  ProtocolPrint("", "New UndoRecord: %#S\n Old: %d,%d,%d\n New: %d,%d,%d\n", path, record.old_version,
+                record.old_revision, record.old_build, record.new_version, record.new_revision, record.new_build);
+  WriteVersionFile(app, path, record);
+  return true;
+}
+
+bool RestoreFile(SetupApplication&, const char* kept_file, const VersionRecord& record) {
+  if (VariableNumber(kVarDoModify) == 0) {
+    ProtocolPrint("", "Skip Restore file %#s\n", record.file.c_str());
+    return true;
+  }
+  ProtocolPrint("", "Restore file %#s\n", record.file.c_str());
+  if (IDL_CopyFile(kept_file, record.file.c_str(), IDL_COPY_MAKE_WRITABLE) < 0) {
+    ProtocolPrintError("", "Copy %#S -> %#S: %s", kept_file, record.file.c_str(), IDL_IoErrText());
+  }
+  return true;
+}
+
+bool RestoreKeptVersions(SetupApplication& app) {
+  const std::string root = GetUndoFolder(app);
+  if (root.empty()) return false;
+  ListingPtr<T_DirList> listing(T_DirList::Create());
+  if (!listing) return true;
+  listing->AddDir(root.c_str(), DIRLIST_DIRS);
+  T_EntryInfo info{};
+  info.size = sizeof(info);
+  for (T_DirEntry* entry = listing->Next(nullptr, &info); entry != nullptr; entry = listing->Next(entry, &info)) {
+    if (info.kind != 1) continue;
+    const std::string folder = Join(root, info.name);
+    VersionRecord record;
+    if (ReadVersionFile(Join(folder, kVersionFileName).c_str(), &record)) {
+      RestoreFile(app, Join(folder, kKeptFileName).c_str(), record);
+    }
+  }
+  return true;
+}
+
+}  // namespace setup_ns
