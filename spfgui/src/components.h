@@ -29,8 +29,10 @@ main_ns::T_Gui* MakeGadgetGui(interface_kcom_ns::IDC_Unknown* gadget);
 main_ns::T_Gui* MakeTabItemGui(interface_kcom_ns::IDC_Unknown* item);
 main_ns::T_Gui* MakeTabGui(interface_kcom_ns::IDC_Unknown* tab);
 
-// The editors build nothing yet: their gadgets come with the editors.
+// The editors of tab items and tabs build nothing yet.
 inline main_ns::T_Gui* NoGuiYet(interface_kcom_ns::IDC_Unknown*) { return nullptr; }
+// The gadget's settings editor (null when the gadget has no node).
+main_ns::T_Gui* MakeGadgetEditor(interface_kcom_ns::IDC_Unknown* gadget);
 
 // The records of the objects a model answers for its editor and its
 // run-time GUI, with what each makes; each kind of maker is a class of its
@@ -38,7 +40,7 @@ inline main_ns::T_Gui* NoGuiYet(interface_kcom_ns::IDC_Unknown*) { return nullpt
 struct GadgetEditorTag {
   static constexpr interface_kcom_ns::IDC_NamedGUID kRecord = {
       main_ns::kcom_ns::T_MakeGui::kId.guid, "libspfgui:lib_ns::T_ImpSpfGuiEpVumComA_EditGui"};
-  static main_ns::T_Gui* Make(interface_kcom_ns::IDC_Unknown* model) { return NoGuiYet(model); }
+  static main_ns::T_Gui* Make(interface_kcom_ns::IDC_Unknown* model) { return MakeGadgetEditor(model); }
 };
 struct GadgetGuiMakerTag {
   static constexpr interface_kcom_ns::IDC_NamedGUID kRecord = {main_ns::kcom_ns::T_MakeGui::kId.guid,

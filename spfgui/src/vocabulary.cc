@@ -44,6 +44,18 @@ const Parameter kParameters[kParameterCount + 1] = {
 
 const char* const kGroupNames[kGroupCount] = {"transform-A", "schwellwert-A", "image-A", "overlay-A", "mixer-A"};
 
+struct GroupMembersRow {
+  int ids[12];
+  int count;
+};
+const GroupMembersRow kGroupMembers[kGroupCount] = {
+    {{1, 2, 3, 4, 24, 25}, 6},
+    {{5, 6, 7, 8, 23, 9, 10, 11, 12, 13, 14, 15}, 12},
+    {{16, 17, 18, 22, 19, 20, 21}, 7},
+    {{15}, 1},
+    {{15, 24}, 2},
+};
+
 constexpr LevelDefault kNoLevel = {0, 0};
 
 // In search order: 12 stands between 8 and 9.
@@ -113,6 +125,17 @@ int ParameterIdByName(const char* name) {
   for (int id = kParameterCount; id >= 1; --id)
     if (SameIgnoringCase(kParameters[id].name, name)) return id;
   return -1;
+}
+
+const char* ParameterName(int id) { return id >= 1 && id <= kParameterCount ? kParameters[id].name : nullptr; }
+
+const int* GroupMembers(int index, int* count) {
+  if (index < 0 || index >= kGroupCount) {
+    *count = 0;
+    return nullptr;
+  }
+  *count = kGroupMembers[index].count;
+  return kGroupMembers[index].ids;
 }
 
 int GroupIndexByName(const char* name) {

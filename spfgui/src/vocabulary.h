@@ -36,6 +36,11 @@ struct PresetRow {
 bool ParameterLabel(int id, char* buffer, int32_t size);
 // The id of the parameter named so (any letter case), -1 for none.
 int ParameterIdByName(const char* name);
+// The stored name of a parameter id; null outside 1 .. 25.
+const char* ParameterName(int id);
+// The member ids of a group, in the order the editor offers them; null
+// (and *count 0) for an index that is no group.
+const int* GroupMembers(int index, int* count);
 int GroupIndexByName(const char* name);
 // The preset's row, searched by number in table order; null for none.
 const PresetRow* PresetDefaults(int32_t preset);
