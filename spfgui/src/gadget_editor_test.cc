@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "components.h"
+#include "gui/window.h"
+#include "gui_test_support.h"
 #include "kcom/tree_interfaces.h"
 #include "spfgui/panel_interfaces.h"
 #include "gtest/gtest.h"
@@ -167,6 +169,57 @@ TEST_F(GadgetEditorTest, ALevelChangeIsStoredAtOnce) {
   EXPECT_EQ(Veltra_Read32Bit_tpsi(nullptr, nullptr, Key("kind").c_str(), &kind),
             1);
   EXPECT_EQ(kind, 5);
+}
+
+struct ChildWindows {
+  std::vector<HWND> combos;
+  std::vector<HWND> lists;
+  static BOOL CALLBACK Collect(HWND window, LPARAM self) {
+    char name[32] = {};
+    GetClassNameA(window, name, sizeof(name));
+    auto* found = reinterpret_cast<ChildWindows*>(self);
+    if (lstrcmpiA(name, "COMBOBOX") == 0) found->combos.push_back(window);
+    if (lstrcmpiA(name, "LISTBOX") == 0) found->lists.push_back(window);
+    return TRUE;
+  }
+};
+
+RECT ScreenRect(HWND window) {
+  RECT rect{};
+  GetWindowRect(window, &rect);
+  return rect;
+}
+
+TEST_F(GadgetEditorTest, InAWindowTheListsStandSideBySideBelowTheLevel) {
+  Open("transform-A", "transXY,adjustSize");
+  intui_gui::IDC_NativeTopWindow window;
+  window.AddChild(editor_->GetGuiInterface());
+  ASSERT_TRUE(window.OpenWindow());
+  intui_gui::testing_support::Pump(&window);
+  ChildWindows found;
+  EnumChildWindows(window.GetHwnd(), &ChildWindows::Collect, reinterpret_cast<LPARAM>(&found));
+  ASSERT_EQ(found.combos.size(), 1u);
+  ASSERT_EQ(found.lists.size(), 2u);
+  RECT first = ScreenRect(found.lists[0]);
+  RECT second = ScreenRect(found.lists[1]);
+  HWND available = first.left < second.left ? found.lists[0] : found.lists[1];
+  EXPECT_EQ(first.top, second.top);
+  EXPECT_NE(first.left, second.left);
+  EXPECT_LE(ScreenRect(found.combos[0]).bottom, first.top);
+  std::vector<std::string> texts;
+  for (LRESULT i = 0; i < SendMessageA(available, LB_GETCOUNT, 0, 0); ++i) {
+    char text[64] = {};
+    SendMessageA(available, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+    texts.push_back(text);
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"Z-Rotation", "Zoom", "Motion Blur", "Dynamic"}));
+  // A double click on "Zoom" as the list box reports it.
+  SendMessageA(available, LB_SETCURSEL, 1, 0);
+  const auto id = static_cast<WORD>(GetDlgCtrlID(available));
+  SendMessageA(GetParent(available), WM_COMMAND, MAKEWPARAM(id, LBN_DBLCLK), reinterpret_cast<LPARAM>(available));
+  intui_gui::testing_support::Pump(&window);
+  EXPECT_EQ(StoredAttr(), "transXY,adjustSize,scaleXY");
+  window.RemoveChild(editor_->GetGuiInterface());
 }
 
 TEST_F(GadgetEditorTest, AGadgetWithoutANodeHasNoEditor) {
