@@ -12,6 +12,7 @@
 #include "base/shelllink.h"
 #include "setup/jobs.h"
 #include "setup/product_key.h"
+#include "setup/requesters.h"
 #include "setup/undo_records.h"
 #include "setup/variables.h"
 
@@ -33,6 +34,41 @@ std::string Canonical(const std::string& path) {
 
 bool IsWebAddress(const std::string& target) {
   return _strnicmp(target.c_str(), "http:", 5) == 0 || _strnicmp(target.c_str(), "ftp:", 4) == 0;
+}
+
+// The shell's failure codes and their texts; other codes up to 32 are
+// "Unknown error".
+#define SHELL_EXECUTE_ERRORS(X)                                                                                   \
+  X(0, "The operating system is out of memory or resources.")                                                     \
+  X(2, "The specified file was not found.")                                                                       \
+  X(3, "The specified path was not found.")                                                                       \
+  X(5, "The operating system denied access to the specified file.")                                               \
+  X(8, "There was not enough memory to complete the operation.")                                                  \
+  X(11, "The .EXE file is invalid (non-Win32 .EXE or error in .EXE image).")                                      \
+  X(26, "A sharing violation occurred.")                                                                          \
+  X(27, "The filename association is incomplete or invalid.")                                                     \
+  X(28, "The DDE transaction could not be completed because the request timed out.")                              \
+  X(29, "The DDE transaction failed.")                                                                            \
+  X(30, "The DDE transaction could not be completed because other DDE transactions were being processed.")        \
+  X(31, "There is no application associated with the given filename extension.")                                  \
+  X(32, "The specified dynamic-link library was not found.")
+
+struct ShellError {
+  int32_t code;
+  const char* text;
+};
+
+constexpr ShellError kShellErrors[] = {
+#define SHELL_ERROR_ENTRY(code, text) {code, text},
+    SHELL_EXECUTE_ERRORS(SHELL_ERROR_ENTRY)
+#undef SHELL_ERROR_ENTRY
+};
+
+const char* ShellErrorText(int32_t code) {
+  for (const ShellError& entry : kShellErrors) {
+    if (entry.code == code) return entry.text;
+  }
+  return "Unknown error";
 }
 
 bool LauncherInSource() { return IDL_GetAttributes(Expanded("%k18\\%k26").c_str()) != -1; }
@@ -82,6 +118,12 @@ bool CreateShortcut(SetupApplication& app, const char* name, const char* folder,
                        IDL_IoErrText());
   }
   return true;
+}
+
+int32_t ReportShellExecuteError(SetupApplication& app, const char* file, int32_t code) {
+  if (code > 32) return 0;
+  ShowErrorFormat(&app, "ShellExecute:\n%#s\n%d: %s\n", file != nullptr ? file : "", code, ShellErrorText(code));
+  return 1;
 }
 
 void AddStartmenuAppItemJob(SetupApplication& app) {

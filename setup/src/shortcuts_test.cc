@@ -126,5 +126,34 @@ TEST_F(ShortcutsTest, WebTargetKeepsItsTextAndDryRunChangesNothing) {
   EXPECT_NE(std::string::npos, Protocol().find("Cannot create dir " + tree_.Path("blocked")));
 }
 
+TEST_F(ShortcutsTest, ShellStartFailuresShowTheSystemsText) {
+  const struct {
+    int32_t code;
+    const char* shown;  // null: no requester
+  } cases[] = {
+      {2, "2: The specified file was not found."},
+      {7, "7: Unknown error"},
+      {42, nullptr},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> texts;
+    int32_t answer;
+    {
+      BoxAnswerer answerer;
+      answer = ReportShellExecuteError(*app_, "C:\\gone\\x.exe", c.code);
+      texts = answerer.Texts();
+    }
+    if (c.shown == nullptr) {
+      EXPECT_EQ(0, answer);
+      EXPECT_TRUE(texts.empty()) << c.code;
+      continue;
+    }
+    EXPECT_EQ(1, answer);
+    ASSERT_EQ(1u, texts.size()) << c.code;
+    EXPECT_NE(std::string::npos, texts[0].find("C:\\gone\\x.exe")) << texts[0];
+    EXPECT_NE(std::string::npos, texts[0].find(c.shown)) << texts[0];
+  }
+}
+
 }  // namespace
 }  // namespace setup_ns

@@ -3,6 +3,8 @@
 #ifndef SETUP_SHORTCUTS_H_
 #define SETUP_SHORTCUTS_H_
 
+#include <cstdint>
+
 #include "setup/application.h"
 
 namespace setup_ns {
@@ -23,6 +25,11 @@ bool CreateShortcut(SetupApplication& app, const char* name, const char* folder,
 void AddStartmenuAppItemJob(SetupApplication& app);
 void AddDesktopAppItemJob(SetupApplication& app);
 void AddShortcut1Jobs(SetupApplication& app, const char* title);
+
+// Shows the shell's start failure `code` (ShellExecute's answer, 0 to 32) for
+// `file` in an error requester with the system's text for it. Answers 1 when
+// a requester was shown, 0 for codes above 32 (a start, not a failure).
+int32_t ReportShellExecuteError(SetupApplication& app, const char* file, int32_t code);
 
 }  // namespace setup_ns
 
