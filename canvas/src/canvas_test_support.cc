@@ -232,4 +232,21 @@ const T_ElementMakers* TestElementMakers() {
   return &makers;
 }
 
+void DocumentOnWindowTest::SetUp() {
+  SetElementMakers(makers_);
+  gadgets_ = T_GadgetHost::Create(&window_);
+  ASSERT_TRUE(gadgets_);
+  window_.SetHost(gadgets_.Get());
+  SetIdentity4(host_transform_);
+  host_ = {gadgets_.Get(), host_transform_, nullptr, {0, 1, 0, 0, 1}};
+  doc_ = T_SceneDocument::Create();
+  doc_->SetHost(&host_);
+}
+
+void DocumentOnWindowTest::TearDown() {
+  doc_.Reset();
+  window_.SetHost(nullptr);
+  SetElementMakers(nullptr);
+}
+
 }  // namespace canvas_test

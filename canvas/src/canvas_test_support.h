@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -139,6 +141,22 @@ class T_TestElement : public T_SceneElement {
 
 // Element makers that make test elements (the kind names the maker).
 const T_ElementMakers* TestElementMakers();
+
+// A document made by the given makers on a host over a real window, as the
+// view gives it.
+class DocumentOnWindowTest : public testing::Test {
+ protected:
+  explicit DocumentOnWindowTest(const T_ElementMakers* makers) : makers_(makers) {}
+  void SetUp() override;
+  void TearDown() override;
+
+  const T_ElementMakers* makers_;
+  T_TestWindow window_;
+  T_Own<T_GadgetHost> gadgets_;
+  double host_transform_[16];
+  T_ElementHost host_;
+  T_Ref<T_SceneDocument> doc_;
+};
 
 // The logger's records, a line each.
 std::string LoggedRecords();

@@ -45,24 +45,10 @@ TEST(SceneElementValuesTest, RectanglesThroughTransforms) {
   EXPECT_EQ(same.right, 3);
 }
 
-// A document on a host over a real window, as the view gives it.
-class SceneElementTest : public testing::Test {
+// A document made by test element makers.
+class SceneElementTest : public DocumentOnWindowTest {
  protected:
-  void SetUp() override {
-    SetElementMakers(TestElementMakers());
-    gadgets_ = T_GadgetHost::Create(&window_);
-    ASSERT_TRUE(gadgets_);
-    window_.SetHost(gadgets_.Get());
-    SetIdentity4(host_transform_);
-    host_ = {gadgets_.Get(), host_transform_, nullptr, {0, 1, 0, 0, 1}};
-    doc_ = T_SceneDocument::Create();
-    doc_->SetHost(&host_);
-  }
-  void TearDown() override {
-    doc_.Reset();
-    window_.SetHost(nullptr);
-    SetElementMakers(nullptr);
-  }
+  SceneElementTest() : DocumentOnWindowTest(TestElementMakers()) {}
   T_TestElement* Add(double x, double y, int32_t id) {
     doc_->AddMarker(x, y, id, 0);
     return static_cast<T_TestElement*>(doc_->ElementAt(doc_->Count() - 1));
@@ -73,11 +59,6 @@ class SceneElementTest : public testing::Test {
     return element->drawn;
   }
 
-  T_TestWindow window_;
-  T_Own<T_GadgetHost> gadgets_;
-  double host_transform_[16];
-  T_ElementHost host_;
-  T_Ref<T_SceneDocument> doc_;
 };
 
 TEST_F(SceneElementTest, TheVisualIsALayerChildAtTheScaledDepth) {
