@@ -673,10 +673,6 @@ TEST_F(WindowTest, ScreenshotShowsTheLaidOutWindow) {
   const RECT client = ClientRect(hwnd);
   ASSERT_EQ(client.right, 8 + 60 + 4 + 30 + 8);
   ASSERT_EQ(client.bottom, 8 + 40 + 8);
-  const std::string path = std::string(GUI_TEST_RESULTS_DIR) + "gui_window.png";
-  CreateDirectoryA(GUI_TEST_RESULTS_DIR, nullptr);
-  ASSERT_TRUE(testing_support::SaveClientPng(hwnd, path)) << path;
-
   struct Probe {
     const char* what;
     int x, y;
@@ -690,6 +686,11 @@ TEST_F(WindowTest, ScreenshotShowsTheLaidOutWindow) {
       {"blue box's first column", 8 + 64, 8, RGB(0, 0, 200)},
       {"bottom border", 50, 8 + 40 + 2, RGB(30, 30, 30)},
   };
+  // The screen shows what was drawn a little later on a busy machine.
+  for (const Probe& p : probes) testing_support::SettledPixel(&window, hwnd, p.x, p.y, p.colour);
+  const std::string path = std::string(GUI_TEST_RESULTS_DIR) + "gui_window.png";
+  CreateDirectoryA(GUI_TEST_RESULTS_DIR, nullptr);
+  ASSERT_TRUE(testing_support::SaveClientPng(hwnd, path)) << path;
   std::wstring wide_path(path.begin(), path.end());
   for (const Probe& p : probes) {
     COLORREF pixel = 0;
