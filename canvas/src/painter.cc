@@ -250,17 +250,17 @@ void T_CanvasPainter::EmptyFontCache() {
   }
 }
 
-int T_CanvasPainter::FontCacheSlotOf(const IDC_FontSpec* spec) const {
+int T_CanvasPainter::FontCacheSlotOf(const IDC_FontSpec* description) const {
   for (int i = 0; i < kFontCacheSize; ++i) {
-    if (spec != nullptr && fonts_[i].key == spec) return i;
+    if (description != nullptr && fonts_[i].key == description) return i;
   }
   return -1;
 }
 
-HFONT T_CanvasPainter::GuiFontCache(const IDC_FontSpec* spec) {
+HFONT T_CanvasPainter::GuiFontCache(const IDC_FontSpec* description) {
   const LOGFONTA& base = DefaultLogFont();
-  if (spec == nullptr) return CreateFontIndirectA(&base);
-  const int cached = FontCacheSlotOf(spec);
+  if (description == nullptr) return CreateFontIndirectA(&base);
+  const int cached = FontCacheSlotOf(description);
   if (cached >= 0) return fonts_[cached].font.Get();
 
   int slot = 0;
@@ -270,22 +270,22 @@ HFONT T_CanvasPainter::GuiFontCache(const IDC_FontSpec* spec) {
     slot = 0;
   }
   LOGFONTA lf = base;
-  const char* face = spec->FaceName();
+  const char* face = description->FaceName();
   std::memset(lf.lfFaceName, 0, sizeof lf.lfFaceName);
   if (face != nullptr) std::strncpy(lf.lfFaceName, face, sizeof lf.lfFaceName - 1);
   // A size that no font can have keeps the default height rather than
   // overflowing the conversion.
-  const double size = spec->Size();
+  const double size = description->Size();
   if (std::isfinite(size) && std::fabs(size) < 1e6) lf.lfHeight = static_cast<LONG>(size);
-  if (spec->Bold()) lf.lfWeight = 900;
-  if (spec->Italic()) lf.lfItalic = 1;
+  if (description->Bold()) lf.lfWeight = 900;
+  if (description->Italic()) lf.lfItalic = 1;
   HFONT font = CreateFontIndirectA(&lf);
   if (font == nullptr) {
     CANVAS_LOG("\aCreateFontIndirectA failed for \"%s\"", lf.lfFaceName);
     return nullptr;
   }
   fonts_[slot].font.Reset(font);
-  fonts_[slot].key = spec;
+  fonts_[slot].key = description;
   return font;
 }
 

@@ -215,7 +215,7 @@ TEST(PainterTest, MoveWithWholeOldAddsTheOldBoxGrownTwice) {
   EXPECT_EQ(host->EraseRegion(), nullptr) << "a missing rectangle changes nothing";
 }
 
-// A font specification of fixed answers.
+// A font description of fixed answers.
 struct FontSpec : IDC_FontSpec {
   std::string face = "Arial";
   double size = -13.7;
@@ -270,7 +270,7 @@ TEST(PainterTest, FontsAreBuiltFromTheDefaultFont) {
   EXPECT_EQ(lf.lfWeight, 900);
   EXPECT_EQ(lf.lfItalic, 1);
 
-  // Without a specification: an uncached copy of the default font.
+  // Without a font description: an uncached copy of the default font.
   HFONT own = host->GuiFontCache(nullptr);
   ASSERT_NE(GetObjectA(own, sizeof lf, &lf), 0);
   EXPECT_STREQ(lf.lfFaceName, base.lfFaceName);

@@ -15,7 +15,7 @@ namespace canvas_ns {
 class T_CursorHandle;
 
 // What the painter's font cache is asked for; cached by the object's
-// identity, so a specification must stay unchanged while it is cached.
+// identity, so a font description must stay unchanged while it is cached.
 class IDC_FontSpec {
  public:
   virtual const char* FaceName() const = 0;
@@ -58,7 +58,7 @@ class IDC_GadgetHost {
                               bool erase, const T_GadPoint* origin) = 0;
   virtual void FlushInvalidation() = 0;
   virtual void ReadUpdateRect() = 0;
-  virtual HFONT GuiFontCache(const IDC_FontSpec* spec) = 0;
+  virtual HFONT GuiFontCache(const IDC_FontSpec* description) = 0;
 
   // --- the host's part (T_GadgetHost)
   // The offset from gadget to window coordinates.

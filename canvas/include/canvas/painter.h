@@ -94,7 +94,7 @@ class T_CanvasPainter : public virtual IDC_GadgetHost {
                       bool erase, const T_GadPoint* origin) override;
   void FlushInvalidation() override;
   void ReadUpdateRect() override;
-  HFONT GuiFontCache(const IDC_FontSpec* spec) override;
+  HFONT GuiFontCache(const IDC_FontSpec* description) override;
 
   // Stores the client size of `window` in the process-wide extent.
   static void RecordExtent(HWND window);
@@ -104,13 +104,13 @@ class T_CanvasPainter : public virtual IDC_GadgetHost {
   void PainterShown(bool shown);
 
   // What a test may look at: the collected regions (null when none), the
-  // update rectangle and the font cache slot of a specification (-1 when
+  // update rectangle and the font cache slot of a font description (-1 when
   // it is not cached).
   HRGN EraseRegion() const { return erase_.Get(); }
   HRGN NoEraseRegion() const { return no_erase_.Get(); }
   HRGN AfterPaintRegion() const { return after_paint_.Get(); }
   const T_GadRect* UpdateRect() const { return update_rect_.Get(); }
-  int FontCacheSlotOf(const IDC_FontSpec* spec) const;
+  int FontCacheSlotOf(const IDC_FontSpec* description) const;
   bool IsPainting() const { return painting_; }
 
  protected:
