@@ -268,14 +268,19 @@ bool T_CanvasView::ClampScrollZoom(bool user_scroll, int32_t acceleration, bool 
   int32_t d_width = width - extent_width_;
   int32_t d_height = height - extent_height_;
 
-  // 6. The user's scrolling and grow-only never shrink the area.
+  // 6. The user's scrolling and grow-only never shrink the area. An axis
+  // kept so keeps its extent as it is below: given the growth margin again
+  // it would grow by the margin on every call that changes anything.
+  bool keep_width = false, keep_height = false;
   if (grow_only || user_scroll) {
     if (d_width < 0) {
       width = extent_width_;
+      keep_width = true;
       if (grow_only) d_width = 0;
     }
     if (d_height < 0) {
       height = extent_height_;
+      keep_height = true;
       if (grow_only) d_height = 0;
     }
   }
@@ -292,8 +297,8 @@ bool T_CanvasView::ClampScrollZoom(bool user_scroll, int32_t acceleration, bool 
 
   // 8.
   if (window != nullptr) window->Object().UpdateHost();
-  extent_width_ = width + kViewGrowthMargin;
-  extent_height_ = height + kViewGrowthMargin;
+  if (!keep_width) extent_width_ = width + kViewGrowthMargin;
+  if (!keep_height) extent_height_ = height + kViewGrowthMargin;
   if (!user_scroll) {
     origin_x_ = origin_x;
     origin_y_ = origin_y;

@@ -411,11 +411,41 @@ TEST_F(AttachedViewTest, GrowOnlyNeverShrinksTheArea) {
   f.view.UpdateScrollBounds(false, 0, true);
   EXPECT_EQ(f.view.ExtentWidth(), width);
   EXPECT_EQ(f.view.ExtentHeight(), height);
+  // Growth of the other axis leaves the kept one as it was (not a margin
+  // more on every change).
+  child->box[3] = 4000;
+  f.view.SetNoEasing(true);
+  EXPECT_TRUE(f.view.UpdateScrollBounds(false, 0, true));
+  EXPECT_EQ(f.view.ExtentWidth(), width);
+  EXPECT_EQ(f.view.ExtentHeight(), 4001 + 20 + 50);
+  child->box[3] = 700;
   // Without grow-only the same content shrinks it.
   f.view.SetNoEasing(true);
   EXPECT_TRUE(f.view.UpdateScrollBounds(false, 0, false));
   EXPECT_LT(f.view.ExtentWidth(), width);
   EXPECT_LT(f.view.ExtentHeight(), height);
+}
+
+TEST_F(AttachedViewTest, WhileTheUserScrollsTheAreaNeitherShrinksNorCreeps) {
+  Fit f(settings_node_, 300, 200);
+  T_Ref<BoxChild> child = MakeChild(0, 0, 3000, 2000);
+  f.view.ContentGroup()->AddChild(child.Get());
+  f.view.SetNoEasing(true);
+  ASSERT_TRUE(f.view.UpdateScrollBounds(false, 0, false));
+  const int32_t width = f.view.ExtentWidth(), height = f.view.ExtentHeight();
+  const int32_t origin_x = f.view.OriginX();
+  // The content shrinks and moves while the user scrolls: nothing shrinks,
+  // the origin stays, and repeated calls do not add margins.
+  child->box[0] = -500;
+  child->box[2] = 1000;
+  child->box[3] = 700;
+  for (int i = 0; i < 3; ++i) {
+    f.view.SetNoEasing(true);
+    f.view.UpdateScrollBounds(true, 0, false);
+    EXPECT_EQ(f.view.ExtentWidth(), width) << i;
+    EXPECT_EQ(f.view.ExtentHeight(), height) << i;
+    EXPECT_EQ(f.view.OriginX(), origin_x) << i;
+  }
 }
 
 TEST_F(AttachedViewTest, EasingApproachesShrunkContentInSteps) {
@@ -491,6 +521,11 @@ TEST_F(AttachedViewTest, CommitRealizesChangedGroupsAndFitsTheArea) {
   EXPECT_EQ(changed->calls, (std::vector<std::string>{"realize"}));
   EXPECT_TRUE(still->calls.empty());
   EXPECT_EQ(f.view.ExtentWidth(), 3001 + 8 + 50);
+  // The hit collection asks the documents of both groups.
+  T_HitQuery query{};
+  f.view.CollectHits(&query);
+  EXPECT_EQ(changed->calls.back(), "hit");
+  EXPECT_EQ(still->calls, (std::vector<std::string>{"hit"}));
 }
 
 TEST_F(CanvasViewTest, DocumentsJoinTheLayerTheSelectorNames) {
