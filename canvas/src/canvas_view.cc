@@ -9,8 +9,11 @@
 #include "canvas/gadget.h"
 #include "canvas/matrix4.h"
 #include "canvas/scene_constants.h"
+#include "canvas/preview_shape.h"
 #include "canvas/scene_document.h"
 #include "canvas_log.h"
+#include "canvaslayout/layout.h"
+#include "canvasrenderer/renderer.h"
 #include "kcom/component.h"
 #include "veltratandem/tandem_settings.h"
 
@@ -61,7 +64,8 @@ T_CanvasView::T_CanvasView(main_ns::T_Base* base, Veltra_Iterator settings)
       zoom_handle_(this, kZoomCommand),
       settings_handle_(this, kPreviewSettingsCommand),
       extent_width_(kInitialViewExtent),
-      extent_height_(kInitialViewExtent) {
+      extent_height_(kInitialViewExtent),
+      preview_(base) {
   if (settings != nullptr &&
       Veltra_QueryNodeComponent_tiaa(settings, 0, &IDC_Unknown::kId.guid, &settings_) != 0)
     settings_ = nullptr;
@@ -75,7 +79,11 @@ T_CanvasView::T_CanvasView(main_ns::T_Base* base, Veltra_Iterator settings)
   InitLink(&overlay_link_);
 }
 
+// The preview state goes last, with the members: the preview shape in the
+// scroll host draws through it until the scroll host is gone.
 T_CanvasView::~T_CanvasView() {
+  Rnd_ReleaseGlobal();
+  Lyh_Flush(1);
   if (wrapper_ != nullptr) wrapper_->Release();
   wrapper_ = nullptr;
   DropScrollHost();
@@ -96,8 +104,7 @@ T_CanvasView::~T_CanvasView() {
 int32_t T_CanvasView::RunViewCommand(main_ns::cmd_type type) {
   if (type == kZoomCommand) {
     ReadZoom();
-    preview_.zoom_x = zoom_x_;
-    preview_.zoom_y = zoom_y_;
+    preview_.SetZoom(zoom_x_, zoom_y_);
     preview_.LayoutPreview();
   } else if (type == kPreviewSettingsCommand) {
     preview_.LoadPreviewSettings();
@@ -132,19 +139,12 @@ void T_CanvasView::AttachDocument(IDC_CanvasViewGadget* gadget) {
   gadget->ViewAttaching(this);
   gadget_ = gadget;
   IDC_CanvasWindow* window = gadget->CanvasWindow();
-  if (settings_ != nullptr) {
-    settings_->AddRef();
-    if (preview_.settings != nullptr) preview_.settings->Release();
-    preview_.settings = settings_;
-  }
-  preview_.content_group = content_;
-  preview_.origin_x = origin_x_;
-  preview_.origin_y = origin_y_;
-  preview_.zoom_x = zoom_x_;
-  preview_.zoom_y = zoom_y_;
-  preview_.window = window;
+  preview_.SetSettingsObject(settings_);
+  preview_.SetContentGroup(content_);
+  preview_.SetOrigin(origin_x_, origin_y_);
+  preview_.SetZoom(zoom_x_, zoom_y_);
   IDC_GadgetHost* host = window != nullptr ? window->Object().Host() : nullptr;
-  preview_.link.gadget = host;
+  preview_.SetCanvasWindow(host);
   content_link_.gadget = host;
   overlay_link_.gadget = host;
 
@@ -153,11 +153,20 @@ void T_CanvasView::AttachDocument(IDC_CanvasViewGadget* gadget) {
     T_Own<T_Gadget> scroll_host = host->CreateFreeGadget();
     scroll_host_ = scroll_host.Take();
   }
-  if (scroll_host_ != nullptr) scroll_host_->SetVisible(true);
+  if (scroll_host_ != nullptr) {
+    T_Own<T_PreviewShape> shape = CreatePreviewShape(host, preview_.NewPreviewObject());
+    if (shape) {
+      shape->SetShapeBox(T_GadRect::CreateRect(0, 0, 0, 0));
+      scroll_host_->SetModel(std::move(shape));
+    } else {
+      CANVAS_LOG("\aCanvasView %p: no preview shape", static_cast<void*>(this));
+    }
+    scroll_host_->SetVisible(true);
+  }
 
   if (content_ != nullptr) {
     content_->SetLinkB(&content_link_);
-    content_->SetLinkA(&preview_.link);
+    content_->SetLinkA(preview_.Link());
   }
   if (overlay_ != nullptr) overlay_->SetLinkB(&overlay_link_);
   UpdatePreviewScale();
@@ -175,7 +184,7 @@ void T_CanvasView::DetachDocument() {
     group->SetLinkB(nullptr);
   }
   DropScrollHost();
-  preview_.content_group = nullptr;
+  preview_.SetContentGroup(nullptr);
   gadget_ = nullptr;
 }
 
@@ -187,8 +196,10 @@ void T_CanvasView::DropScrollHost() {
 }
 
 void T_CanvasView::UpdatePreviewScale() {
-  ScalePairOf(preview_.link.transform, &preview_.scale_x, &preview_.scale_y);
-  if (!preview_.HasWindowTarget()) preview_.LayoutPreview();
+  double x = 1.0, y = 1.0;
+  ScalePairOf(preview_.Link()->transform, &x, &y);
+  preview_.SetScalePair(x, y);
+  if (preview_.WindowTarget() == nullptr) preview_.LayoutPreview();
 }
 
 void T_CanvasView::Commit() {
@@ -246,9 +257,9 @@ bool T_CanvasView::ClampScrollZoom(bool user_scroll, int32_t acceleration, bool 
   }
 
   // 3. Room to centre the picture in the viewport.
-  const int32_t* picture = preview_.picture;
-  left = std::min(left, static_cast<double>(-((view_width + picture[0] - picture[2] - kViewCentreAllowanceX) / 2)));
-  top = std::min(top, static_cast<double>(-((view_height + picture[1] - picture[3] - kViewCentreAllowanceY) / 2)));
+  const T_EdgeRect& picture = preview_.Picture();
+  left = std::min(left, static_cast<double>(-((view_width + picture.left - picture.right - kViewCentreAllowanceX) / 2)));
+  top = std::min(top, static_cast<double>(-((view_height + picture.top - picture.bottom - kViewCentreAllowanceY) / 2)));
 
   // 4.
   if (grow_only) {
@@ -260,9 +271,9 @@ bool T_CanvasView::ClampScrollZoom(bool user_scroll, int32_t acceleration, bool 
 
   // 5. The extent the content asks for.
   int32_t width = Trunc(right - left + 1.0);
-  if (right < picture[2]) width += picture[2] - Trunc(right);
+  if (right < picture.right) width += picture.right - Trunc(right);
   int32_t height = Trunc(bottom - top + 1.0);
-  if (bottom < picture[3]) height += picture[3] - Trunc(bottom);
+  if (bottom < picture.bottom) height += picture.bottom - Trunc(bottom);
   width += kViewInsetX;
   height += kViewInsetY;
   int32_t d_width = width - extent_width_;
@@ -303,10 +314,8 @@ bool T_CanvasView::ClampScrollZoom(bool user_scroll, int32_t acceleration, bool 
     origin_x_ = origin_x;
     origin_y_ = origin_y;
   }
-  preview_.origin_x = origin_x_ - kViewInsetX;
-  preview_.origin_y = origin_y_ - kViewInsetY;
-  preview_.inset_x = kViewInsetX;
-  preview_.inset_y = kViewInsetY;
+  preview_.SetOrigin(origin_x_ - kViewInsetX, origin_y_ - kViewInsetY);
+  preview_.SetInset(kViewInsetX, kViewInsetY);
 
   // 9. The preview's free gadget covers every scroll position.
   if (scroll_host_ != nullptr && scroll_host_->GetModel() != nullptr) {
@@ -325,6 +334,11 @@ bool T_CanvasView::ClampScrollZoom(bool user_scroll, int32_t acceleration, bool 
   }
   std::copy(std::begin(bounds_), std::end(bounds_), std::begin(previous_bounds_));
   return true;
+}
+
+RndCallbackRecord* T_CanvasView::RenderSetup() {
+  no_easing_ = true;
+  return preview_.RenderSetup();
 }
 
 // ---------------------------------------------------------------------------

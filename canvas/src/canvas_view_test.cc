@@ -10,8 +10,13 @@
 
 #include "canvas/canvas_window.h"
 #include "canvas/scene_constants.h"
+#include "canvas/image_buffer.h"
+#include "canvas/preview_shape.h"
 #include "canvas_test_support.h"
+#include "canvaslayout/layout.h"
 #include "canvaslogger/canvas_logger.h"
+#include "canvasrenderer/renderer.h"
+#include "rzlibbase/settings.h"
 #include "kcom/component.h"
 #include "rzlibbase/base_context.h"
 #include "rzlibbase/commands.h"
@@ -104,9 +109,14 @@ class TestGadget : public IDC_CanvasViewGadget {
   IDC_CanvasWindow canvas_;
 };
 
+constexpr char kSettingsFile[] = "canvas-view-settings.ini";
+
 class CanvasViewTest : public testing::Test {
  protected:
   void SetUp() override {
+    DeleteFileA(kSettingsFile);
+    SetEnvironmentVariableA("RZLIBBASE_SETTINGS", kSettingsFile);
+    CreateMemoryPools();
     VeltraTandem_SetViewSettings(1.0, 1.0, 660, 500, 640, 480);
     VeltraTandem_EnableTrace(1);
     VeltraTandem_ClearTrace();
@@ -118,9 +128,22 @@ class CanvasViewTest : public testing::Test {
   void TearDown() override {
     Veltra_Free_t(settings_node_);
     EXPECT_EQ(VeltraTandem_LiveSettingsObjects(), 0);
+    DeleteFileA(kSettingsFile);
   }
   static main_ns::T_Base* Base() { return RzLibBase_Base(); }
   static std::vector<std::string> BaseCalls() { return veltratandem::TraceOf({"base"}); }
+  // The base's calls about command handles.
+  static std::vector<std::string> HandleCalls() {
+    std::vector<std::string> lines;
+    for (const std::string& line : BaseCalls())
+      if (line.rfind("base.Append", 0) == 0 || line.rfind("base.Remove", 0) == 0) lines.push_back(line);
+    return lines;
+  }
+  static void WriteSetting(const char* key, int32_t value) {
+    IDC_AutoSPtr<main_ns::T_SettingsSection> section = main_ns::OpenSettingsSection(Base(), kPreviewSection);
+    ASSERT_TRUE(section);
+    section->WriteInt(key, value);
+  }
 
   Veltra_Iterator settings_node_ = nullptr;
 };
@@ -128,7 +151,7 @@ class CanvasViewTest : public testing::Test {
 TEST_F(CanvasViewTest, HandlesAreRegisteredForTheViewsLifeAndTakenBackInReverse) {
   {
     T_CanvasView view(Base(), settings_node_);
-    EXPECT_EQ(BaseCalls(), (std::vector<std::string>{"base.Append 87", "base.Append 111"}));
+    EXPECT_EQ(HandleCalls(), (std::vector<std::string>{"base.Append 87", "base.Append 111"}));
     EXPECT_EQ(RzLibBase_HandleCount(Base(), 87), 1);
     EXPECT_EQ(RzLibBase_HandleCount(Base(), 111), 1);
     EXPECT_NE(view.SettingsObject(), nullptr);
@@ -140,8 +163,13 @@ TEST_F(CanvasViewTest, HandlesAreRegisteredForTheViewsLifeAndTakenBackInReverse)
     for (const T_ElementHost* link : {&view.ContentLink(), &view.OverlayLink()})
       EXPECT_EQ(std::vector<uint8_t>(link->state, link->state + 5), (std::vector<uint8_t>{0, 1, 0, 0, 1}));
     VeltraTandem_ClearTrace();
+    Rnd_ClearCalls();
+    Lyh_ClearCalls();
   }
-  EXPECT_EQ(BaseCalls(), (std::vector<std::string>{"base.Remove 111", "base.Remove 87"}));
+  EXPECT_EQ(HandleCalls(), (std::vector<std::string>{"base.Remove 111", "base.Remove 87"}));
+  // The renderer's global release and the layout library's flush go first.
+  EXPECT_EQ(RndRecordedCalls(), (std::vector<std::string>{"ReleaseGlobal"}));
+  EXPECT_EQ(LyhRecordedCalls(), (std::vector<std::string>{"Flush 1"}));
   EXPECT_EQ(RzLibBase_HandleCount(Base(), 87), 0);
   EXPECT_EQ(RzLibBase_HandleCount(Base(), 111), 0);
 }
@@ -153,26 +181,24 @@ TEST_F(CanvasViewTest, WithoutASettingsObjectTheZoomStaysAsItWas) {
   VeltraTandem_SetViewSettings(3.0, 3.0, 660, 500, 640, 480);
   main_ns::SendCommand(Base(), 87, nullptr);
   EXPECT_EQ(view.ZoomX(), 1.0);
-  EXPECT_EQ(view.Preview().layouts, 1) << "the preview is still laid out";
+  EXPECT_EQ(view.Preview().ZoomPair()[0], 1.0);
 }
 
-TEST_F(CanvasViewTest, TheZoomCommandReadsTheSettingsAndLaysThePreviewOut) {
+TEST_F(CanvasViewTest, ThePreviewSettingsCommandStartsFromTheDefaultLook) {
   T_CanvasView view(Base(), settings_node_);
-  const int32_t layouts = view.Preview().layouts;
-  VeltraTandem_SetViewSettings(2.0, 1.5, 660, 500, 640, 480);
-  EXPECT_EQ(main_ns::SendCommand(Base(), 87, nullptr), 1);
-  EXPECT_EQ(view.ZoomX(), 2.0);
-  EXPECT_EQ(view.ZoomY(), 1.5);
-  EXPECT_EQ(view.Preview().zoom_x, 2.0);
-  EXPECT_EQ(view.Preview().zoom_y, 1.5);
-  EXPECT_EQ(view.Preview().layouts, layouts + 1);
-  const int32_t loads = view.Preview().settings_loads;
+  EXPECT_EQ(view.Preview().Colour(kColourPicture).Red(), 140);
+  WriteSetting("PictureColourOn", 1);
+  WriteSetting("PictureColour", static_cast<int32_t>(RGB(1, 2, 3)));
   EXPECT_EQ(main_ns::SendCommand(Base(), 111, nullptr), 1);
-  EXPECT_EQ(view.Preview().settings_loads, loads + 1);
-  EXPECT_EQ(view.Preview().layouts, layouts + 1);
+  EXPECT_EQ(view.Preview().Colour(kColourPicture).Red(), 1);
+  EXPECT_EQ(view.Preview().Colour(kColourPicture).Blue(), 3);
+  // Without the override the default comes back: nothing of the last
+  // settings stays.
+  WriteSetting("PictureColourOn", 0);
+  main_ns::SendCommand(Base(), 111, nullptr);
+  EXPECT_EQ(view.Preview().Colour(kColourPicture).Red(), 140);
   const std::vector<std::string> calls = BaseCalls();
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "base.Run 87 -> 0"), 1);
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "base.Run 111 -> 0"), 1);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "base.Run 111 -> 0"), 2);
 }
 
 TEST_F(CanvasViewTest, ATextCommandCarriesTheTextInTheMessageNode) {
@@ -331,7 +357,7 @@ TEST_F(AttachedViewTest, AttachingLinksTheGroupsToTheWindow) {
   f.view.OverlayGroup()->AddChild(overlay.Get());
   EXPECT_EQ(f.gadget.calls, (std::vector<std::string>{"attaching"}));
   EXPECT_EQ(content->link_b, &f.view.ContentLink());
-  EXPECT_EQ(content->link_a, &f.view.Preview().link);
+  EXPECT_EQ(content->link_a, f.view.Preview().Link());
   EXPECT_EQ(overlay->link_b, &f.view.OverlayLink());
   EXPECT_EQ(overlay->link_a, nullptr) << "only the content group has a view context";
   IDC_GadgetHost* host = f.gadget.Canvas().Object().Host();
@@ -339,6 +365,8 @@ TEST_F(AttachedViewTest, AttachingLinksTheGroupsToTheWindow) {
   EXPECT_EQ(f.view.OverlayLink().gadget, host);
   ASSERT_NE(f.view.ScrollHost(), nullptr);
   EXPECT_TRUE(f.view.ScrollHost()->IsVisible());
+  EXPECT_NE(dynamic_cast<T_PreviewShape*>(f.view.ScrollHost()->GetModel()), nullptr);
+  EXPECT_EQ(f.view.Preview().Link()->gadget, host) << "the preview draws in the canvas window";
   EXPECT_EQ(f.gadget.Canvas().Model().extent_width, 16000) << "the view's extent went to the window";
 
   f.view.DetachDocument();
@@ -346,7 +374,6 @@ TEST_F(AttachedViewTest, AttachingLinksTheGroupsToTheWindow) {
   EXPECT_EQ(content->link_a, nullptr);
   EXPECT_EQ(overlay->link_b, nullptr);
   EXPECT_EQ(f.view.ScrollHost(), nullptr);
-  EXPECT_EQ(f.view.Preview().content_group, nullptr);
   EXPECT_FALSE(f.view.Attached());
 }
 
@@ -374,8 +401,14 @@ TEST_F(AttachedViewTest, ContentBoundsAreCutToTheOriginAndTheLimits) {
     EXPECT_EQ(f.view.ExtentWidth(), static_cast<int32_t>(c.expected[2] - c.expected[0] + 1) + 8 + 50);
     EXPECT_EQ(f.gadget.Canvas().Model().origin_x, f.view.OriginX());
     EXPECT_EQ(f.gadget.Canvas().Model().extent_width, f.view.ExtentWidth());
-    EXPECT_EQ(f.view.Preview().origin_x, f.view.OriginX() - 8);
-    EXPECT_EQ(f.view.Preview().inset_y, 20);
+    // The preview's free gadget covers the area from the inset origin on.
+    ASSERT_NE(f.view.ScrollHost(), nullptr);
+    const T_GadRect* area = f.view.ScrollHost()->GetModel()->GetShapeBox();
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(area->Left(), f.view.OriginX() - 8);
+    EXPECT_EQ(area->Top(), f.view.OriginY() - 20);
+    EXPECT_EQ(area->Right(), f.view.ExtentWidth() + 6160);
+    EXPECT_EQ(area->Bottom(), f.view.ExtentHeight() + 6184);
     // Unchanged content is no change.
     EXPECT_FALSE(f.view.UpdateScrollBounds(false, 0, false));
   }
@@ -473,14 +506,17 @@ TEST_F(AttachedViewTest, ScalingALayerGivesThePreviewItsScalePair) {
   Fit f(settings_node_, 300, 200);
   T_Ref<BoxChild> child = MakeChild(0, 0, 10, 10);
   f.view.ContentGroup()->AddChild(child.Get());
-  EXPECT_EQ(f.view.Preview().scale_x, 1.0);
+  EXPECT_EQ(f.view.Preview().ScaleInUse()[0], 1.0);
   f.view.ScaleLayer(2, 2, 1, 1);
-  EXPECT_EQ(f.view.Preview().scale_x, 2.0);
-  EXPECT_EQ(f.view.Preview().scale_y, 2.0);
+  EXPECT_EQ(f.view.Preview().ScaleInUse()[0], 2.0);
+  EXPECT_EQ(f.view.Preview().ScaleInUse()[1], 2.0);
+  // Without a renderer window the preview is laid out at the new scale.
+  EXPECT_EQ(f.view.Preview().Picture().right, 2 * 660);
+  EXPECT_EQ(f.view.Preview().Picture().bottom, 2 * 500);
   EXPECT_EQ(child->calls, (std::vector<std::string>{"layout", "refresh"}));
   // The overlay's scale is not the preview's.
   f.view.ScaleLayer(3, 3, 1, 0);
-  EXPECT_EQ(f.view.Preview().scale_x, 2.0);
+  EXPECT_EQ(f.view.Preview().ScaleInUse()[0], 2.0);
   // Points go through the content group's matrix, and back.
   f.view.TranslateLayer(10, 20, 0, 1);
   const T_Point3 view_point = f.view.DocumentToView({1, 1, 0});
@@ -545,6 +581,30 @@ TEST_F(CanvasViewTest, DocumentsJoinTheLayerTheSelectorNames) {
   double box[4] = {1, 1, 1, 1};
   view.LayerCallB(box, 0);
   EXPECT_EQ(std::vector<double>(box, box + 4), (std::vector<double>{0, 0, 0, 0}));
+}
+
+TEST_F(AttachedViewTest, TheZoomCommandLaysThePreviewOutAgain) {
+  Fit f(settings_node_, 300, 200);
+  EXPECT_EQ(f.view.Preview().Picture().right, 660);
+  VeltraTandem_SetViewSettings(2.0, 1.5, 800, 600, 780, 560);
+  EXPECT_EQ(main_ns::SendCommand(Base(), 87, nullptr), 1);
+  EXPECT_EQ(f.view.ZoomX(), 2.0);
+  EXPECT_EQ(f.view.ZoomY(), 1.5);
+  EXPECT_EQ(f.view.Preview().ZoomPair()[0], 2.0);
+  EXPECT_EQ(f.view.Preview().ZoomPair()[1], 1.5);
+  EXPECT_EQ(f.view.Preview().Picture().right, 800);
+  EXPECT_EQ(f.view.Preview().Picture().bottom, 600);
+  EXPECT_EQ(f.view.Preview().Inner().left, 10);
+  const std::vector<std::string> calls = BaseCalls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "base.Run 87 -> 0"), 1);
+}
+
+TEST_F(AttachedViewTest, RenderSetupTurnsEasingOffAndBindsTheRenderer) {
+  Fit f(settings_node_, 300, 200);
+  EXPECT_FALSE(f.view.NoEasing());
+  EXPECT_EQ(f.view.RenderSetup(), f.view.Preview().CallbackRecord());
+  EXPECT_TRUE(f.view.NoEasing());
+  EXPECT_NE(f.view.Preview().WindowTarget(), nullptr);
 }
 
 TEST_F(AttachedViewTest, TheGadgetsSwitchAndCursorGoThroughTheView) {

@@ -14,7 +14,7 @@
 #include "canvas/scene_links.h"
 #include "canvas/scene_listener.h"
 #include "canvas/transform_group.h"
-#include "canvas/view_preview.h"
+#include "canvas/preview_state.h"
 #include "rzlibbase/commands.h"
 #include "veltra/veltra.h"
 
@@ -132,6 +132,11 @@ class T_CanvasView {
   void SetSwitch(bool on);
   void SetDefaultCursor(int32_t kind);
 
+  // Before the preview is rendered: easing off for the first frame, the
+  // preview's playback context and window target; the preview's callback
+  // record, or null.
+  RndCallbackRecord* RenderSetup();
+
   // A text message to the application: command 145 with the base's message
   // node holding the text.
   void PostTextCommand(const char* text);
@@ -155,7 +160,7 @@ class T_CanvasView {
   int32_t ExtentHeight() const { return extent_height_; }
   double ZoomX() const { return zoom_x_; }
   double ZoomY() const { return zoom_y_; }
-  T_ViewPreview& Preview() { return preview_; }
+  T_PreviewState& Preview() { return preview_; }
   T_Gadget* ScrollHost() const { return scroll_host_; }
   IDC_Unknown* SettingsObject() const { return settings_; }
   bool UserScrollMarker() const { return user_scroll_marker_; }
@@ -187,7 +192,7 @@ class T_CanvasView {
   int32_t extent_width_, extent_height_;
   double zoom_x_ = 1.0, zoom_y_ = 1.0;
   T_Gadget* scroll_host_ = nullptr;
-  T_ViewPreview preview_;
+  T_PreviewState preview_;
   T_ElementHost content_link_{};
   T_ElementHost overlay_link_{};
   double bounds_[4] = {0, 0, 0, 0};
