@@ -139,10 +139,6 @@ class EdgeMarkerOnWindowTest : public DocumentOnWindowTest {
     doc_->EndElement(0, 0, 0);
     return static_cast<T_EdgeMarkerElement*>(doc_->FindElement(id));
   }
-  bool Hits(T_SceneElement* e, double x, double y) {
-    T_HitQuery query{nullptr, x, y, 0, 0, 0, kFilterAll};
-    return e->HitTest(&host_, &query);
-  }
 };
 
 TEST_F(EdgeMarkerOnWindowTest, TheBarIsDrawnHitAndBoundedWhereItsOutlineSays) {

@@ -191,6 +191,7 @@ TEST_F(HandleInDocumentTest, TheDocumentMakesOwningAndBorrowingHandleElements) {
   EXPECT_FALSE(first->OwnsHandle());
   EXPECT_TRUE(second->OwnsHandle());
   EXPECT_EQ(first->X(), 20);
+  EXPECT_EQ(first->Visual(), nullptr);  // on the host's window it draws nothing
   Rnd_ClearCalls();
   doc_->LayoutAll();
   EXPECT_EQ(CountOf(RndRecordedCalls(), "MoveTo"), 2);

@@ -104,10 +104,6 @@ class PathOnWindowTest : public DocumentOnWindowTest {
     path->Realize();
     return path;
   }
-  bool Hits(T_SceneElement* e, double x, double y) {
-    T_HitQuery query{nullptr, x, y, 0, 0, 0, kFilterAll};
-    return e->HitTest(&host_, &query);
-  }
 };
 
 TEST_F(PathOnWindowTest, TheStyleChoosesShapeFillAndColour) {

@@ -21,10 +21,6 @@ class TextElementsTest : public DocumentOnWindowTest {
     return static_cast<T_LabelElement*>(doc_->ElementAt(doc_->Count() - 1));
   }
   static const T_GadRect* Box(T_SceneElement* e) { return e->Visual()->GetModel()->GetShapeBox(); }
-  bool Hits(T_SceneElement* e, double x, double y) {
-    T_HitQuery query{nullptr, x, y, 0, 0, 0, kFilterAll};
-    return e->HitTest(&host_, &query);
-  }
   // Whether any pixel of the box has the colour.
   bool Shows(const T_GadRect* box, COLORREF colour) {
     for (int y = box->Top(); y <= box->Bottom(); ++y)

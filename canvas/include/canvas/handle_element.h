@@ -17,6 +17,8 @@ class T_HandleElement : public T_SceneElement {
   static T_HandleElement* Make(const T_DrawingState& state, LyhHandle* handle, bool owned);
 
   T_SceneElement* Clone() override;
+  // Drawn by the renderer on relayout: no visual in the host.
+  void Realize() override {}
   void Relayout() override;
   bool SetFlag5(bool flag) override;
   bool IsVisible() override { return visible_ != 0; }
