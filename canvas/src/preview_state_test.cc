@@ -620,5 +620,37 @@ TEST_F(PreviewWindowTest, ThePreviewShapeShowsTheFrameInsideItsSurround) {
   }
 }
 
+TEST_F(PreviewWindowTest, RedrawEventRepaintsThePictureWhenClippedElseTheWindow) {
+  T_TestZoom zoom;
+  zoom.frame_w = 64;
+  zoom.frame_h = 48;
+  struct Case {
+    int32_t full_window;
+    RECT repainted;
+  };
+  // The host's update areas: gadget coordinates grown by the painter's
+  // one-pixel margin.
+  for (const Case& c : {Case{0, RECT{-1, -1, 65, 49}}, Case{1, RECT{-1, -1, 200, 150}}}) {
+    SCOPED_TRACE(c.full_window);
+    IDC_AutoSPtr<main_ns::T_SettingsSection> section = main_ns::OpenSettingsSection(RzLibBase_Base(), kPreviewSection);
+    section->WriteInt(kKeyFullWindow, c.full_window);
+    T_PreviewState state(RzLibBase_Base());
+    state.SetSettingsObject(&zoom);
+    state.SetCanvasWindow(host_.Get());
+    state.LayoutPreview();
+    ASSERT_TRUE(state.RenderSetup());
+    T_KeepingSink sink;
+    state.DrawPreview({0, 0, 0, 0, 10, 10}, &sink);  // mode 1 unless full window
+    host_->FlushInvalidation();  // what the layout asked for
+    window_.Settle();
+    EXPECT_EQ(Rnd_RaiseEvent(state.WindowTarget(), kEventRedraw, nullptr), 1);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    ASSERT_EQ(window_.updates.size(), 1u);
+    EXPECT_EQ(Text(window_.updates[0]), Text(c.repainted));
+    state.SetSettingsObject(nullptr);
+  }
+}
+
 }  // namespace
 }  // namespace canvas_test
