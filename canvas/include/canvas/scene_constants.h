@@ -25,12 +25,8 @@ inline constexpr double kEmptyExtentRight = -1.0;
 // skips.
 inline constexpr double kEmptyExtent = kEmptyExtentRight;
 
-// Outline edges closer to vertical than this (in device pixels of x change)
-// are hit-tested by their x distance alone rather than by their slope.
-inline constexpr double kNearVerticalEdge = 0.5;
-
 // Paths: a quadratic curve is cut into straight pieces about this long (in
-// device pixels), so its corners stay under a pixel at common sizes.
+// document units), so its corners stay under a pixel at common sizes.
 inline constexpr double kFlatteningStep = 4.0;
 // An open path is hit within this reach of a segment; the box test reaches
 // one pixel further right and down, where the line's width is drawn.
