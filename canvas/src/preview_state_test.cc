@@ -560,6 +560,19 @@ TEST_F(PreviewStateTest, DestructionReleasesEverything) {
 // ---------------------------------------------------------------------------
 // On screen
 
+// The pixel once the screen shows `expected` there, or the last one read
+// after three seconds: the X server shows what Wine drew a little later on
+// a busy machine.
+COLORREF SettledPixel(T_TestWindow& window, int x, int y, COLORREF expected) {
+  COLORREF pixel = window.Pixel(x, y);
+  for (int waited = 0; pixel != expected && waited < 3000; waited += 50) {
+    window.Settle();
+    Sleep(50);
+    pixel = window.Pixel(x, y);
+  }
+  return pixel;
+}
+
 class PreviewWindowTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -604,15 +617,25 @@ TEST_F(PreviewWindowTest, ThePreviewShapeShowsTheFrameInsideItsSurround) {
     window_.Settle();
 
     const uint32_t c = Mdr_FrameColour(0);
-    EXPECT_EQ(window_.Pixel(20 + 32, 30 + 24), RGB(c >> 16, (c >> 8) & 255, c & 255));
-    EXPECT_EQ(window_.Pixel(20 + 10, 30 + 10), RGB(c >> 16, (c >> 8) & 255, c & 255));
-    EXPECT_EQ(window_.Pixel(5, 5), RGB(105, 105, 105));
-    EXPECT_EQ(window_.Pixel(150, 120), RGB(105, 105, 105));
-    EXPECT_EQ(window_.Pixel(199, 149), RGB(105, 105, 105));
-    // The margin band left of the inner rectangle, blended half with the
-    // margin colour.
-    const int blended_green = (((c >> 8) & 255) + 70) / 2;
-    EXPECT_EQ(GetGValue(window_.Pixel(20 + 2, 30 + 24)), blended_green);
+    const COLORREF frame = RGB(c >> 16, (c >> 8) & 255, c & 255);
+    // The margin band left of the inner rectangle is blended half with the
+    // margin colour (70, 70, 70).
+    const COLORREF band = RGB(((c >> 16) + 70) / 2, (((c >> 8) & 255) + 70) / 2, ((c & 255) + 70) / 2);
+    struct Probe {
+      const char* what;
+      int x;
+      int y;
+      COLORREF colour;
+    };
+    const Probe probes[] = {
+        {"inside the inner rectangle", 20 + 32, 30 + 24, frame},
+        {"near its corner", 20 + 10, 30 + 10, frame},
+        {"outside the picture", 5, 5, RGB(105, 105, 105)},
+        {"right of and below it", 150, 120, RGB(105, 105, 105)},
+        {"the window's last pixel", 199, 149, RGB(105, 105, 105)},
+        {"the left margin band", 20 + 2, 30 + 24, band},
+    };
+    for (const Probe& p : probes) EXPECT_EQ(SettledPixel(window_, p.x, p.y, p.colour), p.colour) << p.what;
     CreateDirectoryA(CANVAS_TEST_RESULTS_DIR, nullptr);
     EXPECT_TRUE(window_.WriteBitmap(CANVAS_TEST_RESULTS_DIR "canvas_preview.bmp"));
     gadget.Release();
