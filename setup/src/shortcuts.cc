@@ -13,6 +13,7 @@
 #include "setup/jobs.h"
 #include "setup/product_key.h"
 #include "setup/requesters.h"
+#include "setup/texts.h"
 #include "setup/undo_records.h"
 #include "setup/variables.h"
 
@@ -82,7 +83,37 @@ bool MakeShortcut1Startmenu(SetupApplication& app) {
 }
 bool MakeShortcut1Desktop(SetupApplication& app) { return CreateShortcut(app, "%k77", "%k80", nullptr, "%k78"); }
 
+bool MakeHelpItem(SetupApplication& app) {
+  T_String full_path;
+  T_String relative_folder;
+  if (!FindHelpFile(app, &full_path, &relative_folder)) return true;
+  const std::string target = std::string("%k19\\") + string_text(relative_folder);
+  return CreateShortcut(app, "%k93", "%k81\\%k24", "%k92", target.c_str());
+}
+
 }  // namespace
+
+bool FindHelpFile(SetupApplication&, T_String* full_path, T_String* relative_folder) {
+  const std::string root = Expanded("%k18\\%k91");
+  if (IDL_GetAttributes(root.c_str()) == -1) return false;
+  const std::string help_file = Expanded("%k92");
+  for (const char* language : {HelpLanguageFolderName(GetLanguageCode()), "english-default"}) {
+    const std::string path = root + "\\" + language + "\\" + help_file;
+    if (IDL_GetAttributes(path.c_str()) == -1) continue;
+    *full_path = T_String(path.c_str(), kCodePageSystem);
+    *relative_folder = T_String((std::string("%k91\\") + language).c_str(), kCodePageSystem);
+    return true;
+  }
+  return false;
+}
+
+void AddHelpItemJob(SetupApplication& app) {
+  T_String full_path;
+  T_String relative_folder;
+  if (!FindHelpFile(app, &full_path, &relative_folder)) return;
+  AddJob(app, "", 0,
+         NewCallbackJob(app, "@Startmenu_MakeHelpItem", "Startmenu_MakeHelpItem", MakeHelpItem, 1, false));
+}
 
 bool CreateShortcut(SetupApplication& app, const char* name, const char* folder, const char* file,
                     const char* target) {
