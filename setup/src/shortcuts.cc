@@ -10,6 +10,7 @@
 #include "base/files.h"
 #include "base/protocol.h"
 #include "base/shelllink.h"
+#include "code_texts.h"
 #include "setup/jobs.h"
 #include "setup/product_key.h"
 #include "setup/requesters.h"
@@ -54,23 +55,7 @@ bool IsWebAddress(const std::string& target) {
   X(31, "There is no application associated with the given filename extension.")                                  \
   X(32, "The specified dynamic-link library was not found.")
 
-struct ShellError {
-  int32_t code;
-  const char* text;
-};
-
-constexpr ShellError kShellErrors[] = {
-#define SHELL_ERROR_ENTRY(code, text) {code, text},
-    SHELL_EXECUTE_ERRORS(SHELL_ERROR_ENTRY)
-#undef SHELL_ERROR_ENTRY
-};
-
-const char* ShellErrorText(int32_t code) {
-  for (const ShellError& entry : kShellErrors) {
-    if (entry.code == code) return entry.text;
-  }
-  return "Unknown error";
-}
+constexpr CodeText kShellErrors[] = SETUP_CODE_TEXTS(SHELL_EXECUTE_ERRORS);
 
 bool LauncherInSource() { return IDL_GetAttributes(Expanded("%k18\\%k26").c_str()) != -1; }
 
@@ -153,7 +138,8 @@ bool CreateShortcut(SetupApplication& app, const char* name, const char* folder,
 
 int32_t ReportShellExecuteError(SetupApplication& app, const char* file, int32_t code) {
   if (code > 32) return 0;
-  ShowErrorFormat(&app, "ShellExecute:\n%#s\n%d: %s\n", file != nullptr ? file : "", code, ShellErrorText(code));
+  const char* text = FindCodeText(kShellErrors, static_cast<uint32_t>(code), "Unknown error");
+  ShowErrorFormat(&app, "ShellExecute:\n%#s\n%d: %s\n", file != nullptr ? file : "", code, text);
   return 1;
 }
 
