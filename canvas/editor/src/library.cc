@@ -1,5 +1,6 @@
 #include "library.h"
 
+#include "canvas/element_makers.h"
 #include "canvas/image_buffer.h"
 #include "canvas/scene_listener.h"
 #include "canvas_log.h"
@@ -16,6 +17,7 @@ int32_t g_use_count = 0;
 
 void SetUp() {
   intui_gui::SetWideText(true);
+  canvas_ns::SetElementMakers(canvas_ns::SceneElementMakers());
   canvas_ns::SetListenerFunctionTable(static_cast<const canvas_ns::T_CanvasFunctionTable*>(LibraryFunctionTable()));
   // A pool that cannot be made leaves the library without a registry: every
   // later component request then finds none.
