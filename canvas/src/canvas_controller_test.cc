@@ -9,7 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "canvas/canvas_gadget.h"
 #include "canvas/canvas_window.h"
+#include "canvas/scene_constants.h"
 #include "canvas/scene_document.h"
 #include "canvas_test_support.h"
 #include "canvaslogger/canvas_logger.h"
@@ -565,3 +567,159 @@ TEST_F(ControllerTest, ADragOverAtTheSamePointDoesNotHitTestAgain) {
 }
 
 }  // namespace
+
+// --- the drop handler over the controller
+
+namespace {
+
+// Dragged data as the companion hands it over: a position on screen and a
+// place for the effect.
+class TestDropData : public kcom::TComponent<TestDropData, canvas_ids_ns::IDC_DropPosition,
+                                             canvas_ids_ns::IDC_DropEffect> {
+ public:
+  static const IDC_NamedGUID& ClassRecord() {
+    static const IDC_NamedGUID record = {{0x2f0a51c3, 0x1b2e, 0x4c77, {0x9d, 0x10, 0x33, 0x41, 0x7a, 0x0e, 0x52, 0x91}},
+                                         "canvas_controller_test::TestDropData"};
+    return record;
+  }
+  static kcom::T_ClassLock& ClassLock() { return CanvasLibraryLock(); }
+  void ReadPosition(int32_t* px, int32_t* py) override { *px = x, *py = y; }
+  void SetEffect(int32_t e) override { effects.push_back(e); }
+  int32_t Effect() override { return effects.empty() ? 0 : effects.back(); }
+  int32_t x = 0, y = 0;
+  std::vector<int32_t> effects;
+};
+
+}  // namespace
+
+TEST_F(ControllerTest, TheDropHandlerTellsTheDataItsEffectAtEachStep) {
+  AddBox(1, 50, 50);
+  answers_[{1, kActionDropEnter}] = 1;
+  answers_[{1, kActionDrop}] = 1;
+  T_Ref<TestDropData> data(TestDropData::MakeObject());
+  const int32_t live = T_DropHandler::LiveHandlers();
+  {
+    T_Ref<T_DropHandler> handler = MakeDropHandler(controller_.get(), &state_);
+    ASSERT_TRUE(handler);
+    EXPECT_EQ(T_DropHandler::LiveHandlers(), live + 1);
+    data->x = 50, data->y = 50;
+    handler->DragEnter(data->PrimaryInterface());
+    data->x = 51;
+    handler->DragOver(data->PrimaryInterface());
+    data->x = 200;  // off the element
+    handler->DragOver(data->PrimaryInterface());
+    data->x = 50;
+    handler->DragOver(data->PrimaryInterface());
+    handler->Drop(data->PrimaryInterface());
+    EXPECT_EQ(data->effects, (std::vector<int32_t>{1, 1, 0, 1, 1}));
+    EXPECT_EQ(seen_, (std::vector<std::string>{"18:1", "20:1", "19:1", "18:1", "21:1"}));
+    // Leaving with the data over two elements tells both.
+    AddBox(2, 52, 52);
+    answers_[{2, kActionDropEnter}] = 1;
+    seen_.clear();
+    handler->DragEnter(data->PrimaryInterface());
+    handler->DragLeave();
+    EXPECT_EQ(seen_, (std::vector<std::string>{"18:1", "18:2", "19:2", "19:1"}));
+  }
+  EXPECT_EQ(T_DropHandler::LiveHandlers(), live);
+  EXPECT_EQ(canvas_test::RefCount(data.Get()), 1u);
+}
+
+// --- scroll easing and animation ticks of the window state
+
+namespace {
+
+class EasingView : public IDC_EasingView {
+ public:
+  bool UpdateScrollBounds(bool user_scroll, int32_t acceleration, bool grow_only) override {
+    calls.push_back(std::string(user_scroll ? "user " : "") + std::to_string(acceleration) +
+                    (grow_only ? " grow" : ""));
+    return changed;
+  }
+  void Animate(int32_t tick, bool focus) override { animations.push_back({tick, focus}); }
+  bool changed = true;
+  std::vector<std::string> calls;
+  std::vector<std::pair<int32_t, bool>> animations;
+};
+
+class EasingTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    state_.SetView(&view_);
+    state_.SetClock([this] { return now_; });
+    state_.WindowOpened(nullptr);
+  }
+  T_CanvasWindowState state_{nullptr};
+  EasingView view_;
+  double now_ = 100.0;
+};
+
+}  // namespace
+
+TEST_F(EasingTest, AChangeWaitsForTheDelayThenAccelerates) {
+  state_.EasingTick();
+  EXPECT_EQ(view_.calls, (std::vector<std::string>{"user 0", "0 grow"}));
+  EXPECT_EQ(state_.EasingState(), kEasingWaiting);
+  EXPECT_EQ(state_.Deadline(), 100.0 + kEasingDelay);
+
+  // Input before the deadline moves it later.
+  now_ = 100.0 + kEasingDelay / 2;
+  state_.PostponeEasing();
+  now_ = 100.0 + kEasingDelay;
+  state_.EasingTick();
+  EXPECT_EQ(state_.EasingState(), kEasingWaiting);
+  now_ = 100.0 + kEasingDelay * 1.5;
+  view_.calls.clear();
+  state_.EasingTick();
+  EXPECT_EQ(state_.EasingState(), kEasingAccelerating);
+  EXPECT_EQ(view_.calls, (std::vector<std::string>{"0 grow"}));
+
+  // Input while accelerating ends it.
+  state_.PostponeEasing();
+  EXPECT_EQ(state_.EasingState(), kEasingIdle);
+}
+
+TEST_F(EasingTest, AccelerationCountsUpToTheLimit) {
+  std::vector<std::string> expected;
+  for (int i = 0; i < 20; ++i) {
+    state_.AccelerationTick();
+    expected.push_back(std::to_string(i));
+  }
+  EXPECT_EQ(view_.calls, expected);
+  for (int i = 20; i < 200; ++i) state_.AccelerationTick();
+  EXPECT_EQ(view_.calls[126], "126");
+  EXPECT_EQ(view_.calls[127], "127");
+  EXPECT_EQ(view_.calls[128], "127");
+  EXPECT_EQ(view_.calls.back(), "127");
+  EXPECT_EQ(state_.StepCount(), kAccelerationLimit);
+  // No more change: easing rests.
+  view_.changed = false;
+  state_.AccelerationTick();
+  EXPECT_EQ(state_.EasingState(), kEasingIdle);
+}
+
+TEST_F(EasingTest, SwitchedOffEasingOnlyGrows) {
+  state_.SwitchEasingOff();
+  EXPECT_FALSE(state_.EasingEnabled());
+  state_.EasingTick();
+  EXPECT_EQ(view_.calls, (std::vector<std::string>{"0 grow"}));
+  EXPECT_EQ(state_.EasingState(), kEasingIdle);
+  state_.SwitchEasingOn();
+  view_.changed = false;
+  view_.calls.clear();
+  state_.EasingTick();
+  EXPECT_EQ(view_.calls, (std::vector<std::string>{"user 0", "0 grow"}));
+  EXPECT_EQ(state_.EasingState(), kEasingIdle);
+}
+
+TEST_F(EasingTest, AnimationsRestTenTicksAfterTyping) {
+  state_.SetFocusFlag(true);
+  state_.AnimationTick();
+  state_.SetAnimationCountdown(kAnimationRest);
+  for (int i = 0; i < 11; ++i) state_.AnimationTick();
+  ASSERT_EQ(view_.animations.size(), 12u);
+  EXPECT_EQ(view_.animations[0], std::make_pair(1, true));
+  for (int i = 1; i < 10; ++i) EXPECT_EQ(view_.animations[i].first, 0) << i;
+  EXPECT_EQ(view_.animations[10].first, 11);
+  EXPECT_EQ(view_.animations[11].first, 12);
+}
