@@ -86,4 +86,10 @@ class IDC_DragSource : public IDC_Unknown {
 
 }  // namespace canvas_ids_ns
 
+// ---- Test control ----------------------------------------------------------
+
+// The drag source's runs answer `effect` (0 not dropped) without a real
+// drag from now on; -1 makes them run OLE's DoDragDrop again.
+extern "C" void VeltraTandem_SetDragOutcome(int effect);
+
 #endif  // VELTRATANDEM_CANVAS_IDENTIFIERS_H_
