@@ -4,6 +4,8 @@
 
 #include "canvas_editor/canvas_editor.h"
 
+#include <cstring>
+
 #include "canvas/canvas_view.h"
 #include "canvas/popup_menu.h"
 #include "canvas/scene_document.h"
@@ -271,9 +273,76 @@ int32_t ReleaseListener(CanvasListener l) { return Setter([&] { Lis(l)->Release(
 
 // ---- Events ------------------------------------------------------------------------
 
+int32_t EventHitPartIndex(CanvasEvent e) { return EventQuery<int32_t>(-1, [&] { return Ev(e)->hit_part_index; }); }
 int32_t EventActionCode(CanvasEvent e) { return EventQuery<int32_t>(0, [&] { return Ev(e)->action; }); }
+int32_t EventCall3(CanvasEvent e, void* object) {
+  return EventQuery<int32_t>(0, [&] {
+    Ev(e)->SetDragData(static_cast<interface_kcom_ns::IDC_Unknown*>(object));
+    return 1;
+  });
+}
 int32_t EventKeyAction(CanvasEvent e) { return EventQuery<int32_t>(0, [&] { return Ev(e)->key_action; }); }
 int32_t EventChar(CanvasEvent e) { return EventQuery<int32_t>(0, [&] { return Ev(e)->character; }); }
+
+namespace {
+
+double Point(CanvasEvent e, T_Point3 T_CanvasEvent::*point, int axis) {
+  return EventQuery<double>(0.0, [&] {
+    const T_Point3& p = Ev(e)->*point;
+    return axis == 0 ? p.x : axis == 1 ? p.y : p.z;
+  });
+}
+
+// A hit word read as the double it holds.
+double HitWord(CanvasEvent e, bool stored, int index) {
+  return EventQuery<double>(0.0, [&] {
+    const uint64_t* words = stored ? Ev(e)->StoredHit() : Ev(e)->CurrentHit();
+    double value = 0.0;
+    if (words != nullptr) memcpy(&value, &words[index], sizeof(value));
+    return value;
+  });
+}
+
+int32_t FlagAt(CanvasEvent e, int index) { return EventQuery<int32_t>(0, [&] { return Ev(e)->Flag(index) ? 1 : 0; }); }
+
+}  // namespace
+
+double EventPressViewX(CanvasEvent e) { return Point(e, &T_CanvasEvent::press_view, 0); }
+double EventPressViewY(CanvasEvent e) { return Point(e, &T_CanvasEvent::press_view, 1); }
+double EventViewX(CanvasEvent e) { return Point(e, &T_CanvasEvent::event_view, 0); }
+double EventViewY(CanvasEvent e) { return Point(e, &T_CanvasEvent::event_view, 1); }
+double EventStoredHitX(CanvasEvent e) { return HitWord(e, true, 0); }
+double EventStoredHitY(CanvasEvent e) { return HitWord(e, true, 1); }
+double EventStoredHitZ(CanvasEvent e) { return HitWord(e, true, 2); }
+double EventCurrentHitX(CanvasEvent e) { return HitWord(e, false, 0); }
+double EventCurrentHitY(CanvasEvent e) { return HitWord(e, false, 1); }
+double EventCurrentHitZ(CanvasEvent e) { return HitWord(e, false, 2); }
+double EventPressDocX(CanvasEvent e) { return Point(e, &T_CanvasEvent::press_document, 0); }
+double EventPressDocY(CanvasEvent e) { return Point(e, &T_CanvasEvent::press_document, 1); }
+double EventPressDocZ(CanvasEvent e) { return Point(e, &T_CanvasEvent::press_document, 2); }
+double EventDocX(CanvasEvent e) { return Point(e, &T_CanvasEvent::event_document, 0); }
+double EventDocY(CanvasEvent e) { return Point(e, &T_CanvasEvent::event_document, 1); }
+double EventDocZ(CanvasEvent e) { return Point(e, &T_CanvasEvent::event_document, 2); }
+int32_t EventFlag1(CanvasEvent e) { return FlagAt(e, 0); }
+int32_t EventFlag2(CanvasEvent e) { return FlagAt(e, 1); }
+int32_t EventFlag3(CanvasEvent e) { return FlagAt(e, 2); }
+int32_t EventFlag4(CanvasEvent e) { return FlagAt(e, 3); }
+int32_t EventFlag5(CanvasEvent e) { return FlagAt(e, 4); }
+int32_t EventFlag6(CanvasEvent e) { return FlagAt(e, 5); }
+int32_t EventFlag7(CanvasEvent e) { return FlagAt(e, 6); }
+int32_t EventFlag8(CanvasEvent e) { return FlagAt(e, 7); }
+int32_t EventFlag9(CanvasEvent e) { return EventQuery<int32_t>(0, [&] { return Ev(e)->drop_data != nullptr ? 1 : 0; }); }
+int32_t EventObject(CanvasEvent e, void** out) {
+  return EventQuery<int32_t>(0, [&] {
+    interface_kcom_ns::IDC_Unknown* data = Ev(e)->DropData();
+    if (out != nullptr) {
+      *out = data;
+    } else if (data != nullptr) {
+      data->Release();
+    }
+    return data != nullptr ? 1 : 0;
+  });
+}
 
 // ---- Menus -------------------------------------------------------------------------
 

@@ -15,16 +15,15 @@ class T_Base;
 }  // namespace main_ns
 
 namespace canvas_ns {
+class CanvasGadget;
 class T_CanvasView;
 }  // namespace canvas_ns
 
 namespace canvas_editor_ns {
 
-class T_NodeGadget;
-
 // A canvas node's user data (24 bytes, zeroed when the node is made).
 struct CanvasNodeData {
-  T_NodeGadget* gadget;
+  canvas_ns::CanvasGadget* gadget;
   canvas_ns::T_CanvasView* view;
   main_ns::T_Base* base;
 };

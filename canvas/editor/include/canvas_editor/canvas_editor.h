@@ -163,9 +163,48 @@ CANVAS_EDITOR_API int32_t DisableListener(CanvasListener listener);
 CANVAS_EDITOR_API int32_t ReleaseListener(CanvasListener listener);
 
 /* ---- Events (during a listener's callback) --------------------------------- */
+/* The hit part being served, -1 for none. */
+CANVAS_EDITOR_API int32_t EventHitPartIndex(CanvasEvent event);
+/* 1 press, 2 drag, 3 release, 4 release after a move, 5 double press,
+ * 7 and 8 hover enter and leave, 9 raw key, 10 key, 15 to 17 the context
+ * menu (prepare, end, build), 18 to 21 drops (enter, leave, over, drop),
+ * 22 a press offered for capture, 23 capture ended, 24 capture dropped. */
 CANVAS_EDITOR_API int32_t EventActionCode(CanvasEvent event);
+/* Asks for a drag-and-drop of `object` (the event keeps a reference); 1. */
+CANVAS_EDITOR_API int32_t EventCall3(CanvasEvent event, void* object);
 CANVAS_EDITOR_API int32_t EventKeyAction(CanvasEvent event);
 CANVAS_EDITOR_API int32_t EventChar(CanvasEvent event);
+CANVAS_EDITOR_API double EventPressViewX(CanvasEvent event);
+CANVAS_EDITOR_API double EventPressViewY(CanvasEvent event);
+CANVAS_EDITOR_API double EventViewX(CanvasEvent event);
+CANVAS_EDITOR_API double EventViewY(CanvasEvent event);
+CANVAS_EDITOR_API double EventStoredHitX(CanvasEvent event);
+CANVAS_EDITOR_API double EventStoredHitY(CanvasEvent event);
+CANVAS_EDITOR_API double EventStoredHitZ(CanvasEvent event);
+CANVAS_EDITOR_API double EventCurrentHitX(CanvasEvent event);
+CANVAS_EDITOR_API double EventCurrentHitY(CanvasEvent event);
+CANVAS_EDITOR_API double EventCurrentHitZ(CanvasEvent event);
+CANVAS_EDITOR_API double EventPressDocX(CanvasEvent event);
+CANVAS_EDITOR_API double EventPressDocY(CanvasEvent event);
+CANVAS_EDITOR_API double EventPressDocZ(CanvasEvent event);
+CANVAS_EDITOR_API double EventDocX(CanvasEvent event);
+CANVAS_EDITOR_API double EventDocY(CanvasEvent event);
+CANVAS_EDITOR_API double EventDocZ(CanvasEvent event);
+/* The record's flag bytes as 0 or 1 (the fourth: shift held, the fifth:
+ * control held, the seventh: a repeated key, the eighth: a key going up). */
+CANVAS_EDITOR_API int32_t EventFlag1(CanvasEvent event);
+CANVAS_EDITOR_API int32_t EventFlag2(CanvasEvent event);
+CANVAS_EDITOR_API int32_t EventFlag3(CanvasEvent event);
+CANVAS_EDITOR_API int32_t EventFlag4(CanvasEvent event);
+CANVAS_EDITOR_API int32_t EventFlag5(CanvasEvent event);
+CANVAS_EDITOR_API int32_t EventFlag6(CanvasEvent event);
+CANVAS_EDITOR_API int32_t EventFlag7(CanvasEvent event);
+CANVAS_EDITOR_API int32_t EventFlag8(CanvasEvent event);
+/* 1 while data is being dropped on the canvas (EventObject gives it). */
+CANVAS_EDITOR_API int32_t EventFlag9(CanvasEvent event);
+/* The data being dropped, with a reference for the caller, into *out;
+ * 1, or 0 with *out null when there is none. */
+CANVAS_EDITOR_API int32_t EventObject(CanvasEvent event, void** out);
 
 /* ---- Popup menus -------------------------------------------------------------- */
 CANVAS_EDITOR_API CanvasMenuObject NewMenuSeparator(void);
