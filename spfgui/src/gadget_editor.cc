@@ -22,6 +22,7 @@ void SetUpList(intui_gui::IDC_ListBox &list,
   list.SetFont(intui_gui::FontPlain());
   list.Limits().pref_width_chars = 12;
   list.Limits().pref_height_lines = 12;
+  list.SetLimitFlags(intui_gui::kLimitMaxWidthUnbounded | intui_gui::kLimitMaxHeightUnbounded);
   list.SetListFlags(intui_gui::kListReportDoubleClick);
   list.SetNotifyCallback({notify, reinterpret_cast<uint64_t>(self)});
 }
@@ -57,6 +58,7 @@ T_GadgetEditor::T_GadgetEditor(interface_kcom_ns::IDC_Unknown *gadget,
   level_row_.AddChild(&level_);
   caption_row_.Layout().vertical = false;
   caption_row_.Layout().spacing = 16;
+  caption_row_.Layout().uniform = true;
   caption_row_.GroupState().size_flags = kCaptionSizeFlags;
   caption_row_.AddChild(&available_label_);
   caption_row_.AddChild(&shown_label_);

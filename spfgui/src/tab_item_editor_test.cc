@@ -237,14 +237,17 @@ TEST_F(TabItemEditorTest, APreviewShowsThePageInTheBasesDialogWindow) {
   HWND parent = CreateWindowA("STATIC", "parent", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   RzLibBase_SetDialogParent(parent);
   struct Seen {
+    HWND parent;
     bool window = false;
     bool content = false;
-  } seen;
+    bool parent_enabled = true;
+  } seen{parent};
   RzLibBase_ScriptDialogs(
       [](void* user, HWND window, main_ns::T_Gui* content) -> int32_t {
         auto* s = static_cast<Seen*>(user);
         s->window = IsWindowVisible(window) != FALSE;
         s->content = content != nullptr && content->GetGuiInterface() != nullptr;
+        s->parent_enabled = IsWindowEnabled(s->parent) != FALSE;
         return 1;
       },
       &seen);
@@ -259,6 +262,8 @@ TEST_F(TabItemEditorTest, APreviewShowsThePageInTheBasesDialogWindow) {
   EXPECT_EQ(record.parent, parent);
   EXPECT_TRUE(seen.window);
   EXPECT_TRUE(seen.content);
+  EXPECT_FALSE(seen.parent_enabled) << "modal: the parent waits";
+  EXPECT_TRUE(IsWindowEnabled(parent));
   DestroyWindow(parent);
 }
 

@@ -80,7 +80,8 @@ int32_t DialogWindow::RunModal() {
   second.SetText(second_.text.c_str(), second_.code_page);
   intui_gui::IDC_NativeTopWindow window;
   window.MakeDialog();
-  window.SetOwner(parent_);
+  // Without a parent the window keeps the desktop as its owner.
+  if (parent_ != nullptr) window.SetOwner(parent_);
   window.SetCentreOnOpen(true);
   window.SetTitle(title_.text.c_str(), title_.code_page);
   window.Layout().spacing = 8;
