@@ -20,6 +20,8 @@ constexpr int kTextSize = 256;
 // A group prefix is cut to this many characters.
 constexpr size_t kMaxPrefix = 31;
 constexpr char kUnknownPresetTitle[] = "--unknown--";
+// Title fields show this many average characters.
+constexpr int32_t kTitleFieldWidth = 24;
 
 std::string TitleOf(IDC_Unknown* gadget) {
   IDC_AutoSPtr<main_ns::kcom_ns::T_SpfGuiGadget> titled = kcom::QueryAs<main_ns::kcom_ns::T_SpfGuiGadget>(gadget);
@@ -61,6 +63,7 @@ T_ImpSpfGuiTabItem_EditGui::T_ImpSpfGuiTabItem_EditGui(IDC_Unknown* item)
   item_->AddRef();
   SetLabel(title_label_, EditorText(texts_, 0), false);
   page_title_.SetFont(intui_gui::FontPlain());
+  page_title_.Limits().pref_width_chars = kTitleFieldWidth;
   SetUpEditorButton(preview_, EditorText(texts_, 2).c_str(), kPreview, &OnButton, this);
   SetLabel(list_label_, EditorText(texts_, 5), true);
   SetUpEditorList(gadget_list_, 34, 8, 0, &OnListNotify, this);
@@ -71,6 +74,7 @@ T_ImpSpfGuiTabItem_EditGui::T_ImpSpfGuiTabItem_EditGui(IDC_Unknown* item)
   SetLabel(settings_label_, EditorText(texts_, 6), true);
   SetLabel(gadget_title_label_, EditorText(texts_, 1), false);
   gadget_title_.SetFont(intui_gui::FontPlain());
+  gadget_title_.Limits().pref_width_chars = kTitleFieldWidth;
   gadget_title_.SetNotifyCallback({&OnGadgetTitle, reinterpret_cast<uint64_t>(this)});
 
   Arrange(title_row_, false, {&title_label_, &page_title_, &preview_});

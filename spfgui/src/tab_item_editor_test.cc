@@ -198,6 +198,9 @@ TEST_F(TabItemEditorTest, RenamingMovingAndRemovingKeepTheSelectionAndTheEmbedde
   EXPECT_TRUE(Allowed(T_ImpSpfGuiTabItem_EditGui::kPreview));
   // The gadget editor of the selection sits in the page editor's window.
   EXPECT_EQ(panel_test::ChildrenOfClass(window_.GetHwnd(), "COMBOBOX").size(), 1u);
+  intui_gui::testing_support::PaintNow(&window_);
+  EXPECT_TRUE(intui_gui::testing_support::SaveClientPng(
+      window_.GetHwnd(), std::string(GUI_TEST_RESULTS_DIR) + "spfgui_tab_item_editor.png"));
 
   // Typed into the gadget title field: the exact language text of a title
   // is stored as its key.

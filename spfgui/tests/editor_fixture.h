@@ -2,7 +2,8 @@
 // knows the application base, stored on a node named after the test, its
 // tab-item list, and pages with gadgets from presets (the gadgets come
 // through the companion, as the gadget list makes them). Texts in the test
-// language; no dialog script and no dialog record left behind.
+// language, controls with wide texts; no dialog script and no dialog record
+// left behind.
 #ifndef SPFGUI_TESTS_EDITOR_FIXTURE_H_
 #define SPFGUI_TESTS_EDITOR_FIXTURE_H_
 
@@ -14,6 +15,7 @@
 
 #include "components.h"
 #include "gtest/gtest.h"
+#include "gui/module.h"
 #include "language_text.h"
 #include "panel_support.h"
 #include "phrasel/phrasel_controls.h"
@@ -26,6 +28,9 @@ namespace panel_test {
 class EditorFixture : public testing::Test {
  protected:
   void SetUp() override {
+    // As the library's attach leaves the controls: wide texts.
+    wide_text_before_ = intui_gui::WideText();
+    intui_gui::SetWideText(true);
     spfgui_ns::ReleaseLanguageTexts();
     PhraselTest_SetLanguage("deutsch");
     PhraselTest_Reload();
@@ -55,6 +60,7 @@ class EditorFixture : public testing::Test {
     PhraselTest_SetLanguage(nullptr);
     PhraselTest_Reload();
     spfgui_ns::ReleaseLanguageTexts();
+    intui_gui::SetWideText(wide_text_before_);
   }
   // A new page with the title (none for null) and gadgets from the presets.
   Ref AddItem(const char* title, std::initializer_list<int32_t> presets) {
@@ -93,6 +99,7 @@ class EditorFixture : public testing::Test {
     return record;
   }
 
+  bool wide_text_before_ = false;
   std::string node_;
   Ref tab_;
   IDC_AutoSPtr<veltra_ns::T_ObjectInstance> storage_;
