@@ -43,7 +43,13 @@ bool T_DibSink::Buffer() {
   return buffer_ != nullptr;
 }
 
-int32_t T_DibSink::WriteImage(const T_PreviewRequest& request, const T_ImageBuffer* image) {
+int32_t T_DibSink::WriteImage(const T_PreviewRequest& wanted, const T_ImageBuffer* image) {
+  // The image's size may come from the renderer's description: never read
+  // past it, whatever the request says.
+  T_PreviewRequest request = wanted;
+  request.width = static_cast<int32_t>(std::min<int64_t>(request.width, image->width));
+  request.height = static_cast<int32_t>(std::min<int64_t>(request.height, image->height));
+  if (request.width <= 0 || request.height <= 0) return 0;
   if (image->kind >= 1 && image->kind <= kImagePlanar) return WritePlanar(request, image);
   if (image->kind == kImagePacked) return WritePacked(request, image);
   return image->kind;

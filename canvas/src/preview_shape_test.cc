@@ -156,7 +156,16 @@ TEST_F(DibSinkTest, UnsupportedImagesAreAnsweredWithACodeAndNotDrawn) {
     Image other = PackedRows(3, 4, bpp);
     EXPECT_EQ(sink.WriteImage({0, 0, 0, 0, 3, 4}, other.Get()), T_DibSink::kUnsupportedPixelSize) << int(bpp);
   }
+  // A request larger than the image (a renderer that described less than
+  // it was asked for) is cut to the image.
+  Image small = PackedRows(5, 3, 3);
+  EXPECT_EQ(sink.WriteImage({0, 0, 0, 0, 40, 40}, small.Get()), 3);
+  ASSERT_EQ(sink.calls.size(), 1u);
+  EXPECT_EQ(sink.calls[0].w, 5u);
+  EXPECT_EQ(sink.calls[0].lines, 3u);
+  sink.calls.clear();
   T_ImageBuffer strange{};
+  strange.width = strange.height = 4;
   strange.kind = 7;
   EXPECT_EQ(sink.WriteImage({0, 0, 0, 0, 4, 4}, &strange), 7);
   EXPECT_TRUE(sink.calls.empty());

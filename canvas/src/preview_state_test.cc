@@ -560,6 +560,19 @@ TEST_F(PreviewStateTest, DestructionReleasesEverything) {
 // ---------------------------------------------------------------------------
 // On screen
 
+// The pixel once the screen shows `expected` there, or the last one read
+// after three seconds: the X server shows what Wine drew a little later on
+// a busy machine.
+COLORREF SettledPixel(T_TestWindow& window, int x, int y, COLORREF expected) {
+  COLORREF pixel = window.Pixel(x, y);
+  for (int waited = 0; pixel != expected && waited < 3000; waited += 50) {
+    window.Settle();
+    Sleep(50);
+    pixel = window.Pixel(x, y);
+  }
+  return pixel;
+}
+
 class PreviewWindowTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -604,18 +617,60 @@ TEST_F(PreviewWindowTest, ThePreviewShapeShowsTheFrameInsideItsSurround) {
     window_.Settle();
 
     const uint32_t c = Mdr_FrameColour(0);
-    EXPECT_EQ(window_.Pixel(20 + 32, 30 + 24), RGB(c >> 16, (c >> 8) & 255, c & 255));
-    EXPECT_EQ(window_.Pixel(20 + 10, 30 + 10), RGB(c >> 16, (c >> 8) & 255, c & 255));
-    EXPECT_EQ(window_.Pixel(5, 5), RGB(105, 105, 105));
-    EXPECT_EQ(window_.Pixel(150, 120), RGB(105, 105, 105));
-    EXPECT_EQ(window_.Pixel(199, 149), RGB(105, 105, 105));
-    // The margin band left of the inner rectangle, blended half with the
-    // margin colour.
-    const int blended_green = (((c >> 8) & 255) + 70) / 2;
-    EXPECT_EQ(GetGValue(window_.Pixel(20 + 2, 30 + 24)), blended_green);
+    const COLORREF frame = RGB(c >> 16, (c >> 8) & 255, c & 255);
+    // The margin band left of the inner rectangle is blended half with the
+    // margin colour (70, 70, 70).
+    const COLORREF band = RGB(((c >> 16) + 70) / 2, (((c >> 8) & 255) + 70) / 2, ((c & 255) + 70) / 2);
+    struct Probe {
+      const char* what;
+      int x;
+      int y;
+      COLORREF colour;
+    };
+    const Probe probes[] = {
+        {"inside the inner rectangle", 20 + 32, 30 + 24, frame},
+        {"near its corner", 20 + 10, 30 + 10, frame},
+        {"outside the picture", 5, 5, RGB(105, 105, 105)},
+        {"right of and below it", 150, 120, RGB(105, 105, 105)},
+        {"the window's last pixel", 199, 149, RGB(105, 105, 105)},
+        {"the left margin band", 20 + 2, 30 + 24, band},
+    };
+    for (const Probe& p : probes) EXPECT_EQ(SettledPixel(window_, p.x, p.y, p.colour), p.colour) << p.what;
     CreateDirectoryA(CANVAS_TEST_RESULTS_DIR, nullptr);
     EXPECT_TRUE(window_.WriteBitmap(CANVAS_TEST_RESULTS_DIR "canvas_preview.bmp"));
     gadget.Release();
+    state.SetSettingsObject(nullptr);
+  }
+}
+
+TEST_F(PreviewWindowTest, RedrawEventRepaintsThePictureWhenClippedElseTheWindow) {
+  T_TestZoom zoom;
+  zoom.frame_w = 64;
+  zoom.frame_h = 48;
+  struct Case {
+    int32_t full_window;
+    RECT repainted;
+  };
+  // The host's update areas: gadget coordinates grown by the painter's
+  // one-pixel margin.
+  for (const Case& c : {Case{0, RECT{-1, -1, 65, 49}}, Case{1, RECT{-1, -1, 200, 150}}}) {
+    SCOPED_TRACE(c.full_window);
+    IDC_AutoSPtr<main_ns::T_SettingsSection> section = main_ns::OpenSettingsSection(RzLibBase_Base(), kPreviewSection);
+    section->WriteInt(kKeyFullWindow, c.full_window);
+    T_PreviewState state(RzLibBase_Base());
+    state.SetSettingsObject(&zoom);
+    state.SetCanvasWindow(host_.Get());
+    state.LayoutPreview();
+    ASSERT_TRUE(state.RenderSetup());
+    T_KeepingSink sink;
+    state.DrawPreview({0, 0, 0, 0, 10, 10}, &sink);  // mode 1 unless full window
+    host_->FlushInvalidation();  // what the layout asked for
+    window_.Settle();
+    EXPECT_EQ(Rnd_RaiseEvent(state.WindowTarget(), kEventRedraw, nullptr), 1);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    ASSERT_EQ(window_.updates.size(), 1u);
+    EXPECT_EQ(Text(window_.updates[0]), Text(c.repainted));
     state.SetSettingsObject(nullptr);
   }
 }

@@ -49,7 +49,8 @@ class T_DibSink : public IDC_ImageSink {
   // Planar kinds (1 to 3) go out converted to 24 bits from the bottom up;
   // packed ones (kind 5) in one call from their own memory when a row is a
   // whole number of 4-byte words, else in top-down bands. Answers the last
-  // SetDIBitsToDevice result; 0 when the band buffer cannot be had; the kind
+  // SetDIBitsToDevice result; 0 when the band buffer cannot be had or
+  // nothing is left of the request once it is cut to the image; the kind
   // for another kind; the format word minus 66051 for another packed format,
   // kUnsupportedPixelSize for a packed pixel that is not 3 or 4 bytes.
   int32_t WriteImage(const T_PreviewRequest& request, const T_ImageBuffer* image) override;
