@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "canvas/canvas_view_shell.h"
 #include "canvas/image_buffer.h"
 #include "canvas/scene_document.h"
 #include "canvas_test_support.h"
@@ -101,7 +102,7 @@ class GadgetTest : public testing::Test {
     listener_->Release();
     view_->DetachFromLayer(document_.Get(), 1);
     document_.Reset();
-    gadget_->Dispose();
+    if (gadget_ != nullptr) gadget_->Dispose();
     delete view_;
     DestroyWindow(parent_);
     Veltra_Free_t(settings_);
@@ -177,6 +178,78 @@ TEST_F(GadgetTest, TheGadgetTakesTheScrollWindowSettings) {
   EXPECT_EQ(gadget_->CanvasWindow()->Model().line_x, 16);
   EXPECT_EQ(gadget_->CanvasWindow()->Model().line_y, 16);
   EXPECT_EQ(view_->Gadget(), gadget_);
+}
+
+}  // namespace
+
+// --- the view shell
+
+namespace {
+
+class ShellTest : public GadgetTest {};
+
+TEST_F(ShellTest, TheShellAnswersItsInterfacesInOrderWithOneCount) {
+  T_CanvasViewShell* shell = T_CanvasViewShell::Create(view_);
+  ASSERT_NE(shell, nullptr);
+  IDC_Unknown* primary = shell->Unknown();
+  struct Row {
+    const IDC_GUID* id;
+    IDC_Unknown* expected;
+  } rows[] = {
+      {&IDC_Unknown::kId.guid, primary},
+      {&canvas_ids_ns::kViewShellClass.guid, primary},
+      {&canvas_ids_ns::kCanvasBinding.guid, primary},
+      {&canvas_ids_ns::kGadgetMaker.guid, static_cast<IDC_GadgetMaker*>(shell)},
+      {&canvas_ids_ns::kViewNode.guid, static_cast<IDC_ViewNode*>(shell)},
+      {&canvas_ids_ns::kViewHandle.guid, static_cast<IDC_ViewHandle*>(shell)},
+  };
+  uint32_t count = 1;
+  for (const Row& row : rows) {
+    IDC_Unknown* out = nullptr;
+    EXPECT_EQ(primary->QueryInterface(row.id, &out), 0);
+    EXPECT_EQ(out, row.expected);
+    ++count;
+    EXPECT_EQ(canvas_test::RefCount(out), count) << "one count for every interface";
+  }
+  IDC_Unknown* out = nullptr;
+  EXPECT_EQ(primary->QueryInterface(&canvas_ids_ns::kDropTargetClass.guid, &out), -1);
+  for (const Row& row : rows) row.expected->Release();
+  EXPECT_EQ(primary->Release(), 0u);
+}
+
+TEST_F(ShellTest, ASecondGadgetIsRefusedWithALogLine) {
+  // The fixture's gadget belongs to the view: let it go first.
+  gadget_->Dispose();
+  gadget_ = nullptr;
+  T_CanvasViewShell* shell = T_CanvasViewShell::Create(view_);
+  CanvasGadget* made = shell->MakeGadget();
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(view_->Gadget(), made);
+  EXPECT_EQ(shell->MakeGadget(), nullptr);
+  EXPECT_NE(canvas_test::LoggedRecords().find("a second gadget was asked for"), std::string::npos);
+  // The gadget's end clears the shell's word: a new one may be made.
+  made->Dispose();
+  EXPECT_EQ(shell->Gadget(), nullptr);
+  gadget_ = shell->MakeGadget();
+  ASSERT_NE(gadget_, nullptr);
+  shell->Release();
+  EXPECT_EQ(view_->Gadget(), nullptr) << "the shell's end detaches the view";
+}
+
+TEST_F(ShellTest, ReleasingTheShellRemovesTheViewsNode) {
+  Veltra_MakeDirTree_tps(nullptr, nullptr, "canvas-shell-test/view");
+  Veltra_Iterator node = Veltra_AllocIterator_tps(nullptr, nullptr, "canvas-shell-test/view");
+  ASSERT_NE(node, nullptr);
+  view_->SetNodeIterator(&node);
+  T_CanvasViewShell* shell = T_CanvasViewShell::Create(view_);
+  Veltra_Iterator copy = static_cast<IDC_ViewNode*>(shell)->NodeIterator();
+  ASSERT_NE(copy, nullptr);
+  Veltra_Free_t(copy);
+  shell->Release();
+
+  Veltra_Iterator gone = Veltra_AllocIterator_tps(nullptr, nullptr, "canvas-shell-test/view");
+  EXPECT_EQ(gone, nullptr);
+  if (gone != nullptr) Veltra_Free_t(gone);
 }
 
 }  // namespace
