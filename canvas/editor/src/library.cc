@@ -1,6 +1,8 @@
 #include "library.h"
 
 #include "canvas/element_makers.h"
+#include "canvas/canvas_view.h"
+#include "canvas/canvas_view_shell.h"
 #include "canvas/image_buffer.h"
 #include "canvas/scene_listener.h"
 #include "canvas_log.h"
@@ -18,6 +20,11 @@ int32_t g_use_count = 0;
 void SetUp() {
   intui_gui::SetWideText(true);
   canvas_ns::SetElementMakers(canvas_ns::SceneElementMakers());
+  // A view's component is its shell.
+  canvas_ns::SetViewWrapperMaker([](canvas_ns::T_CanvasView* view) -> interface_kcom_ns::IDC_Unknown* {
+    canvas_ns::T_CanvasViewShell* shell = canvas_ns::T_CanvasViewShell::Create(view);
+    return shell != nullptr ? shell->Unknown() : nullptr;
+  });
   canvas_ns::SetListenerFunctionTable(static_cast<const canvas_ns::T_CanvasFunctionTable*>(LibraryFunctionTable()));
   // A pool that cannot be made leaves the library without a registry: every
   // later component request then finds none.

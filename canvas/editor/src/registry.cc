@@ -61,7 +61,13 @@ int Refuse(Veltra_DriverHandle handle, int code) {
   return 0;
 }
 
+// The view forgets its node first: its component shell, released with it,
+// would otherwise take the node out of the tree while the node is going or
+// is getting a new view.
 void DestroyView(CanvasNodeData* data) {
+  if (data->view == nullptr) return;
+  Veltra_Iterator none = nullptr;
+  data->view->SetNodeIterator(&none);
   delete data->view;
   data->view = nullptr;
 }
@@ -87,14 +93,6 @@ void* WordOf(const void* data) {
 }
 
 void SetWord(void* data, void* value) { memcpy(data, &value, sizeof(value)); }
-
-// The application base the application keeps at its fixed path; null when
-// there is none.
-main_ns::T_Base* LookUpApplicationBase() {
-  int64_t value = 0;
-  if (Veltra_Read64Bit_tpsq(nullptr, nullptr, kApplicationBasePath, &value) == 0) return nullptr;
-  return reinterpret_cast<main_ns::T_Base*>(static_cast<intptr_t>(value));
-}
 
 bool EnsureGadget(Veltra_DriverHandle handle, CanvasNodeData* data) {
   if (data->gadget != nullptr) return true;
@@ -159,6 +157,12 @@ void ReleaseComponentSelector() {
 }
 
 bool HasRegistry() { return g_registry != nullptr; }
+
+main_ns::T_Base* ApplicationBaseAtFixedPath() {
+  int64_t value = 0;
+  if (Veltra_Read64Bit_tpsq(nullptr, nullptr, kApplicationBasePath, &value) == 0) return nullptr;
+  return reinterpret_cast<main_ns::T_Base*>(static_cast<intptr_t>(value));
+}
 Veltra_Selector ComponentSelector() { return g_component_selector; }
 Veltra_Type CanvasNodeType() { return g_registry != nullptr ? g_registry->node_type : nullptr; }
 
@@ -245,7 +249,7 @@ int CanvasNodeRequestB(Veltra_DriverHandle handle, Veltra_Type request, void* da
         void* words[2];
         memcpy(words, data_word, sizeof(words));
         if (words[1] != nullptr) {
-          SetBase(data, LookUpApplicationBase());
+          SetBase(data, ApplicationBaseAtFixedPath());
           ReplaceView(data, static_cast<T_CanvasView*>(words[1]));
         }
         return ReadComponent(handle, data, data_word);
