@@ -26,3 +26,16 @@ add_custom_command(TARGET setup_progress_tests POST_BUILD
 add_dependencies(setup_progress_tests setup_window_driver standin_mapi32)
 base_add_wine_test(setup_progress setup_progress_tests UNMANAGED_WINDOWS ENVIRONMENT "WINEDLLOVERRIDES=mapi32=n")
 set_tests_properties(setup_progress PROPERTIES TIMEOUT 180)
+# The zips that the support report tests leave behind, read by Info-ZIP's
+# unzip (outside Wine: a Linux program that Wine starts slows every later
+# window of the test program).
+add_test(NAME setup_progress_unzip
+  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/testing/check_support_zips.sh ${CMAKE_BINARY_DIR}/test-results)
+set_tests_properties(setup_progress PROPERTIES FIXTURES_SETUP setup_progress_zips)
+set_tests_properties(setup_progress_unzip PROPERTIES FIXTURES_REQUIRED setup_progress_zips TIMEOUT 60)
+# zlib goes inside the programs that zip (its deflate's copyright text is
+# there), and no program imports a zlib DLL.
+add_test(NAME setup_static_zlib
+  COMMAND sh -c "grep -q 'deflate 1\\.' \"$1\" && ! x86_64-w64-mingw32-objdump -p \"$1\" \"$2\" | grep -i 'DLL Name:.*z'"
+          check $<TARGET_FILE:setup_progress_tests> $<TARGET_FILE:mirelanta_setup>)
+set_tests_properties(setup_static_zlib PROPERTIES TIMEOUT 60)

@@ -31,9 +31,13 @@ T_ProcessBarGad::T_ProcessBarGad(setup_ns::SetupApplication* app) : app_(app) {
     bar_->Limits().min_width_pixels = kBarWidth;
     bar_->Limits().pref_width_pixels = kBarWidth;
     bar_->Limits().pref_height_pixels = kBarHeight;
-    // Hidden until the first position: out of the layout and never shown.
+    bar_->SetLimitFlags(intui_gui::kLimitMaxWidthUnbounded);
+    // The percentage in the bar; the bar is measured by its text, so it
+    // needs one for its size limits to count.
+    bar_->SetProgressFlags(intui_gui::kProgressPercent);
+    // Hidden until the first position. Its room stays reserved, so that the
+    // window keeps its size when the bar comes and goes.
     bar_->SetShowPermitted(false);
-    group_.SetChildActive(bar_, false);
   }
   group_.SetFont(intui_gui::FontPlain());
 }
@@ -71,7 +75,7 @@ bool T_ProcessBarGad::SetProgress(double fraction) {
   if (show != bar_shown_) {
     bar_shown_ = show;
     bar_->SetShowPermitted(show);
-    group_.SetChildActive(bar_, show);
+    bar_->Show(group_.GroupState().shown);
     group_.RequestLayout(false);
   }
   return true;

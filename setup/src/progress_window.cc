@@ -52,7 +52,10 @@ T_ProgressWin::T_ProgressWin(setup_ns::SetupApplication* app) : app_(app), title
     if (i == 0) buttons_[i]->SetText(*TextOf(ok) != '\0' ? TextOf(ok) : "OK", kCodePageUtf8);
     if (i == 1) buttons_[i]->SetText(*TextOf(cancel) != '\0' ? TextOf(cancel) : "Cancel", kCodePageUtf8);
     // The optional buttons are hidden until they are given a text.
-    if (i >= 2) button_row_->SetChildActive(buttons_[i], false);
+    if (i >= 2) {
+      buttons_[i]->SetShowPermitted(false);
+      button_row_->SetChildActive(buttons_[i], false);
+    }
   }
 }
 

@@ -1,6 +1,6 @@
 // The support report against the recording "MAPI32.DLL"; its zips are read
-// back by Info-ZIP's unzip (a Linux program that Wine starts) and by
-// minizip's own reader.
+// back by minizip's own reader here and by Info-ZIP's unzip afterwards
+// (setup/testing/check_support_zips.sh).
 #include "setup/support_report.h"
 
 #include <windows.h>
@@ -16,63 +16,15 @@
 #include "base/protocol.h"
 #include "gui/module.h"
 #include "requester_driver.h"
+#include "setup/folder_copy.h"
 #include "setup/variables.h"
-#include "setup_test_util.h"
+#include "setup_app_test_util.h"
 #include "unzip.h"
 
 namespace setup_ns {
 namespace {
 
 constexpr char kProtocolName[] = "mirelanta-protocol.txt";
-
-// The Unix path of a Windows path (Wine's kernel32 exports the mapping).
-std::string UnixPath(const std::string& path) {
-  using Mapping = char*(CDECL*)(LPCWSTR);
-  auto mapping = reinterpret_cast<Mapping>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name"));
-  if (mapping == nullptr) return "";
-  std::wstring wide(path.begin(), path.end());
-  char* unix_path = mapping(wide.c_str());
-  if (unix_path == nullptr) return "";
-  std::string result = unix_path;
-  HeapFree(GetProcessHeap(), 0, unix_path);
-  return result;
-}
-
-// Runs a Linux program through Wine and answers what it printed (Wine hands
-// back no exit code of it, so the output is what is checked).
-std::string RunUnix(const std::string& command_line, const std::string& output_path) {
-  SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
-  T_FileHandle output(CreateFileA(output_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!output.valid()) return "";
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof(startup);
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdOutput = output.get();
-  startup.hStdError = output.get();
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  PROCESS_INFORMATION started = {};
-  std::string command = command_line;
-  const bool ran = CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &started);
-  const T_Handle thread(started.hThread);
-  const T_Handle process(started.hProcess);
-  // Wine does not wait for a Linux process either: the output counts once
-  // it has stopped growing.
-  std::string printed;
-  size_t stable_rounds = 0;
-  for (int round = 0; ran && round < 200 && stable_rounds < 4; ++round) {
-    Sleep(50);
-    std::string now;
-    if (FILE* file = fopen(output_path.c_str(), "rb")) {
-      char block[4096];
-      for (size_t n; (n = fread(block, 1, sizeof(block), file)) > 0;) now.append(block, n);
-      fclose(file);
-    }
-    stable_rounds = !now.empty() && now == printed ? stable_rounds + 1 : 0;
-    printed.swap(now);
-  }
-  return printed;
-}
 
 struct ZipEntry {
   int entries = 0;
@@ -129,16 +81,12 @@ class BoxWatch {
   std::thread watcher_;
 };
 
-class SupportReportTest : public SetupTest {
+class SupportReportTest : public SetupAppTest {
  protected:
   void SetUp() override {
-    SetupTest::SetUp();
+    SetupAppTest::SetUp();
     ASSERT_TRUE(mapi_.ok()) << "MAPI32.DLL is not the stand-in (WINEDLLOVERRIDES=mapi32=n?)";
     mapi_.reset();
-    app_ = NewSetupApplication();
-    ASSERT_TRUE(app_);
-    SetDefaultVariables();
-    SetVariableText(kVarProductName, "Mirelanta", kCodePageUtf8);
     // The report's own protocol, as the setup names it.
     protocol_path_ = tree_.Write(kProtocolName, "");
     ProtocolSetPath(TheProtocol(), protocol_path_.c_str());
@@ -147,8 +95,7 @@ class SupportReportTest : public SetupTest {
   }
   void TearDown() override {
     intui_gui::SetWideText(false);
-    app_.Release();
-    SetupTest::TearDown();
+    SetupAppTest::TearDown();
   }
   std::string ProtocolText() const { return tree_.Read(kProtocolName); }
   // The value of a "name=" field of the recording's log after `from`.
@@ -160,7 +107,6 @@ class SupportReportTest : public SetupTest {
   }
 
   StandinMapi mapi_;
-  SetupApplicationHolder app_;
   std::string protocol_path_;
 };
 
@@ -172,6 +118,9 @@ TEST_F(SupportReportTest, ReportsMailTheZippedProtocolUnderNumberedNames) {
   EXPECT_EQ(0, first) << "the first report of the run";
   char temp[MAX_PATH];
   GetTempPathA(sizeof(temp), temp);
+  for (const char* old : {"00.zip", "00.txt", "01.zip", "01.txt"}) {
+    DeleteFileA((std::string(SETUP_TEST_RESULTS_DIR) + "setup_support_report_" + old).c_str());
+  }
   for (int32_t report = 0; report < 2; ++report) {
     SCOPED_TRACE(report);
     const size_t log_start = mapi_.Log().size();
@@ -187,26 +136,29 @@ TEST_F(SupportReportTest, ReportsMailTheZippedProtocolUnderNumberedNames) {
     const std::string zip_path = Field(log, "path", log.find("file:", log_start));
     EXPECT_EQ(std::string(temp) + "-tmp-extroversion-a" + std::to_string(first + report) + ".zip", zip_path);
 
-    // Info-ZIP's unzip finds the archive sound and holds the protocol as it
-    // stood when it was zipped: up to the line that announced the zip.
-    const std::string unix_zip = UnixPath(zip_path);
-    ASSERT_FALSE(unix_zip.empty());
-    const std::string tested = RunUnix("/usr/bin/unzip -t " + unix_zip, tree_.Path("unzip-t.txt"));
-    EXPECT_NE(std::string::npos, tested.find("No errors detected in compressed data")) << tested;
-    const std::string listed = RunUnix("/usr/bin/unzip -Z1 " + unix_zip, tree_.Path("unzip-l.txt"));
-    EXPECT_EQ(std::string(kProtocolName) + "\n", listed);
-    const std::string unpacked = RunUnix("/usr/bin/unzip -p " + unix_zip, tree_.Path("unzip-p.txt"));
+    // The protocol as it stood when it was zipped: up to the line that
+    // announced the zip.
     const std::string protocol = ProtocolText();
-    ASSERT_GT(unpacked.size(), 100u);
-    EXPECT_EQ(protocol.substr(0, unpacked.size()), unpacked) << "byte for byte";
-    EXPECT_EQ("Zip \"" + protocol_path_ + "\" -> \"" + zip_path + "\"\n",
-              unpacked.substr(unpacked.rfind("init<extroversion>: ") + 20));
+    const std::string announced = "init<extroversion>: Zip \"" + protocol_path_ + "\" -> \"" + zip_path + "\"\n";
+    const size_t at = protocol.find(announced);
+    ASSERT_NE(std::string::npos, at) << protocol;
+    const std::string zipped = protocol.substr(0, at + announced.size());
 
     ZipEntry entry;
     ASSERT_TRUE(ReadWithMinizip(zip_path, &entry));
     EXPECT_EQ(1, entry.entries);
     EXPECT_EQ(kProtocolName, entry.name);
-    EXPECT_EQ(unpacked, entry.bytes);
+    EXPECT_EQ(zipped, entry.bytes) << "byte for byte";
+
+    // Info-ZIP's unzip reads them too, outside Wine: the test
+    // setup_progress_unzip checks these copies.
+    const std::string results = std::string(SETUP_TEST_RESULTS_DIR) + "setup_support_report_" + number;
+    CreateDirectoryA(SETUP_TEST_RESULTS_DIR, nullptr);
+    ASSERT_TRUE(CopyFileA(zip_path.c_str(), (results + ".zip").c_str(), FALSE));
+    FILE* expected = fopen((results + ".txt").c_str(), "wb");
+    ASSERT_NE(nullptr, expected);
+    fwrite(zipped.data(), 1, zipped.size(), expected);
+    fclose(expected);
     DeleteFileA(zip_path.c_str());
   }
   const std::string protocol = ProtocolText();
@@ -259,6 +211,21 @@ TEST_F(SupportReportTest, MissingAddressAndSubjectTakeTheFallbacks) {
   EXPECT_NE(std::string::npos, log.find("subject: \"We have a problem\"")) << log;
   EXPECT_NE(std::string::npos, log.find("recipient: class=1 name=\"support@example.com\"")) << log;
   EXPECT_FALSE(mailer.Send()) << "no message open any more";
+}
+
+TEST_F(SupportReportTest, TheCopyErrorSummarySendsTheReportWhenAskedTo) {
+  const std::string caption = "Setup support summary " + std::to_string(GetCurrentProcessId());
+  SetVariableText(kVarProductName, caption.c_str(), kCodePageUtf8);
+  SetupScan scan(*app_);
+  scan.CountError();
+  for (const char* answer : {"2", "1"}) {  // Cancel, then OK
+    SCOPED_TRACE(answer);
+    const size_t before = mapi_.Log().size();
+    RequesterDriver driver(caption, answer, "");
+    ShowErrorSummary(scan);
+    ASSERT_EQ(0, driver.Wait());
+    EXPECT_EQ(*answer == '1', mapi_.Log().find("MAPISendMail", before) != std::string::npos) << mapi_.Log();
+  }
 }
 
 // Serves `bytes` through a named pipe, then breaks it: a file whose reading
