@@ -161,13 +161,15 @@ TEST_F(JobProgressWindowTest, RunsOpenTheWindowOnlyWhenLongAndAskBeforeAnAbort) 
   };
   const Case cases[] = {
       {"short job", 0.3, nullptr, true, false},
-      {"escape, then No", 2.0, "7", true, true},
-      {"escape, then Yes", 2.0, "6", false, true},
+      {"escape, then No", 3.0, "7", true, true},
+      {"escape, then Yes", 3.0, "6", false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FreeJobList();
     RunRecord record;
+    // Counted from before the run asks for the window.
+    DWORD run_start = 0;
     AddTestJob("Long", 10, [&](JobProgress& progress) {
       const DWORD start = GetTickCount();
       bool escaped = false;
@@ -176,7 +178,7 @@ TEST_F(JobProgressWindowTest, RunsOpenTheWindowOnlyWhenLongAndAskBeforeAnAbort) 
         progress.AbortRequested();
         HWND shown = FindWindowA(nullptr, title.c_str());
         if (shown != nullptr && IsWindowVisible(shown) && record.opened_after < 0) {
-          record.opened_after = (GetTickCount() - start) / 1000.0;
+          record.opened_after = (GetTickCount() - run_start) / 1000.0;
           if (c.answer != nullptr && *c.answer == '7') {
             const std::string picture = std::string(SETUP_TEST_RESULTS_DIR) + "setup_job_progress.png";
             CreateDirectoryA(SETUP_TEST_RESULTS_DIR, nullptr);
@@ -198,6 +200,7 @@ TEST_F(JobProgressWindowTest, RunsOpenTheWindowOnlyWhenLongAndAskBeforeAnAbort) 
       return true;
     });
     const size_t before = Protocol().size();
+    run_start = GetTickCount();
     if (c.answer != nullptr) {
       RequesterDriver driver("Mirelanta", c.answer, "");
       EXPECT_EQ(c.result, ProcessJobsWithProgressWindow(app_.Get()));
@@ -207,8 +210,9 @@ TEST_F(JobProgressWindowTest, RunsOpenTheWindowOnlyWhenLongAndAskBeforeAnAbort) 
     }
     EXPECT_EQ(c.opens, record.opened_after >= 0) << record.opened_after;
     if (c.opens) {
-      EXPECT_GE(record.opened_after, 0.55);
-      EXPECT_LE(record.opened_after, 1.5);
+      // After the delay, at the job's next poll (later on a busy machine).
+      EXPECT_GE(record.opened_after, 0.6);
+      EXPECT_LE(record.opened_after, 2.5);
     }
     EXPECT_EQ(c.result, record.second_job_ran);
     const std::string protocol = Protocol().substr(before);

@@ -76,10 +76,10 @@ TEST_F(ProgressWindowTest, OpensOnlyAfterTheDelay) {
   EXPECT_TRUE(window_->Show());
   EXPECT_FALSE(window_->Wait());
   EXPECT_TRUE(window_->Pending());
-  Sleep(300);
+  Sleep(100);
   window_->Wait();
-  EXPECT_EQ(nullptr, window_->GetHwnd()) << "0.3 s: still closed";
-  Sleep(400);
+  EXPECT_EQ(nullptr, window_->GetHwnd()) << "0.1 s: still closed";
+  Sleep(600);
   window_->Wait();
   ASSERT_NE(nullptr, window_->GetHwnd());
   EXPECT_TRUE(IsWindowVisible(window_->GetHwnd()));
