@@ -319,16 +319,19 @@ int32_t T_CanvasController::DispatchEvent(T_ElementSet* set, T_InputEvent* event
   for (int32_t step = 0; step < count && step < set->Count(); ++step) {
     const int32_t i = topmost_first ? set->Count() - 1 - step : step;
     if (i < 0) break;
-    record_.served_set = set;
-    record_.served_item = i;
-    record_.hit_part_index = i;
-    record_.loaded_index = -1;
-    IDC_CanvasEventTarget* target = TargetOf(set, i);
-    if (target == nullptr) continue;
-    const int32_t answer = target->HandleCanvasEvent(&record_);
+    const int32_t answer = DispatchItem(set, i);
     if (answer != 0) return answer;
   }
   return 0;
+}
+
+int32_t T_CanvasController::DispatchItem(T_ElementSet* set, int32_t index) {
+  record_.served_set = set;
+  record_.served_item = index;
+  record_.hit_part_index = index;
+  record_.loaded_index = -1;
+  IDC_CanvasEventTarget* target = TargetOf(set, index);
+  return target != nullptr ? target->HandleCanvasEvent(&record_) : 0;
 }
 
 void T_CanvasController::StartDragDelay() {
@@ -528,11 +531,8 @@ void T_CanvasController::UpdateHoverSet(T_ElementSet* set) {
     for (int32_t i = old->Count() - 1; i >= 0; --i) {
       IDC_HitObject* hit = old->GetHit(i);
       if (SetHoldsHit(set, hit)) continue;
-      T_Ref<T_ElementSet> one = CreateElementSet();
-      if (!one) continue;
-      one->Add(old->GetElement(i), hit);
       record_.action = kActionHoverLeave;
-      DispatchEvent(one.Get(), nullptr, true);
+      DispatchItem(old.Get(), i);
       if (hit != nullptr) hit->SetHovered(false);
     }
   }
@@ -541,11 +541,8 @@ void T_CanvasController::UpdateHoverSet(T_ElementSet* set) {
       IDC_HitObject* hit = set->GetHit(i);
       if (SetHoldsHit(hover_.Get(), hit)) continue;
       if (hit != nullptr) hit->SetHovered(true);
-      T_Ref<T_ElementSet> one = CreateElementSet();
-      if (!one) continue;
-      one->Add(set->GetElement(i), hit);
       record_.action = kActionHoverEnter;
-      DispatchEvent(one.Get(), nullptr, true);
+      DispatchItem(set, i);
     }
     if (!hover_) hover_ = CreateElementSet();
     if (hover_) AssignElementSet(hover_.Get(), set);
@@ -758,11 +755,8 @@ void T_CanvasController::UpdateDropSet(T_ElementSet* set) {
   T_Ref<T_ElementSet> current = ShareRef(drop_.Get());
   T_Ref<T_ElementSet> accepted = set != nullptr ? set->Clone() : T_Ref<T_ElementSet>();
   auto dispatch_one = [this](T_ElementSet* from, int32_t i, int32_t action) {
-    T_Ref<T_ElementSet> one = CreateElementSet();
-    if (!one) return 0;
-    one->Add(from->GetElement(i), from->GetHit(i));
     record_.action = action;
-    return DispatchEvent(one.Get(), nullptr, true);
+    return DispatchItem(from, i);
   };
   // Over: in both sets.
   if (current && accepted) {

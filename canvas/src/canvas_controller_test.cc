@@ -178,6 +178,7 @@ class ControllerTest : public canvas_test::DocumentOnWindowTest {
       id = static_cast<T_SceneElement*>(event->served_set->GetHit(event->served_item))->Id();
     self->seen_.push_back(std::to_string(event->action) + ":" + std::to_string(id));
     self->points_.push_back(event->event_view);
+    self->indexes_.push_back(event->hit_part_index);
     if (event->action == kActionCapturePress && self->drag_data_ != nullptr) event->SetDragData(self->drag_data_);
     if (event->action == kActionMenuBuild) self->BuildMenu(event);
     auto found = self->answers_.find({id, event->action});
@@ -203,6 +204,7 @@ class ControllerTest : public canvas_test::DocumentOnWindowTest {
   std::unique_ptr<T_CanvasController> controller_;
   std::vector<std::string> seen_;
   std::vector<T_Point3> points_;
+  std::vector<int32_t> indexes_;  // the served hit part's index in its set
   std::map<std::pair<int32_t, int32_t>, int32_t> answers_;  // (id, action) -> answer
   IDC_Unknown* drag_data_ = nullptr;
   std::vector<std::string> runs_;
@@ -394,6 +396,7 @@ TEST_F(ControllerTest, EnteringOverlappingElementsSends7ToBothAndTakesTheHigherP
   high->SetCursorRequest(6, 2.0f);  // size NW-SE
   EXPECT_EQ(controller_->PointerEnteredOrMoved(*Event(kEventPointerMove, 52, 52)), controller_.get());
   EXPECT_EQ(seen_, (std::vector<std::string>{"7:1", "7:2"}));
+  EXPECT_EQ(indexes_, (std::vector<int32_t>{0, 1}));
   EXPECT_TRUE(low->IsHovered());
   EXPECT_TRUE(high->IsHovered());
   EXPECT_EQ(controller_->CursorKind(), 6);

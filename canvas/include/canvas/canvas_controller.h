@@ -147,6 +147,8 @@ class T_CanvasController : public IDC_InputHandler {
   // filters); null when nothing is hit.
   T_Ref<T_ElementSet> HitTest(double x, double y, int32_t mode);
   int32_t DispatchEvent(T_ElementSet* set, T_InputEvent* event, bool topmost_first);
+  // The record to one item of the set (the served fields set); its answer.
+  int32_t DispatchItem(T_ElementSet* set, int32_t index);
 
   // --- the interaction
   bool PointerPressed(T_InputEvent& event);
