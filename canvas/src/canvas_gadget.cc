@@ -250,6 +250,11 @@ CanvasGadget::CanvasGadget(main_ns::T_Base* base, T_CanvasView* view)
   style |= kScrollContentFromExtent | kScrollEraseOnMove;
   window_.SetStyle(style);
   window_.SetFrameKind(2);
+  window_.SetExtraSize(20, 12);
+  // No upper size bound: the content size comes from the extent and is cut
+  // to the maximum size, which an empty measure would otherwise make tiny.
+  window_.SetLimitFlags(window_.LimitFlags() | intui_gui::kLimitMaxWidthUnbounded |
+                        intui_gui::kLimitMaxHeightUnbounded);
   window_.SetLineSteps(16, 16);
   window_.Object().SetPressMode(kPressKeepsHover);
   T_GadgetHost* host = window_.Object().Host();

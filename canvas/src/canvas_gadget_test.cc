@@ -180,6 +180,30 @@ TEST_F(GadgetTest, TheGadgetTakesTheScrollWindowSettings) {
   EXPECT_EQ(view_->Gadget(), gadget_);
 }
 
+TEST_F(GadgetTest, TheCanvasSizesItselfFromItsExtentWithinItsFrameAndMargins) {
+  IDC_CanvasWindow* window = gadget_->CanvasWindow();
+  // Frame kind 2: a 4-pixel border on every side of the 400 x 300 box.
+  EXPECT_EQ(window->Model().view_width, 392);
+  EXPECT_EQ(window->Model().view_height, 292);
+  // The size requests are an empty measure plus the 20 x 12 margins, and
+  // unbounded at the top.
+  intui_gui::IDC_SizePair min{}, max{};
+  window->GetMinSize(&min);
+  window->GetMaxSize(&max);
+  EXPECT_EQ(min.width, 20);
+  EXPECT_GE(min.height, 12);
+  EXPECT_EQ(max.width, intui_gui::kUnbounded + 20);
+  EXPECT_EQ(max.height, intui_gui::kUnbounded + 12);
+  // A large extent is the content size (less the border), not cut to the
+  // size of an empty text.
+  window->Object().SetExtent(1000, 800);
+  EXPECT_EQ(window->Model().content_width, 992);
+  EXPECT_EQ(window->Model().content_height, 792);
+  window->ScrollTo(300, 200);
+  EXPECT_EQ(window->Model().x, 300);
+  EXPECT_EQ(window->Model().y, 200);
+}
+
 }  // namespace
 
 // --- the view shell
