@@ -154,9 +154,9 @@ normalise_reg() {
   ' | LC_ALL=C sort
 }
 
-# What Wine itself changes as it runs: its display driver's entries of the
-# session and its bookkeeping of links.
-VOLATILE_REG='\\Control\\Video\\|DriverDateData|\\Wine\\MenuFiles'
+# What Wine itself changes as it runs: its display driver's and monitor's
+# entries of the session and its bookkeeping of links.
+VOLATILE_REG='\\Enum\\DISPLAY\\|\\Control\\Video\\|DriverDateData|\\Wine\\MenuFiles'
 
 # snapshot <name>: the three hives and the drive's file list (protocol
 # folder and temporary folders left out: they are the setup's working places).
