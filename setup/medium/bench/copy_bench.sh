@@ -15,7 +15,9 @@ export MEDIUM="$build/medium" PREFIX="$build/medium-bench/prefix" WORK="$build/m
 command -v makensis >/dev/null || { echo "makensis is missing (Debian package nsis)"; exit 1; }
 ensure_display
 prepare_prefix
-"$WINESERVER" -p  # one server for every run: no server start in a figure
+# One server for every run: no server start in a figure. It and the services
+# it keeps write nowhere (they would hold our output open).
+"$WINESERVER" -p </dev/null >/dev/null 2>&1
 rounds=3
 
 # The payload: a few large files and many small ones, as program files are.
@@ -27,7 +29,7 @@ for i in $(seq "$big"); do head -c 4194304 /dev/urandom >"$payload/big/part$i.dl
 small_kb=$((payload_mb * 1024 / 8))
 for i in $(seq $((small_kb / 32))); do head -c 32768 /dev/urandom >"$payload/small/piece$i.dll"; done
 bytes=$(du -sb "$payload" | cut -f1)
-mb=$(echo "scale=1; $bytes / 1048576" | bc)
+mb=$(awk -v b="$bytes" 'BEGIN { printf "%.1f", b / 1048576 }')
 files=$(find "$payload" -type f | wc -l)
 echo "payload: $files files, $mb MB"
 
@@ -40,15 +42,14 @@ best() {
     t0=$(now)
     "$@" >/dev/null 2>&1
     t1=$(now)
-    took=$(echo "$t1 - $t0" | bc)
-    if [ -z "$fastest" ] || [ "$(echo "$took < $fastest" | bc)" = 1 ]; then fastest=$took; fi
+    took=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }')
+    if [ -z "$fastest" ] || awk -v a="$took" -v b="$fastest" 'BEGIN { exit !(a < b) }'; then fastest=$took; fi
   done
   echo "$fastest"
 }
 report() {  # report <name> <seconds with payload> <seconds without>
-  local net
-  net=$(echo "$2 - $3" | bc)
-  printf '%-28s %8.3f s with, %8.3f s without: %7.1f MB/s\n' "$1" "$2" "$3" "$(echo "scale=3; $mb / $net" | bc)"
+  awk -v name="$1" -v with="$2" -v without="$3" -v mb="$mb" \
+    'BEGIN { printf "%-20s %8.3f s with, %8.3f s without: %7.1f MB/s\n", name, with, without, mb / (with - without) }'
 }
 
 # The silent install from a medium whose source folder holds the payload.
@@ -84,18 +85,18 @@ nsis_with=$(best "$WINE" "$WORK/nsis-with.exe" /S)
 nsis_without=$(best "$WINE" "$WORK/nsis-without.exe" /S)
 
 # The CopyFile loop times itself; its start is measured the same way too.
-loop="$build/setup/setup_copy_loop_bench.exe"
+loop="$build/setup/medium/setup_copy_loop_bench.exe"
 prepare() { rm -rf "$DRIVE_C/copy-loop"; }
 loop_with=$(best "$WINE" "$loop" "Z:$payload" 'C:\copy-loop')
 loop_without=$(best "$WINE" "$loop" "Z:$WORK/empty" 'C:\copy-loop')
 prepare
-loop_inside=$("$WINE" "$loop" "Z:$payload" 'C:\copy-loop')
+"$WINE" "$loop" "Z:$payload" 'C:\copy-loop' >"$WORK/loop.txt" 2>&1
 
 echo "copy of $mb MB (best of $rounds):"
 report "silent install" "$setup_with" "$setup_without"
 report "NSIS installer /S" "$nsis_with" "$nsis_without"
 report "CopyFile loop" "$loop_with" "$loop_without"
-echo "$loop_inside" | tr -d '\r'
+tr -d '\r' <"$WORK/loop.txt"
 rm -rf "$PROGRAM_FILES/NsisPayload" "$DRIVE_C/copy-loop"
 reset_product
 "$WINESERVER" -k

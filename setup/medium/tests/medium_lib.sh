@@ -120,7 +120,10 @@ reset_product() {
 # them), its output on our standard output.
 run_batch() {
   printf '%s\r\n' "$@" >"$DRIVE_C/medium-test.bat"
-  "$WINE" cmd /c 'C:\medium-test.bat' 2>&1 | tr -d '\r'
+  # Through a file, not a pipe: Wine's services, started by the first
+  # program, inherit its output and would hold a pipe open while they live.
+  "$WINE" cmd /c 'C:\medium-test.bat' >"$WORK/batch-output.txt" 2>&1
+  tr -d '\r' <"$WORK/batch-output.txt"
   rm -f "$DRIVE_C/medium-test.bat"
 }
 
