@@ -6,6 +6,7 @@
 #include "setup/arguments.h"
 #include "setup/build_settings.h"
 #include "setup/driver_steps.h"
+#include "setup/hosts.h"
 #include "setup/product_key.h"
 #include "setup/setup_protocol.h"
 #include "setup/texts.h"
@@ -70,12 +71,14 @@ void RunInstallFlow(SetupApplication& app) {
   if (VariableNumber(kVarInstallMode) == kModeNotChosen)
     SetVariableNumber(kVarInstallMode, DetectInstallMode(app));
   SetVariableFormatted(kVarDstAppSize, "%DMBytes", VariableNumber(kVarDstAppSize) / 1048576 + 1);
+  RunHostAvailabilityTests(app);
 }
 
 void RunSetup() {
   SetupApplicationHolder app = NewSetupApplication();
   if (!app) return;
   ResetSwitches();
+  ResetScanFlags();
   SetDefaultVariables();
   StoreDriverDefaults();
   ReadArgsAndCommandLine();
@@ -95,6 +98,7 @@ void RunSetup() {
     EnsureDirectX9(*app);
   }
   SetProtocolCopyTarget();
+  FreeHostTable();
   app.Release();
 }
 
