@@ -18,6 +18,7 @@
 #include "setup/build_settings.h"
 #include "setup/product_key.h"
 #include "setup/requesters.h"
+#include "setup/shortcuts.h"
 #include "setup/undo_records.h"
 #include "setup/variables.h"
 
@@ -353,7 +354,7 @@ void ShowErrorSummary(SetupScan& scan) {
   }
 }
 
-void OpenHttp(SetupApplication&, const char* address) {
+void OpenHttp(SetupApplication& app, const char* address) {
   if (address == nullptr || *address == '\0') return;
   if (IsDryRun()) {
     ProtocolPrint("", "DRY: open %#s\n", address);
@@ -362,7 +363,7 @@ void OpenHttp(SetupApplication&, const char* address) {
   ProtocolPrint("", "OpenHttp: %#S\n", address);
   const intptr_t answer =
       reinterpret_cast<intptr_t>(ShellExecuteA(nullptr, "open", address, nullptr, nullptr, SW_SHOWNORMAL));
-  if (answer <= 32) ProtocolPrintError("", "OpenHttp %#s failed: %d\n", address, static_cast<int32_t>(answer));
+  if (answer <= 32) ReportShellExecuteError(app, address, static_cast<int32_t>(answer));
 }
 
 bool MakeConfigureFile(SetupApplication& app) {

@@ -9,6 +9,7 @@
 #include "base/protocol.h"
 #include "base/registry.h"
 #include "setup/copy_job.h"
+#include "setup/registration.h"
 #include "setup/variables.h"
 
 namespace setup_ns {
@@ -80,6 +81,9 @@ void AddMovieMakerJobs(SetupApplication& app, const HostRecord& record) {
   } else {
     ProtocolPrintWarn("", "No Presets to copy %s\n", TextOf(ExpandAnsi(presets.c_str())));
   }
+  AddJob(app, "moviemaker-%", kHostJobPriority,
+         NewRegisterServiceJob(app, "@MovieMaker register services",
+                               JoinHostPath(record.host_folder, "korval-mirelanta-mm3.dll").c_str()));
 }
 
 void AddMagixJobs(SetupApplication& app, const HostRecord& record) {

@@ -15,6 +15,7 @@
 #include "setup/host_jobs.h"
 #include "setup/hosts.h"
 #include "setup/requesters.h"
+#include "tool_test_util.h"
 
 namespace setup_ns {
 

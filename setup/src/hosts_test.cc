@@ -523,6 +523,11 @@ TEST_F(HostTest, RealRunDeploysEveryPlugin) {
   EXPECT_FALSE(Exists(studio + "RTFx\\korval-mirelanta.fex"));
   EXPECT_FALSE(Exists(studio + "RTFx\\mirelanta-filter.xml"));
   EXPECT_FALSE(Exists(studio + "RTFx\\mirelanta-transition.xml"));
+  // The deployed Movie Maker server is registered and recorded for the
+  // uninstall's unregistering.
+  EXPECT_EQ(1,
+            IDL_RegisteryValueType(REGROOT_LOCAL_MACHINE, "Software\\KorvalTest\\korval-mirelanta-mm3.dll", nullptr));
+  EXPECT_EQ(add_ons + "korval-mirelanta-mm3.dll", Text(ReadUninstallRecords(*app_, kRecordRegisterService)));
   int32_t reserve = 0;
   EXPECT_TRUE(
       IDL_RegisteryReadNumber(REGROOT_LOCAL_MACHINE, "SOFTWARE\\Pinnacle Systems\\3DServer", "MLimiterMB", &reserve));

@@ -216,14 +216,6 @@ bool RemoveJob::Run(JobProgress& progress) {
   return true;
 }
 
-// A status line of a text variable formatted with a path of the system code
-// page.
-void ShowPathText(JobProgress& progress, int32_t text_id, const char* path) {
-  T_String utf8;
-  utf8.AssignConverted(path, kCodePageSystem, kCodePageUtf8);
-  progress.ShowText(FormatVariableText(text_id, TextOf(utf8)));
-}
-
 void RemoveJob::RemoveFileItem(JobProgress& progress, const char* path) {
   const int32_t attributes = IDL_GetAttributes(path);
   if (attributes == -1) {
@@ -279,6 +271,12 @@ SetupJobHolder MakeJob(Args&&... args) {
 }
 
 }  // namespace
+
+void ShowPathText(JobProgress& progress, int32_t text_id, const char* path) {
+  T_String utf8;
+  utf8.AssignConverted(path, kCodePageSystem, kCodePageUtf8);
+  progress.ShowText(FormatVariableText(text_id, TextOf(utf8)));
+}
 
 T_String ListItem(const char* list, int32_t index) {
   const char* at = list != nullptr ? list : "";

@@ -15,6 +15,7 @@
 #include "setup/texts.h"
 #include "setup/uninstall_entry.h"
 #include "setup_test_util.h"
+#include "tool_test_util.h"
 
 namespace setup_ns {
 namespace {

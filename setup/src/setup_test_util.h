@@ -15,9 +15,6 @@
 
 namespace setup_ns {
 
-// Runs a command of the prefix and answers its output (stdout and stderr).
-std::string RunTool(const std::string& command_line, int* exit_code = nullptr);
-
 class SetupTest : public ::testing::Test {
  protected:
   void SetUp() override {

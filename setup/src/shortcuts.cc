@@ -10,9 +10,11 @@
 #include "base/files.h"
 #include "base/protocol.h"
 #include "base/shelllink.h"
+#include "code_texts.h"
 #include "setup/jobs.h"
 #include "setup/product_key.h"
 #include "setup/requesters.h"
+#include "setup/texts.h"
 #include "setup/undo_records.h"
 #include "setup/variables.h"
 
@@ -53,23 +55,7 @@ bool IsWebAddress(const std::string& target) {
   X(31, "There is no application associated with the given filename extension.")                                  \
   X(32, "The specified dynamic-link library was not found.")
 
-struct ShellError {
-  int32_t code;
-  const char* text;
-};
-
-constexpr ShellError kShellErrors[] = {
-#define SHELL_ERROR_ENTRY(code, text) {code, text},
-    SHELL_EXECUTE_ERRORS(SHELL_ERROR_ENTRY)
-#undef SHELL_ERROR_ENTRY
-};
-
-const char* ShellErrorText(int32_t code) {
-  for (const ShellError& entry : kShellErrors) {
-    if (entry.code == code) return entry.text;
-  }
-  return "Unknown error";
-}
+constexpr CodeText kShellErrors[] = SETUP_CODE_TEXTS(SHELL_EXECUTE_ERRORS);
 
 bool LauncherInSource() { return IDL_GetAttributes(Expanded("%k18\\%k26").c_str()) != -1; }
 
@@ -82,7 +68,37 @@ bool MakeShortcut1Startmenu(SetupApplication& app) {
 }
 bool MakeShortcut1Desktop(SetupApplication& app) { return CreateShortcut(app, "%k77", "%k80", nullptr, "%k78"); }
 
+bool MakeHelpItem(SetupApplication& app) {
+  T_String full_path;
+  T_String relative_folder;
+  if (!FindHelpFile(app, &full_path, &relative_folder)) return true;
+  const std::string target = std::string("%k19\\") + string_text(relative_folder);
+  return CreateShortcut(app, "%k93", "%k81\\%k24", "%k92", target.c_str());
+}
+
 }  // namespace
+
+bool FindHelpFile(SetupApplication&, T_String* full_path, T_String* relative_folder) {
+  const std::string root = Expanded("%k18\\%k91");
+  if (IDL_GetAttributes(root.c_str()) == -1) return false;
+  const std::string help_file = Expanded("%k92");
+  for (const char* language : {HelpLanguageFolderName(GetLanguageCode()), "english-default"}) {
+    const std::string path = root + "\\" + language + "\\" + help_file;
+    if (IDL_GetAttributes(path.c_str()) == -1) continue;
+    *full_path = T_String(path.c_str(), kCodePageSystem);
+    *relative_folder = T_String((std::string("%k91\\") + language).c_str(), kCodePageSystem);
+    return true;
+  }
+  return false;
+}
+
+void AddHelpItemJob(SetupApplication& app) {
+  T_String full_path;
+  T_String relative_folder;
+  if (!FindHelpFile(app, &full_path, &relative_folder)) return;
+  AddJob(app, "", 0,
+         NewCallbackJob(app, "@Startmenu_MakeHelpItem", "Startmenu_MakeHelpItem", MakeHelpItem, 1, false));
+}
 
 bool CreateShortcut(SetupApplication& app, const char* name, const char* folder, const char* file,
                     const char* target) {
@@ -122,7 +138,8 @@ bool CreateShortcut(SetupApplication& app, const char* name, const char* folder,
 
 int32_t ReportShellExecuteError(SetupApplication& app, const char* file, int32_t code) {
   if (code > 32) return 0;
-  ShowErrorFormat(&app, "ShellExecute:\n%#s\n%d: %s\n", file != nullptr ? file : "", code, ShellErrorText(code));
+  const char* text = FindCodeText(kShellErrors, static_cast<uint32_t>(code), "Unknown error");
+  ShowErrorFormat(&app, "ShellExecute:\n%#s\n%d: %s\n", file != nullptr ? file : "", code, text);
   return 1;
 }
 

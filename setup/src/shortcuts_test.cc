@@ -126,6 +126,35 @@ TEST_F(ShortcutsTest, WebTargetKeepsItsTextAndDryRunChangesNothing) {
   EXPECT_NE(std::string::npos, Protocol().find("Cannot create dir " + tree_.Path("blocked")));
 }
 
+TEST_F(ShortcutsTest, HelpItemFallsBackToTheEnglishManual) {
+  SetVariableText(kVarHelpFolder, "al", kCodePageSystem);
+  SetVariableText(kVarHelpFile, "mirelanta-help.chm", kCodePageSystem);
+  SetVariableText(93, "Manual", kCodePageSystem);
+  Switches().language_code = 49;  // German
+  AddHelpItemJob(*app_);
+  EXPECT_EQ(0, CountJobs());  // no manual in the source
+
+  tree_.Write("source\\al\\english-default\\mirelanta-help.chm", "chm");
+  AddHelpItemJob(*app_);
+  ASSERT_EQ(1, CountJobs());
+  ASSERT_TRUE(RunAllJobs());
+  const std::string link = tree_.Path("menu\\Korval\\Mirelanta\\Manual.lnk");
+  ReadBack back;
+  ASSERT_TRUE(ReadLinkFile(link, &back));
+  EXPECT_EQ(0, lstrcmpiA(tree_.Path("Program Files\\Mirelanta\\al\\english-default\\mirelanta-help.chm").c_str(),
+                         back.path.c_str()))
+      << back.path;
+  EXPECT_EQ(link, Records());
+
+  // The user's language wins where the manual has it.
+  tree_.Write("source\\al\\german-default\\mirelanta-help.chm", "chm");
+  T_String full_path;
+  T_String relative_folder;
+  ASSERT_TRUE(FindHelpFile(*app_, &full_path, &relative_folder));
+  EXPECT_EQ(tree_.Path("source\\al\\german-default\\mirelanta-help.chm"), Text(full_path));
+  EXPECT_EQ("%k91\\german-default", Text(relative_folder));
+}
+
 TEST_F(ShortcutsTest, ShellStartFailuresShowTheSystemsText) {
   const struct {
     int32_t code;

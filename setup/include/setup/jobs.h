@@ -127,6 +127,10 @@ SetupJobHolder NewRemovePathJob(SetupApplication& app, const char* title, const 
 SetupJobHolder NewRemoveRegistryJob(SetupApplication& app, const char* title, const char* paths,
                                     uint32_t registry_flags);
 
+// A status line: text variable `text_id` formatted with a path of the
+// system code page.
+void ShowPathText(JobProgress& progress, int32_t text_id, const char* path);
+
 // Item `index` (0-based) of a ';'-separated list; empty past the end.
 T_String ListItem(const char* list, int32_t index);
 

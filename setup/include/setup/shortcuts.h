@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "base/string.h"
 #include "setup/application.h"
 
 namespace setup_ns {
@@ -25,6 +26,16 @@ bool CreateShortcut(SetupApplication& app, const char* name, const char* folder,
 void AddStartmenuAppItemJob(SetupApplication& app);
 void AddDesktopAppItemJob(SetupApplication& app);
 void AddShortcut1Jobs(SetupApplication& app, const char* title);
+
+// The manual in the source folder: "%k18\%k91\<language folder>\%k92",
+// else the same in "english-default". On success `full_path` (system code
+// page) is that file and `relative_folder` its folder below the source
+// folder, unexpanded ("%k91\english-default"); false when neither exists
+// (the outputs are then untouched).
+bool FindHelpFile(SetupApplication& app, T_String* full_path, T_String* relative_folder);
+// The start-menu item "%k93" for the manual, inside the install folder;
+// added only when FindHelpFile finds it.
+void AddHelpItemJob(SetupApplication& app);
 
 // Shows the shell's start failure `code` (ShellExecute's answer, 0 to 32) for
 // `file` in an error requester with the system's text for it. Answers 1 when
