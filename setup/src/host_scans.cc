@@ -97,11 +97,14 @@ struct NewTarget {
   std::string host_folder;  // system code page
 };
 
-// A record for the target unless its destination is listed already.
-HostRecord* AddTarget(const NewTarget& target, bool name_skipped = false) {
+enum class Duplicates { kSkip, kSkipNamed, kKeep };
+
+// A record for the target unless its destination is listed already. The
+// record's line lets a silent or dry run's protocol tell what was found.
+HostRecord* AddTarget(const NewTarget& target, Duplicates duplicates = Duplicates::kSkip) {
   const std::string destination = Utf8Of(target.destination);
-  if (IsDestinationListed(destination.c_str())) {
-    if (name_skipped) {
+  if (duplicates != Duplicates::kKeep && IsDestinationListed(destination.c_str())) {
+    if (duplicates == Duplicates::kSkipNamed) {
       ProtocolPrint("", "    skip - already in job-list: %s\n", target.destination.c_str());
     } else {
       ProtocolPrint("", "    skip - already in job-list\n");
@@ -115,6 +118,7 @@ HostRecord* AddTarget(const NewTarget& target, bool name_skipped = false) {
   record->source = target.source;
   record->destination = destination;
   record->host_folder = Utf8Of(target.host_folder);
+  ProtocolPrint("", "    Target \"%s\": %s\n", record->title.c_str(), target.destination.c_str());
   return record;
 }
 
@@ -154,7 +158,7 @@ int32_t PremiereEntry(SetupApplication&, T_RegList& list, const T_RegEntry& entr
     title.Format("%s Plug-in: %s", host, file.what);
     AddTarget({kHostPremiere, TextOf(title), "Copy Adobe-Plugin %k1 to", HostSource(file.name),
                JoinHostPath(folder, file.name), ""},
-              true);
+              Duplicates::kSkipNamed);
   }
   return kScanGoOn;
 }
@@ -268,13 +272,10 @@ int32_t EdiusEntry(SetupApplication&, T_RegList& list, const T_RegEntry& entry, 
     title.Format("EDIUS %s Plug-in", Utf8Of(shown).c_str());
   }
   // Canopus and Grass Valley may name one folder: each keeps its record.
-  HostRecord* record = NewHostRecord(kHostEdius);
-  if (record == nullptr) return kScanGoOn;
-  record->title = TextOf(title);
-  record->job_title = record->title;
-  record->source = HostSource(".edius7\\korval-mirelanta.tpi");
-  record->destination = Utf8Of(JoinHostPath(plugin_dir, "korval-mirelanta.tpi"));
-  record->version = version;
+  HostRecord* record = AddTarget({kHostEdius, TextOf(title), TextOf(title), HostSource(".edius7\\korval-mirelanta.tpi"),
+                                  JoinHostPath(plugin_dir, "korval-mirelanta.tpi"), ""},
+                                 Duplicates::kKeep);
+  if (record != nullptr) record->version = version;
   return kScanGoOn;
 }
 

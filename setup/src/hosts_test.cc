@@ -355,6 +355,10 @@ TEST_F(HostTest, ScanOverEveryEditorsFixture) {
                       &missing))
       << missing << "\n"
       << protocol;
+  // Each record names itself, so that a silent run's protocol tells what it found.
+  EXPECT_NE(std::string::npos, protocol.find("    Target \"Corel VideoStudio X4 Transition\": " + HostsRoot() +
+                                             "\\Corel\\VSX4\\vfx_plug\\mirelant.vfx\n"));
+  EXPECT_NE(std::string::npos, protocol.find("    Target \"Neo 3 Plug-in\": "));
   // Detection changes nothing in a dry run.
   EXPECT_EQ(shared_before, Exists(shared));
 }
