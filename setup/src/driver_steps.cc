@@ -1,12 +1,16 @@
 #include "setup/driver_steps.h"
 
+#include "base/protocol.h"
+
 namespace setup_ns {
 
 void RunAdministratorTest(SetupApplication&) {}
 void TerminateStudioProcesses(SetupApplication&) {}
 bool IsUninstallerName() { return false; }
 void StartInstalledUninstaller(SetupApplication&) {}
-int32_t DetectInstallMode(SetupApplication&) { return 1; }
 void EnsureDirectX9(SetupApplication&) {}
+void RunWizard(SetupApplication&, int32_t first_page) {
+  ProtocolPrintWarn("", "No wizard in this setup: page %d is not shown\n", first_page);
+}
 
 }  // namespace setup_ns

@@ -1,8 +1,7 @@
 // The steps of the run that the driver calls and that the later parts of the
-// setup fill: the checks before any change, the mode
-// detection, the restart as the installed uninstaller and the DirectX check.
-// Until then each has the answer of a machine without an installation and
-// does nothing.
+// setup fill: the checks before any change, the restart as the installed
+// uninstaller, the DirectX check and the wizard. Until then each does
+// nothing (the wizard only says so in the protocol).
 #ifndef SETUP_DRIVER_STEPS_H_
 #define SETUP_DRIVER_STEPS_H_
 
@@ -17,9 +16,9 @@ void TerminateStudioProcesses(SetupApplication& app);
 // The running program has the uninstaller's name (variable 32).
 bool IsUninstallerName();
 void StartInstalledUninstaller(SetupApplication& app);
-// 3 when an installation is found, else 1.
-int32_t DetectInstallMode(SetupApplication& app);
 void EnsureDirectX9(SetupApplication& app);
+// The wizard from its first page; returns when its window closes.
+void RunWizard(SetupApplication& app, int32_t first_page);
 
 }  // namespace setup_ns
 
