@@ -149,6 +149,11 @@ class DocumentOnWindowTest : public testing::Test {
   explicit DocumentOnWindowTest(const T_ElementMakers* makers) : makers_(makers) {}
   void SetUp() override;
   void TearDown() override;
+  // The element's answer to a hit query at (x, y) on this host.
+  bool Hits(T_SceneElement* element, double x, double y) {
+    T_HitQuery query{nullptr, x, y, 0, 0, 0, kFilterAll};
+    return element->HitTest(&host_, &query);
+  }
 
   const T_ElementMakers* makers_;
   T_TestWindow window_;

@@ -86,4 +86,13 @@ void TransformPoint2(const double* m, double x, double y, double* out_x, double*
   *out_y = x * m[1] + y * m[5] + m[13];
 }
 
+void TransformOffset2(const double* m, double x, double y, double* out_x, double* out_y) {
+  if (m == nullptr) {
+    *out_x = x, *out_y = y;
+    return;
+  }
+  *out_x = x * m[0] + y * m[4];
+  *out_y = x * m[1] + y * m[5];
+}
+
 }  // namespace canvas_ns

@@ -18,11 +18,7 @@ constexpr T_AppearanceRecord kDefaultRecords[4] = {
 }  // namespace
 
 T_PointMarkerElement::T_PointMarkerElement(const T_DrawingState* state) : T_SceneElement(state, 4) {
-  for (int i = 0; i < 4; ++i) {
-    const int32_t style = records_[i].style;
-    records_[i] = kDefaultRecords[i];
-    records_[i].style = style;
-  }
+  SetDefaultRecords(kDefaultRecords, 4);
   if (state == nullptr) return;
   x_ = state->position[0];
   y_ = state->position[1];
@@ -110,19 +106,6 @@ bool T_PointMarkerElement::HitTest(const T_ElementHost* host, const T_HitQuery* 
   TransformPoint2(host != nullptr ? host->transform : nullptr, element_x_, element_y_, &dx, &dy);
   const double reach = Size() / 2.0 + kMarkerHitTolerance;
   return query->x >= dx - reach && query->x <= dx + reach && query->y >= dy - reach && query->y <= dy + reach;
-}
-
-const T_ElementMakers* SceneElementMakers() {
-  static const T_ElementMakers makers = {
-      nullptr,
-      nullptr,
-      nullptr,
-      [](const T_DrawingState& s) -> T_SceneElement* { return T_PointMarkerElement::Make(s); },
-      nullptr,
-      nullptr,
-      nullptr,
-  };
-  return &makers;
 }
 
 }  // namespace canvas_ns

@@ -19,11 +19,6 @@ class PointMarkerTest : public DocumentOnWindowTest {
     doc_->AddMarker(x, y, id, style);
     return static_cast<T_PointMarkerElement*>(doc_->ElementAt(doc_->Count() - 1));
   }
-  bool Hits(T_PointMarkerElement* marker, double x, double y) {
-    T_HitQuery query{nullptr, x, y, 0, 0, 0, kFilterAll};
-    return marker->HitTest(&host_, &query);
-  }
-
 };
 
 TEST_F(PointMarkerTest, TheKindGivesSizeAndShape) {

@@ -33,6 +33,14 @@ T_SceneElement::T_SceneElement(const T_DrawingState* state, int record_count)
 
 T_SceneElement::~T_SceneElement() { Unrealize(); }
 
+void T_SceneElement::SetDefaultRecords(const T_AppearanceRecord* defaults, int count) {
+  for (int i = 0; i < count && i < kMaxRecords; ++i) {
+    const int32_t style = records_[i].style;
+    records_[i] = defaults[i];
+    records_[i].style = style;
+  }
+}
+
 void T_SceneElement::CopyAppearanceTo(T_SceneElement* target) const {
   std::memcpy(target->records_, records_, sizeof records_);
   std::memcpy(target->state_flags_, state_flags_, sizeof state_flags_);
@@ -149,8 +157,12 @@ void T_SceneElement::SetStyle(int32_t style, int32_t index) {
   EachRecord(index, [style](T_AppearanceRecord& r) { r.style = style; });
 }
 
-void T_SceneElement::SetColor(uint8_t a, uint8_t r, uint8_t g, uint8_t b, int32_t index) {
+void T_SceneElement::StoreColor(uint8_t a, uint8_t r, uint8_t g, uint8_t b, int32_t index) {
   EachRecord(index, [&](T_AppearanceRecord& rec) { rec.a = a, rec.r = r, rec.g = g, rec.b = b; });
+}
+
+void T_SceneElement::SetColor(uint8_t a, uint8_t r, uint8_t g, uint8_t b, int32_t index) {
+  StoreColor(a, r, g, b, index);
   Restyle();
 }
 

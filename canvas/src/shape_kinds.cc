@@ -290,7 +290,10 @@ T_Own<T_Shape> T_TextShape::Clone() const {
 void T_TextShape::Draw(const T_ShapeRenderer& renderer, const RECT& area, HDC dc) {
   T_Selected font(dc, GetStockObject(DEFAULT_GUI_FONT));
   SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, renderer.Fill() ? Gdi(renderer.Fill()) : RGB(0, 0, 0));
+  // A text has no outline of its own: a line colour, where one is given,
+  // is the colour of the letters, else the fill is.
+  const T_PaintStyle* colour = renderer.Outline() ? renderer.Outline() : renderer.Fill();
+  SetTextColor(dc, colour ? Gdi(colour) : RGB(0, 0, 0));
   RECT box = area;
   DrawTextW(dc, WideText(), -1, &box, static_cast<UINT>(format_) | DT_NOPREFIX);
 }

@@ -439,7 +439,10 @@ bool FillGradientRect(HDC dc, int32_t left, int32_t top, COLORREF color1, int32_
        static_cast<COLOR16>(GetGValue(color2) << 8), static_cast<COLOR16>(GetBValue(color2) << 8), 0},
   };
   GRADIENT_RECT rect{0, 1};
-  return GradientFill(dc, vertices, 2, &rect, 1, vertical ? GRADIENT_FILL_RECT_V : GRADIENT_FILL_RECT_H) != FALSE;
+  // gdi32's own entry (msimg32's GradientFill forwards to it): gdi32 is
+  // always loaded from the system folder, msimg32 may be found beside the
+  // program.
+  return GdiGradientFill(dc, vertices, 2, &rect, 1, vertical ? GRADIENT_FILL_RECT_V : GRADIENT_FILL_RECT_H) != FALSE;
 }
 
 bool FillGradient(HDC dc, int32_t left, int32_t top, const IDC_GuiColor& color1, int32_t right,

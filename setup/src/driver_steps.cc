@@ -4,11 +4,6 @@
 
 namespace setup_ns {
 
-void RunAdministratorTest(SetupApplication&) {}
-void TerminateStudioProcesses(SetupApplication&) {}
-bool IsUninstallerName() { return false; }
-void StartInstalledUninstaller(SetupApplication&) {}
-void EnsureDirectX9(SetupApplication&) {}
 void RunWizard(SetupApplication&, int32_t first_page) {
   ProtocolPrintWarn("", "No wizard in this setup: page %d is not shown\n", first_page);
 }

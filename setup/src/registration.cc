@@ -313,23 +313,27 @@ void InstallVc2019Runtime(SetupApplication& app) { InstallMsvRuntime(app, kMsv20
 void InstallNet20Runtime(SetupApplication& app) { InstallNetRuntime(app, kNet20); }
 void InstallNet40Runtime(SetupApplication& app) { InstallNetRuntime(app, kNet40); }
 
-bool ProbeRuntimeLibrary(const char* path, int32_t number) {
+bool ProbeLibraryFunction(const char* path, const char* name) {
   HMODULE library = LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (library == nullptr) {
-    ProtocolPrintWarn("", "Can't open Net%d Runtime\n", number);
+    ProtocolPrintWarn("", "Can't open %s Runtime\n", name);
     return false;
   }
-  ProtocolPrint("", "Can open Net%d Runtime\n", number);
+  ProtocolPrint("", "Can open %s Runtime\n", name);
   const auto probe = EntryPoint<int (*)()>(library, "fnZ");
   if (probe == nullptr) {
-    ProtocolPrintError("", "Can't find Net%d function\n", number);
+    ProtocolPrintError("", "Can't find %s function\n", name);
     return false;
   }
   if (probe() < 0) {
-    ProtocolPrintError("", "Net%d function failed\n", number);
+    ProtocolPrintError("", "%s function failed\n", name);
     return false;
   }
   return true;
+}
+
+bool ProbeRuntimeLibrary(const char* path, int32_t number) {
+  return ProbeLibraryFunction(path, ("Net" + std::to_string(number)).c_str());
 }
 
 void AddRuntimeModulesJob(SetupApplication& app) {

@@ -12,6 +12,7 @@
 namespace setup_ns {
 
 constexpr char kFaultChildSwitch[] = "--setup-fault-child";
+constexpr char kUninstallerNameChildSwitch[] = "--setup-uninstaller-name-child";
 
 // Starts `program` with the arguments in `folder` and answers its exit code;
 // -1 when it had to be stopped after a minute, -2 when it did not start.

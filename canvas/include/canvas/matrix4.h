@@ -23,6 +23,9 @@ bool InvertMatrix4(const double* source, double* destination);
 T_Point3 TransformPoint3(const double* m, const T_Point3& p);
 // The 2-D part only: m0, m1, m4, m5, m12 and m13.
 void TransformPoint2(const double* m, double x, double y, double* out_x, double* out_y);
+// An offset through the 2-D linear part (m0, m1, m4, m5), no translation:
+// how an offset from a point that was mapped itself reaches the device.
+void TransformOffset2(const double* m, double x, double y, double* out_x, double* out_y);
 
 }  // namespace canvas_ns
 

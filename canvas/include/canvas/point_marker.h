@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "canvas/scene_document.h"
+#include "canvas/element_makers.h"
 #include "canvas/scene_element.h"
 
 namespace canvas_ns {
@@ -43,10 +43,6 @@ class T_PointMarkerElement : public T_SceneElement {
   double x_ = 0, y_ = 0;                  // document coordinates
   double element_x_ = 0, element_y_ = 0;  // through the element transform
 };
-
-// The makers of the element classes this library holds; the others stay
-// null until their classes exist.
-const T_ElementMakers* SceneElementMakers();
 
 }  // namespace canvas_ns
 

@@ -12,6 +12,7 @@
 
 #include "canvas/gadget.h"
 #include "canvas/matrix4.h"
+#include "canvas/scene_constants.h"
 #include "canvas/scene_links.h"
 #include "canvas/values.h"
 
@@ -118,9 +119,13 @@ class T_SceneElement : public kcom::TComponent<T_SceneElement, IDC_SceneElement>
   T_SceneElement(const T_DrawingState* state, int record_count);
   ~T_SceneElement() override;
 
+  // The class's default colours and widths; each record keeps its style.
+  void SetDefaultRecords(const T_AppearanceRecord* defaults, int count);
   // The records, the flags and the depth into a clone.
   void CopyAppearanceTo(T_SceneElement* target) const;
   bool SetStateFlag(int which, bool flag, bool answer);
+  // The colour of one record (index 1 to the count) or all (0), not drawn.
+  void StoreColor(uint8_t a, uint8_t r, uint8_t g, uint8_t b, int32_t index);
   bool SetOptionFlag(int which, bool flag, bool answer);
   bool SetVisibleFlag(bool flag);
   // The index of the record in force among the state flags (a fourth state
@@ -161,6 +166,8 @@ void InvalidateDeviceRect(const T_ViewContext* context, const T_DRect& rect);
 T_DRect TransformRect(const double* transform, const T_DRect& rect);
 // Both corners through the context's 2-D transform, not sorted.
 T_DRect MapRectToDevice(const T_ViewContext* context, const T_DRect& rect);
+// The bounds of an element without a host: (0, 0, c, c), an empty extent.
+inline T_DRect NoHostBounds() { return {0, 0, kEmptyExtent, kEmptyExtent}; }
 
 }  // namespace canvas_ns
 

@@ -55,6 +55,10 @@ void InstallVc2008Runtime(SetupApplication& app);
 void InstallVc2019Runtime(SetupApplication& app);
 void InstallNet20Runtime(SetupApplication& app);
 void InstallNet40Runtime(SetupApplication& app);
+// Loads a probe library (its own folder searched for what it needs) and asks
+// its `fnZ`: true when it answers 0 or more. The library stays loaded.
+// `name` ("Net20", "DirectX9c") names it in the protocol lines.
+bool ProbeLibraryFunction(const char* path, const char* name);
 // Loads the .NET probe `path` and asks its `fnZ`: true when it answers 0 or
 // more. The library stays loaded. `number` (20, 40) names it in the lines.
 bool ProbeRuntimeLibrary(const char* path, int32_t number);

@@ -1,0 +1,246 @@
+// The checks and actions around the install flow: the rights test, the stop
+// of a background Pinnacle Studio, the restart as the installed uninstaller
+// and the Direct3D check.
+#include <windows.h>
+#include <shellapi.h>
+#include <tlhelp32.h>
+
+#include <cstring>
+#include <string>
+
+#include "base/doserror.h"
+#include "base/entry_point.h"
+#include "base/env.h"
+#include "base/files.h"
+#include "base/handles.h"
+#include "base/paths.h"
+#include "base/protocol.h"
+#include "base/registry.h"
+#include "setup/arguments.h"
+#include "setup/driver_steps.h"
+#include "setup/process_start.h"
+#include "setup/product_key.h"
+#include "setup/registration.h"
+#include "setup/requesters.h"
+#include "setup/shortcuts.h"
+#include "setup/variables.h"
+
+namespace setup_ns {
+namespace {
+
+constexpr char kTestItem[] = "korval-tst-item-korval";
+constexpr int32_t kVarTextNoRights = 109;
+// The restarted uninstallers' folders below the temporary folder.
+constexpr char kUninstallFolderPrefix[] = "korval-uninstall-";
+
+bool IsDryRun() { return VariableNumber(kVarDoModify) == 0; }
+const char* TextOf(const T_String& text) { return string_text(text) != nullptr ? string_text(text) : ""; }
+std::string Expanded(const char* text) { return TextOf(ExpandAnsi(text)); }
+bool Exists(const std::string& path) { return IDL_GetAttributes(path.c_str()) != -1; }
+
+// The name without its folder and without its last extension.
+std::string BareName(const char* path) {
+  std::string name = IDL_FilePart(path);
+  const size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos) name.resize(dot);
+  return name;
+}
+
+// A top-level window of the process that the user can see.
+bool HasVisibleWindow(DWORD process_id) {
+  struct Search {
+    DWORD process_id;
+    bool found;
+  } search = {process_id, false};
+  EnumWindows(
+      [](HWND window, LPARAM search_word) -> BOOL {
+        auto* wanted = reinterpret_cast<Search*>(search_word);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner != wanted->process_id || !IsWindowVisible(window)) return TRUE;
+        wanted->found = true;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// Ends the process when it can be opened; false when it cannot.
+bool TerminateById(DWORD process_id) {
+  T_Handle process(OpenProcess(PROCESS_ALL_ACCESS, FALSE, process_id));
+  if (!process) return false;
+  TerminateProcess(process.get(), 0);
+  return true;
+}
+
+// Removes the folders that earlier restarts made (one whose uninstaller still
+// runs stays).
+void RemoveEarlierUninstallFolders(const std::string& temp) {
+  DirWalkPtr walk(DirWalkOpen(temp.c_str()));
+  if (!walk) return;
+  T_EntryInfo entry = {};
+  entry.size = sizeof(entry);
+  while (DirWalkNext(walk.get(), &entry)) {
+    if (entry.kind != 1 || strncmp(entry.name, kUninstallFolderPrefix, strlen(kUninstallFolderPrefix)) != 0)
+      continue;
+    IDL_DeleteAll((temp + entry.name).c_str());
+  }
+}
+
+// A new folder that no other process has had a chance to fill.
+std::string MakeUniqueFolder(const std::string& temp) {
+  const std::string base = temp + kUninstallFolderPrefix + std::to_string(GetCurrentProcessId()) + "-" +
+                           std::to_string(GetTickCount()) + "-";
+  for (int serial = 0; serial < 100; ++serial) {
+    const std::string folder = base + std::to_string(serial);
+    // Fails when the folder exists already: never reuse one.
+    if (CreateDirectoryA(folder.c_str(), nullptr)) return folder;
+  }
+  return std::string();
+}
+
+}  // namespace
+
+bool CanWriteProgramFiles(SetupApplication&) {
+  char folder[2048];
+  if (!IDL_RegisteryReadString(REGROOT_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
+                               "ProgramFilesDir", folder, sizeof(folder)))
+    return false;
+  const std::string test_folder = std::string(folder) + "\\" + kTestItem;
+  if (test_folder.size() >= sizeof(folder)) return true;
+  IDL_RemoveDir(test_folder.c_str());
+  const bool made = IDL_MakeDir(test_folder.c_str()) == 1;
+  IDL_RemoveDir(test_folder.c_str());
+  return made;
+}
+
+bool CanWriteMachineRegistry() {
+  for (const char* parent :
+       {"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\", "System\\CurrentControlSet\\Control\\"}) {
+    const std::string key = std::string(parent) + kTestItem;
+    IDL_RegisteryRemoveDir(REGROOT_LOCAL_MACHINE, key.c_str(), 1);
+    const bool made = IDL_RegisteryMakeDir(REGROOT_LOCAL_MACHINE, key.c_str());
+    IDL_RegisteryRemoveDir(REGROOT_LOCAL_MACHINE, key.c_str(), 1);
+    if (!made) return false;
+  }
+  return true;
+}
+
+void RunAdministratorTest(SetupApplication& app) {
+  if (CanWriteProgramFiles(app) && CanWriteMachineRegistry()) return;
+  // The text as stored: its references are shown, not expanded.
+  const T_String format("%s\n\nPlease run this setup in\n +++ Administrator +++ login.", kCodePageUtf8);
+  const char* reason = VariableText(kVarTextNoRights);
+  ShowErrorFormatString(&app, &format, reason != nullptr ? reason : "");
+}
+
+void TerminateStudioProcesses(SetupApplication&) {
+  T_FileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot.valid()) return;
+  PROCESSENTRY32 entry = {};
+  entry.dwSize = sizeof(entry);
+  bool umi_runs = false;
+  DWORD studio = 0;
+  DWORD watcher = 0;
+  for (BOOL more = Process32First(snapshot.get(), &entry); more; more = Process32Next(snapshot.get(), &entry)) {
+    if (lstrcmpiA(entry.szExeFile, "umi.exe") == 0) {
+      umi_runs = true;
+    } else if (lstrcmpiA(entry.szExeFile, "studio.exe") == 0) {
+      // A studio the user sees is at work: leave it alone.
+      if (!HasVisibleWindow(entry.th32ProcessID)) studio = entry.th32ProcessID;
+    } else if (lstrcmpiA(entry.szExeFile, "watchu.exe") == 0 && studio != 0 &&
+               entry.th32ParentProcessID == studio) {
+      watcher = entry.th32ProcessID;
+    }
+  }
+  if (!umi_runs || studio == 0) return;
+  if (IsDryRun()) {
+    ProtocolPrintWarn("", "DRY: PinStudio will be terminated\n");
+    if (watcher != 0) ProtocolPrintWarn("", "DRY: terminate 'watchu.exe'\n");
+    return;
+  }
+  ProtocolPrintWarn("", "PinStudio will be terminated\n");
+  if (!TerminateById(studio)) ProtocolPrintWarn("", "Cant open Studio process-handle\n");
+  if (watcher != 0) {
+    ProtocolPrintWarn("", "terminate 'watchu.exe'\n");
+    TerminateById(watcher);
+  }
+}
+
+bool IsUninstallerName() {
+  char program[MAX_PATH] = "";
+  GetModuleFileNameA(nullptr, program, sizeof(program));
+  std::string running = BareName(program);
+  // Started under its short name.
+  if (lstrcmpiA(running.c_str(), "uninstal") == 0) running = "uninstall";
+  T_String uninstaller;
+  uninstaller.AssignConverted(VariableText(kVarUninstallerName), kCodePageUtf8, kCodePageSystem);
+  return lstrcmpiA(running.c_str(), BareName(TextOf(uninstaller)).c_str()) == 0;
+}
+
+void StartInstalledUninstaller(SetupApplication& app) {
+  T_String installed;
+  if (!ReadInstallPath(app, &installed) || *TextOf(installed) == '\0') {
+    ProtocolPrintError("", "Missing Registry_SoftwareInstallDir\n");
+    return;
+  }
+  const std::string name = TextOf(GetVariableAnsi(kVarUninstallerName));
+  const std::string source = std::string(TextOf(installed)) + "\\" + name;
+  const char* temp_folder = IDL_TempDir(nullptr, 0);
+  const std::string temp = temp_folder != nullptr ? temp_folder : "c:\\";
+  // A fixed name in the user's temporary folder could be replaced, or get a
+  // library planted beside it, by a process without administrator rights:
+  // the copy goes into a folder made for this run.
+  RemoveEarlierUninstallFolders(temp);
+  const std::string folder = MakeUniqueFolder(temp);
+  const std::string copy = (folder.empty() ? temp : folder + "\\") + name;
+  if (folder.empty() || IDL_CopyFile(source.c_str(), copy.c_str(), 0) < 0) {
+    ProtocolPrintError("", "Copy %#s -> %#s:%s\n", source.c_str(), copy.c_str(), IDL_IoErrText());
+    if (!folder.empty()) IDL_DeleteAll(folder.c_str());
+    return;
+  }
+  T_String arguments;
+  arguments.Format("PATHVERSION \"%s\" MAINNAME \"%s\" uninstall", TextOf(GetVariableAnsi(kVarPathVersion)),
+                   TextOf(GetVariableAnsi(kVarProductName)));
+  if (Switches().silent) arguments.Append(" silent");
+  if (IsDryRun()) arguments.Append(" dry");
+  ProtocolPrint("", "Run: (%s) %s %#S\n", "", copy.c_str(), TextOf(arguments));
+  const intptr_t answer = reinterpret_cast<intptr_t>(
+      ShellExecuteA(nullptr, "open", copy.c_str(), TextOf(arguments), nullptr, SW_SHOWNORMAL));
+  if (answer <= 32) ReportShellExecuteError(app, copy.c_str(), static_cast<int32_t>(answer));
+}
+
+bool ProbeDirectX9(const char* path) { return ProbeLibraryFunction(path, "DirectX9c"); }
+
+void EnsureDirectX9(SetupApplication& app) {
+  std::string folder = Expanded("%k18\\DirectX9\\");
+  if (!Exists(folder)) folder = Expanded("DirectX9\\");
+  const std::string probe = folder + "gpucheck64.dll";
+  if (!Exists(probe) || ProbeDirectX9(probe.c_str())) return;
+  const char* installer = nullptr;
+  const char* arguments = nullptr;
+  if (Exists(folder + "DXSETUP.exe")) {
+    installer = "DXSETUP.exe";
+    arguments = "/silent";
+  } else if (Exists(folder + "dxwebsetup.exe")) {
+    installer = "dxwebsetup.exe";
+    arguments = "/Q";
+  } else {
+    return;
+  }
+  const std::string start_folder = folder.substr(0, folder.size() - 1);
+  if (IsDryRun()) {
+    ProtocolPrintWarn("", "DRY: ExecuteProcess: (%s\\%s %s\n", start_folder.c_str(), installer, arguments);
+    return;
+  }
+  ExecuteProcess(app, start_folder.c_str(), installer, arguments);
+}
+
+void RestrictLibrarySearchToSystemFolder() {
+  // Bound by name: systems without it keep their search order.
+  const auto restrict_search =
+      EntryPoint<BOOL(WINAPI*)(DWORD)>(GetModuleHandleA("kernel32.dll"), "SetDefaultDllDirectories");
+  if (restrict_search != nullptr) restrict_search(LOAD_LIBRARY_SEARCH_SYSTEM32);
+}
+
+}  // namespace setup_ns
