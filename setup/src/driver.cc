@@ -1,6 +1,9 @@
 #include "setup/driver.h"
 
+#include <cstring>
+
 #include "base/env.h"
+#include "base/paths.h"
 #include "base/protocol.h"
 #include "base/seh.h"
 #include "setup/arguments.h"
@@ -47,11 +50,20 @@ void StoreDriverDefaults() {
   SetVariableNumber(kVarDoModify, 1);
 }
 
+// The current folder lies in `folder` (or is it).
+bool IsInFolder(const char* current, const char* folder) {
+  const size_t length = strlen(folder);
+  if (length == 0 || IDL_StrNCmpNoCase(current, folder, length) != 0) return false;
+  return current[length] == '\0' || current[length] == '\\' || folder[length - 1] == '\\';
+}
+
 // In uninstall mode the installed folder's "ops.txt" holds the settings of
-// the installation: read the arguments again from there. The run then goes
-// back to the folder it came from: the uninstall removes the installed
-// folder, which the system refuses while it is a process's current folder
-// (and the protocol, opened by a relative name, stays where it began).
+// the installation: read the arguments again from there. The run then leaves
+// that folder, which the uninstall removes and which the system does not
+// remove while it is a process's current folder: back to where it came from,
+// or, when that lies in the installed folder too (the installed uninstaller
+// made its own folder current for its "ops.txt", and the copy it started
+// inherited it), to the program's own folder.
 void ReadInstalledArguments(SetupApplication& app) {
   T_String folder;
   if (!ReadInstallPath(app, &folder) || string_isnull(folder) || !IDL_FileExists(string_text(folder))) return;
@@ -63,7 +75,15 @@ void ReadInstalledArguments(SetupApplication& app) {
   }
   ProtocolPrint("", "chdir to %#s\n", string_text(folder));
   ReadArgsAndCommandLine();
-  if (previous[0] != '\0') IDL_SetCurrentDir(previous);
+  char own[2048] = "";
+  if (IsInFolder(previous, string_text(folder)) && IDL_ModuleDir(own, sizeof(own)) &&
+      !IsInFolder(own, string_text(folder))) {
+    strcpy(previous, own);
+  }
+  if (previous[0] != '\0' && !IsInFolder(previous, string_text(folder))) {
+    IDL_SetCurrentDir(previous);
+    ProtocolPrint("", "chdir to %#s\n", previous);
+  }
 }
 
 // The extra pack extends an installed product whose path version lies in
@@ -72,10 +92,8 @@ void ReadInstalledArguments(SetupApplication& app) {
 void FindExtraPackBase(SetupApplication& app) {
   T_Version lowest = {1, 0, 0};
   T_Version highest = {5, 0, 0};
-  const char* text = VariableText(kVarExtraPackMinVer);
-  if (text == nullptr || IDL_ParseVersionString(text, &lowest) == nullptr) lowest = {1, 0, 0};
-  text = VariableText(kVarExtraPackMaxVer);
-  if (text == nullptr || IDL_ParseVersionString(text, &highest) == nullptr) highest = {5, 0, 0};
+  if (!ParseVersionText(VariableText(kVarExtraPackMinVer), &lowest)) lowest = {1, 0, 0};
+  if (!ParseVersionText(VariableText(kVarExtraPackMaxVer), &highest)) highest = {5, 0, 0};
   const T_String pack_value = GetVariableAnsi(kVarExtraPackName);
   InstalledCandidate candidates[2];
   for (InstalledCandidate& candidate : candidates) {

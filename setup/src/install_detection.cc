@@ -39,6 +39,11 @@ class SavedVariable {
 
 }  // namespace
 
+bool ParseVersionText(const char* text, T_Version* version) {
+  const std::string padded = std::string(text != nullptr ? text : "") + " ";
+  return IDL_ParseVersionString(padded.c_str(), version) != nullptr;
+}
+
 int32_t DetectInstallMode(SetupApplication& app) {
   if (!HasUninstallEntry(app)) return kModeInstall;
   T_String folder;

@@ -163,6 +163,7 @@ void BuildInstallJobs(SetupApplication& app) {
   AddAppInstallJob(app, StoredTitle(kTextRegisterSoftware));
   if (Switches().startmenu_item) AddStartmenuAppItemJob(app);
   if (Switches().desktop_item) AddDesktopAppItemJob(app);
+  if (Switches().help_item) AddHelpItemJob(app);
 }
 
 void BuildUpdateJobs(SetupApplication& app, bool extra_pack) {

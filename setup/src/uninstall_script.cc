@@ -4,14 +4,15 @@
 #include "base/env.h"
 #include "base/protocol.h"
 #include "base/registry.h"
-#include "base/version.h"
 #include "script_texts.h"
 #include "setup/arguments.h"
 #include "setup/build_settings.h"
 #include "setup/folder_copy.h"
+#include "setup/install_detection.h"
 #include "setup/job_scripts.h"
 #include "setup/jobs.h"
 #include "setup/product_key.h"
+#include "setup/registration.h"
 #include "setup/undo_records.h"
 #include "setup/uninstall_entry.h"
 #include "setup/variables.h"
@@ -29,6 +30,7 @@ constexpr int32_t kTextDeleteMachineKeys = 186;
 constexpr int32_t kTextDeleteMachineValues = 187;
 constexpr int32_t kTextDeleteSoftwareItem = 188;
 constexpr int32_t kTextRemoveEntry = 189;
+constexpr int32_t kTextRemoveServers = 204;
 
 // Records of the machine's hive carry this bit (the remove job reads only
 // the user's bit).
@@ -78,6 +80,7 @@ void BuildUninstallJobs(SetupApplication& app) {
     AddJob(app, "", 100, NewInfoJob(app, StoredTitle(kTextNoRegistryEntry), nullptr));
   }
   AddRemoveCopyRecordsJob(app, StoredTitle(kTextDeleteComponents));
+  AddUnregisterRecordsJob(app, StoredTitle(kTextRemoveServers));
   AddRemoveRegistryRecordsJob(app, StoredTitle(kTextDeleteUserKeys), kRecordRegDirUser,
                               kRemoveCurrentUser | kRemoveKeys);
   AddRemoveRegistryRecordsJob(app, StoredTitle(kTextDeleteUserValues), kRecordRegKeyUser, kRemoveCurrentUser);
@@ -108,14 +111,13 @@ void AddCommonPostJobs(SetupApplication& app) {
   if (Switches().register_project_type) AddProjectFileAssociationJobs(app);
   if (Switches().ask_customer)
     AddJob(app, "", -1, NewCallbackJob(app, "AskCustomer", "Ask", OpenCustomerPage, 1, false));
+  InstallCodec(app, "%k18\\korval-codec.dll");
 }
 
 T_String CustomerPageAddress() {
   T_Version version = {};
   int32_t number = 0;
-  const char* text = VariableText(kVarProductVersion);
-  if (text != nullptr && IDL_ParseVersionString(text, &version) != nullptr)
-    number = version.version * 10 + version.revision;
+  if (ParseVersionText(VariableText(kVarProductVersion), &version)) number = version.version * 10 + version.revision;
   const T_String path = FormatSetupText("/uninstall-stat/%k57/%k1-%d.html", number);
   T_String address;
   address.AssignConverted((std::string(MIRELANTA_SETUP_CUSTOMER_HOST) + ScriptTextOf(path)).c_str(), kCodePageUtf8,

@@ -1,7 +1,6 @@
-// The steps of the run that the driver calls and that the later parts of the
-// setup fill: the checks before any change, the restart as the installed
-// uninstaller, the DirectX check and the wizard. Until then each does
-// nothing (the wizard only says so in the protocol).
+// The steps of the run that the driver calls: the checks before any change,
+// the restart as the installed uninstaller, the DirectX check and the
+// wizard (until it is built, it only says so in the protocol).
 #ifndef SETUP_DRIVER_STEPS_H_
 #define SETUP_DRIVER_STEPS_H_
 

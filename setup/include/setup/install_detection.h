@@ -27,6 +27,12 @@ struct InstalledCandidate {
   int32_t expected_state = 0;            // 0 the value must be absent, 1 present
 };
 
+// A version as a variable holds it ("4.0", "4.0.288"). The base library's
+// parser reads versions out of "$VER:" texts, where a date follows, and
+// refuses a text that ends behind the revision; a variable's text does.
+// False (fields 0) when it does not parse.
+bool ParseVersionText(const char* text, T_Version* version);
+
 // 3 (update) when an installation of the current name and path version is
 // found, else 1 (install).
 int32_t DetectInstallMode(SetupApplication& app);

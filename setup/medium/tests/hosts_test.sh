@@ -226,10 +226,10 @@ $line" ;;
   esac
 done <<<"$left"
 [ -z "$bad" ] && echo "ok: uninstall leaves the host folders as they were" || fail "uninstall left or took:$bad"
-# The registry as before, but for the product's empty parent keys, the Liquid
-# server's reserve (no uninstall record names it) and the Movie Maker
-# server's registration, which the uninstall script does not undo yet.
-KEPT_KEYS='\[HKEY_LOCAL_MACHINE\\Software\\Korval(\\Mirelanta)?\]\|$|\\Pinnacle Systems\\3DServer\]|\\KorvalTest(\\korval-mirelanta-mm3\.dll)?\]\|$|\\Fonts\]\||\\Control\\Class\\'
+# The registry as before (the Movie Maker server unregistered), but for the
+# product's empty parent keys and the Liquid server's reserve, which no
+# uninstall record names.
+KEPT_KEYS='\[HKEY_LOCAL_MACHINE\\Software\\Korval(\\Mirelanta)?\]\|$|\\Pinnacle Systems\\3DServer\]|\\KorvalTest\]\|$|\\Fonts\]\||\\Control\\Class\\'
 for hive in hklm hkcu hkcr; do
   changed=$(LC_ALL=C comm -3 "$WORK/before/$hive.txt" "$WORK/uninstalled/$hive.txt" | sed 's/^\t/+ /;t;s/^/- /' |
     grep -Evi -- "$KEPT_KEYS")

@@ -26,10 +26,9 @@ check_eq "uninstall settings" \
   "$(cat "$INSTALL_DIR/ops.txt")"
 
 query="$WORK/query.txt"
-"$WINE" cmd /c "reg query $PRODUCT_KEY /v path & reg query $ARP_KEY & reg query HKCR\\.mprj /ve &\
- reg query HKCR\\MPRJFile\\Shell\\Open\\Command /ve & reg query \"$DRIVERS32\" /v vidc.kRVL" >"$query" 2>&1
+run_batch "@echo off" "reg query $PRODUCT_KEY /v path" "reg query $ARP_KEY" "reg query HKCR\\.mprj /ve" \
+  "reg query HKCR\\MPRJFile\\Shell\\Open\\Command /ve" "reg query \"$DRIVERS32\" /v vidc.kRVL" >"$query"
 "$WINE" uninstaller --list >"$WORK/programs.txt" 2>&1
-tr -d '\r' <"$query" >"$query.unix" && mv "$query.unix" "$query"
 check_has "product key path" "$query" "    path    REG_SZ    $INSTALL_DIR_WIN"
 check_has "entry name" "$query" "    DisplayName    REG_SZ    Korval Mirelanta 1.0 (64bit)"
 check_has "entry uninstall command" "$query" "    UninstallString    REG_SZ    \"$INSTALL_DIR_WIN\\uninstall.exe\""
@@ -38,10 +37,11 @@ check_has "entry version" "$query" "    DisplayVersion    REG_SZ    1.0"
 check_has "project type" "$query" "    (Default)    REG_SZ    MPRJFile"
 check_has "project open command" "$query" "    (Default)    REG_SZ    \"$INSTALL_DIR_WIN\\Mirelanta.exe\" FILE \"%1\""
 check_has "programs list" "$WORK/programs.txt" "Korval-Mirelanta-1.0|||Korval Mirelanta 1.0 (64bit)"
-if [ -n "${EXPECT_CODEC:-}" ]; then
-  check_has "codec driver" "$query" "    vidc.kRVL    REG_SZ    korval-codec.dll"
-  [ -f "$DRIVE_C/windows/system32/korval-codec.dll" ] && echo "ok: codec in the system folder" ||
-    fail "codec not in the system folder"
+check_has "codec driver" "$query" "    vidc.kRVL    REG_SZ    korval-codec.dll"
+if cmp -s "$medium/current/korval-codec.dll" "$DRIVE_C/windows/system32/korval-codec.dll"; then
+  echo "ok: codec in the system folder"
+else
+  fail "codec not in the system folder"
 fi
 
 for link in "$DRIVE_C/ProgramData/Microsoft/Windows/Start Menu/Programs/Korval/Mirelanta 1.0 Start.lnk" \
@@ -56,6 +56,10 @@ for link in "$DRIVE_C/ProgramData/Microsoft/Windows/Start Menu/Programs/Korval/M
   fi
 done
 
+# The medium's probe finds Direct3D working: no DirectX installer starts.
+last_protocol "$user/AppData/Roaming/Korval/Mirelanta-1.0/mirelanta-protocol.txt" >"$WORK/protocol.txt"
+check_has "DirectX probe of the medium" "$WORK/protocol.txt" "Can open DirectX9c Runtime"
+check_lacks "no DirectX installer" "$WORK/protocol.txt" "ExecuteProcess"
 check_eq "configure marker" "@" "$(cat "$user/AppData/Roaming/Korval/Mirelanta-1.0/.configure" 2>&1)"
 protocols=$(cd "$DRIVE_C" && find . "$medium" -name mirelanta-protocol.txt | sed "s|^$medium|<medium>|")
 check_eq "protocol place" "./users/$(basename "$user")/AppData/Roaming/Korval/Mirelanta-1.0/mirelanta-protocol.txt" \

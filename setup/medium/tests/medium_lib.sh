@@ -104,16 +104,24 @@ user_dir() { ls -d "$DRIVE_C"/users/*/AppData/Roaming 2>/dev/null | grep -v /Pub
 # Takes away whatever an earlier scenario (or an aborted run) left of the
 # product, so that each scenario begins on a machine without it.
 reset_product() {
-  "$WINE" cmd /c "reg delete HKLM\\SOFTWARE\\Korval /f >nul 2>&1 & reg delete $ARP_KEY /f >nul 2>&1 &\
- reg delete HKCR\\.mprj /f >nul 2>&1 & reg delete HKCR\\MPRJFile /f >nul 2>&1 &\
- reg delete HKCU\\Software\\Korval /f >nul 2>&1 &\
- reg delete \"$DRIVERS32\" /v vidc.kRVL /f >nul 2>&1 &\
- reg delete \"$DRIVERS_DESC\" /v korval-codec.dll /f >nul 2>&1"
+  run_batch "@echo off" "reg delete HKLM\\SOFTWARE\\Korval /f >nul 2>&1" "reg delete $ARP_KEY /f >nul 2>&1" \
+    "reg delete HKCR\\.mprj /f >nul 2>&1" "reg delete HKCR\\MPRJFile /f >nul 2>&1" \
+    "reg delete HKCU\\Software\\Korval /f >nul 2>&1" "reg delete \"$DRIVERS32\" /v vidc.kRVL /f >nul 2>&1" \
+    "reg delete \"$DRIVERS_DESC\" /v korval-codec.dll /f >nul 2>&1"
   local user
   user=$(user_dir)
   rm -rf "$PROGRAM_FILES/Korval" "$user/AppData/Roaming/Korval" "$user/Temp/"* \
     "$DRIVE_C/ProgramData/Microsoft/Windows/Start Menu/Programs/Korval" \
     "$DRIVE_C/users/Public/Desktop/Mirelanta 1.0.lnk" "$DRIVE_C/windows/system32/korval-codec.dll"
+}
+
+# run_batch <lines...>: runs the lines as one batch file of the prefix (one
+# Wine start for many commands; quoted arguments as the command shell reads
+# them), its output on our standard output.
+run_batch() {
+  printf '%s\r\n' "$@" >"$DRIVE_C/medium-test.bat"
+  "$WINE" cmd /c 'C:\medium-test.bat' 2>&1 | tr -d '\r'
+  rm -f "$DRIVE_C/medium-test.bat"
 }
 
 # A fresh copy of the medium in the scenario's folder; answers its path.
@@ -146,9 +154,9 @@ normalise_reg() {
   ' | LC_ALL=C sort
 }
 
-# What Wine itself changes as it runs: its display driver's entries of the
-# session and its bookkeeping of links.
-VOLATILE_REG='\\Control\\Video\\|DriverDateData|\\Wine\\MenuFiles'
+# What Wine itself changes as it runs: its display driver's and monitor's
+# entries of the session and its bookkeeping of links.
+VOLATILE_REG='\\Enum\\DISPLAY\\|\\Control\\Video\\|DriverDateData|\\Wine\\MenuFiles'
 
 # snapshot <name>: the three hives and the drive's file list (protocol
 # folder and temporary folders left out: they are the setup's working places).
@@ -156,8 +164,8 @@ snapshot() {
   local name=$1
   local out="$WORK/$name"
   mkdir -p "$out"
-  "$WINE" cmd /c "reg export HKLM C:\\snap-hklm.reg /y >nul & reg export HKCU C:\\snap-hkcu.reg /y >nul &\
- reg export HKCR C:\\snap-hkcr.reg /y >nul"
+  run_batch "@echo off" "reg export HKLM C:\\snap-hklm.reg /y >nul" "reg export HKCU C:\\snap-hkcu.reg /y >nul" \
+    "reg export HKCR C:\\snap-hkcr.reg /y >nul"
   finish_prefix
   local hive
   for hive in hklm hkcu hkcr; do
@@ -165,7 +173,7 @@ snapshot() {
     rm -f "$DRIVE_C/snap-$hive.reg"
   done
   (cd "$DRIVE_C" && find . -mindepth 1 \( -path ./windows/temp -o -path './users/*/Temp' \) -prune -o -print) |
-    grep -v '/AppData/Roaming/Korval' | grep -v '^\./snap-' | LC_ALL=C sort >"$out/files.txt"
+    grep -Ev '/AppData/Roaming/Korval|^\./snap-|^\./medium-test\.bat' | LC_ALL=C sort >"$out/files.txt"
 }
 
 # compare_snapshots <what> <before> <after> [allowed regex]: every line added

@@ -12,7 +12,7 @@ protocol="$(user_dir)/AppData/Roaming/Korval/Mirelanta-1.0/mirelanta-protocol.tx
 # What an uninstall leaves: the codec (other programs may use it) with its
 # registration, the project-file type, and the empty folders and keys above
 # the product's own.
-KEPT='windows/system32/korval-codec\.dll$|vidc\.kRVL|drivers\.desc\]\|"korval-codec\.dll"|\\\.mprj|\\MPRJFile|^[-+] \./Program Files/Korval$|Programs/Korval$|\[HKEY_LOCAL_MACHINE\\SOFTWARE\\Korval(\\Mirelanta)?\]\|$'
+KEPT='windows/system32/korval-codec\.dll$|vidc\.kRVL|drivers\.desc\]\|"korval-codec\.dll"|\\\.mprj|\\MPRJFile|drivers\.desc\]\|$|^[-+] \./Program Files/Korval$|Programs/Korval$|\[HKEY_LOCAL_MACHINE\\SOFTWARE\\Korval(\\Mirelanta)?\]\|$'
 
 # dry_run <name> <snapshot before> <line of the protocol> <arguments...>: a
 # dry run changes neither hive nor file and lists its jobs as such.
@@ -35,13 +35,15 @@ check_eq "install exit code" 0 $?
 snapshot installed
 dry_run dry-uninstall installed "DRY: Redo" UNINSTALL SILENT DRY
 
-# The uninstall as the restarted copy of the installed uninstaller runs it.
-mkdir -p "$WORK/restarted"
-cp "$INSTALL_DIR/uninstall.exe" "$WORK/restarted/"
-run_setup "$WORK/restarted" uninstall.exe PATHVERSION "1.0" MAINNAME "Mirelanta" uninstall silent
+# The installed uninstaller as the Add/Remove Programs entry starts it: it
+# restarts from a copy in the temporary folder, which does the uninstall.
+run_setup "$WORK" "$INSTALL_DIR/uninstall.exe" uninstall spcp PATHVERSION "1.0" MAINNAME "Mirelanta" silent
 check_eq "uninstall exit code" 0 $?
 snapshot uninstalled
 compare_snapshots "uninstall" before uninstalled "$KEPT"
 last_protocol "$protocol" >"$WORK/uninstall.txt"
 check_has "uninstall ran its jobs" "$WORK/uninstall.txt" "End processing jobs"
+# The restarting run's protocol stays where it was started.
+check_has "uninstaller restarted from its copy" "$WORK/mirelanta-protocol.txt" \
+  'uninstall.exe "PATHVERSION \"1.0\" MAINNAME \"Mirelanta\" uninstall silent"'
 finish
