@@ -218,6 +218,8 @@ while IFS= read -r line; do
   [ -z "$line" ] && continue
   path="$DRIVE_C/${line#* ./}"
   case $line in
+    # The codec stays for other programs (the install's common jobs).
+    "+ ./windows/system32/korval-codec.dll") ;;
     "+ "*) [ -d "$path" ] && [ -z "$(find "$path" -type f | head -1)" ] || bad="$bad
 $line" ;;
     "- ./hosts/Avid/Studio 16/PlugIns/RTFx/"*) ;;
@@ -227,9 +229,9 @@ $line" ;;
 done <<<"$left"
 [ -z "$bad" ] && echo "ok: uninstall leaves the host folders as they were" || fail "uninstall left or took:$bad"
 # The registry as before (the Movie Maker server unregistered), but for the
-# product's empty parent keys and the Liquid server's reserve, which no
-# uninstall record names.
-KEPT_KEYS='\[HKEY_LOCAL_MACHINE\\Software\\Korval(\\Mirelanta)?\]\|$|\\Pinnacle Systems\\3DServer\]|\\KorvalTest\]\|$|\\Fonts\]\||\\Control\\Class\\'
+# product's empty parent keys, the codec's registration and the Liquid
+# server's reserve, which no uninstall record names.
+KEPT_KEYS='vidc\.kRVL|drivers\.desc\]|\[HKEY_LOCAL_MACHINE\\Software\\Korval(\\Mirelanta)?\]\|$|\\Pinnacle Systems\\3DServer\]|\\KorvalTest\]\|$|\\Fonts\]\||\\Control\\Class\\'
 for hive in hklm hkcu hkcr; do
   changed=$(LC_ALL=C comm -3 "$WORK/before/$hive.txt" "$WORK/uninstalled/$hive.txt" | sed 's/^\t/+ /;t;s/^/- /' |
     grep -Evi -- "$KEPT_KEYS")
