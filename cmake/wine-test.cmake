@@ -10,6 +10,11 @@ string(REPLACE "/" "\\" _results_dir "Z:${CMAKE_BINARY_DIR}/test-results/")
 add_test(NAME wine_prefix COMMAND ${CMAKE_BINARY_DIR}/wine-run --prepare)
 set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 900)
 
+# The wrapper itself, over a stand-in for Wine: how it reads a program's end.
+add_test(NAME wine_run_wrapper
+  COMMAND bash ${PROJECT_SOURCE_DIR}/cmake/wine-run-test.sh ${PROJECT_SOURCE_DIR}/cmake/wine-run.in)
+set_tests_properties(wine_run_wrapper PROPERTIES TIMEOUT 60)
+
 # base_add_wine_test(<name> <target> [UNMANAGED_WINDOWS] [args...] [ENVIRONMENT VAR=value...])
 # UNMANAGED_WINDOWS: a setup step first marks the program's windows unmanaged
 # in the build's prefix (unmanaged-windows.sh; one registry writer at a time),
