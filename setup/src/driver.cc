@@ -10,6 +10,8 @@
 #include "setup/setup_protocol.h"
 #include "setup/texts.h"
 #include "setup/variables.h"
+#include "setup/wizard.h"
+#include "setup/wizard_pages.h"
 
 namespace setup_ns {
 
@@ -75,6 +77,7 @@ void RunInstallFlow(SetupApplication& app) {
 void RunSetup() {
   SetupApplicationHolder app = NewSetupApplication();
   if (!app) return;
+  SetPageFactory(&CreateWizardPage);
   ResetSwitches();
   SetDefaultVariables();
   StoreDriverDefaults();

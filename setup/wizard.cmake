@@ -1,0 +1,27 @@
+# The setup's wizard: the window, the navigation, the page factory and the
+# pages, and their test program (windows on the display, driven from outside
+# by the window driver).
+target_sources(setup_core PRIVATE
+  src/wizard.cc
+  src/wizard_factory.cc
+  src/wizard_pages.cc
+  src/wizard_window.cc)
+target_link_libraries(setup_core PUBLIC comctl32)
+
+add_executable(setup_wizard_tests
+  src/wizard_test.cc
+  src/wizard_pages_test.cc
+  src/wizard_factory_test.cc
+  src/setup_wizard_tests.rc)
+# The side picture comes from the program's resource folder.
+target_include_directories(setup_wizard_tests PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/app)
+target_link_libraries(setup_wizard_tests PRIVATE setup_core gtest_main)
+target_compile_definitions(setup_wizard_tests PRIVATE
+  "SETUP_WINDOW_DRIVER_PATH=\"$<TARGET_FILE:setup_window_driver>\""
+  "SETUP_URL_RECORDER_PATH=\"Z:$<TARGET_FILE:url_recorder>\""
+  "SETUP_PROCESS_RECORDER_PATH=\"Z:$<TARGET_FILE:process_recorder>\""
+  "SETUP_TEST_RESULTS_DIR=\"Z:${CMAKE_BINARY_DIR}/test-results/\"")
+add_dependencies(setup_wizard_tests setup_window_driver url_recorder process_recorder)
+base_add_wine_test(setup_wizard setup_wizard_tests UNMANAGED_WINDOWS)
+# The wizard's runs write HKCU "Software\Korval" and own the display.
+set_tests_properties(setup_wizard PROPERTIES TIMEOUT 180 RESOURCE_LOCK "korval_registry;display")
