@@ -5,10 +5,18 @@
 #define SETUP_SRC_WIZARD_TEST_UTIL_H_
 
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <set>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "base/registry.h"
+#include "setup/registry_text.h"
+#include "setup/texts.h"
+#include "setup_run.h"
 
 #include "gui/layout.h"
 #include "setup/application.h"
@@ -69,6 +77,95 @@ inline main_ns::T_GuiHolder FakeFactory(SetupApplication&, int32_t page_id) {
   return main_ns::T_GuiHolder(new PageSpy(page_id));
 }
 
+// The shell opens http and https addresses with the url recorder (its log
+// in the test's tree) while this lives.
+class UrlRecorder {
+ public:
+  explicit UrlRecorder(const TestTree& tree) : tree_(tree) {
+    SetEnvironmentVariableA("URL_RECORDER_LOG", tree_.Path("opened.txt").c_str());
+    const std::string command = std::string("\"") + SETUP_URL_RECORDER_PATH + "\" \"%1\"";
+    for (int i = 0; i < 2; ++i) {
+      ReadWholeString(REGROOT_LOCAL_MACHINE, Key(i).c_str(), nullptr, &saved_[i]);
+      IDL_RegisteryWriteDirectString(REGROOT_LOCAL_MACHINE, Key(i).c_str(), nullptr, command.c_str());
+    }
+  }
+  ~UrlRecorder() {
+    for (int i = 0; i < 2; ++i)
+      IDL_RegisteryWriteDirectString(REGROOT_LOCAL_MACHINE, Key(i).c_str(), nullptr, saved_[i].c_str());
+    SetEnvironmentVariableA("URL_RECORDER_LOG", nullptr);
+  }
+  UrlRecorder(const UrlRecorder&) = delete;
+  UrlRecorder& operator=(const UrlRecorder&) = delete;
+
+  // The first recorded line (the recorder runs on its own: waits up to 10 s).
+  std::string Opened() const {
+    for (int i = 0; i < 200; ++i) {
+      if (tree_.Exists("opened.txt")) {
+        const std::string text = tree_.Read("opened.txt");
+        if (text.find('\n') != std::string::npos) return text.substr(0, text.find('\n'));
+      }
+      Sleep(50);
+    }
+    return "";
+  }
+
+ private:
+  static std::string Key(int i) {
+    return std::string("SOFTWARE\\Classes\\") + (i == 0 ? "http" : "https") + "\\shell\\open\\command";
+  }
+  const TestTree& tree_;
+  std::string saved_[2];
+};
+
+// Drives the window of a caption from outside (the window driver, a
+// process of its own) through steps, while the test thread runs the
+// wizard. When the driver fails, the test thread's windows get a close
+// request, so that the wizard cannot hold the test.
+class WizardDriver {
+ public:
+  WizardDriver(const std::string& caption, const std::vector<std::string>& steps) {
+    std::string arguments = "\"" + caption + "\"";
+    for (const std::string& step : steps) arguments += " \"" + step + "\"";
+    const DWORD thread = GetCurrentThreadId();
+    watcher_ = std::thread([=] {
+      code_ = RunProgram(std::string("Z:") + SETUP_WINDOW_DRIVER_PATH, arguments, ".");
+      if (code_ != 0) EnumThreadWindows(thread, CloseThreadWindow, 0);
+    });
+  }
+  ~WizardDriver() {
+    if (watcher_.joinable()) watcher_.join();
+  }
+  WizardDriver(const WizardDriver&) = delete;
+  WizardDriver& operator=(const WizardDriver&) = delete;
+
+  // The driver's exit code: 0 when every step was done.
+  int Wait() {
+    if (watcher_.joinable()) watcher_.join();
+    return code_;
+  }
+
+ private:
+  static BOOL CALLBACK CloseThreadWindow(HWND window, LPARAM) {
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    return TRUE;
+  }
+
+  std::thread watcher_;
+  int code_ = -1;
+};
+
+// Variable `id` expanded; "" without text.
+inline std::string TextOfVariable(int32_t id) {
+  const T_String text = GetVariable(id);
+  return string_text(text) != nullptr ? string_text(text) : "";
+}
+
+// A picture of the test results folder.
+inline std::string ResultPicture(const char* name) {
+  CreateDirectoryA(SETUP_TEST_RESULTS_DIR, nullptr);
+  return std::string(SETUP_TEST_RESULTS_DIR) + name;
+}
+
 // An application whose main window is a wizard window; the wizard state,
 // the spy log and the fake pages start empty.
 class WizardTest : public SetupTest {
@@ -97,6 +194,14 @@ class WizardTest : public SetupTest {
     ResetWizardState();
     app_ = NewSetupApplication();
     ASSERT_TRUE(app_);
+    SetDefaultVariables();
+    SelectSetupTexts();
+    // What the driver stores before a wizard runs.
+    SetVariableText(kVarProductName, "Mirelanta", kCodePageUtf8);
+    SetVariableText(kVarPathVersion, "1.0", kCodePageUtf8);
+    SetVariableText(kVarServicePackPage, "https://www.example.com/gb/mirelanta-service-pack.html", kCodePageUtf8);
+    SetVariableText(kVarDownloadPage, "https://www.example.com/%k57/download.html", kCodePageUtf8);
+    SetVariableNumber(kVarDoModify, 1);
     SetVariableNumber(kVarInstallMode, mode);
     SetPageFactory(factory);
     main_ns::T_GuiHolder window = main_ns::NewWizardWin(app_.Get(), 0);
