@@ -25,3 +25,15 @@ add_dependencies(setup_wizard_tests setup_window_driver url_recorder process_rec
 base_add_wine_test(setup_wizard setup_wizard_tests UNMANAGED_WINDOWS)
 # The wizard's runs write HKCU "Software\Korval" and own the display.
 set_tests_properties(setup_wizard PROPERTIES TIMEOUT 180 RESOURCE_LOCK "korval_registry;display")
+
+# The setup program's own windows (its wizard) are unmanaged in the build's
+# prefix too, for the tests that run it.
+add_test(NAME mirelanta_setup_unmanaged_windows
+  COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/unmanaged-windows.sh ${CMAKE_BINARY_DIR}/wine-run
+          $<TARGET_FILE_NAME:mirelanta_setup>)
+set_tests_properties(mirelanta_setup_unmanaged_windows PROPERTIES
+  FIXTURES_SETUP mirelanta_setup_windows FIXTURES_REQUIRED wine_prefix RESOURCE_LOCK wine_registry TIMEOUT 120)
+foreach(test_name setup setup_wizard)
+  get_test_property(${test_name} FIXTURES_REQUIRED fixtures)
+  set_tests_properties(${test_name} PROPERTIES FIXTURES_REQUIRED "${fixtures};mirelanta_setup_windows")
+endforeach()

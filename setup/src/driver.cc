@@ -4,8 +4,14 @@
 #include "base/protocol.h"
 #include "base/seh.h"
 #include "setup/arguments.h"
+#include "base/version.h"
 #include "setup/build_settings.h"
+#include "setup/destination.h"
 #include "setup/driver_steps.h"
+#include "setup/install_detection.h"
+#include "setup/job_scripts.h"
+#include "setup/jobs.h"
+#include "setup/processing.h"
 #include "setup/product_key.h"
 #include "setup/setup_protocol.h"
 #include "setup/texts.h"
@@ -21,10 +27,11 @@ namespace {
 
 // The space the product needs, shown in MiB.
 constexpr int32_t kRequiredBytes = 314572800;
+constexpr char kProductName[] = "Mirelanta";
 
 // The driver's own defaults, each only where nothing was given.
 void StoreDriverDefaults() {
-  StoreDefault(kVarProductName, "Mirelanta");
+  StoreDefault(kVarProductName, kProductName);
   StoreDefault(kVarKickstartExeName, "Mirelanta.exe");
   StoreDefault(kVarHomePage, MIRELANTA_SETUP_HOME_PAGE);
   StoreDefault(kVarServicePackPage, MIRELANTA_SETUP_SERVICE_PACK_PAGE);
@@ -42,16 +49,66 @@ void StoreDriverDefaults() {
 }
 
 // In uninstall mode the installed folder's "ops.txt" holds the settings of
-// the installation: read the arguments again from there.
+// the installation: read the arguments again from there. The run then goes
+// back to the folder it came from: the uninstall removes the installed
+// folder, which the system refuses while it is a process's current folder
+// (and the protocol, opened by a relative name, stays where it began).
 void ReadInstalledArguments(SetupApplication& app) {
   T_String folder;
   if (!ReadInstallPath(app, &folder) || string_isnull(folder) || !IDL_FileExists(string_text(folder))) return;
+  char previous[2048] = "";
+  IDL_CurrentDir(previous, sizeof(previous));
   if (!IDL_SetCurrentDir(string_text(folder))) {
     ProtocolPrintError("", "Cannot chdir to %#s\n", string_text(folder));
     return;
   }
   ProtocolPrint("", "chdir to %#s\n", string_text(folder));
   ReadArgsAndCommandLine();
+  if (previous[0] != '\0') IDL_SetCurrentDir(previous);
+}
+
+// The extra pack extends an installed product whose path version lies in
+// the range of variables 86 and 87: found without condition, or as one that
+// already has the pack's registry value.
+void FindExtraPackBase(SetupApplication& app) {
+  T_Version lowest = {1, 0, 0};
+  T_Version highest = {5, 0, 0};
+  const char* text = VariableText(kVarExtraPackMinVer);
+  if (text == nullptr || IDL_ParseVersionString(text, &lowest) == nullptr) lowest = {1, 0, 0};
+  text = VariableText(kVarExtraPackMaxVer);
+  if (text == nullptr || IDL_ParseVersionString(text, &highest) == nullptr) highest = {5, 0, 0};
+  const T_String pack_value = GetVariableAnsi(kVarExtraPackName);
+  InstalledCandidate candidates[2];
+  for (InstalledCandidate& candidate : candidates) {
+    candidate.name = kProductName;
+    candidate.lowest = &lowest;
+    candidate.highest = &highest;
+    candidate.flags = kCandidateVersionRange;
+  }
+  candidates[1].registry_value = string_text(pack_value) != nullptr ? string_text(pack_value) : "";
+  candidates[1].expected_state = 1;
+  DetectInstalledVersion(app, candidates, 2);
+  DumpVariables();
+}
+
+// The mode's job script; answers the mode's first wizard page.
+int32_t BuildModeJobs(SetupApplication& app, int32_t mode) {
+  switch (mode) {
+    case kModeUninstall:
+      BuildUninstallJobs(app);
+      return 2;
+    case kModeUpdate:
+      if (DetectInstallMode(app) != kModeUpdate) return 17;
+      BuildUpdateJobs(app, false);
+      return 3;
+    case kModeExtraPack:
+      if (DetectInstallMode(app) != kModeUpdate) return 18;
+      BuildExtraPackJobs(app);
+      return 19;
+    default:
+      BuildInstallJobs(app);
+      return 1;
+  }
 }
 
 }  // namespace
@@ -71,7 +128,26 @@ int SetupEntry(HINSTANCE instance, void (*run)()) {
 void RunInstallFlow(SetupApplication& app) {
   if (VariableNumber(kVarInstallMode) == kModeNotChosen)
     SetVariableNumber(kVarInstallMode, DetectInstallMode(app));
+  const int32_t mode = VariableNumber(kVarInstallMode);
+  if (mode == kModeExtraPack) FindExtraPackBase(app);
   SetVariableFormatted(kVarDstAppSize, "%DMBytes", VariableNumber(kVarDstAppSize) / 1048576 + 1);
+
+  const int32_t mode_page = BuildModeJobs(app, mode);
+  if (mode != kModeUninstall) AddCommonPostJobs(app);
+  const int32_t first_page = Switches().first_page >= 1 ? Switches().first_page : mode_page;
+
+  if (Switches().silent) {
+    ProtocolPrintInit("", "Use silent mode\n");
+    if (ChooseSilentDestination(app)) {
+      LogJobList(app);
+      SilentProgress progress;
+      if (ProcessJobs(app, progress)) return;
+      ProtocolPrintError("", "Silent-Installation cancled. Fallback to standard-install mode.\n");
+    } else {
+      ProtocolPrintWarn("", "Cannot get destination-path for silent install. Fallback to standard-install mode.\n");
+    }
+  }
+  RunWizard(app, first_page);
 }
 
 void RunSetup() {

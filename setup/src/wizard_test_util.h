@@ -10,13 +10,13 @@
 #include <set>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/registry.h"
 #include "setup/registry_text.h"
 #include "setup/texts.h"
 #include "setup_run.h"
+#include "wizard_driver.h"
 
 #include "gui/layout.h"
 #include "setup/application.h"
@@ -115,43 +115,6 @@ class UrlRecorder {
   }
   const TestTree& tree_;
   std::string saved_[2];
-};
-
-// Drives the window of a caption from outside (the window driver, a
-// process of its own) through steps, while the test thread runs the
-// wizard. When the driver fails, the test thread's windows get a close
-// request, so that the wizard cannot hold the test.
-class WizardDriver {
- public:
-  WizardDriver(const std::string& caption, const std::vector<std::string>& steps) {
-    std::string arguments = "\"" + caption + "\"";
-    for (const std::string& step : steps) arguments += " \"" + step + "\"";
-    const DWORD thread = GetCurrentThreadId();
-    watcher_ = std::thread([=] {
-      code_ = RunProgram(std::string("Z:") + SETUP_WINDOW_DRIVER_PATH, arguments, ".");
-      if (code_ != 0) EnumThreadWindows(thread, CloseThreadWindow, 0);
-    });
-  }
-  ~WizardDriver() {
-    if (watcher_.joinable()) watcher_.join();
-  }
-  WizardDriver(const WizardDriver&) = delete;
-  WizardDriver& operator=(const WizardDriver&) = delete;
-
-  // The driver's exit code: 0 when every step was done.
-  int Wait() {
-    if (watcher_.joinable()) watcher_.join();
-    return code_;
-  }
-
- private:
-  static BOOL CALLBACK CloseThreadWindow(HWND window, LPARAM) {
-    PostMessageA(window, WM_CLOSE, 0, 0);
-    return TRUE;
-  }
-
-  std::thread watcher_;
-  int code_ = -1;
 };
 
 // Variable `id` expanded; "" without text.

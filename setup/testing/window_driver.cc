@@ -4,7 +4,7 @@
 //   setup_window_driver.exe <caption> <button id | close> [<png path>]
 //
 // It waits (up to 30 s) for a visible top-level window with exactly that
-// caption, saves a PNG of it when a path is given, then presses the button
+// caption (or, for "*" and a text, a caption that ends with the text), saves a PNG of it when a path is given, then presses the button
 // of that id or the window's close box. Exit code 0 when it did, 2 when no
 // such window came, 3 when the PNG could not be saved.
 //
@@ -34,9 +34,34 @@
 
 namespace {
 
+struct CaptionSearch {
+  const char* suffix;
+  HWND found;
+};
+
+BOOL CALLBACK FindBySuffix(HWND window, LPARAM context) {
+  auto* search = reinterpret_cast<CaptionSearch*>(context);
+  char text[512];
+  const int length = GetWindowTextA(window, text, sizeof(text));
+  const int wanted = static_cast<int>(strlen(search->suffix));
+  if (IsWindowVisible(window) && length >= wanted && strcmp(text + length - wanted, search->suffix) == 0) {
+    search->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// A caption, or "*" and the end of one.
+HWND FindCaption(const char* caption) {
+  if (caption[0] != '*') return FindWindowA(nullptr, caption);
+  CaptionSearch search{caption + 1, nullptr};
+  EnumWindows(FindBySuffix, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
 HWND WaitForWindow(const char* caption) {
   for (int tries = 0; tries < 600; ++tries) {
-    HWND window = FindWindowA(nullptr, caption);
+    HWND window = FindCaption(caption);
     if (window != nullptr && IsWindowVisible(window)) {
       Sleep(100);  // let it paint once
       return window;

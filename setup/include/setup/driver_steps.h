@@ -1,8 +1,6 @@
-// The steps of the run that the driver calls and that the later parts of the
-// setup fill: the checks before any change, the mode
-// detection, the restart as the installed uninstaller and the DirectX check.
-// Until then each has the answer of a machine without an installation and
-// does nothing.
+// The steps of the run around the install flow that the driver calls: the
+// checks before any change, the restart as the installed uninstaller and
+// the DirectX check.
 #ifndef SETUP_DRIVER_STEPS_H_
 #define SETUP_DRIVER_STEPS_H_
 
@@ -30,8 +28,6 @@ bool IsUninstallerName();
 // to uninstall, with the product's version and name, " silent" and " dry"
 // as this run has them.
 void StartInstalledUninstaller(SetupApplication& app);
-// 3 when an installation is found, else 1.
-int32_t DetectInstallMode(SetupApplication& app);
 // Loads the Direct3D probe and asks its `fnZ`: true when it answers 0 or
 // more. The library stays loaded.
 bool ProbeDirectX9(const char* path);
