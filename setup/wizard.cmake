@@ -12,6 +12,7 @@ add_executable(setup_wizard_tests
   src/wizard_test.cc
   src/wizard_pages_test.cc
   src/wizard_factory_test.cc
+  src/wizard_run_test.cc
   src/setup_wizard_tests.rc)
 # The side picture comes from the program's resource folder.
 target_include_directories(setup_wizard_tests PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/app)

@@ -58,6 +58,12 @@ void SetOffsets(intui_gui::IDC_Group& group, intui_gui::IDC_GuiInterface* child,
   }
 }
 
+// A child that fills the group across its axis (a separator line).
+void AddAcross(intui_gui::IDC_Group& group, intui_gui::IDC_GuiInterface* child) {
+  if (!group.AddChild(child)) return;
+  if (intui_gui::IDC_LayoutNode* node = group.FindChildNode(child)) node->flags |= intui_gui::kFillAcross;
+}
+
 void SetUpPageGroup(intui_gui::IDC_Group& group) {
   group.Layout().vertical = true;
   group.Layout().spacing = kPageSpacing;
@@ -85,7 +91,7 @@ T_UserButtonPage::T_UserButtonPage(SetupApplication* app) : app_(app) {
   auto* bar = new intui_gui::IDC_Win32BarWinGui;
   if (bar != nullptr) {
     bar->SetKind(intui_gui::kBarSeparator);
-    group_.AddChild(bar);
+    AddAcross(group_, bar);
   }
   auto* frame = new intui_gui::IDC_Group(&group_);
   if (frame == nullptr) return;
@@ -255,7 +261,7 @@ void T_TextPageBase::JoinButtons(bool link_button, const char* second_text, int3
   auto* bar = new intui_gui::IDC_Win32BarWinGui;
   if (bar != nullptr) {
     bar->SetKind(intui_gui::kBarSeparator);
-    group_.AddChild(bar);
+    AddAcross(group_, bar);
   }
   auto* row = new intui_gui::IDC_Group(&group_);
   if (row == nullptr) return;

@@ -51,7 +51,7 @@ class PageSpy final : public main_ns::T_Gui {
   }
   bool Run() override {
     SpyLog().push_back("activate " + std::to_string(id_));
-    if (throws_on_activate_) throw std::runtime_error("page fault");
+    if (id_ == throwing_id_) throw std::runtime_error("page fault");
     return true;
   }
   void Close() override { SpyLog().push_back("leave " + std::to_string(id_)); }
@@ -59,7 +59,8 @@ class PageSpy final : public main_ns::T_Gui {
 
   // The window whose area the spy reports at its disposal.
   static inline main_ns::T_WizardWin* watched_window_ = nullptr;
-  static inline bool throws_on_activate_ = false;
+  // The id of a page that throws when it is activated.
+  static inline int32_t throwing_id_ = -1;
 
  private:
   int32_t id_;
@@ -139,7 +140,7 @@ class WizardTest : public SetupTest {
     SpyLog().clear();
     FakePages().clear();
     PageSpy::watched_window_ = nullptr;
-    PageSpy::throws_on_activate_ = false;
+    PageSpy::throwing_id_ = -1;
   }
   void TearDown() override {
     if (app_) app_->SetMainWindow({});
@@ -152,6 +153,16 @@ class WizardTest : public SetupTest {
 
   // A new application (and variables) in the mode, with a wizard window.
   void MakeWizard(int32_t mode, PageFactory factory = &FakeFactory) {
+    MakeApplication(mode, factory);
+    main_ns::T_GuiHolder window = main_ns::NewWizardWin(app_.Get(), 0);
+    ASSERT_TRUE(window);
+    window_ = static_cast<main_ns::T_WizardWin*>(window.Get());
+    app_->SetMainWindow(std::move(window));
+  }
+
+  // A new application (and variables) in the mode, without a window.
+  void MakeApplication(int32_t mode, PageFactory factory) {
+    window_ = nullptr;
     if (app_) app_->SetMainWindow({});
     app_.Release();
     ResetWizardState();
@@ -167,10 +178,6 @@ class WizardTest : public SetupTest {
     SetVariableNumber(kVarDoModify, 1);
     SetVariableNumber(kVarInstallMode, mode);
     SetPageFactory(factory);
-    main_ns::T_GuiHolder window = main_ns::NewWizardWin(app_.Get(), 0);
-    ASSERT_TRUE(window);
-    window_ = static_cast<main_ns::T_WizardWin*>(window.Get());
-    app_->SetMainWindow(std::move(window));
   }
 
   // The protocol from here on: Mark, then Since.

@@ -90,8 +90,10 @@ bool SavePng(HWND window, const char* path) {
   HDC memory = CreateCompatibleDC(screen);
   HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
   HGDIOBJ old = SelectObject(memory, bitmap);
-  const bool painted = PrintWindow(window, memory, 0) != FALSE ||
-                       BitBlt(memory, 0, 0, width, height, screen, box.left, box.top, SRCCOPY) != FALSE;
+  // The screen shows what the window drew (PrintWindow asks the window to
+  // print itself, which the toolkit's windows do not do).
+  const bool painted = BitBlt(memory, 0, 0, width, height, screen, box.left, box.top, SRCCOPY) != FALSE ||
+                       PrintWindow(window, memory, 0) != FALSE;
   SelectObject(memory, old);
   DeleteDC(memory);
   ReleaseDC(nullptr, screen);
