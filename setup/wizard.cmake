@@ -38,3 +38,11 @@ foreach(test_name setup setup_wizard)
   get_test_property(${test_name} FIXTURES_REQUIRED fixtures)
   set_tests_properties(${test_name} PROPERTIES FIXTURES_REQUIRED "${fixtures};mirelanta_setup_windows")
 endforeach()
+
+# The finish page of an installed product, in the installation medium's
+# scratch prefix (one scenario of the medium's at a time).
+add_test(NAME setup_medium_wizard COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/medium/tests/wizard_test.sh)
+set_tests_properties(setup_medium_wizard PROPERTIES
+  ENVIRONMENT "MEDIUM=${CMAKE_BINARY_DIR}/medium;PREFIX=${CMAKE_BINARY_DIR}/medium-tests/prefix;WORK=${CMAKE_BINARY_DIR}/medium-tests/wizard;DRIVER=$<TARGET_FILE:setup_window_driver>;RECORDER=$<TARGET_FILE:process_recorder>"
+  RESOURCE_LOCK setup_medium_prefix
+  TIMEOUT 400)
