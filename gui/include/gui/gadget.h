@@ -100,6 +100,8 @@ class T_Gui : public intui_gui::IDC_DefaultPoolObject {
   void Hide() { Close(); }
   bool Wait() { return WasCancelled(); }
   bool IsFinished() { return GetState(); }
+  // An editor writes what it holds back to its model.
+  void Commit() { Finish(); }
 
   // GetGuiInterface that accepts a null gadget.
   static intui_gui::IDC_GuiInterface* GuiInterfaceOf(T_Gui* gadget) {
