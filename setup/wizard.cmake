@@ -22,8 +22,11 @@ target_compile_definitions(setup_wizard_tests PRIVATE
   "SETUP_URL_RECORDER_PATH=\"Z:$<TARGET_FILE:url_recorder>\""
   "SETUP_PROCESS_RECORDER_PATH=\"Z:$<TARGET_FILE:process_recorder>\""
   "SETUP_TEST_RESULTS_DIR=\"Z:${CMAKE_BINARY_DIR}/test-results/\"")
-add_dependencies(setup_wizard_tests setup_window_driver url_recorder process_recorder)
-base_add_wine_test(setup_wizard setup_wizard_tests UNMANAGED_WINDOWS)
+# The support mail goes to the recording "MAPI32.DLL" placed beside it.
+add_custom_command(TARGET setup_wizard_tests POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:standin_mapi32> $<TARGET_FILE_DIR:setup_wizard_tests>/mapi32.dll)
+add_dependencies(setup_wizard_tests setup_window_driver url_recorder process_recorder standin_mapi32)
+base_add_wine_test(setup_wizard setup_wizard_tests UNMANAGED_WINDOWS ENVIRONMENT "WINEDLLOVERRIDES=mapi32=n")
 # The wizard's runs write HKCU "Software\Korval" and own the display.
 set_tests_properties(setup_wizard PROPERTIES TIMEOUT 180 RESOURCE_LOCK "korval_registry;display")
 

@@ -8,6 +8,7 @@
 #include "setup/folder_copy.h"
 #include "setup/process_start.h"
 #include "setup/product_key.h"
+#include "setup/support_report.h"
 #include "setup/variables.h"
 #include "setup/wizard.h"
 
@@ -39,9 +40,6 @@ T_UserButtonPage*& PanelSlot() {
 }
 
 const char* TextOf(const T_String& text) { return string_text(text) != nullptr ? string_text(text) : ""; }
-
-// The support-mail button's report.
-void SendSupportMailFromPage(SetupApplication&) {}
 
 // Variable `id` expanded; id 0 gives an empty text.
 T_String Expanded(int32_t id) { return setup_ns::ExpandVariables(setup_ns::VariableText(id)); }
@@ -417,7 +415,7 @@ void T_JobOverviewPage::PressPageButton(int32_t id) {
   if (id == 1) {
     setup_ns::OpenHttp(*app_, Link());
   } else {
-    SendSupportMailFromPage(*app_);
+    setup_ns::SendSupportReport(app_);
   }
   setup_ns::QuitWizard(*app_);
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/mail/mail_test_util.h"
 #include "setup/arguments.h"
 #include "setup/product_key.h"
 #include "setup/variables.h"
@@ -201,6 +202,17 @@ TEST_F(PagesTest, LinkButtonOpensTheAddressAndEndsTheWizard) {
   EXPECT_TRUE(window_->IsFinished());
   EXPECT_NE(std::string::npos, browser.Opened().find("https://www.example.com/gb/service-pack.html"));
   EXPECT_NE(std::string::npos, Protocol().find("OpenHttp: \"https://www.example.com/gb/service-pack.html\"\n"));
+}
+
+TEST_F(PagesTest, SupportMailButtonSendsTheReportAndEndsTheWizard) {
+  StandinMapi mapi;
+  ASSERT_TRUE(mapi.ok()) << "MAPI32.DLL is not the stand-in (WINEDLLOVERRIDES=mapi32=n?)";
+  mapi.reset();
+  MakePages(3);
+  ASSERT_TRUE(ViewPage(*app_, PGID_MissingForUpdate));
+  Shown<T_JobOverviewPage>()->PressPageButton(2);
+  EXPECT_TRUE(window_->IsFinished());
+  EXPECT_NE(std::string::npos, mapi.Log().find("MAPISendMail")) << mapi.Log();
 }
 
 }  // namespace
