@@ -86,10 +86,14 @@ const PageSequenceEntry* BuiltInSequence(int32_t mode, int32_t* count) {
   }
 }
 
-// The wizard's loop: passes until the window is finished.
+// The wizard's loop: passes until the window is finished. A window that
+// cannot open has no loop to run.
 void RunPasses(main_ns::T_Gui& window) {
   while (!window.IsFinished()) {
-    window.Show();
+    if (!window.Show()) {
+      ProtocolPrintError("", "Cannot open the wizard window\n");
+      return;
+    }
     window.Wait();
   }
 }

@@ -152,6 +152,7 @@ void T_WizardWin::Open() {
 
 bool T_WizardWin::Run() {
   if (!opened_) Open();
+  if (!opened_) return false;
   pass_result_ = false;
   pass_done_ = false;
   quit_ = false;

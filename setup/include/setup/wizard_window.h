@@ -72,7 +72,8 @@ class T_WizardWin final : public T_Gui, public intui_msg::IDC_GuiSignature {
   // Closes, destroys and frees.
   void Dispose() override;
   HWND GetHwnd() override;
-  // Opens the window when not yet open, then starts a pass.
+  // Opens the window when not yet open, then starts a pass; false when it
+  // cannot open.
   bool Run() override;
   // Closes an opened window.
   void Close() override;
