@@ -90,10 +90,7 @@ const PageSequenceEntry* BuiltInSequence(int32_t mode, int32_t* count) {
 // cannot open has no loop to run.
 void RunPasses(main_ns::T_Gui& window) {
   while (!window.IsFinished()) {
-    if (!window.Show()) {
-      ProtocolPrintError("", "Cannot open the wizard window\n");
-      return;
-    }
+    if (!window.Show()) return;
     window.Wait();
   }
 }
