@@ -20,6 +20,8 @@
 #include "setup/setup_protocol.h"
 #include "setup/texts.h"
 #include "setup/variables.h"
+#include "setup/wizard.h"
+#include "setup/wizard_pages.h"
 
 namespace setup_ns {
 
@@ -173,6 +175,7 @@ void RunInstallFlow(SetupApplication& app) {
 void RunSetup() {
   SetupApplicationHolder app = NewSetupApplication();
   if (!app) return;
+  SetPageFactory(&CreateWizardPage);
   ResetSwitches();
   ResetScanFlags();
   SetDefaultVariables();

@@ -12,6 +12,7 @@
 #include "base/testing/test_tree.h"
 #include "setup/setup_protocol.h"
 #include "setup_run.h"
+#include "wizard_driver.h"
 
 namespace setup_ns {
 namespace {
@@ -44,7 +45,9 @@ class SetupRunTest : public ::testing::Test {
 };
 
 TEST_F(SetupRunTest, InstallRunWritesItsFramedProtocolInTheCurrentFolder) {
+  WizardDriver closer(kAnyWizardCaption, {"close"});
   ASSERT_EQ(0, RunProgram(kSetupExe, "INSTALL LAGID 49 PRODUCTVERSION \"4.0.288\"", tree_.root()));
+  EXPECT_EQ(0, closer.Wait()) << "no wizard came";
   const std::string protocol = tree_.Read(kProtocolFileName);
   EXPECT_EQ(std::string("\xEF\xBB\xBF\x0C\x0A++++++++++++++++ Start installer 64bit ["), protocol.substr(0, 45));
   const std::vector<std::string> frames = FrameNumbers(protocol);
@@ -64,7 +67,9 @@ TEST_F(SetupRunTest, ProtocolInTheTemporaryFolderIsContinued) {
   ASSERT_NE(nullptr, old);
   fputs("\xEF\xBB\xBFold run\n", old);
   fclose(old);
+  WizardDriver closer(kAnyWizardCaption, {"close"});
   ASSERT_EQ(0, RunProgram(kSetupExe, "INSTALL", tree_.root()));
+  EXPECT_EQ(0, closer.Wait()) << "no wizard came";
   EXPECT_FALSE(tree_.Exists(kProtocolFileName));
   FILE* file = fopen(TempProtocolPath().c_str(), "rb");
   ASSERT_NE(nullptr, file);
@@ -85,7 +90,9 @@ TEST_F(SetupRunTest, ArgsFileBesideTheProgramMakesItsFolderCurrent) {
   ASSERT_TRUE(CopyFileA(kSetupExe.c_str(), program.c_str(), FALSE));
   tree_.Write("package\\ops.txt", "PRODUCTNAME \"Package Product\"\nPATHVERSION 3.0\n");
   tree_.Write("package\\script.txt", "PATHVERSION 4.0\nPRODUCTVERSION 4.0.1\n");
+  WizardDriver closer(kAnyWizardCaption, {"close"});
   ASSERT_EQ(0, RunProgram(program, "SCRIPT script.txt PRODUCTVERSION 4.0.2", tree_.Path("work")));
+  EXPECT_EQ(0, closer.Wait()) << "no wizard came";
   const std::string protocol = tree_.Read("work\\mirelanta-protocol.txt");
   EXPECT_TRUE(Holds(protocol, "Change dir to \"" + tree_.Path("package") + "\"\n"));
   EXPECT_TRUE(Holds(protocol, "63          ViewProductName {Package Product}\n"));

@@ -4,9 +4,27 @@
 //   setup_window_driver.exe <caption> <button id | close> [<png path>]
 //
 // It waits (up to 30 s) for a visible top-level window with exactly that
-// caption, saves a PNG of it when a path is given, then presses the button
+// caption (or, for "*" and a text, a caption that ends with the text), saves a PNG of it when a path is given, then presses the button
 // of that id or the window's close box. Exit code 0 when it did, 2 when no
 // such window came, 3 when the PNG could not be saved.
+//
+// A window whose content changes (the wizard's pages) is driven by steps
+// instead, run in order once the window is there:
+//
+//   setup_window_driver.exe <caption> <step> <step> ...
+//
+//   wait:<text>    waits (up to 30 s) for a visible, enabled button of that
+//                  text (the page that shows it)
+//   press:<text>   wait:<text>, then presses that button
+//   toggle:<text>  wait:<text>, then clicks that check box
+//   png:<path>     saves a PNG of the window
+//   dump:<path>    writes one line per visible button: its text, left and
+//                  top in the window's client area, enabled (0/1) and
+//                  checked (0/1), separated by '|'
+//   close          the close box
+//
+// Exit code 4 when a waited-for button did not come, 5 when a dump could
+// not be written.
 #include <windows.h>
 #include <wincodec.h>
 
@@ -16,9 +34,34 @@
 
 namespace {
 
+struct CaptionSearch {
+  const char* suffix;
+  HWND found;
+};
+
+BOOL CALLBACK FindBySuffix(HWND window, LPARAM context) {
+  auto* search = reinterpret_cast<CaptionSearch*>(context);
+  char text[512];
+  const int length = GetWindowTextA(window, text, sizeof(text));
+  const int wanted = static_cast<int>(strlen(search->suffix));
+  if (IsWindowVisible(window) && length >= wanted && strcmp(text + length - wanted, search->suffix) == 0) {
+    search->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// A caption, or "*" and the end of one.
+HWND FindCaption(const char* caption) {
+  if (caption[0] != '*') return FindWindowA(nullptr, caption);
+  CaptionSearch search{caption + 1, nullptr};
+  EnumWindows(FindBySuffix, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
 HWND WaitForWindow(const char* caption) {
   for (int tries = 0; tries < 600; ++tries) {
-    HWND window = FindWindowA(nullptr, caption);
+    HWND window = FindCaption(caption);
     if (window != nullptr && IsWindowVisible(window)) {
       Sleep(100);  // let it paint once
       return window;
@@ -47,8 +90,10 @@ bool SavePng(HWND window, const char* path) {
   HDC memory = CreateCompatibleDC(screen);
   HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
   HGDIOBJ old = SelectObject(memory, bitmap);
-  const bool painted = PrintWindow(window, memory, 0) != FALSE ||
-                       BitBlt(memory, 0, 0, width, height, screen, box.left, box.top, SRCCOPY) != FALSE;
+  // The screen shows what the window drew (PrintWindow asks the window to
+  // print itself, which the toolkit's windows do not do).
+  const bool painted = BitBlt(memory, 0, 0, width, height, screen, box.left, box.top, SRCCOPY) != FALSE ||
+                       PrintWindow(window, memory, 0) != FALSE;
   SelectObject(memory, old);
   DeleteDC(memory);
   ReleaseDC(nullptr, screen);
@@ -80,12 +125,108 @@ bool SavePng(HWND window, const char* path) {
   return saved;
 }
 
+struct ButtonSearch {
+  const char* text;
+  HWND found;
+};
+
+std::string ButtonText(HWND button) {
+  wchar_t wide[512];
+  const int length = GetWindowTextW(button, wide, 512);
+  char text[1024];
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide, length, text, sizeof(text) - 1, nullptr, nullptr);
+  return std::string(text, bytes > 0 ? bytes : 0);
+}
+
+bool IsButton(HWND window) {
+  char name[32];
+  return GetClassNameA(window, name, sizeof(name)) > 0 && lstrcmpiA(name, "Button") == 0;
+}
+
+BOOL CALLBACK FindButton(HWND child, LPARAM context) {
+  auto* search = reinterpret_cast<ButtonSearch*>(context);
+  if (IsButton(child) && IsWindowVisible(child) && IsWindowEnabled(child) && ButtonText(child) == search->text) {
+    search->found = child;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HWND WaitForButton(HWND window, const char* text) {
+  for (int tries = 0; tries < 600; ++tries) {
+    ButtonSearch search{text, nullptr};
+    EnumChildWindows(window, FindButton, reinterpret_cast<LPARAM>(&search));
+    if (search.found != nullptr) {
+      Sleep(150);  // let the page paint once
+      return search.found;
+    }
+    Sleep(50);
+  }
+  return nullptr;
+}
+
+struct DumpContext {
+  HWND window;
+  std::string lines;
+};
+
+BOOL CALLBACK DumpButton(HWND child, LPARAM context) {
+  auto* dump = reinterpret_cast<DumpContext*>(context);
+  if (!IsButton(child) || !IsWindowVisible(child)) return TRUE;
+  RECT box;
+  GetWindowRect(child, &box);
+  POINT corner{box.left, box.top};
+  ScreenToClient(dump->window, &corner);
+  const bool checked = SendMessageA(child, BM_GETCHECK, 0, 0) == BST_CHECKED;
+  dump->lines += ButtonText(child) + "|" + std::to_string(corner.x) + "|" + std::to_string(corner.y) + "|" +
+                 (IsWindowEnabled(child) ? "1" : "0") + "|" + (checked ? "1" : "0") + "\n";
+  return TRUE;
+}
+
+bool Dump(HWND window, const char* path) {
+  DumpContext dump{window, ""};
+  EnumChildWindows(window, DumpButton, reinterpret_cast<LPARAM>(&dump));
+  FILE* file = fopen(path, "wb");
+  if (file == nullptr) return false;
+  const bool written = fwrite(dump.lines.data(), 1, dump.lines.size(), file) == dump.lines.size();
+  return fclose(file) == 0 && written;
+}
+
+// The button's own click: its parent hears BN_CLICKED as from the user.
+void Click(HWND button) { PostMessageA(button, BM_CLICK, 0, 0); }
+
+int RunSteps(HWND window, int count, char** steps) {
+  for (int i = 0; i < count; ++i) {
+    const std::string step = steps[i];
+    const size_t colon = step.find(':');
+    const std::string verb = step.substr(0, colon);
+    const std::string operand = colon == std::string::npos ? "" : step.substr(colon + 1);
+    if (verb == "close") {
+      PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    } else if (verb == "png") {
+      if (!SavePng(window, operand.c_str())) return 3;
+    } else if (verb == "dump") {
+      if (!Dump(window, operand.c_str())) return 5;
+    } else if (verb == "wait" || verb == "press" || verb == "toggle") {
+      HWND button = WaitForButton(window, operand.c_str());
+      if (button == nullptr) return 4;
+      if (verb != "wait") Click(button);
+      // The press is handled before the next step looks.
+      Sleep(200);
+    } else {
+      return 1;
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) return 1;
   HWND window = WaitForWindow(argv[1]);
   if (window == nullptr) return 2;
+  if (strchr(argv[2], ':') != nullptr) return RunSteps(window, argc - 2, argv + 2);
   if (argc >= 4 && !SavePng(window, argv[3])) return 3;
   if (strcmp(argv[2], "close") == 0) {
     PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);

@@ -1,6 +1,6 @@
-// The steps of the run that the driver calls: the checks before any change,
-// the restart as the installed uninstaller, the DirectX check and the
-// wizard (until it is built, it only says so in the protocol).
+// The steps of the run around the install flow that the driver calls: the
+// checks before any change, the restart as the installed uninstaller and
+// the DirectX check.
 #ifndef SETUP_DRIVER_STEPS_H_
 #define SETUP_DRIVER_STEPS_H_
 
@@ -40,8 +40,6 @@ void EnsureDirectX9(SetupApplication& app);
 // name, so that no library beside the program (as in a temporary folder)
 // is picked up instead.
 void RestrictLibrarySearchToSystemFolder();
-// The wizard from its first page; returns when its window closes.
-void RunWizard(SetupApplication& app, int32_t first_page);
 
 }  // namespace setup_ns
 
