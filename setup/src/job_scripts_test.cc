@@ -12,6 +12,7 @@
 #include "setup/processing.h"
 #include "setup/requesters.h"
 #include "setup/texts.h"
+#include "setup/wizard.h"
 #include "setup_test_util.h"
 
 namespace setup_ns {
@@ -263,17 +264,24 @@ TEST_F(JobScriptsTest, InstallFlowPagesAndSilentFallback) {
     const char* line;
   };
   const Row rows[] = {
-      {kModeUpdate, -1, "page 17 is not shown"},  // nothing installed
-      {kModeExtraPack, 0, "page 18 is not shown"},
-      {kModeInstall, 5, "page 5 is not shown"},
-      {kModeUninstall, -1, "page 2 is not shown"},
+      {kModeUpdate, -1, "View Page #17\n"},  // nothing installed
+      {kModeExtraPack, 0, "View Page #18\n"},
+      {kModeInstall, 5, "View Page #5\n"},
+      {kModeUninstall, -1, "View Page #2\n"},
   };
+  // The wizard opens on its first page and is closed at once: a page made
+  // by this factory ends the wizard's loop and gives no page.
+  SetPageFactory([](SetupApplication& app, int32_t) -> main_ns::T_GuiHolder {
+    QuitWizard(app);
+    return {};
+  });
   SetVariableNumber(kVarDoModify, 0);
   for (const Row& row : rows) {
     SetVariableNumber(kVarInstallMode, row.mode);
     Switches().first_page = row.page_keyword;
+    const size_t before = Protocol().size();
     RunInstallFlow(*app_);
-    EXPECT_NE(std::string::npos, Protocol().find(std::string("No wizard in this setup: ") + row.line)) << row.line;
+    EXPECT_NE(std::string::npos, Protocol().find(row.line, before)) << row.line;
     FreeJobList();
   }
   EXPECT_NE(std::string::npos, Protocol().find("Detect Installation-Destination:\n"));
@@ -287,10 +295,10 @@ TEST_F(JobScriptsTest, InstallFlowPagesAndSilentFallback) {
   Switches().first_page = -1;
   RunInstallFlow(*app_);
   EXPECT_NE(std::string::npos, Protocol().find("Use silent mode\n"));
-  EXPECT_NE(std::string::npos,
-            Protocol().find("Silent-Installation cancled. Fallback to standard-install mode.\n"
-                            "No wizard in this setup: page 1 is not shown\n"))
-      << Protocol();
+  const size_t fallback = Protocol().find("Silent-Installation cancled. Fallback to standard-install mode.\n");
+  ASSERT_NE(std::string::npos, fallback) << Protocol();
+  EXPECT_NE(std::string::npos, Protocol().find("View Page #1\n", fallback)) << Protocol();
+  SetPageFactory(nullptr);
 }
 
 }  // namespace
