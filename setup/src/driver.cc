@@ -1,11 +1,20 @@
 #include "setup/driver.h"
 
+#include <cstring>
+
 #include "base/env.h"
+#include "base/paths.h"
 #include "base/protocol.h"
 #include "base/seh.h"
 #include "setup/arguments.h"
+#include "base/version.h"
 #include "setup/build_settings.h"
+#include "setup/destination.h"
 #include "setup/driver_steps.h"
+#include "setup/install_detection.h"
+#include "setup/job_scripts.h"
+#include "setup/jobs.h"
+#include "setup/processing.h"
 #include "setup/product_key.h"
 #include "setup/setup_protocol.h"
 #include "setup/texts.h"
@@ -19,10 +28,11 @@ namespace {
 
 // The space the product needs, shown in MiB.
 constexpr int32_t kRequiredBytes = 314572800;
+constexpr char kProductName[] = "Mirelanta";
 
 // The driver's own defaults, each only where nothing was given.
 void StoreDriverDefaults() {
-  StoreDefault(kVarProductName, "Mirelanta");
+  StoreDefault(kVarProductName, kProductName);
   StoreDefault(kVarKickstartExeName, "Mirelanta.exe");
   StoreDefault(kVarHomePage, MIRELANTA_SETUP_HOME_PAGE);
   StoreDefault(kVarServicePackPage, MIRELANTA_SETUP_SERVICE_PACK_PAGE);
@@ -39,17 +49,82 @@ void StoreDriverDefaults() {
   SetVariableNumber(kVarDoModify, 1);
 }
 
+// The current folder lies in `folder` (or is it).
+bool IsInFolder(const char* current, const char* folder) {
+  const size_t length = strlen(folder);
+  if (length == 0 || IDL_StrNCmpNoCase(current, folder, length) != 0) return false;
+  return current[length] == '\0' || current[length] == '\\' || folder[length - 1] == '\\';
+}
+
 // In uninstall mode the installed folder's "ops.txt" holds the settings of
-// the installation: read the arguments again from there.
+// the installation: read the arguments again from there. The run then leaves
+// that folder, which the uninstall removes and which the system does not
+// remove while it is a process's current folder: back to where it came from,
+// or, when that lies in the installed folder too (the installed uninstaller
+// made its own folder current for its "ops.txt", and the copy it started
+// inherited it), to the program's own folder.
 void ReadInstalledArguments(SetupApplication& app) {
   T_String folder;
   if (!ReadInstallPath(app, &folder) || string_isnull(folder) || !IDL_FileExists(string_text(folder))) return;
+  char previous[2048] = "";
+  IDL_CurrentDir(previous, sizeof(previous));
   if (!IDL_SetCurrentDir(string_text(folder))) {
     ProtocolPrintError("", "Cannot chdir to %#s\n", string_text(folder));
     return;
   }
   ProtocolPrint("", "chdir to %#s\n", string_text(folder));
   ReadArgsAndCommandLine();
+  char own[2048] = "";
+  if (IsInFolder(previous, string_text(folder)) && IDL_ModuleDir(own, sizeof(own)) &&
+      !IsInFolder(own, string_text(folder))) {
+    strcpy(previous, own);
+  }
+  if (previous[0] != '\0' && !IsInFolder(previous, string_text(folder))) {
+    IDL_SetCurrentDir(previous);
+    ProtocolPrint("", "chdir to %#s\n", previous);
+  }
+}
+
+// The extra pack extends an installed product whose path version lies in
+// the range of variables 86 and 87: found without condition, or as one that
+// already has the pack's registry value.
+void FindExtraPackBase(SetupApplication& app) {
+  T_Version lowest = {1, 0, 0};
+  T_Version highest = {5, 0, 0};
+  if (!ParseVersionText(VariableText(kVarExtraPackMinVer), &lowest)) lowest = {1, 0, 0};
+  if (!ParseVersionText(VariableText(kVarExtraPackMaxVer), &highest)) highest = {5, 0, 0};
+  const T_String pack_value = GetVariableAnsi(kVarExtraPackName);
+  InstalledCandidate candidates[2];
+  for (InstalledCandidate& candidate : candidates) {
+    candidate.name = kProductName;
+    candidate.lowest = &lowest;
+    candidate.highest = &highest;
+    candidate.flags = kCandidateVersionRange;
+  }
+  candidates[1].registry_value = string_text(pack_value) != nullptr ? string_text(pack_value) : "";
+  candidates[1].expected_state = 1;
+  DetectInstalledVersion(app, candidates, 2);
+  DumpVariables();
+}
+
+// The mode's job script; answers the mode's first wizard page.
+int32_t BuildModeJobs(SetupApplication& app, int32_t mode) {
+  switch (mode) {
+    case kModeUninstall:
+      BuildUninstallJobs(app);
+      return 2;
+    case kModeUpdate:
+      if (DetectInstallMode(app) != kModeUpdate) return 17;
+      BuildUpdateJobs(app, false);
+      return 3;
+    case kModeExtraPack:
+      if (DetectInstallMode(app) != kModeUpdate) return 18;
+      BuildExtraPackJobs(app);
+      return 19;
+    default:
+      BuildInstallJobs(app);
+      return 1;
+  }
 }
 
 }  // namespace
@@ -69,7 +144,26 @@ int SetupEntry(HINSTANCE instance, void (*run)()) {
 void RunInstallFlow(SetupApplication& app) {
   if (VariableNumber(kVarInstallMode) == kModeNotChosen)
     SetVariableNumber(kVarInstallMode, DetectInstallMode(app));
+  const int32_t mode = VariableNumber(kVarInstallMode);
+  if (mode == kModeExtraPack) FindExtraPackBase(app);
   SetVariableFormatted(kVarDstAppSize, "%DMBytes", VariableNumber(kVarDstAppSize) / 1048576 + 1);
+
+  const int32_t mode_page = BuildModeJobs(app, mode);
+  if (mode != kModeUninstall) AddCommonPostJobs(app);
+  const int32_t first_page = Switches().first_page >= 1 ? Switches().first_page : mode_page;
+
+  if (Switches().silent) {
+    ProtocolPrintInit("", "Use silent mode\n");
+    if (ChooseSilentDestination(app)) {
+      LogJobList(app);
+      SilentProgress progress;
+      if (ProcessJobs(app, progress)) return;
+      ProtocolPrintError("", "Silent-Installation cancled. Fallback to standard-install mode.\n");
+    } else {
+      ProtocolPrintWarn("", "Cannot get destination-path for silent install. Fallback to standard-install mode.\n");
+    }
+  }
+  RunWizard(app, first_page);
 }
 
 void RunSetup() {

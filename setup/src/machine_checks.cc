@@ -205,8 +205,11 @@ void StartInstalledUninstaller(SetupApplication& app) {
   if (Switches().silent) arguments.Append(" silent");
   if (IsDryRun()) arguments.Append(" dry");
   ProtocolPrint("", "Run: (%s) %s %#S\n", "", copy.c_str(), TextOf(arguments));
+  // The copy starts in its own folder: this run's current folder may be the
+  // installed one (its "ops.txt" made it so), which the copy removes and
+  // which the system does not remove while it is a process's current folder.
   const intptr_t answer = reinterpret_cast<intptr_t>(
-      ShellExecuteA(nullptr, "open", copy.c_str(), TextOf(arguments), nullptr, SW_SHOWNORMAL));
+      ShellExecuteA(nullptr, "open", copy.c_str(), TextOf(arguments), folder.c_str(), SW_SHOWNORMAL));
   if (answer <= 32) ReportShellExecuteError(app, copy.c_str(), static_cast<int32_t>(answer));
 }
 

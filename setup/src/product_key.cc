@@ -8,6 +8,7 @@
 #include "base/protocol.h"
 #include "base/registry.h"
 #include "setup/jobs.h"
+#include "setup/registration.h"
 #include "setup/registry_text.h"
 #include "setup/variables.h"
 
@@ -152,6 +153,12 @@ void AddRemoveRegistryRecordsJob(SetupApplication& app, const char* title, const
   const T_String list = ReadUninstallRecords(app, kind);
   if (string_isnull(list)) return;
   AddJob(app, "", 100, NewRemoveRegistryJob(app, ShownTitle(title, list).c_str(), TextOf(list), flags));
+}
+
+void AddUnregisterRecordsJob(SetupApplication& app, const char* title) {
+  const T_String list = ReadUninstallRecords(app, kRecordRegisterService);
+  if (string_isnull(list)) return;
+  AddJob(app, "", 100, NewUnregisterServerJob(app, ShownTitle(title, list).c_str(), TextOf(list)));
 }
 
 }  // namespace setup_ns

@@ -24,6 +24,17 @@
 namespace setup_ns {
 namespace {
 
+// Loads a library of the medium or the machine by its whole path. A path
+// relative to the current folder is made whole first: the program keeps its
+// loader to the system folder for names that are not whole paths, so such a
+// probe would never be found and its installer always started.
+HMODULE LoadLibraryFromPath(const char* path) {
+  char whole[MAX_PATH * 2];
+  const DWORD length = GetFullPathNameA(path, sizeof(whole), whole, nullptr);
+  const char* name = length > 0 && length < sizeof(whole) ? whole : path;
+  return LoadLibraryExA(name, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
 constexpr char kCodecDriverName[] = "vidc.kRVL";
 constexpr char kCodecDescription[] = "Korval Codec";
 constexpr char kDriversKey[] = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Drivers32";
@@ -227,7 +238,7 @@ void InstallMsvRuntime(SetupApplication& app, const RuntimeModule& module) {
   if (!Exists(probe)) return;
   // A probe that loads stays loaded: its runtime is in use for the rest of
   // the run anyway.
-  if (LoadLibraryExA(probe.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH) != nullptr) {
+  if (LoadLibraryFromPath(probe.c_str()) != nullptr) {
     ProtocolPrint("", "Can open Msv%d Runtime\n", module.number);
     return;
   }
@@ -255,7 +266,7 @@ bool CheckAndInstallRuntimeModules(SetupApplication& app) {
 bool RegisterServer(SetupApplication&, uint32_t* error_code, const char* path, bool register_server) {
   *error_code = 0;
   ComScope com;
-  T_ModuleHandle library(LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+  T_ModuleHandle library(LoadLibraryFromPath(path));
   if (!library) {
     *error_code = kRegisterCannotLoad;
     ProtocolPrintError("", "Cannot open library %#s for %s\n", path,
@@ -314,7 +325,7 @@ void InstallNet20Runtime(SetupApplication& app) { InstallNetRuntime(app, kNet20)
 void InstallNet40Runtime(SetupApplication& app) { InstallNetRuntime(app, kNet40); }
 
 bool ProbeLibraryFunction(const char* path, const char* name) {
-  HMODULE library = LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  HMODULE library = LoadLibraryFromPath(path);
   if (library == nullptr) {
     ProtocolPrintWarn("", "Can't open %s Runtime\n", name);
     return false;

@@ -44,6 +44,11 @@ void OpenProtocol(const char* file_name, const char* version_text) {
   char path[kPathSize] = "";
   if (IDL_TempDir(path, sizeof(path)) && IDL_AddPart(path, file_name, sizeof(path)) && IDL_FileExists(path)) {
     ProtocolSetPath(protocol, path);
+  } else if (IDL_CurrentDir(path, sizeof(path)) && IDL_AddPart(path, file_name, sizeof(path))) {
+    // Fixed to the folder the run starts in: the run changes its current
+    // folder later (arguments beside the program, the installed folder's
+    // settings), and one run's lines belong in one file.
+    ProtocolSetPath(protocol, path);
   } else {
     ProtocolSetPath(protocol, file_name);
   }

@@ -22,4 +22,10 @@
 #define MIRELANTA_SETUP_FILE_IN_USE_PAGE "https://www.example.com/faq/01/error-file-in-use.html"
 #endif
 
+// The customer page's host; the setup appends
+// "/uninstall-stat/<language>/<product>-<version>.html".
+#ifndef MIRELANTA_SETUP_CUSTOMER_HOST
+#define MIRELANTA_SETUP_CUSTOMER_HOST "https://www.example.com"
+#endif
+
 #endif  // SETUP_BUILD_SETTINGS_H_

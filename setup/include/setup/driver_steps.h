@@ -1,8 +1,6 @@
-// The steps of the run that the driver calls and that the later parts of the
-// setup fill: the checks before any change, the mode
-// detection, the restart as the installed uninstaller and the DirectX check.
-// Until then each has the answer of a machine without an installation and
-// does nothing.
+// The steps of the run that the driver calls: the checks before any change,
+// the restart as the installed uninstaller, the DirectX check and the
+// wizard (until it is built, it only says so in the protocol).
 #ifndef SETUP_DRIVER_STEPS_H_
 #define SETUP_DRIVER_STEPS_H_
 
@@ -30,8 +28,6 @@ bool IsUninstallerName();
 // to uninstall, with the product's version and name, " silent" and " dry"
 // as this run has them.
 void StartInstalledUninstaller(SetupApplication& app);
-// 3 when an installation is found, else 1.
-int32_t DetectInstallMode(SetupApplication& app);
 // Loads the Direct3D probe and asks its `fnZ`: true when it answers 0 or
 // more. The library stays loaded.
 bool ProbeDirectX9(const char* path);
@@ -44,6 +40,8 @@ void EnsureDirectX9(SetupApplication& app);
 // name, so that no library beside the program (as in a temporary folder)
 // is picked up instead.
 void RestrictLibrarySearchToSystemFolder();
+// The wizard from its first page; returns when its window closes.
+void RunWizard(SetupApplication& app, int32_t first_page);
 
 }  // namespace setup_ns
 

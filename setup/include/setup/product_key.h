@@ -55,6 +55,9 @@ void AddRemoveCopyRecordsJob(SetupApplication& app, const char* title);
 // A registry remove job for a kind's records with the remove flags
 // (0x1000 user, 0x2000 machine, 0x0001 keys; priority 100).
 void AddRemoveRegistryRecordsJob(SetupApplication& app, const char* title, const char* kind, uint32_t flags);
+// An unregister job for the "registerservice" records (priority 100);
+// nothing without them.
+void AddUnregisterRecordsJob(SetupApplication& app, const char* title);
 
 }  // namespace setup_ns
 

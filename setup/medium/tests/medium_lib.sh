@@ -1,0 +1,200 @@
+# What the installation-medium scenarios share: the scratch Wine prefix, the
+# medium copied per scenario, registry and file snapshots, and the checks.
+#
+# The caller sets MEDIUM (the laid-out medium), PREFIX (the scratch prefix,
+# shared by the scenarios, which never run at the same time) and WORK (a
+# folder of the scenario's own).
+set -u
+
+WINE=${WINE:-/usr/lib/wine/wine64}
+WINESERVER=${WINESERVER:-/usr/lib/wine/wineserver}
+# Wine's menu builder would copy every link into the desktop files of the
+# machine's own user: not in a scratch prefix.
+export WINEPREFIX="$PREFIX" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" LC_ALL=C.UTF-8
+
+DRIVE_C="$PREFIX/drive_c"
+PROGRAM_FILES="$DRIVE_C/Program Files"
+INSTALL_DIR="$PROGRAM_FILES/Korval/Mirelanta-1.0"
+INSTALL_DIR_WIN='C:\Program Files\Korval\Mirelanta-1.0'
+PRODUCT_KEY='HKLM\SOFTWARE\Korval\Mirelanta\1.0'
+ARP_KEY='HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Korval-Mirelanta-1.0'
+DRIVERS32='HKLM\SOFTWARE\Microsoft\Windows NT\CurrentVersion\Drivers32'
+DRIVERS_DESC='HKLM\SOFTWARE\Microsoft\Windows NT\CurrentVersion\drivers.desc'
+
+mkdir -p "$WORK"
+failures=0
+xvfb_pid=""
+
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+# check_eq <what> <expected> <actual>
+check_eq() {
+  if [ "$2" = "$3" ]; then
+    echo "ok: $1"
+  else
+    fail "$1"
+    echo "  expected: $2"
+    echo "  actual:   $3"
+  fi
+}
+
+# check_has <what> <file> <fixed text>
+check_has() {
+  if grep -qF -- "$3" "$2"; then echo "ok: $1"; else fail "$1: $(basename "$2") lacks \"$3\""; fi
+}
+
+check_lacks() {
+  if grep -qF -- "$3" "$2"; then fail "$1: $(basename "$2") holds \"$3\""; else echo "ok: $1"; fi
+}
+
+# A display of our own when the caller gives none: Wine's window system
+# wants one even when no window opens.
+ensure_display() {
+  [ -n "${DISPLAY:-}" ] && return 0
+  local n
+  for n in $(seq 160 220); do
+    if [ ! -e /tmp/.X11-unix/X$n ] && [ ! -e /tmp/.X$n-lock ]; then break; fi
+  done
+  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  export DISPLAY=":$n"
+  for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+}
+
+# Every program of the prefix has ended and its server is gone, so the
+# registry files and the drive are complete.
+finish_prefix() {
+  "$WINESERVER" -w
+}
+
+finish() {
+  finish_prefix
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  if [ "$failures" = 0 ]; then
+    echo "PASSED"
+    exit 0
+  fi
+  echo "$failures check(s) failed"
+  exit 1
+}
+
+# Makes the scratch prefix once; an unhandled fault ends the program at once
+# instead of starting Wine's debugger.
+prepare_prefix() {
+  mkdir -p "$PREFIX"
+  (
+    flock 9
+    if [ ! -f "$PREFIX/.ready" ]; then
+      "$WINE" wineboot --init >/dev/null 2>&1
+      "$WINE" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /t REG_SZ \
+        /d false /f >/dev/null 2>&1
+      "$WINE" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Auto /t REG_SZ /d 1 /f \
+        >/dev/null 2>&1
+      "$WINESERVER" -w
+      touch "$PREFIX/.ready"
+    fi
+  ) 9>"$PREFIX.lock"
+}
+
+user_dir() { ls -d "$DRIVE_C"/users/*/AppData/Roaming 2>/dev/null | grep -v /Public/ | head -1 | sed 's|/AppData/Roaming$||'; }
+
+# Takes away whatever an earlier scenario (or an aborted run) left of the
+# product, so that each scenario begins on a machine without it.
+reset_product() {
+  run_batch "@echo off" "reg delete HKLM\\SOFTWARE\\Korval /f >nul 2>&1" "reg delete $ARP_KEY /f >nul 2>&1" \
+    "reg delete HKCR\\.mprj /f >nul 2>&1" "reg delete HKCR\\MPRJFile /f >nul 2>&1" \
+    "reg delete HKCU\\Software\\Korval /f >nul 2>&1" "reg delete \"$DRIVERS32\" /v vidc.kRVL /f >nul 2>&1" \
+    "reg delete \"$DRIVERS_DESC\" /v korval-codec.dll /f >nul 2>&1"
+  local user
+  user=$(user_dir)
+  rm -rf "$PROGRAM_FILES/Korval" "$user/AppData/Roaming/Korval" "$user/Temp/"* \
+    "$DRIVE_C/ProgramData/Microsoft/Windows/Start Menu/Programs/Korval" \
+    "$DRIVE_C/users/Public/Desktop/Mirelanta 1.0.lnk" "$DRIVE_C/windows/system32/korval-codec.dll"
+}
+
+# run_batch <lines...>: runs the lines as one batch file of the prefix (one
+# Wine start for many commands; quoted arguments as the command shell reads
+# them), its output on our standard output.
+run_batch() {
+  printf '%s\r\n' "$@" >"$DRIVE_C/medium-test.bat"
+  "$WINE" cmd /c 'C:\medium-test.bat' 2>&1 | tr -d '\r'
+  rm -f "$DRIVE_C/medium-test.bat"
+}
+
+# A fresh copy of the medium in the scenario's folder; answers its path.
+copy_medium() {
+  local target="$WORK/$1"
+  rm -rf "$target"
+  cp -r "$MEDIUM" "$target"
+  echo "$target"
+}
+
+# run_setup <folder> <program> <arguments...>: runs a program of the medium
+# in its folder and waits until every program it started has ended too.
+run_setup() {
+  local folder=$1
+  shift
+  (cd "$folder" && "$WINE" "$@" </dev/null >/dev/null 2>&1)
+  local code=$?
+  finish_prefix
+  return $code
+}
+
+# The registry as "key|value" lines, sorted: a value keeps its key, so that a
+# difference names both. Continued lines are joined.
+normalise_reg() {
+  iconv -f UTF-16 -t UTF-8 "$1" | tr -d '\r' | awk '
+    /\\$/ { sub(/\\$/, ""); pending = pending $0; next }
+    { line = pending $0; pending = "" }
+    line ~ /^\[/ { key = line; print key "|"; next }
+    line != "" && line !~ /^Windows Registry Editor/ { print key "|" line }
+  ' | LC_ALL=C sort
+}
+
+# What Wine itself changes as it runs: its display driver's entries of the
+# session and its bookkeeping of links.
+VOLATILE_REG='\\Control\\Video\\|DriverDateData|\\Wine\\MenuFiles'
+
+# snapshot <name>: the three hives and the drive's file list (protocol
+# folder and temporary folders left out: they are the setup's working places).
+snapshot() {
+  local name=$1
+  local out="$WORK/$name"
+  mkdir -p "$out"
+  run_batch "@echo off" "reg export HKLM C:\\snap-hklm.reg /y >nul" "reg export HKCU C:\\snap-hkcu.reg /y >nul" \
+    "reg export HKCR C:\\snap-hkcr.reg /y >nul"
+  finish_prefix
+  local hive
+  for hive in hklm hkcu hkcr; do
+    normalise_reg "$DRIVE_C/snap-$hive.reg" | grep -Ev "$VOLATILE_REG" >"$out/$hive.txt"
+    rm -f "$DRIVE_C/snap-$hive.reg"
+  done
+  (cd "$DRIVE_C" && find . -mindepth 1 \( -path ./windows/temp -o -path './users/*/Temp' \) -prune -o -print) |
+    grep -Ev '/AppData/Roaming/Korval|^\./snap-|^\./medium-test\.bat' | LC_ALL=C sort >"$out/files.txt"
+}
+
+# compare_snapshots <what> <before> <after> [allowed regex]: every line added
+# or removed must match the allowed pattern (without regard to case, as the
+# registry's names).
+compare_snapshots() {
+  local what=$1 before="$WORK/$2" after="$WORK/$3" allowed=${4:-'^$'}
+  local part changed
+  for part in hklm hkcu hkcr files; do
+    changed=$(LC_ALL=C comm -3 "$before/$part.txt" "$after/$part.txt" | sed 's/^\t/+ /;t;s/^/- /' |
+      grep -Evi -- "$allowed")
+    if [ -n "$changed" ]; then
+      fail "$what: $part changed"
+      echo "$changed" | head -40
+    else
+      echo "ok: $what: $part unchanged"
+    fi
+  done
+}
+
+# The protocol of the last run (the part after the last form feed).
+last_protocol() {
+  awk 'BEGIN { RS = "\f" } { last = $0 } END { print last }' "$1" | tr -d '\r'
+}

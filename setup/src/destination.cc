@@ -1,0 +1,55 @@
+#include "setup/destination.h"
+
+#include <string>
+
+#include "base/drivelist.h"
+#include "base/env.h"
+#include "base/protocol.h"
+#include "setup/requesters.h"
+#include "setup/variables.h"
+
+namespace setup_ns {
+namespace {
+
+const char* TextOf(const T_String& text) { return string_text(text) != nullptr ? string_text(text) : ""; }
+
+}  // namespace
+
+bool SetDestination(SetupApplication&, const char* folder) {
+  if (folder == nullptr) return false;
+  if (!IsVariableGiven(kVarDstAppPath)) SetVariableText(kVarDstAppPath, folder, kCodePageSystem);
+  if (!IsVariableGiven(kVarDstEnterAppPath)) {
+    const T_String product_folder = GetVariableAnsi(kVarProductFolderName);
+    const std::string install_folder = std::string(folder) + "\\" + TextOf(product_folder);
+    SetVariableText(kVarDstEnterAppPath, install_folder.c_str(), kCodePageSystem);
+  }
+  return true;
+}
+
+T_String DefaultDestination(SetupApplication&) {
+  const char* chosen = VariableText(kVarDstAppPath);
+  if (chosen != nullptr && *chosen != '\0') return GetVariableAnsi(kVarDstAppPath);
+  T_String folder = GetProgramFilesFolder();
+  folder.Append("\\");
+  folder.AppendString(GetVariableAnsi(kVarMaker));
+  return folder;
+}
+
+bool ChooseSilentDestination(SetupApplication& app) {
+  const char* given = VariableText(kVarDstEnterAppPath);
+  if (given != nullptr && *given != '\0') return true;
+  const T_String program_files = GetProgramFilesFolder();
+  if (!IDL_FileExists(TextOf(program_files))) return false;
+  ListingPtr<T_DriveList> drives(T_DriveList::Create());
+  if (!drives) return false;
+  drives->Fill(DRIVETYPE_FIXED | DRIVETYPE_REMOTE);
+  T_DriveInfo drive = {};
+  drive.size = sizeof(drive);
+  if (drives->FindRoot(TextOf(program_files), &drive, 0) == nullptr) return false;
+  const uint64_t required = static_cast<uint64_t>(static_cast<uint32_t>(VariableNumber(kVarDstAppSize)));
+  if (drive.freeBytes < required) return false;
+  const T_String destination = DefaultDestination(app);
+  return SetDestination(app, TextOf(destination));
+}
+
+}  // namespace setup_ns
