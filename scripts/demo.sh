@@ -50,6 +50,20 @@ windows_path() { printf 'Z:%s' "$1" | tr '/' '\\'; }
 
 protocol_file() { echo "$(user_dir)/AppData/Roaming/Korval/Mirelanta-$VERSION/mirelanta-protocol.txt"; }
 
+# The protocol's summary of a run: the jobs it processed, the copies'
+# results, the editors' folders it found, how it ended.
+protocol_summary() {
+  local copies failed
+  grep -m1 '^Begin processing' "$1"
+  echo "jobs: $(sed -n 's/^Job [0-9]*): //p' "$1" | grep -v '^@' | paste -sd ';' | sed 's/;/; /g')"
+  copies=$(grep -c 'COPY --> Result' "$1")
+  failed=$(grep 'COPY --> Result' "$1" | grep -vc 'TRUE')
+  [ "$copies" = 0 ] || echo "copies: $copies, failed: $failed"
+  grep '^ *Target "' "$1" | sed 's/^ *//'
+  grep -m1 '^End processing jobs' "$1"
+  grep -m1 '^Stop installer' "$1"
+}
+
 details="$WORK/step.txt"
 # Where a failing step's protocol is (the setup's, a test host's output).
 step_protocol=""
@@ -124,8 +138,7 @@ install_product() {
   local code=$?
   last_protocol "$(protocol_file)" >"$step_protocol"
   echo "exit code $code, protocol $(protocol_file | sed "s|^$DRIVE_C|C:|")"
-  # The summary: what the pass over the job list reports at its end.
-  grep -E 'Jobs|jobs|rror|Warning|Target "' "$step_protocol" | tail -n 12
+  protocol_summary "$step_protocol"
   [ "$code" = 0 ]
 }
 
@@ -184,7 +197,7 @@ render_rtfx() {
   "$WINE" "$RTFX_TEST_HOST" "$(deployed_or_built "$STUDIO_PLUGIN_WIN" "$BUILD_DIR/plugins/pinnacle/korval-mirelanta2.dll")" "$(windows_path "$WORK/rtfx.state")" filter create render \
     "input=$(windows_path "$DEMO/input.png")" "output=$(windows_path "$DEMO/rtfx-output.png")" 2>&1 |
     tr -d '\r' >"$step_protocol"
-  grep -E '^(input|render hr=|output) ' "$step_protocol"
+  grep -E '^(input |render hr=|output )' "$step_protocol"
   grep -q '^render hr=0x00000000' "$step_protocol" && check_output rtfx
 }
 
@@ -198,7 +211,7 @@ uninstall_product() {
   local code=$?
   last_protocol "$(protocol_file)" >"$step_protocol"
   echo "exit code $code"
-  grep -E 'End processing jobs' "$step_protocol" | tail -n 2
+  protocol_summary "$step_protocol"
   [ "$code" = 0 ] || return 1
   [ ! -e "$INSTALL_DIR" ] || { echo "$INSTALL_DIR_WIN is still there"; return 1; }
   local programs
