@@ -55,7 +55,7 @@ protocol_file() { echo "$(user_dir)/AppData/Roaming/Korval/Mirelanta-$VERSION/mi
 protocol_summary() {
   local copies failed
   grep -m1 '^Begin processing' "$1"
-  echo "jobs: $(sed -n 's/^Job [0-9]*): //p' "$1" | grep -v '^@' | paste -sd ';' | sed 's/;/; /g')"
+  echo "jobs: $(sed -n 's/^Job [0-9]*): //p' "$1" | grep -v '^@' | sed 's/:$//' | paste -sd ';' | sed 's/;/; /g')"
   copies=$(grep -c 'COPY --> Result' "$1")
   failed=$(grep 'COPY --> Result' "$1" | grep -vc 'TRUE')
   [ "$copies" = 0 ] || echo "copies: $copies, failed: $failed"
@@ -122,8 +122,8 @@ add_editors() {
       case $line in "" | "file "*) continue ;; esac
       mkdir -p "$(printf '%s' "$line" | sed "s|@ROOT@|$PROGRAM_FILES|" | tr '\\' '/')" || return 1
     done <"$FIXTURES/$name.dirs"
-    sed -n 's/^"\(.*path\)"="\(.*\)"$/\2/Ip' "$FIXTURES/$name.reg" | sed "s|@ROOT@|$HOSTS_ROOT_WIN|; s|\\\\\\\\|\\\\|g" |
-      sed 's/^/editor /'
+    sed -n 's/^"[^"]*path"="@ROOT@\(.*\)"$/\1/Ip' "$FIXTURES/$name.reg" | sed 's/\\\\/\\/g' |
+      while IFS= read -r line; do echo "editor $HOSTS_ROOT_WIN$line"; done
   done
   "$WINE" "$TEST_PICTURE" "$(windows_path "$DEMO/input.png")" || return 1
   echo "test picture build/demo/input.png"
