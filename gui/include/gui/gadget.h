@@ -75,7 +75,8 @@ class T_Gui : public intui_gui::IDC_DefaultPoolObject {
   virtual void Finish();
   virtual void Cancel();
   virtual void Reserved32();
-  virtual void Reserved33();
+  // Opens a window now when its opening is pending (the progress window).
+  virtual void ShowNow();
   virtual bool Command(int32_t command);
   // The name under which LoadState and SaveState keep the gadget's state.
   virtual void SetStateName(const char* name);
