@@ -120,7 +120,10 @@ reset_product() {
 # them), its output on our standard output.
 run_batch() {
   printf '%s\r\n' "$@" >"$DRIVE_C/medium-test.bat"
-  "$WINE" cmd /c 'C:\medium-test.bat' 2>&1 | tr -d '\r'
+  # Through a file, not a pipe: Wine's services, started by the first
+  # program, inherit its output and would hold a pipe open while they live.
+  "$WINE" cmd /c 'C:\medium-test.bat' >"$WORK/batch-output.txt" 2>&1
+  tr -d '\r' <"$WORK/batch-output.txt"
   rm -f "$DRIVE_C/medium-test.bat"
 }
 
@@ -154,9 +157,9 @@ normalise_reg() {
   ' | LC_ALL=C sort
 }
 
-# What Wine itself changes as it runs: its display driver's entries of the
-# session and its bookkeeping of links.
-VOLATILE_REG='\\Control\\Video\\|DriverDateData|\\Wine\\MenuFiles'
+# What Wine itself changes as it runs: its display driver's and monitor's
+# entries of the session and its bookkeeping of links.
+VOLATILE_REG='\\Enum\\DISPLAY\\|\\Control\\Video\\|DriverDateData|\\Wine\\MenuFiles'
 
 # snapshot <name>: the three hives and the drive's file list (protocol
 # folder and temporary folders left out: they are the setup's working places).
