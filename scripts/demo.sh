@@ -109,7 +109,7 @@ make_prefix() {
 add_editors() {
   local name line
   for name in studio; do
-    [ -f "$FIXTURES/$name.reg" ] || continue  # TEMPORARY
+    [ -f "$FIXTURES/$name.reg" ] || continue  # no editor fixtures in this tree yet
     {
       echo REGEDIT4
       grep -v '^REGEDIT4' "$FIXTURES/$name.reg" | sed 's/@ROOT@/C:\\\\Program Files/g'
@@ -175,7 +175,7 @@ check_output() {
   echo "$name: build/demo/$name-output.png"
 }
 
-# TEMPORARY until the setup deploys the plug-ins.
+# The deployed plug-in, or the built one while the setup deploys none.
 deployed_or_built() {
   local unix
   unix=$(printf '%s' "$1" | sed "s|^C:|$DRIVE_C|" | tr '\\' '/')
@@ -184,8 +184,11 @@ deployed_or_built() {
 
 render_ofx() {
   step_protocol="$WORK/ofx.txt"
-  "$WINE" "$OFX_TEST_HOST" "$(deployed_or_built "$OFX_BUNDLE_WIN\\Contents\\Win64\\Mirelanta.ofx" \
-    "$BUILD_DIR/plugins/ofx/Mirelanta.ofx.bundle/Contents/Win64/Mirelanta.ofx")" "$(windows_path "$WORK/ofx.state")" \
+  local plugin
+  plugin=$(deployed_or_built "$OFX_BUNDLE_WIN\\Contents\\Win64\\Mirelanta.ofx" \
+    "$BUILD_DIR/plugins/ofx/Mirelanta.ofx.bundle/Contents/Win64/Mirelanta.ofx")
+  echo "plug-in $plugin"
+  "$WINE" "$OFX_TEST_HOST" "$plugin" "$(windows_path "$WORK/ofx.state")" \
     filter "input=$(windows_path "$DEMO/input.png")" render "output=$(windows_path "$DEMO/ofx-output.png")" 2>&1 |
     tr -d '\r' >"$step_protocol"
   grep -E '^(input|render|output) ' "$step_protocol"
@@ -194,7 +197,10 @@ render_ofx() {
 
 render_rtfx() {
   step_protocol="$WORK/rtfx.txt"
-  "$WINE" "$RTFX_TEST_HOST" "$(deployed_or_built "$STUDIO_PLUGIN_WIN" "$BUILD_DIR/plugins/pinnacle/korval-mirelanta2.dll")" "$(windows_path "$WORK/rtfx.state")" filter create render \
+  local plugin
+  plugin=$(deployed_or_built "$STUDIO_PLUGIN_WIN" "$BUILD_DIR/plugins/pinnacle/korval-mirelanta2.dll")
+  echo "plug-in $plugin"
+  "$WINE" "$RTFX_TEST_HOST" "$plugin" "$(windows_path "$WORK/rtfx.state")" filter create render \
     "input=$(windows_path "$DEMO/input.png")" "output=$(windows_path "$DEMO/rtfx-output.png")" 2>&1 |
     tr -d '\r' >"$step_protocol"
   grep -E '^(input |render hr=|output )' "$step_protocol"
