@@ -266,7 +266,7 @@ step "Prepare: fresh Wine prefix" make_prefix
 step "Prepare: Studio editor installed, test picture generated" add_editors
 step "1. Silent install from the medium" install_product
 step "2. Installed product found (programs list, shortcuts, registry)" find_installed
-step "3a. Test picture through the deployed OpenFX plug-in" render_ofx
-step "3b. Test picture through the deployed Studio (RTFx) plug-in" render_rtfx
+step "3a. Test picture through the installed OpenFX plug-in" render_ofx
+step "3b. Test picture through the installed Studio (RTFx) plug-in" render_rtfx
 step "4. Silent uninstall" uninstall_product
 step "Left on purpose" left_over
