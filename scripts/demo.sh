@@ -109,7 +109,6 @@ make_prefix() {
 add_editors() {
   local name line
   for name in studio; do
-    [ -f "$FIXTURES/$name.reg" ] || continue  # no editor fixtures in this tree yet
     {
       echo REGEDIT4
       grep -v '^REGEDIT4' "$FIXTURES/$name.reg" | sed 's/@ROOT@/C:\\\\Program Files/g'
@@ -175,18 +174,10 @@ check_output() {
   echo "$name: build/demo/$name-output.png"
 }
 
-# The deployed plug-in, or the built one while the setup deploys none.
-deployed_or_built() {
-  local unix
-  unix=$(printf '%s' "$1" | sed "s|^C:|$DRIVE_C|" | tr '\\' '/')
-  if [ -e "$unix" ]; then printf '%s' "$1"; else windows_path "$2"; fi
-}
-
 render_ofx() {
   step_protocol="$WORK/ofx.txt"
   local plugin
-  plugin=$(deployed_or_built "$OFX_BUNDLE_WIN\\Contents\\Win64\\Mirelanta.ofx" \
-    "$BUILD_DIR/plugins/ofx/Mirelanta.ofx.bundle/Contents/Win64/Mirelanta.ofx")
+  plugin="$OFX_BUNDLE_WIN\\Contents\\Win64\\Mirelanta.ofx"
   echo "plug-in $plugin"
   "$WINE" "$OFX_TEST_HOST" "$plugin" "$(windows_path "$WORK/ofx.state")" \
     filter "input=$(windows_path "$DEMO/input.png")" render "output=$(windows_path "$DEMO/ofx-output.png")" 2>&1 |
@@ -198,7 +189,7 @@ render_ofx() {
 render_rtfx() {
   step_protocol="$WORK/rtfx.txt"
   local plugin
-  plugin=$(deployed_or_built "$STUDIO_PLUGIN_WIN" "$BUILD_DIR/plugins/pinnacle/korval-mirelanta2.dll")
+  plugin=$STUDIO_PLUGIN_WIN
   echo "plug-in $plugin"
   "$WINE" "$RTFX_TEST_HOST" "$plugin" "$(windows_path "$WORK/rtfx.state")" filter create render \
     "input=$(windows_path "$DEMO/input.png")" "output=$(windows_path "$DEMO/rtfx-output.png")" 2>&1 |

@@ -11,6 +11,7 @@
 #include "setup/build_settings.h"
 #include "setup/destination.h"
 #include "setup/driver_steps.h"
+#include "setup/hosts.h"
 #include "setup/install_detection.h"
 #include "setup/job_scripts.h"
 #include "setup/jobs.h"
@@ -147,6 +148,7 @@ void RunInstallFlow(SetupApplication& app) {
   const int32_t mode = VariableNumber(kVarInstallMode);
   if (mode == kModeExtraPack) FindExtraPackBase(app);
   SetVariableFormatted(kVarDstAppSize, "%DMBytes", VariableNumber(kVarDstAppSize) / 1048576 + 1);
+  RunHostAvailabilityTests(app);
 
   const int32_t mode_page = BuildModeJobs(app, mode);
   if (mode != kModeUninstall) AddCommonPostJobs(app);
@@ -155,6 +157,8 @@ void RunInstallFlow(SetupApplication& app) {
   if (Switches().silent) {
     ProtocolPrintInit("", "Use silent mode\n");
     if (ChooseSilentDestination(app)) {
+      // Every host found is selected at first (but the old Liquid editions).
+      if (HostListHolder hosts = MakeHostList(app)) hosts->AddHostJobs();
       LogJobList(app);
       SilentProgress progress;
       if (ProcessJobs(app, progress)) return;
@@ -170,6 +174,7 @@ void RunSetup() {
   SetupApplicationHolder app = NewSetupApplication();
   if (!app) return;
   ResetSwitches();
+  ResetScanFlags();
   SetDefaultVariables();
   StoreDriverDefaults();
   ReadArgsAndCommandLine();
@@ -189,6 +194,7 @@ void RunSetup() {
     EnsureDirectX9(*app);
   }
   SetProtocolCopyTarget();
+  FreeHostTable();
   app.Release();
 }
 
