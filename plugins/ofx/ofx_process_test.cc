@@ -10,6 +10,7 @@
 
 #include "dssupport/standin_client.h"
 #include "plugins/testing/host_process.h"
+#include "standin/picture.h"
 
 namespace {
 
@@ -75,6 +76,28 @@ TEST_F(OfxProcessTest, HostListsThePlugInAndKeepsTheEditedProjectBetweenRuns) {
   });
   ASSERT_NE(log.end(), loaded);
   EXPECT_NE(std::string::npos, loaded->find("bytes=6b6570 -> 1")) << *loaded;
+}
+
+// The host's picture options, as a demonstration uses them: the source frame
+// is the picture of a PNG file and the rendered frame is written as one, rows
+// and colours where they were (the stand-in's render inverts every byte).
+TEST_F(OfxProcessTest, RendersAPictureFileIntoAPictureFile) {
+  const std::string input = state_ + ".in.png";
+  const std::string output = state_ + ".out.png";
+  const standin::Picture picture = standin::TestPicture(37, 11);
+  ASSERT_TRUE(standin::WritePng(input, picture));
+  const std::vector<std::string> out = Run("filter input=" + input + " render output=" + output);
+  EXPECT_TRUE(Has(out, "input 37x11"));
+  EXPECT_TRUE(Has(out, "output written"));
+  standin::Picture rendered;
+  ASSERT_TRUE(standin::ReadPng(output, &rendered));
+  DeleteFileA(input.c_str());
+  DeleteFileA(output.c_str());
+  EXPECT_EQ(37, rendered.width);
+  EXPECT_EQ(11, rendered.height);
+  std::vector<uint8_t> inverted = picture.rgb;
+  for (uint8_t& byte : inverted) byte = static_cast<uint8_t>(255 - byte);
+  EXPECT_TRUE(inverted == rendered.rgb) << "the output is the inverted picture, top row first";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "dssupport/standin_client.h"
 #include "plugins/pinnacle/testing/pinnacle_test_env.h"
 #include "plugins/testing/host_process.h"
+#include "standin/picture.h"
 
 namespace {
 
@@ -117,6 +118,29 @@ TEST_F(HostProcessTest, WithoutTheSupportLibraryNothingIsRenderedOrStored) {
   EXPECT_TRUE(Has(run.output, "debug: \aT_Ql::OpenProject Error: OpenHandle() failed"));
   EXPECT_TRUE(Has(run.output, "debug: \aT_UI::DoModal Error: OpenHandle() failed"));
   EXPECT_TRUE(run.log.empty());
+}
+
+// The host's picture options, as a demonstration uses them: the source frame
+// is the picture of a PNG file and the rendered frame is written as one, rows
+// and colours where they were (the stand-in's render inverts every byte).
+TEST_F(HostProcessTest, RendersAPictureFileIntoAPictureFile) {
+  const std::string input = store_ + ".in.png";
+  const std::string output = store_ + ".out.png";
+  const standin::Picture picture = standin::TestPicture(37, 11);
+  ASSERT_TRUE(standin::WritePng(input, picture));
+  const HostRun run = Run("filter create render input=" + input + " output=" + output);
+  EXPECT_EQ(0u, run.exitCode);
+  EXPECT_TRUE(Has(run.output, "render hr=0x00000000"));
+  EXPECT_TRUE(Has(run.output, "output written"));
+  standin::Picture rendered;
+  ASSERT_TRUE(standin::ReadPng(output, &rendered));
+  DeleteFileA(input.c_str());
+  DeleteFileA(output.c_str());
+  EXPECT_EQ(37, rendered.width);
+  EXPECT_EQ(11, rendered.height);
+  std::vector<uint8_t> inverted = picture.rgb;
+  for (uint8_t& byte : inverted) byte = static_cast<uint8_t>(255 - byte);
+  EXPECT_TRUE(inverted == rendered.rgb) << "the output is the inverted picture, top row first";
 }
 
 }  // namespace

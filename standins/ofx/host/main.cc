@@ -7,6 +7,9 @@
 //   render    renders frame 0 of a 64 x 48 test picture and prints the
 //             first output bytes
 //   edit      presses the push button "EditParam"
+//   input=<file.png>   makes the picture of the PNG file the source clips'
+//             frame (and the output the same size) for the renders after it
+//   output=<file.png>  writes the output clip's frame as a PNG file
 // The instance's parameter texts are read from the state file before the
 // commands and written back after them, as a host keeps them with a project.
 #include <cstdio>
@@ -14,6 +17,7 @@
 #include <string>
 
 #include "ofxhost/ofx_host.h"
+#include "standin/picture.h"
 
 namespace {
 
@@ -58,6 +62,33 @@ void PrintDescription(ofx_host::Host& host, const std::string& context) {
     printf("param %s %s\n", inContext.params[param]->type.c_str(), param.c_str());
 }
 
+// OpenFX images are RGBA, bottom-up; a picture file's rows run from the top
+// and it keeps no alpha (an effect may change the alpha too).
+void FillClipFromPicture(ofx_host::Clip* clip, const standin::Picture& picture, bool source) {
+  ofx_host::Host::FillClip(clip, picture.width, picture.height, 0);
+  ofx_host::ImageBuffer& image = clip->image;
+  for (int y = 0; y < picture.height; ++y) {
+    uint8_t* row = image.pixels.data() + static_cast<size_t>(picture.height - 1 - y) * image.RowBytes();
+    for (int x = 0; x < picture.width; ++x) {
+      for (int c = 0; c < 3; ++c) row[x * 4 + c] = source ? picture.Row(y)[x * 3 + c] : 0;
+      row[x * 4 + 3] = source ? 255 : 0;
+    }
+  }
+}
+
+standin::Picture PictureOfClip(const ofx_host::Clip& clip) {
+  standin::Picture picture;
+  picture.width = clip.image.width;
+  picture.height = clip.image.height;
+  picture.rgb.resize(static_cast<size_t>(picture.width) * picture.height * 3);
+  for (int y = 0; y < picture.height; ++y) {
+    const uint8_t* row = clip.image.pixels.data() + static_cast<size_t>(picture.height - 1 - y) * clip.image.RowBytes();
+    for (int x = 0; x < picture.width; ++x)
+      for (int c = 0; c < 3; ++c) picture.Row(y)[x * 3 + c] = row[x * 4 + c];
+  }
+  return picture;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,12 +117,28 @@ int main(int argc, char** argv) {
     ofx_host::Host::FillClip(instance->FindClip(clip), 64, 48, clip == "Output" ? 0 : 100);
   }
   int result = 0;
+  OfxRectI window{0, 0, 64, 48};
   for (int i = 4; i < argc; ++i) {
     const std::string command = argv[i];
-    if (command == "describe") {
+    if (command.rfind("input=", 0) == 0) {
+      standin::Picture picture;
+      if (!standin::ReadPng(command.substr(6), &picture)) {
+        printf("input unreadable %s\n", command.substr(6).c_str());
+        result = 6;
+        break;
+      }
+      for (const std::string& clip : instance->clipOrder)
+        FillClipFromPicture(instance->FindClip(clip), picture, clip != "Output");
+      window = OfxRectI{0, 0, picture.width, picture.height};
+      printf("input %dx%d\n", picture.width, picture.height);
+    } else if (command.rfind("output=", 0) == 0) {
+      const bool written = standin::WritePng(command.substr(7), PictureOfClip(*instance->FindClip("Output")));
+      printf("output %s\n", written ? "written" : "not written");
+      if (!written) result = 6;
+    } else if (command == "describe") {
       PrintDescription(host, context);
     } else if (command == "render") {
-      status = host.Render(instance, 0.0, OfxRectI{0, 0, 64, 48});
+      status = host.Render(instance, 0.0, window);
       const auto& pixels = instance->FindClip("Output")->image.pixels;
       printf("render %d out %02x%02x%02x%02x\n", status, pixels[0], pixels[1], pixels[2], pixels[3]);
       if (status != kOfxStatOK) result = 5;

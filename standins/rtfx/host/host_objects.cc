@@ -135,7 +135,22 @@ int32_t HostClip::SeedAt(double time) const {
   return id_ * 1000 + (std::isfinite(frame) ? static_cast<int32_t>(frame) % 1000 : 999);
 }
 
-HostImage* HostClip::FrameAt(double time) { return new HostImage(layout, SeedAt(time)); }
+HostImage* HostClip::FrameAt(double time) {
+  auto* image = new HostImage(layout, SeedAt(time));
+  if (picture.size() != static_cast<size_t>(layout.width) * layout.height * 3 || layout.format.bytesPerPixel != 4)
+    return image;
+  for (int row = 0; row < layout.height; ++row) {
+    const uint8_t* from = picture.data() + static_cast<size_t>(row) * layout.width * 3;
+    uint8_t* to = image->PictureRow(0, row);
+    for (int x = 0; x < layout.width; ++x) {
+      to[x * 4] = from[x * 3 + 2];
+      to[x * 4 + 1] = from[x * 3 + 1];
+      to[x * 4 + 2] = from[x * 3];
+      to[x * 4 + 3] = 255;
+    }
+  }
+  return image;
+}
 
 HRESULT HostClip::GetElem(const GUID& kind, void** image, const double* time) {
   if (!image || !time) return E_POINTER;

@@ -4,7 +4,10 @@
 //   rtfx_test_host <plugin.dll> <parameter file> <filter|transition> <command>...
 //
 // Commands run in order: "create" (the effect's Create), "render" (one frame),
-// "edit" (the custom dialog on the host's window). The parameter file is
+// "edit" (the custom dialog on the host's window). Two options may come
+// among the commands: "input=<file.png>" gives the sources that picture (and
+// its size) in place of the pattern, "output=<file.png>" writes the last
+// rendered frame as a PNG file after the commands. The parameter file is
 // read first when it exists and written at the end; then the host releases
 // the effect and unloads the plug-in. Every answer and the plug-in's debugger
 // output go to standard output.
@@ -16,6 +19,7 @@
 
 #include "pinnacle/identifiers.h"
 #include "rtfx_host/test_host.h"
+#include "standin/picture.h"
 
 namespace {
 
@@ -25,6 +29,27 @@ void PrintOutput(rtfx_host::HostImage* image) {
   const int bytes = image->rowBytes() < 8 ? image->rowBytes() : 8;
   for (int i = 0; i < bytes; ++i) printf("%02x", image->PictureRow(0, 0)[i]);
   printf("\n");
+}
+
+// The output frame (RGB32: blue, green, red, unused) as a picture.
+standin::Picture PictureOf(rtfx_host::HostImage* image) {
+  standin::Picture picture;
+  picture.width = image->layout().width;
+  picture.height = image->layout().height;
+  picture.rgb.resize(static_cast<size_t>(picture.width) * picture.height * 3);
+  for (int y = 0; y < picture.height; ++y) {
+    const uint8_t* row = image->PictureRow(0, y);
+    for (int x = 0; x < picture.width; ++x)
+      for (int c = 0; c < 3; ++c) picture.Row(y)[x * 3 + c] = row[x * 4 + 2 - c];
+  }
+  return picture;
+}
+
+// The value of an option "<name>=<value>" among the commands, or "".
+std::string Option(int argc, char** argv, const std::string& name) {
+  for (int i = 4; i < argc; ++i)
+    if (std::string(argv[i]).rfind(name + "=", 0) == 0) return argv[i] + name.size() + 1;
+  return std::string();
 }
 
 }  // namespace
@@ -42,9 +67,24 @@ int main(int argc, char** argv) {
     return 1;
   }
   const bool transition = strcmp(argv[3], "transition") == 0;
+  const std::string input = Option(argc, argv, "input");
+  const std::string output = Option(argc, argv, "output");
+  standin::Picture picture;
+  rtfx_host::ImageLayout layout;
+  if (!input.empty()) {
+    if (!standin::ReadPng(input, &picture)) {
+      printf("input unreadable %s\n", input.c_str());
+      return 1;
+    }
+    layout.width = picture.width;
+    layout.height = picture.height;
+    printf("input %dx%d\n", picture.width, picture.height);
+  }
+  int result = 0;
   {
     rtfx_host::TestHost host(plugin.create, transition ? pinnacle_ns::kClassTransition : pinnacle_ns::kClassFilter,
-                             transition ? 2 : 1);
+                             transition ? 2 : 1, layout);
+    for (int i = 0; !input.empty() && i < host.inputs().GetSize(); ++i) host.inputs().clip(i)->picture = picture.rgb;
     printf("create-effect hr=0x%08lx\n", static_cast<unsigned long>(host.createResult()));
     if (!host.effect()) return 1;
     const std::string store = argv[2];
@@ -53,6 +93,7 @@ int main(int argc, char** argv) {
 
     for (int i = 4; i < argc; ++i) {
       const std::string command = argv[i];
+      if (command.find('=') != std::string::npos) continue;
       HRESULT hr = E_INVALIDARG;
       if (command == "create") hr = host.Create();
       else if (command == "render") hr = host.Render();
@@ -60,11 +101,16 @@ int main(int argc, char** argv) {
       printf("%s hr=0x%08lx\n", command.c_str(), static_cast<unsigned long>(hr));
       if (command == "render") PrintOutput(host.output());
     }
+    if (!output.empty()) {
+      const bool written = host.output() && standin::WritePng(output, PictureOf(host.output()));
+      printf("output %s\n", written ? "written" : "not written");
+      if (!written) result = 1;
+    }
     host.params().Save(store);
     printf("saved touch=%d bytes=%zu\n", host.params().touch(), host.params().bin().size());
   }
   FreeLibrary(plugin.module);
   printf("unloaded support-library-loaded=%d\n", GetModuleHandleA("Mirelanta40DsSupport.dll") ? 1 : 0);
   fflush(stdout);
-  return 0;
+  return result;
 }

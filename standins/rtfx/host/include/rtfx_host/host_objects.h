@@ -192,6 +192,10 @@ class HostClip : public HostObject<RTFxV2::IRTFxTimedInput> {
   ImageLayout layout;
   double framesPerSecond;
   bool faultInGetElem = false;
+  // When set, every frame shows this picture instead of the pattern: RGB
+  // bytes, rows from the top, the layout's size; written as the RGB32
+  // format's blue, green, red and 255.
+  std::vector<uint8_t> picture;
 
  protected:
   bool Accepts(REFIID iid) const override { return iid == RTFxV2::IID_IRTFxTimedInput; }
