@@ -13,11 +13,11 @@ constexpr int32_t kLastKeyCount = 4;
 constexpr int32_t kPlainKeys = 23;
 constexpr int32_t kShiftedKeysEnd = 250;
 
-struct ListSpec {
+struct ListShape {
   int pixels;
   int initial;
 };
-constexpr ListSpec kLists[3] = {{16, 250}, {32, 45}, {48, 4}};
+constexpr ListShape kLists[3] = {{16, 250}, {32, 45}, {48, 4}};
 
 // The resource ids in the order of each list's entries.
 std::vector<int32_t> IdsOfList(int list) {
@@ -62,8 +62,8 @@ bool MakeBank(Bank& bank) {
     controls_ready = true;
   }
   for (int list = 0; list < 3; ++list) {
-    const ListSpec& spec = kLists[list];
-    bank.lists[list] = ImageList_Create(spec.pixels, spec.pixels, ILC_COLOR32 | ILC_MASK, spec.initial, kGrowBy);
+    const ListShape& shape = kLists[list];
+    bank.lists[list] = ImageList_Create(shape.pixels, shape.pixels, ILC_COLOR32 | ILC_MASK, shape.initial, kGrowBy);
     if (bank.lists[list] == nullptr) {
       Unmake(bank);
       return false;

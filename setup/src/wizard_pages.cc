@@ -102,12 +102,12 @@ T_UserButtonPage::T_UserButtonPage(SetupApplication* app) : app_(app) {
   // The buttons stand together at the right.
   row->Layout().lead_weight = 1.0f;
   row->Layout().default_weight = 0.0f;
-  struct Spec {
+  struct PanelButton {
     int32_t text;
     bool bold;
     int32_t margin_width;
   };
-  constexpr Spec kSpecs[3] = {{kTextBack, false, 16}, {kTextNext, true, 32}, {kTextCancel, false, 8}};
+  constexpr PanelButton kButtons[3] = {{kTextBack, false, 16}, {kTextNext, true, 32}, {kTextCancel, false, 8}};
   for (int32_t i = 0; i < 3; ++i) {
     slots_[i] = {this, i + 1};
     auto* button = new intui_gui::IDC_NativePushButton(row);
@@ -116,9 +116,9 @@ T_UserButtonPage::T_UserButtonPage(SetupApplication* app) : app_(app) {
     button->SetPopupMode(0);
     button->SetValueId(i + 1);
     button->SetUserCallback({&T_UserButtonPage::OnButton, reinterpret_cast<uint64_t>(&slots_[i])});
-    button->SetExtraSize(2 * kSpecs[i].margin_width, 2 * 6);
-    button->SetFont(kSpecs[i].bold ? intui_gui::FontBold() : intui_gui::FontPlain());
-    button->SetText(setup_ns::VariableText(kSpecs[i].text), setup_ns::VariableCodePage(kSpecs[i].text));
+    button->SetExtraSize(2 * kButtons[i].margin_width, 2 * 6);
+    button->SetFont(kButtons[i].bold ? intui_gui::FontBold() : intui_gui::FontPlain());
+    button->SetText(setup_ns::VariableText(kButtons[i].text), setup_ns::VariableCodePage(kButtons[i].text));
   }
   if (buttons_[2] != nullptr) SetOffsets(*row, buttons_[2], 24, 0);
 }
