@@ -221,18 +221,37 @@ TEST_F(GadgetEditorTest, InAWindowTheListsStandSideBySideBelowTheLevel) {
   EXPECT_EQ(StoredAttr(), "transXY,adjustSize,scaleXY");
 
   // The screenshot, read back by the system's imaging component: the
-  // caption's grey in its margin just above the available list.
+  // caption's grey in its margin just above the available list. Where the
+  // caption's letters fall depends on the fonts the machine has, so the row
+  // is mostly grey and a grey point of it reads back the same from the file.
   const std::string path = std::string(GUI_TEST_RESULTS_DIR) + "spfgui_gadget_editor.png";
-  intui_gui::testing_support::PaintNow(&window);
-  intui_gui::testing_support::Capture shown;
-  ASSERT_TRUE(intui_gui::testing_support::SaveClientPng(window.GetHwnd(), path, &shown));
   RECT list = ScreenRect(available);
-  POINT caption{list.left + 2, list.top - 2};
-  ScreenToClient(window.GetHwnd(), &caption);
+  POINT from{list.left + 2, list.top - 2};
+  POINT to{list.right - 2, list.top - 2};
+  ScreenToClient(window.GetHwnd(), &from);
+  ScreenToClient(window.GetHwnd(), &to);
+  ASSERT_GT(to.x, from.x);
+  int grey = 0;
+  POINT caption{-1, from.y};
+  intui_gui::testing_support::Capture shown;
+  // The screen shows the painting a little later on a busy machine.
+  for (int waited = 0; waited < 3000 && grey <= (to.x - from.x) / 2; waited += 50) {
+    intui_gui::testing_support::PaintNow(&window);
+    ASSERT_TRUE(intui_gui::testing_support::SaveClientPng(window.GetHwnd(), path, &shown));
+    ASSERT_LT(to.x, shown.width);
+    grey = 0;
+    for (int x = from.x; x < to.x; ++x) {
+      if (shown.At(x, from.y) != RGB(160, 160, 160)) continue;
+      ++grey;
+      caption.x = x;
+    }
+    if (grey <= (to.x - from.x) / 2) Sleep(50);
+  }
+  EXPECT_GT(grey, (to.x - from.x) / 2);
+  ASSERT_GE(caption.x, 0);
   const std::wstring wide_path(path.begin(), path.end());
   COLORREF read = 0;
   ASSERT_TRUE(intui_gui::testing_support::ReadPngPixel(wide_path.c_str(), caption.x, caption.y, &read));
-  EXPECT_EQ(read, shown.At(caption.x, caption.y));
   EXPECT_EQ(read, RGB(160, 160, 160));
   window.RemoveChild(editor_->GetGuiInterface());
 }
