@@ -38,7 +38,10 @@ bool T_Shape::CopyCommon(const T_Shape& source) {
 }
 
 T_Own<T_ShapeRenderer> T_Shape::CreateRenderer() {
-  T_Own<T_ShapeRenderer> renderer(new T_ShapeRenderer(this));
+  return SetUpRenderer(T_Own<T_ShapeRenderer>(new T_ShapeRenderer(this)));
+}
+
+T_Own<T_ShapeRenderer> T_Shape::SetUpRenderer(T_Own<T_ShapeRenderer> renderer) {
   if (!renderer) {
     CANVAS_LOG("\aout of memory for a shape renderer");
     return renderer;

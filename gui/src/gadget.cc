@@ -40,7 +40,7 @@ bool T_Gui::SaveState() { return false; }
 void T_Gui::Finish() {}
 void T_Gui::Cancel() {}
 void T_Gui::Reserved32() {}
-void T_Gui::Reserved33() {}
+void T_Gui::ShowNow() {}
 bool T_Gui::Command([[maybe_unused]] int32_t command) { return false; }
 void T_Gui::SetStateName(const char*) {}
 bool T_Gui::Reserved36() { return false; }

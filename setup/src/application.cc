@@ -4,6 +4,7 @@
 #include <string>
 
 #include "setup/jobs.h"
+#include "setup/progress_window.h"
 #include "setup/variables.h"
 
 namespace setup_ns {
@@ -45,8 +46,7 @@ bool SetupApplication::GetWindowTitle(char* buffer, size_t size) {
   return true;
 }
 
-// The progress window comes with the setup's progress displays.
-main_ns::T_GuiHolder SetupApplication::NewProgressWindow() { return {}; }
+main_ns::T_GuiHolder SetupApplication::NewProgressWindow() { return main_ns::NewProgressWin(this); }
 
 SetupApplicationHolder NewSetupApplication() {
   if (!CreateVariables()) return {};

@@ -44,7 +44,13 @@ TEST(SetupApplication, MainWindowIsTakenOverAndDisposedWithTheObject) {
   EXPECT_EQ(raw, app->CurrentMainWindow());
   app->SetMainWindow(NewWindow(&second));
   EXPECT_EQ(1, first);
-  EXPECT_TRUE(app->NewProgressWindow().IsEmpty());
+  {
+    // A progress window of its own for each caller, closed.
+    main_ns::T_GuiHolder progress = app->NewProgressWindow();
+    ASSERT_FALSE(progress.IsEmpty());
+    EXPECT_NE(progress.Get(), app->NewProgressWindow().Get());
+    EXPECT_EQ(nullptr, progress->GetHwnd());
+  }
   SetVariableText(kVarProductName, "x", kCodePageUtf8);
   app.Release();
   EXPECT_EQ(1, second);

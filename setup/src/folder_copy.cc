@@ -19,6 +19,7 @@
 #include "setup/product_key.h"
 #include "setup/requesters.h"
 #include "setup/shortcuts.h"
+#include "setup/support_report.h"
 #include "setup/undo_records.h"
 #include "setup/variables.h"
 
@@ -348,10 +349,7 @@ void ShowErrorSummary(SetupScan& scan) {
   T_String format = GetVariable(kTextErrorSummary);
   format.Append("\n\n");
   format.AppendString(GetVariable(kTextSupportOffer));
-  if (AskOkCancelFormat(&scan.app(), &format, scan.errors())) {
-    // The support report is not part of this setup yet.
-    ProtocolPrintWarn("", "Support report asked for; not available in this setup\n");
-  }
+  if (AskOkCancelFormat(&scan.app(), &format, scan.errors())) SendSupportReport(&scan.app());
 }
 
 void OpenHttp(SetupApplication& app, const char* address) {

@@ -5,44 +5,15 @@
 #include <windows.h>
 
 #include <string>
-#include <thread>
 
 #include "base/handles.h"
-#include "setup_run.h"
+#include "requester_driver.h"
 #include "setup_test_util.h"
 
 namespace setup_ns {
 namespace {
 
-BOOL CALLBACK CancelThreadWindow(HWND window, LPARAM) {
-  PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
-  PostMessageA(window, WM_COMMAND, IDOK, 0);
-  return TRUE;
-}
-
-// Starts the driver for a caption before the box opens; when the driver
-// ends without having pressed (no window), the box is answered from here so
-// that the test cannot hang.
-class Driver {
- public:
-  Driver(const std::string& caption, const std::string& action, const std::string& picture) {
-    const DWORD thread = GetCurrentThreadId();
-    watcher_ = std::thread([=] {
-      code_ = RunProgram(std::string("Z:") + SETUP_WINDOW_DRIVER_PATH,
-                         "\"" + caption + "\" " + action + (picture.empty() ? "" : " \"" + picture + "\""), ".");
-      if (code_ != 0) EnumThreadWindows(thread, CancelThreadWindow, 0);
-    });
-  }
-  // The driver's exit code (0: it pressed).
-  int Wait() {
-    watcher_.join();
-    return code_;
-  }
-
- private:
-  std::thread watcher_;
-  int code_ = -1;
-};
+using Driver = RequesterDriver;
 
 class RequestersTest : public SetupTest {
  protected:

@@ -3,6 +3,7 @@
 #ifndef SPFGUI_SRC_COMPONENTS_H_
 #define SPFGUI_SRC_COMPONENTS_H_
 
+#include "gui/gadget.h"
 #include "kcom/component.h"
 
 namespace spfgui_ns {
@@ -29,10 +30,25 @@ main_ns::T_Gui* MakeGadgetGui(interface_kcom_ns::IDC_Unknown* gadget);
 main_ns::T_Gui* MakeTabItemGui(interface_kcom_ns::IDC_Unknown* item);
 main_ns::T_Gui* MakeTabGui(interface_kcom_ns::IDC_Unknown* tab);
 
-// The editors of tab items and tabs build nothing yet.
-inline main_ns::T_Gui* NoGuiYet(interface_kcom_ns::IDC_Unknown*) { return nullptr; }
-// The gadget's settings editor (null when the gadget has no node).
+// The settings editors: of a gadget and of a tab item (null without a
+// node), of a tab (null without an application base).
 main_ns::T_Gui* MakeGadgetEditor(interface_kcom_ns::IDC_Unknown* gadget);
+main_ns::T_Gui* MakeTabItemEditor(interface_kcom_ns::IDC_Unknown* item);
+main_ns::T_Gui* MakeTabEditor(interface_kcom_ns::IDC_Unknown* tab);
+
+// An object handed out through an out argument, held.
+template <class Fill>
+IDC_AutoSPtr<interface_kcom_ns::IDC_Unknown> Out(Fill fill) {
+  interface_kcom_ns::IDC_Unknown* out = nullptr;
+  fill(&out);
+  return IDC_AutoSPtr<interface_kcom_ns::IDC_Unknown>(out);
+}
+
+// The application base a model reaches through T_GetBase; null without.
+main_ns::T_Base* BaseOf(interface_kcom_ns::IDC_Unknown* model);
+// The GUI of the maker a model answers for `query` (GUID_ModelSettings or
+// GUID_ModelSpecifyGui); empty when the model offers none or it makes none.
+main_ns::T_GuiHolder ModelGui(interface_kcom_ns::IDC_Unknown* model, const interface_kcom_ns::IDC_GUID& query);
 
 // The records of the objects a model answers for its editor and its
 // run-time GUI, with what each makes; each kind of maker is a class of its
@@ -50,7 +66,7 @@ struct GadgetGuiMakerTag {
 struct TabItemEditorTag {
   static constexpr interface_kcom_ns::IDC_NamedGUID kRecord = {main_ns::kcom_ns::T_MakeGui::kId.guid,
                                                                "libspfgui:lib_ns::T_ImpSpfGuiTabItem_EditGui"};
-  static main_ns::T_Gui* Make(interface_kcom_ns::IDC_Unknown* model) { return NoGuiYet(model); }
+  static main_ns::T_Gui* Make(interface_kcom_ns::IDC_Unknown* model) { return MakeTabItemEditor(model); }
 };
 struct TabItemGuiMakerTag {
   static constexpr interface_kcom_ns::IDC_NamedGUID kRecord = {main_ns::kcom_ns::T_MakeGui::kId.guid,
@@ -60,7 +76,7 @@ struct TabItemGuiMakerTag {
 struct TabEditorTag {
   static constexpr interface_kcom_ns::IDC_NamedGUID kRecord = {main_ns::kcom_ns::T_MakeGui::kId.guid,
                                                                "libspfgui:lib_ns::T_ImpSpfGuiTab_EditGui"};
-  static main_ns::T_Gui* Make(interface_kcom_ns::IDC_Unknown* model) { return NoGuiYet(model); }
+  static main_ns::T_Gui* Make(interface_kcom_ns::IDC_Unknown* model) { return MakeTabEditor(model); }
 };
 struct TabGuiMakerTag {
   static constexpr interface_kcom_ns::IDC_NamedGUID kRecord = {main_ns::kcom_ns::T_MakeGui::kId.guid,

@@ -13,6 +13,7 @@ namespace {
 
 constexpr int kStoredSize = 256;
 constexpr int32_t kCaptionSizeFlags = 0x100;
+constexpr int32_t kCodePageUtf8 = 2;
 
 bool IsParameter(int id) { return id >= 1 && id <= kParameterCount; }
 
@@ -22,6 +23,7 @@ void SetUpList(intui_gui::IDC_ListBox &list,
   list.SetFont(intui_gui::FontPlain());
   list.Limits().pref_width_chars = 12;
   list.Limits().pref_height_lines = 12;
+  list.SetLimitFlags(intui_gui::kLimitMaxWidthUnbounded | intui_gui::kLimitMaxHeightUnbounded);
   list.SetListFlags(intui_gui::kListReportDoubleClick);
   list.SetNotifyCallback({notify, reinterpret_cast<uint64_t>(self)});
 }
@@ -44,9 +46,10 @@ T_GadgetEditor::T_GadgetEditor(interface_kcom_ns::IDC_Unknown *gadget,
   settings_.reset(Veltra_AllocIterator_tps(node_.get(), nullptr, "settings"));
 
   Phrasel_Context texts = ContextOf(LanguageContext::kGadgetEditGui);
-  level_label_.SetText(FetchLanguageText(texts, 0, "*unknown*"), 0);
-  shown_label_.SetText(FetchLanguageText(texts, 1, "*unknown*"), 0);
-  available_label_.SetText(FetchLanguageText(texts, 2, "*unknown*"), 0);
+  // Language texts come in UTF-8.
+  level_label_.SetText(FetchLanguageText(texts, 0, "*unknown*"), kCodePageUtf8);
+  shown_label_.SetText(FetchLanguageText(texts, 1, "*unknown*"), kCodePageUtf8);
+  available_label_.SetText(FetchLanguageText(texts, 2, "*unknown*"), kCodePageUtf8);
   level_.SetNotifyCallback({&OnLevelNotify, reinterpret_cast<uint64_t>(this)});
   SetUpList(available_, &OnAvailableNotify, this);
   SetUpList(shown_list_, &OnShownNotify, this);
@@ -57,6 +60,7 @@ T_GadgetEditor::T_GadgetEditor(interface_kcom_ns::IDC_Unknown *gadget,
   level_row_.AddChild(&level_);
   caption_row_.Layout().vertical = false;
   caption_row_.Layout().spacing = 16;
+  caption_row_.Layout().uniform = true;
   caption_row_.GroupState().size_flags = kCaptionSizeFlags;
   caption_row_.AddChild(&available_label_);
   caption_row_.AddChild(&shown_label_);

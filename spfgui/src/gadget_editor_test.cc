@@ -219,6 +219,21 @@ TEST_F(GadgetEditorTest, InAWindowTheListsStandSideBySideBelowTheLevel) {
   SendMessageA(GetParent(available), WM_COMMAND, MAKEWPARAM(id, LBN_DBLCLK), reinterpret_cast<LPARAM>(available));
   intui_gui::testing_support::Pump(&window);
   EXPECT_EQ(StoredAttr(), "transXY,adjustSize,scaleXY");
+
+  // The screenshot, read back by the system's imaging component: the
+  // caption's grey in its margin just above the available list.
+  const std::string path = std::string(GUI_TEST_RESULTS_DIR) + "spfgui_gadget_editor.png";
+  intui_gui::testing_support::PaintNow(&window);
+  intui_gui::testing_support::Capture shown;
+  ASSERT_TRUE(intui_gui::testing_support::SaveClientPng(window.GetHwnd(), path, &shown));
+  RECT list = ScreenRect(available);
+  POINT caption{list.left + 2, list.top - 2};
+  ScreenToClient(window.GetHwnd(), &caption);
+  const std::wstring wide_path(path.begin(), path.end());
+  COLORREF read = 0;
+  ASSERT_TRUE(intui_gui::testing_support::ReadPngPixel(wide_path.c_str(), caption.x, caption.y, &read));
+  EXPECT_EQ(read, shown.At(caption.x, caption.y));
+  EXPECT_EQ(read, RGB(160, 160, 160));
   window.RemoveChild(editor_->GetGuiInterface());
 }
 

@@ -20,31 +20,21 @@ using Ref = IDC_AutoSPtr<IDC_Unknown>;
 constexpr int32_t kCodePageSystem = 0;
 constexpr int32_t kCodePageUtf8 = 2;
 
+}  // namespace
+
 main_ns::T_Base* BaseOf(IDC_Unknown* model) {
   IDC_AutoSPtr<main_ns::kcom_ns::T_GetBase> source = kcom::QueryAs<main_ns::kcom_ns::T_GetBase>(model);
   return source ? source->GetBase() : nullptr;
 }
 
-// The run-time widget of a child model, through its GUI maker; null when
-// the child offers none.
-main_ns::T_GuiHolder ChildGui(IDC_Unknown* child) {
-  if (child == nullptr) return main_ns::T_GuiHolder();
+main_ns::T_GuiHolder ModelGui(IDC_Unknown* model, const interface_kcom_ns::IDC_GUID& query) {
+  if (model == nullptr) return main_ns::T_GuiHolder();
   IDC_Unknown* answer = nullptr;
-  if (child->QueryInterface(&kcom_ns::GUID_ModelSpecifyGui.guid, &answer) != 0 || answer == nullptr)
-    return main_ns::T_GuiHolder();
+  if (model->QueryInterface(&query, &answer) != 0 || answer == nullptr) return main_ns::T_GuiHolder();
   Ref maker_object(answer);
   IDC_AutoSPtr<main_ns::kcom_ns::T_MakeGui> maker = kcom::QueryAs<main_ns::kcom_ns::T_MakeGui>(answer);
   return main_ns::T_GuiHolder(maker ? maker->MakeGui() : nullptr);
 }
-
-template <class Fill>
-Ref Out(Fill fill) {
-  IDC_Unknown* out = nullptr;
-  fill(&out);
-  return Ref(out);
-}
-
-}  // namespace
 
 main_ns::T_Gui* MakeGadgetGui(IDC_Unknown* gadget) {
   main_ns::T_Base* base = BaseOf(gadget);
@@ -69,7 +59,7 @@ main_ns::T_Gui* MakeTabItemGui(IDC_Unknown* item) {
   if (!group) return nullptr;
   for (int32_t i = 0; i < count; ++i) {
     Ref gadget = Out([&](IDC_Unknown** out) { list->Get(static_cast<uint32_t>(i), out); });
-    main_ns::T_GuiHolder widget = ChildGui(gadget.Get());
+    main_ns::T_GuiHolder widget = ModelGui(gadget.Get(), kcom_ns::GUID_ModelSpecifyGui.guid);
     if (widget) group->AddChild(std::move(widget), 0);
   }
   return group.Take();
@@ -98,7 +88,7 @@ main_ns::T_Gui* MakeTabGui(IDC_Unknown* tab) {
     const bool titled = page && page->GetTitle(title, sizeof(title)) && title[0] != 0;
     const char* text = titled ? title : (count == 1 ? "" : "?");
     const int32_t code_page = titled ? kCodePageUtf8 : kCodePageSystem;
-    main_ns::T_GuiHolder widget = ChildGui(item.Get());
+    main_ns::T_GuiHolder widget = ModelGui(item.Get(), kcom_ns::GUID_ModelSpecifyGui.guid);
     if (!widget) continue;
     if (tabs->AddChild(std::move(widget), 0)) tabs->SetTextEx(text, -1, code_page);
   }

@@ -16,12 +16,6 @@ using interface_kcom_ns::IDC_Unknown;
 
 kcom::T_ClassLock g_lock;
 
-// The base the object knows through T_GetBase, or null.
-main_ns::T_Base* BaseOf(IDC_Unknown* object) {
-  IDC_AutoSPtr<main_ns::kcom_ns::T_GetBase> source = kcom::QueryAs<main_ns::kcom_ns::T_GetBase>(object);
-  return source ? source->GetBase() : nullptr;
-}
-
 class T_Tab : public kcom::TComponent<T_Tab, main_ns::kcom_ns::T_SpfGuiTab, main_ns::kcom_ns::T_GetBase,
                                       main_ns::kcom_ns::T_Bind, libkcom_ns::T_ReadGuid> {
  public:

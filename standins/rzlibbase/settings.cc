@@ -7,7 +7,9 @@
 
 #include <windows.h>
 
+#include <map>
 #include <string>
+#include <utility>
 
 #include "trace_format.h"
 #include "veltratandem/tandem_controls.h"
@@ -25,6 +27,8 @@ std::string SettingsFile() {
   const DWORD full_length = GetFullPathNameA(file, sizeof(full), full, nullptr);
   return (full_length > 0 && full_length < sizeof(full)) ? std::string(full) : std::string(file);
 }
+
+std::map<std::pair<int32_t, int32_t>, bool> g_capabilities;
 
 class Section final : public main_ns::T_SettingsSection {
  public:
@@ -63,3 +67,18 @@ RZLIBBASE_API IDC_AutoSPtr<T_SettingsSection> OpenSettingsSection(T_Base* base, 
 }
 
 }  // namespace main_ns
+
+namespace main_ns {
+
+RZLIBBASE_API bool QueryCapability(T_Base* base, int32_t what, int32_t detail) {
+  const auto it = g_capabilities.find({what, detail});
+  const bool answer = base != nullptr && (it == g_capabilities.end() || it->second);
+  VeltraTandem_Trace(Format("base.QueryCapability %d %d -> %d", what, detail, answer ? 1 : 0).c_str());
+  return answer;
+}
+
+}  // namespace main_ns
+
+extern "C" RZLIBBASE_API void RzLibBase_SetCapability(int32_t what, int32_t detail, int answer) {
+  g_capabilities[{what, detail}] = answer != 0;
+}

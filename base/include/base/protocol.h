@@ -92,6 +92,9 @@ void ProtocolSystemReport();
 // Opens the file when it is not open; the stream, or null when there is no
 // path or no folder takes the file.
 FILE* ProtocolOpenFile(T_Protocol* protocol);
+// Closes the file when it is open (the next message opens it again), so
+// that another reader sees it whole.
+void ProtocolCloseFile(T_Protocol* protocol);
 
 // Cuts the file at `path` when it has reached the size limit: it then keeps
 // the part from the last form feed that leaves at least the kept size behind

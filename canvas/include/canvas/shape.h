@@ -80,6 +80,9 @@ class T_Shape : public intui_msg::IDC_SimplePoolObject {
   // The common copy: both integers and a copy of every property. False
   // when a copy could not be made.
   bool CopyCommon(const T_Shape& source);
+  // Hands a new renderer of any kind the copies every renderer gets; an
+  // empty holder stays empty (logged).
+  T_Own<T_ShapeRenderer> SetUpRenderer(T_Own<T_ShapeRenderer> renderer);
   const T_GadRect* Box() const { return static_cast<const T_GadRect*>(props_[kBox].Get()); }
 
  private:

@@ -75,7 +75,8 @@ class T_Gui : public intui_gui::IDC_DefaultPoolObject {
   virtual void Finish();
   virtual void Cancel();
   virtual void Reserved32();
-  virtual void Reserved33();
+  // Opens a window now when its opening is pending (the progress window).
+  virtual void ShowNow();
   virtual bool Command(int32_t command);
   // The name under which LoadState and SaveState keep the gadget's state.
   virtual void SetStateName(const char* name);
@@ -100,6 +101,8 @@ class T_Gui : public intui_gui::IDC_DefaultPoolObject {
   void Hide() { Close(); }
   bool Wait() { return WasCancelled(); }
   bool IsFinished() { return GetState(); }
+  // An editor writes what it holds back to its model.
+  void Commit() { Finish(); }
 
   // GetGuiInterface that accepts a null gadget.
   static intui_gui::IDC_GuiInterface* GuiInterfaceOf(T_Gui* gadget) {

@@ -29,6 +29,14 @@ class T_SettingsSection {
 // or a name.
 RZLIBBASE_API IDC_AutoSPtr<T_SettingsSection> OpenSettingsSection(T_Base* base, const char* name);
 
+// The base's answer to a capability query (what, detail); the canvas preview
+// asks (2, 0) whether it may show video frames. False without a base.
+RZLIBBASE_API bool QueryCapability(T_Base* base, int32_t what, int32_t detail);
+
 }  // namespace main_ns
+
+// Test control: what QueryCapability answers for (what, detail) from now on
+// (every capability is there until a test says otherwise).
+extern "C" RZLIBBASE_API void RzLibBase_SetCapability(int32_t what, int32_t detail, int answer);
 
 #endif  // RZLIBBASE_SETTINGS_H_
