@@ -149,6 +149,8 @@ CANVASRENDERER_API void Rnd_SetTargetDescription(int32_t format, int32_t bytes_p
   g_description = T_TargetDescription{format, bytes_per_pixel, width, height};
 }
 
+CANVASRENDERER_API void Rnd_ReleaseGlobal() { g_log.Add("ReleaseGlobal"); }
+
 CANVASRENDERER_API int32_t Rnd_LiveTargets() { return g_live_targets; }
 
 CANVASRENDERER_API intptr_t Rnd_RaiseEvent(RndTarget* target, int32_t type, void* data) {

@@ -90,7 +90,8 @@ RZLIBBASE_API IDC_AutoSPtr<T_CmdHandle> Remove(T_Base* base, cmd_type type, T_Cm
 RZLIBBASE_API Veltra_Iterator MessageNode(T_Base* base) {
   if (base == nullptr) return nullptr;
   const std::string path = Format("rzlibbase-messages/m%d", S().next_message++);
-  Veltra_Iterator node = Veltra_AllocMakeDir_tpsi(nullptr, nullptr, path.c_str(), 1);
+  Veltra_MakeDirTree_tps(nullptr, nullptr, path.c_str());
+  Veltra_Iterator node = Veltra_AllocIterator_tps(nullptr, nullptr, path.c_str());
   Trace(Format("base.MessageNode -> %s", node != nullptr ? path.c_str() : "null"));
   if (node != nullptr) S().messages[node] = path;
   return node;

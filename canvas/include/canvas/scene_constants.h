@@ -3,6 +3,8 @@
 #ifndef CANVAS_SCENE_CONSTANTS_H_
 #define CANVAS_SCENE_CONSTANTS_H_
 
+#include <cstdint>
+
 namespace canvas_ns {
 
 // Turns an element's float depth into the integer layer of its visual in the
@@ -46,6 +48,41 @@ inline constexpr double kLabelMargin1 = 4.0;
 inline constexpr double kLabelMargin2 = 8.0;
 inline constexpr double kLabelMargin3 = 16.0;
 inline constexpr double kLabelCentring = -0.5;
+
+// --- The view's scroll area (what the view's clamp uses).
+// Horizontal and vertical allowance taken off the viewport before the
+// picture is centred in it.
+inline constexpr int32_t kViewCentreAllowanceX = 17;
+inline constexpr int32_t kViewCentreAllowanceY = 41;
+// Left and top inset of the scroll area around the content.
+inline constexpr int32_t kViewInsetX = 8;
+inline constexpr int32_t kViewInsetY = 20;
+// Added to the extent on every change, so that small growth needs none.
+inline constexpr int32_t kViewGrowthMargin = 50;
+// Added to the extent for the area of the scroll host (the preview's free
+// gadget), which must cover every scroll position.
+inline constexpr int32_t kScrollHostExtraX = 6160;
+inline constexpr int32_t kScrollHostExtraY = 6184;
+// The viewport assumed while no window is attached.
+inline constexpr int32_t kDetachedViewport = 2000;
+inline constexpr int32_t kInitialViewExtent = 16000;
+// Content bounds beyond this are cut: the scroll arithmetic is 32-bit.
+inline constexpr double kViewBoundsLimit = 1e9;
+
+// Scroll easing: each tick moves a shrinking edge at most
+// (acceleration x K1 + 1) x K2 pixels (left and top) or K3 times that (right
+// and bottom), and at most the fraction F of the remaining distance; after
+// about 127 ticks of acceleration a step is some 260 pixels.
+inline constexpr double kEaseK1 = 0.25;
+inline constexpr double kEaseK2 = 8.0;
+inline constexpr double kEaseK3 = 2.0;
+inline constexpr double kEaseFraction = 0.25;  // F, in (0, 1)
+// Changes of extent and origin up to T pixels are not applied. T is at least
+// the growth margin: after a change the extent is W + margin, and a smaller
+// T would report a change on every later call.
+inline constexpr int32_t kViewChangeThreshold = 64;
+static_assert(kViewChangeThreshold >= kViewGrowthMargin, "a settled view must stay settled");
+static_assert(kEaseFraction > 0.0 && kEaseFraction < 1.0, "easing approaches its goal");
 
 }  // namespace canvas_ns
 

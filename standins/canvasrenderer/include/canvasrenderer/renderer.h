@@ -95,6 +95,9 @@ CANVASRENDERER_API void Rnd_SetBlend(RndTarget* target, int32_t mode);
 CANVASRENDERER_API void Rnd_DrawImage(RndTarget* target, const RndImage* image, int32_t x, int32_t y,
                                       int32_t format);
 CANVASRENDERER_API void Rnd_DrawStrip(RndTarget* target, const RndVertex* vertices, int32_t count);
+// The library's global release: drops what it keeps for the process between
+// uses (no arguments; targets stay valid).
+CANVASRENDERER_API void Rnd_ReleaseGlobal();
 
 // --- test controls of the targets
 // What every target describes from now on: format word, bytes per pixel
