@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/registry.h"
+#include "gui/font.h"
 #include "setup_test_util.h"
 
 namespace setup_ns {
@@ -325,6 +326,52 @@ TEST_F(TextsTest, SourceCodePagesBecomeUtf8) {
     SelectLanguage(c.code);
     EXPECT_EQ(c.utf8, std::string(VariableText(c.id)));
   }
+}
+
+}  // namespace
+}  // namespace setup_ns
+
+namespace setup_ns {
+namespace {
+
+// The letters of a text as the toolkit's plain font draws them, one at a time.
+std::vector<COLORREF> DrawLetter(HDC dc, wchar_t letter) {
+  constexpr int kSize = 32;
+  RECT box{0, 0, kSize, kSize};
+  FillRect(dc, &box, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  TextOutW(dc, 2, 2, &letter, 1);
+  std::vector<COLORREF> pixels;
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) pixels.push_back(GetPixel(dc, x, y));
+  return pixels;
+}
+
+TEST_F(TextsTest, JapaneseChineseAndPolishLettersShowTheirGlyphs) {
+  // A font without the letters draws the same box (or question mark) for
+  // each: two different letters must give two different pictures.
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 32, 32);
+  HGDIOBJ old_bitmap = SelectObject(dc, bitmap);
+  HGDIOBJ old_font = SelectObject(dc, intui_gui::FontPlain()->GetFont());
+  for (LanguageCode code : {1003, 1004, 48}) {
+    SCOPED_TRACE(code);
+    SelectLanguage(code);
+    std::vector<wchar_t> letters;
+    for (int32_t id = 120; id <= 139 && letters.size() < 2; ++id) {
+      wchar_t wide[512] = {};
+      MultiByteToWideChar(CP_UTF8, 0, VariableText(id), -1, wide, 512);
+      for (const wchar_t* p = wide; *p != 0 && letters.size() < 2; ++p)
+        if (*p > 0x7F && (letters.empty() || letters[0] != *p)) letters.push_back(*p);
+    }
+    ASSERT_EQ(2u, letters.size());
+    EXPECT_NE(DrawLetter(dc, letters[0]), DrawLetter(dc, letters[1]));
+  }
+  SelectObject(dc, old_font);
+  SelectObject(dc, old_bitmap);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
 }
 
 }  // namespace
