@@ -11,6 +11,7 @@
 
 #include "base/registry.h"
 #include "gui/font.h"
+#include "setup_run.h"
 #include "setup_test_util.h"
 
 namespace setup_ns {
@@ -346,9 +347,10 @@ std::vector<COLORREF> DrawLetter(HDC dc, wchar_t letter) {
   return pixels;
 }
 
-TEST_F(TextsTest, JapaneseChineseAndPolishLettersShowTheirGlyphs) {
-  // A font without the letters draws the same box (or question mark) for
-  // each: two different letters must give two different pictures.
+// In a process of its own started by the test below: a font without the
+// letters draws the same box (or question mark) for each, so two different
+// letters must give two different pictures.
+void DrawLettersOfEachLanguage() {
   HDC screen = GetDC(nullptr);
   HDC dc = CreateCompatibleDC(screen);
   HBITMAP bitmap = CreateCompatibleBitmap(screen, 32, 32);
@@ -372,6 +374,40 @@ TEST_F(TextsTest, JapaneseChineseAndPolishLettersShowTheirGlyphs) {
   DeleteObject(bitmap);
   DeleteDC(dc);
   ReleaseDC(nullptr, screen);
+}
+
+// Wine's dialog fonts have no Japanese or Chinese letters and Wine does not
+// look for them elsewhere by itself; a machine links its dialog fonts to a
+// CJK font (here the system's WenQuanYi Micro Hei, package
+// fonts-wqy-microhei). The link is read when a process starts: the drawing
+// runs in a new process while the link stands, and the link goes afterwards
+// so that no other picture of the suite changes.
+TEST_F(TextsTest, JapaneseChineseAndPolishLettersShowTheirGlyphs) {
+  char child[8] = {};
+  if (GetEnvironmentVariableA("SETUP_GLYPH_CHILD", child, sizeof child) != 0) {
+    DrawLettersOfEachLanguage();
+    return;
+  }
+  const std::string reg = "C:\\windows\\system32\\reg.exe";
+  const std::string key = "\"HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontLink\\SystemLink\"";
+  std::vector<std::string> added;
+  for (const char* face : {"Tahoma", "MS Shell Dlg"}) {
+    const std::string value = std::string(" /v \"") + face + "\"";
+    if (RunProgram(reg, "query " + key + value, ".") == 0) continue;  // the machine's own link stays
+    ASSERT_EQ(0, RunProgram(reg, "add " + key + value + " /t REG_MULTI_SZ /d \"wqy-microhei.ttc,WenQuanYi Micro Hei\" /f", "."));
+    added.push_back(value);
+  }
+  char self[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, self, MAX_PATH);
+  char results[1024] = {};
+  const bool had_results = GetEnvironmentVariableA("GTEST_OUTPUT", results, sizeof results) != 0;
+  SetEnvironmentVariableA("GTEST_OUTPUT", nullptr);  // the child must not replace this run's results
+  SetEnvironmentVariableA("SETUP_GLYPH_CHILD", "1");
+  const int code = RunProgram(self, "--gtest_filter=TextsTest.JapaneseChineseAndPolishLettersShowTheirGlyphs", ".");
+  SetEnvironmentVariableA("SETUP_GLYPH_CHILD", nullptr);
+  if (had_results) SetEnvironmentVariableA("GTEST_OUTPUT", results);
+  for (const std::string& value : added) RunProgram(reg, "delete " + key + value + " /f", ".");
+  EXPECT_EQ(0, code) << "the letters drew as boxes";
 }
 
 }  // namespace
