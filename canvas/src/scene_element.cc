@@ -33,6 +33,19 @@ T_SceneElement::T_SceneElement(const T_DrawingState* state, int record_count)
 
 T_SceneElement::~T_SceneElement() { Unrealize(); }
 
+void T_SceneElement::ReadHitInfo(uint64_t* three_words) {
+  if (three_words == nullptr) return;
+  const double where[3] = {transform_[12], transform_[13], transform_[14]};
+  std::memcpy(three_words, where, sizeof where);
+}
+
+bool T_SceneElement::CursorRequest(int32_t* kind, float* priority) {
+  if (cursor_kind_ == 0) return false;
+  if (kind != nullptr) *kind = cursor_kind_;
+  if (priority != nullptr) *priority = cursor_priority_;
+  return true;
+}
+
 void T_SceneElement::SetDefaultRecords(const T_AppearanceRecord* defaults, int count) {
   for (int i = 0; i < count && i < kMaxRecords; ++i) {
     const int32_t style = records_[i].style;

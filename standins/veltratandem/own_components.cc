@@ -32,12 +32,6 @@ using standin_trace::Format;
 
 volatile LONG g_live = 0;
 
-// Counts the object among the live components for its lifetime.
-struct LiveCount {
-  LiveCount() { InterlockedIncrement(&g_live); }
-  ~LiveCount() { InterlockedDecrement(&g_live); }
-};
-
 kcom::T_ClassLock g_lock;
 
 // Writes straight through to the node and records each in the trace.
@@ -277,7 +271,11 @@ std::string GuidText(const IDC_GUID& guid) {
   return text;
 }
 
+LiveCount::LiveCount() { InterlockedIncrement(&g_live); }
+LiveCount::~LiveCount() { InterlockedDecrement(&g_live); }
+
 bool MakeOwn(const IDC_GUID& guid, IDC_Unknown** out, IDC_Unknown*) {
+  if (MakeDragDrop(guid, out)) return true;
   if (!interface_kcom_ns::IsEqualGuid(guid, libkcom_ns::GUID_VeltraItcContainer.guid)) return false;
   T_ListContainer* container = T_ListContainer::MakeObject();
   *out = container != nullptr ? container->Unknown() : nullptr;

@@ -19,6 +19,16 @@ class IDC_HitObject : public IDC_Unknown {
   virtual void ReadHitInfo(uint64_t* three_words) = 0;
   // Called by ForEachHit with the item's first word.
   virtual void ForHitItem(uint64_t first_word) = 0;
+  // What the interaction controller tells a hit part: the pointer is over
+  // it, dragged data is over it.
+  virtual void SetHovered(bool) {}
+  virtual void SetDropMark(bool) {}
+  // The pointer shape the part asks for while hovered (a cursor kind) and
+  // its priority among overlapping parts; false when it asks for none.
+  virtual bool CursorRequest(int32_t* kind, float* priority) {
+    (void)kind, (void)priority;
+    return false;
+  }
 };
 
 struct T_ElementSetItem {

@@ -84,6 +84,35 @@ inline constexpr int32_t kViewChangeThreshold = 64;
 static_assert(kViewChangeThreshold >= kViewGrowthMargin, "a settled view must stay settled");
 static_assert(kEaseFraction > 0.0 && kEaseFraction < 1.0, "easing approaches its goal");
 
+// The interaction controller's hit test: the query starts its depth range
+// at (lowest, highest) and the collection widens it. Above the depth limit
+// only the first item within the band above the deepest hit stays, so a
+// part raised on purpose (a handle over its element) is served alone.
+inline constexpr float kHitQueryLowest = 1.0e30f;
+inline constexpr float kHitQueryHighest = 0.0f;
+inline constexpr float kHitDepthLimit = 1000.0f;  // C
+inline constexpr float kHitDepthBand = 1.0f;      // E
+// A press waits this long (seconds) before moves drag: a click with a
+// shaking hand stays a click.
+inline constexpr double kDragDelay = 0.2;
+// The report timer (focus and focus reports) fires on the next tick.
+inline constexpr double kReportDelay = 0.02;
+// Pointer shapes: pixels scrolled into view around the pointer while
+// dragging (a square of twice the reach).
+inline constexpr int32_t kDragScrollReach = 24;
+
+// Scroll easing of the canvas gadget (seconds): the easing tick (I1), the
+// animation tick (I2), the acceleration tick (I3) and the delay after the
+// last input before acceleration starts (D).
+inline constexpr double kEasingTickInterval = 0.1;        // I1
+inline constexpr double kAnimationTickInterval = 0.05;    // I2
+inline constexpr double kAccelerationTickInterval = 0.03;  // I3
+inline constexpr double kEasingDelay = 0.5;               // D
+// The acceleration step count stops here; the view is passed one less.
+inline constexpr int32_t kAccelerationLimit = 128;
+// Animation ticks that rest after typing or before a drag-and-drop.
+inline constexpr int8_t kAnimationRest = 10;
+
 }  // namespace canvas_ns
 
 #endif  // CANVAS_SCENE_CONSTANTS_H_

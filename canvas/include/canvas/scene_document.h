@@ -31,7 +31,9 @@ void SetElementMakers(const T_ElementMakers* makers);
 
 enum T_CreationKind : int32_t { kCreateBorrowedHandle = 1, kCreateOwnedHandle = 2, kCreateText = 3 };
 
-class T_SceneDocument : public kcom::TComponent<T_SceneDocument, IDC_GroupChild> {
+// As the element of an element set, the document is what the interaction
+// controller offers its events to: its listeners answer for its elements.
+class T_SceneDocument : public kcom::TComponent<T_SceneDocument, IDC_GroupChild, IDC_CanvasEventTarget> {
  public:
   static constexpr int kRuleEntries = 10;
   static constexpr int8_t kModeCountdown = 8;
@@ -95,6 +97,8 @@ class T_SceneDocument : public kcom::TComponent<T_SceneDocument, IDC_GroupChild>
   virtual float GetElementDepth(int32_t id);
   virtual bool HasElement(int32_t id);
   virtual int32_t DispatchEvent(T_CanvasEvent* event);
+  int32_t HandleCanvasEvent(T_CanvasEvent* event) override { return DispatchEvent(event); }
+  IDC_CanvasEventTarget* AsEventTarget() { return this; }
   virtual bool IsChanged() { return changed_; }
   virtual bool IsRealised() { return realised_; }
   virtual void InvalidateAll();
@@ -139,7 +143,7 @@ class T_SceneDocument : public kcom::TComponent<T_SceneDocument, IDC_GroupChild>
   int8_t Countdown() const { return countdown_; }
 
  private:
-  friend class kcom::TComponent<T_SceneDocument, IDC_GroupChild>;
+  friend class kcom::TComponent<T_SceneDocument, IDC_GroupChild, IDC_CanvasEventTarget>;
   struct Node {
     Node* next;
     Node* previous;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "canvas/element_set.h"
 #include "canvas/gadget.h"
 #include "canvas/matrix4.h"
 #include "canvas/scene_constants.h"
@@ -52,7 +53,10 @@ class IDC_SceneElement : public IDC_Unknown {
       {0x6c1e07a5, 0x51d3, 0x4b0e, {0x9a, 0x47, 0x20, 0x8f, 0x3c, 0x61, 0xd5, 0x05}}, "canvas_ns::IDC_SceneElement"};
 };
 
-class T_SceneElement : public kcom::TComponent<T_SceneElement, IDC_SceneElement> {
+// An element is also the hit part that a hit test leaves in an element set:
+// its depth, its position as hit information, and the hover, drop and
+// cursor state that the interaction controller keeps on it.
+class T_SceneElement : public kcom::TComponent<T_SceneElement, IDC_SceneElement, IDC_HitObject> {
  public:
   static constexpr int kMaxRecords = 5;
 
@@ -102,6 +106,20 @@ class T_SceneElement : public kcom::TComponent<T_SceneElement, IDC_SceneElement>
   virtual T_Own<T_Shape> MakeShape(IDC_GadgetHost* host);
   virtual T_Own<T_GadRect> ShapeRect() { return T_GadRect::CreateEmptyRect(); }
 
+  // --- as a hit part
+  float HitDepth() override { return depth_; }
+  // The element's translation (x, y, z) as three doubles.
+  void ReadHitInfo(uint64_t* three_words) override;
+  void ForHitItem(uint64_t) override {}
+  void SetHovered(bool hovered) override { hovered_ = hovered; }
+  void SetDropMark(bool mark) override { drop_mark_ = mark; }
+  bool CursorRequest(int32_t* kind, float* priority) override;
+  // Kind 0: the element asks for no cursor.
+  void SetCursorRequest(int32_t kind, float priority) { cursor_kind_ = kind, cursor_priority_ = priority; }
+  bool IsHovered() const { return hovered_; }
+  bool HasDropMark() const { return drop_mark_; }
+  IDC_HitObject* AsHitPart() { return this; }
+
   int32_t Id() const { return id_; }
   const double* Transform() const { return transform_; }
   T_Gadget* Visual() const { return visual_.Get(); }
@@ -149,6 +167,10 @@ class T_SceneElement : public kcom::TComponent<T_SceneElement, IDC_SceneElement>
   T_Own<T_Gadget> visual_;
   const T_ElementHost* host_ = nullptr;
   const T_ViewContext* context_ = nullptr;
+  bool hovered_ = false;
+  bool drop_mark_ = false;
+  int32_t cursor_kind_ = 0;
+  float cursor_priority_ = 0.0f;
 
  private:
   template <class F>
