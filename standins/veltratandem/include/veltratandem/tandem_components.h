@@ -32,6 +32,10 @@ extern "C" void VeltraTandem_SetComponentLibraries(const char* names);
 // "undo.Write32Bit <text> <value> -> <answer>" (WriteFloat, WriteCString).
 // Each can be made to fail ("undo.Write32Bit").
 extern "C" interface_kcom_ns::IDC_Unknown* VeltraTandem_NewUndoRecord(void);
+// A creation context for a component made at the caller's place: it offers
+// canvas_editor_ns::IDC_CreationPlace and yields copies of `place` (the
+// context keeps a copy of its own; null gives a context without a place).
+extern "C" interface_kcom_ns::IDC_Unknown* VeltraTandem_NewCreationContext(Veltra_Iterator place);
 // How many of the companion's own components are alive.
 extern "C" int VeltraTandem_LiveComponents(void);
 
