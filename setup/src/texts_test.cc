@@ -335,27 +335,38 @@ TEST_F(TextsTest, SourceCodePagesBecomeUtf8) {
 namespace setup_ns {
 namespace {
 
-// The letters of a text as the toolkit's plain font draws them, one at a time.
-std::vector<COLORREF> DrawLetter(HDC dc, wchar_t letter) {
+// One letter as `font` draws it, black on white.
+std::vector<COLORREF> DrawLetter(HDC dc, HFONT font, wchar_t letter) {
   constexpr int kSize = 32;
   RECT box{0, 0, kSize, kSize};
   FillRect(dc, &box, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  HGDIOBJ old_font = SelectObject(dc, font);
+  SetTextColor(dc, RGB(0, 0, 0));
+  SetBkMode(dc, TRANSPARENT);
   TextOutW(dc, 2, 2, &letter, 1);
+  SelectObject(dc, old_font);
   std::vector<COLORREF> pixels;
   for (int y = 0; y < kSize; ++y)
     for (int x = 0; x < kSize; ++x) pixels.push_back(GetPixel(dc, x, y));
   return pixels;
 }
 
-// In a process of its own started by the test below: a font without the
-// letters draws the same box (or question mark) for each, so two different
-// letters must give two different pictures.
-void DrawLettersOfEachLanguage() {
+bool Blank(const std::vector<COLORREF>& pixels) {
+  for (COLORREF pixel : pixels)
+    if (pixel != RGB(255, 255, 255)) return false;
+  return true;
+}
+
+// The wizard pages draw their texts with the toolkit's plain and bold fonts.
+// A font without a language's letters draws the same box (or question mark,
+// or nothing) for each, so two different letters of the texts must give two
+// different, non-blank pictures. Wine's dialog fonts hold no Japanese or
+// Chinese letters: this passes only where the prefix links them to a CJK font.
+TEST_F(TextsTest, JapaneseChineseAndPolishLettersShowTheirGlyphs) {
   HDC screen = GetDC(nullptr);
   HDC dc = CreateCompatibleDC(screen);
   HBITMAP bitmap = CreateCompatibleBitmap(screen, 32, 32);
   HGDIOBJ old_bitmap = SelectObject(dc, bitmap);
-  HGDIOBJ old_font = SelectObject(dc, intui_gui::FontPlain()->GetFont());
   for (LanguageCode code : {1003, 1004, 48}) {
     SCOPED_TRACE(code);
     SelectLanguage(code);
@@ -367,47 +378,18 @@ void DrawLettersOfEachLanguage() {
         if (*p > 0x7F && (letters.empty() || letters[0] != *p)) letters.push_back(*p);
     }
     ASSERT_EQ(2u, letters.size());
-    EXPECT_NE(DrawLetter(dc, letters[0]), DrawLetter(dc, letters[1]));
+    for (intui_gui::IDC_NativeFont* font : {intui_gui::FontPlain(), intui_gui::FontBold()}) {
+      const std::vector<COLORREF> first = DrawLetter(dc, font->GetFont(), letters[0]);
+      const std::vector<COLORREF> second = DrawLetter(dc, font->GetFont(), letters[1]);
+      EXPECT_FALSE(Blank(first)) << "nothing drawn for U+" << std::hex << static_cast<int>(letters[0]);
+      EXPECT_NE(first, second) << "one picture for U+" << std::hex << static_cast<int>(letters[0]) << " and U+"
+                               << static_cast<int>(letters[1]);
+    }
   }
-  SelectObject(dc, old_font);
   SelectObject(dc, old_bitmap);
   DeleteObject(bitmap);
   DeleteDC(dc);
   ReleaseDC(nullptr, screen);
-}
-
-// Wine's dialog fonts have no Japanese or Chinese letters and Wine does not
-// look for them elsewhere by itself; a machine links its dialog fonts to a
-// CJK font (here the system's WenQuanYi Micro Hei, package
-// fonts-wqy-microhei). The link is read when a process starts: the drawing
-// runs in a new process while the link stands, and the link goes afterwards
-// so that no other picture of the suite changes.
-TEST_F(TextsTest, JapaneseChineseAndPolishLettersShowTheirGlyphs) {
-  char child[8] = {};
-  if (GetEnvironmentVariableA("SETUP_GLYPH_CHILD", child, sizeof child) != 0) {
-    DrawLettersOfEachLanguage();
-    return;
-  }
-  const std::string reg = "C:\\windows\\system32\\reg.exe";
-  const std::string key = "\"HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontLink\\SystemLink\"";
-  std::vector<std::string> added;
-  for (const char* face : {"Tahoma", "MS Shell Dlg"}) {
-    const std::string value = std::string(" /v \"") + face + "\"";
-    if (RunProgram(reg, "query " + key + value, ".") == 0) continue;  // the machine's own link stays
-    ASSERT_EQ(0, RunProgram(reg, "add " + key + value + " /t REG_MULTI_SZ /d \"wqy-microhei.ttc,WenQuanYi Micro Hei\" /f", "."));
-    added.push_back(value);
-  }
-  char self[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, self, MAX_PATH);
-  char results[1024] = {};
-  const bool had_results = GetEnvironmentVariableA("GTEST_OUTPUT", results, sizeof results) != 0;
-  SetEnvironmentVariableA("GTEST_OUTPUT", nullptr);  // the child must not replace this run's results
-  SetEnvironmentVariableA("SETUP_GLYPH_CHILD", "1");
-  const int code = RunProgram(self, "--gtest_filter=TextsTest.JapaneseChineseAndPolishLettersShowTheirGlyphs", ".");
-  SetEnvironmentVariableA("SETUP_GLYPH_CHILD", nullptr);
-  if (had_results) SetEnvironmentVariableA("GTEST_OUTPUT", results);
-  for (const std::string& value : added) RunProgram(reg, "delete " + key + value + " /f", ".");
-  EXPECT_EQ(0, code) << "the letters drew as boxes";
 }
 
 }  // namespace
