@@ -87,6 +87,10 @@ class WizardHostTest : public HostTest {
   void PrepareInstall(const std::vector<const char*>& fixtures, const char* switches) {
     MakeSourceFolder();
     for (const char* name : fixtures) ImportFixture(name);
+    StoreInstallVariables(switches);
+  }
+  void StoreInstallVariables(const char* switches) {
+    ResetSwitches();
     SetDefaultVariables();
     SetVariableText(kVarSrcAppPath, tree_.Path("current").c_str(), kCodePageSystem);
     ReadArgsAndCommandLine(switches);
@@ -306,6 +310,50 @@ void WizardHostTest::Walk(const std::vector<const char*>& fixtures, const char* 
     ASSERT_TRUE(ReadPicture(shot, &shown)) << shot;
     EXPECT_GT(SideBluePixels(shown), 100 * 300 / 2) << shot;
   }
+}
+
+// Every language of the setup walks the install pages in its own texts over
+// one editor's fixture: the driver finds each page by the language's own
+// button text (from a steps file: the command line's code page cannot carry
+// Japanese) and saves it as "wizard_<language>_<page>.png".
+TEST_F(WizardHostTest, EveryLanguageWalksItsPagesAndSavesThem) {
+  constexpr LanguageCode kCodes[] = {44, 49, 33, 39, 34, 31, 351, 1003, 1004, 48};
+  constexpr int32_t kNext = 134, kAccept = 139, kCompleteQuit = 202;
+  PrepareInstall({"premiere"}, "PREMIERE");
+  ScanHosts(*app_);
+  ASSERT_LT(0, HostCount()) << Protocol();
+  const std::string editor = HostRecordAt(0)->title;  // the editor's own name in every language
+  for (LanguageCode code : kCodes) {
+    const std::string language = LanguageName(code);
+    SCOPED_TRACE(language);
+    StoreInstallVariables(("PREMIERE LAGID " + std::to_string(code)).c_str());
+    const auto text = [](int32_t id) { return Text(ExpandVariables(VariableText(id))); };
+    if (code != 44) ASSERT_NE("Next >>", text(kNext)) << "the texts are English";
+    const auto shot = [&](const char* page) { return ResultPath(("wizard_" + language + "_" + page + ".png").c_str()); };
+    const std::vector<std::string> steps = {
+        "wait:" + text(kNext),         "png:" + shot("welcome"),  "press:" + text(kNext),
+        "wait:" + text(kAccept),       "png:" + shot("licence"),  "press:" + text(kAccept),
+        "wait:" + editor,              "png:" + shot("plugins"),  "press:" + text(kNext),
+        "wait:" + text(kCompleteQuit), "png:" + shot("finish"),   "press:" + text(kCompleteQuit)};
+    std::string lines;
+    for (const std::string& step : steps) lines += step + "\n";
+    tree_.Write("steps-" + language + ".txt", lines);
+    ResetWizardState();
+    SetPageFactory(&CreateWizardPage);
+    Mark();
+    WizardDriver driver(kAnyWizardCaption, {"@" + tree_.Path("steps-" + language + ".txt")});
+    StartWizard(*app_, PGID_WelcomeInstall);
+    ASSERT_EQ(0, driver.Wait()) << Since();
+    for (const char* line : {"View Page #1\n", "View Page #8\n", "View Page #13\n", "View Page #5\n"})
+      EXPECT_NE(std::string::npos, Since().find(line)) << line;
+    // Each picture is of the wizard window, with its side picture.
+    for (const char* page : {"welcome", "licence", "plugins", "finish"}) {
+      Picture shown;
+      ASSERT_TRUE(ReadPicture(shot(page), &shown)) << shot(page);
+      EXPECT_GT(SideBluePixels(shown), 100 * 300 / 2) << shot(page);
+    }
+  }
+  ResetSwitches();
 }
 
 // Movie Maker, listed last, takes its family of extra jobs with it.
