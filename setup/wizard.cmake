@@ -7,6 +7,7 @@ target_sources(setup_core PRIVATE
   src/wizard.cc
   src/wizard_factory.cc
   src/wizard_pages.cc
+  src/wizard_plugin_page.cc
   src/wizard_window.cc)
 target_link_libraries(setup_core PUBLIC comctl32)
 
@@ -15,8 +16,11 @@ add_executable(setup_wizard_tests
   src/process_page_test.cc
   src/wizard_test.cc
   src/wizard_pages_test.cc
+  src/wizard_plugin_page_test.cc
   src/wizard_factory_test.cc
   src/wizard_run_test.cc
+  src/wizard_hosts_test.cc
+  src/host_test_util.cc
   src/setup_wizard_tests.rc)
 # The side picture comes from the program's resource folder.
 target_include_directories(setup_wizard_tests PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/app)
@@ -25,11 +29,14 @@ target_compile_definitions(setup_wizard_tests PRIVATE
   "SETUP_WINDOW_DRIVER_PATH=\"$<TARGET_FILE:setup_window_driver>\""
   "SETUP_URL_RECORDER_PATH=\"Z:$<TARGET_FILE:url_recorder>\""
   "SETUP_PROCESS_RECORDER_PATH=\"Z:$<TARGET_FILE:process_recorder>\""
+  "SETUP_HOST_FIXTURES_DIR=\"Z:${CMAKE_CURRENT_SOURCE_DIR}/testing/hosts/\""
+  "SETUP_COM_SERVER_PATH=\"Z:$<TARGET_FILE:setup_com_server>\""
   "SETUP_TEST_RESULTS_DIR=\"Z:${CMAKE_BINARY_DIR}/test-results/\"")
+
 # The support mail goes to the recording "MAPI32.DLL" placed beside it.
 add_custom_command(TARGET setup_wizard_tests POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:standin_mapi32> $<TARGET_FILE_DIR:setup_wizard_tests>/mapi32.dll)
-add_dependencies(setup_wizard_tests setup_window_driver url_recorder process_recorder standin_mapi32)
+add_dependencies(setup_wizard_tests setup_window_driver url_recorder process_recorder standin_mapi32 setup_com_server)
 base_add_wine_test(setup_wizard setup_wizard_tests UNMANAGED_WINDOWS ENVIRONMENT "WINEDLLOVERRIDES=mapi32=n")
 # The wizard's runs write HKCU "Software\Korval" and own the display.
 set_tests_properties(setup_wizard PROPERTIES TIMEOUT 180 RESOURCE_LOCK "korval_registry;display")

@@ -6,10 +6,12 @@
 #include "base/version.h"
 #include "setup/arguments.h"
 #include "setup/destination_page.h"
+#include "setup/hosts.h"
 #include "setup/process_page.h"
 #include "setup/variables.h"
 #include "setup/wizard.h"
 #include "setup/wizard_pages.h"
+#include "setup/wizard_plugin_page.h"
 
 namespace setup_ns {
 
@@ -29,6 +31,8 @@ constexpr int32_t kTextFinishExtra = 202;
 constexpr int32_t kTextMissingTitle = 166;
 constexpr int32_t kTextMissingUpdate = 167;
 constexpr int32_t kTextMissingExtraPack = 203;
+constexpr int32_t kTextPluginsTitle = 168;
+constexpr int32_t kTextPluginsText = 169;
 constexpr char kInstalledVersionFile[] = "%k19\\korvalver0x1.dll";
 
 main_ns::T_GuiHolder MissingInstallationPage(SetupApplication& app, int32_t body_id) {
@@ -117,6 +121,9 @@ main_ns::T_GuiHolder CreateWizardPage(SetupApplication& app, int32_t page_id) {
     case PGID_ProcessExtraPack:
       if (mode != kModeUninstall && !InstalledVersionSuffices()) return MissingForUpdate(app);
       return ProcessingPage(app, mode);
+    case PGID_Plugins:
+      // The host scan runs with the first list; later lists reuse it.
+      return main_ns::NewPluginPage(&app, MakeHostList(app), kTextPluginsTitle, kTextPluginsText);
     case PGID_MissingForUpdate:
       return MissingForUpdate(app);
     case PGID_MissingForExtraPack:

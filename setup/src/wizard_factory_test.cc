@@ -59,6 +59,8 @@ TEST_F(FactoryTest, EachIdGivesItsPage) {
       {4, 16, kOverview, 166, -1, "Missing installation for extra-pack\n"},
       // No folder known outside install mode: the missing installation.
       {3, 9, kOverview, 166, -1, "Missing installation for update\n"},
+      // No host editor found: no plug-in page.
+      {1, 13, kNone, 0, 0, nullptr},
       {1, 14, kNone, 0, 0, nullptr},
       {1, 23, kNone, 0, 0, nullptr},
       {1, 24, kNone, 0, 0, nullptr},
