@@ -2,6 +2,8 @@
 # pages, and their test program (windows on the display, driven from outside
 # by the window driver).
 target_sources(setup_core PRIVATE
+  src/destination_page.cc
+  src/process_page.cc
   src/wizard.cc
   src/wizard_factory.cc
   src/wizard_pages.cc
@@ -10,6 +12,8 @@ target_sources(setup_core PRIVATE
 target_link_libraries(setup_core PUBLIC comctl32)
 
 add_executable(setup_wizard_tests
+  src/destination_page_test.cc
+  src/process_page_test.cc
   src/wizard_test.cc
   src/wizard_pages_test.cc
   src/wizard_plugin_page_test.cc

@@ -1,5 +1,6 @@
 #include "setup/destination.h"
 
+#include <cctype>
 #include <string>
 
 #include "base/drivelist.h"
@@ -12,6 +13,18 @@ namespace setup_ns {
 namespace {
 
 const char* TextOf(const T_String& text) { return string_text(text) != nullptr ? string_text(text) : ""; }
+
+bool SystemDriveLookup(const char* root, T_DriveInfo* info) {
+  ListingPtr<T_DriveList> drives(T_DriveList::Create());
+  if (!drives) return false;
+  drives->Fill(DRIVETYPE_FIXED | DRIVETYPE_REMOTE);
+  return drives->FindRoot(root, info, 0) != nullptr;
+}
+
+InstallDriveLookup& Lookup() {
+  static InstallDriveLookup lookup = &SystemDriveLookup;
+  return lookup;
+}
 
 }  // namespace
 
@@ -40,16 +53,29 @@ bool ChooseSilentDestination(SetupApplication& app) {
   if (given != nullptr && *given != '\0') return true;
   const T_String program_files = GetProgramFilesFolder();
   if (!IDL_FileExists(TextOf(program_files))) return false;
-  ListingPtr<T_DriveList> drives(T_DriveList::Create());
-  if (!drives) return false;
-  drives->Fill(DRIVETYPE_FIXED | DRIVETYPE_REMOTE);
   T_DriveInfo drive = {};
   drive.size = sizeof(drive);
-  if (drives->FindRoot(TextOf(program_files), &drive, 0) == nullptr) return false;
-  const uint64_t required = static_cast<uint64_t>(static_cast<uint32_t>(VariableNumber(kVarDstAppSize)));
-  if (drive.freeBytes < required) return false;
+  if (!FindInstallDrive(InstallDriveRoot(TextOf(program_files)).c_str(), &drive)) return false;
+  if (drive.freeBytes < RequiredInstallBytes()) return false;
   const T_String destination = DefaultDestination(app);
   return SetDestination(app, TextOf(destination));
+}
+
+uint64_t RequiredInstallBytes() {
+  return static_cast<uint64_t>(static_cast<uint32_t>(VariableNumber(kVarDstAppSize)));
+}
+
+std::string InstallDriveRoot(const char* path) {
+  if (path == nullptr || !isalpha(static_cast<unsigned char>(path[0])) || path[1] != ':') return "";
+  return std::string(path, 2) + "\\";
+}
+
+bool FindInstallDrive(const char* root, T_DriveInfo* info) {
+  return root != nullptr && *root != '\0' && Lookup()(root, info);
+}
+
+void OverrideInstallDriveLookup(InstallDriveLookup lookup) {
+  Lookup() = lookup != nullptr ? lookup : &SystemDriveLookup;
 }
 
 }  // namespace setup_ns

@@ -5,7 +5,9 @@
 #include "base/protocol.h"
 #include "base/version.h"
 #include "setup/arguments.h"
+#include "setup/destination_page.h"
 #include "setup/hosts.h"
+#include "setup/process_page.h"
 #include "setup/variables.h"
 #include "setup/wizard.h"
 #include "setup/wizard_pages.h"
@@ -58,11 +60,12 @@ main_ns::T_GuiHolder FinishPage(SetupApplication& app, int32_t mode) {
   return page;
 }
 
-// The processing page of the mode; made by the processing part of the
-// wizard, which has none to give yet.
-main_ns::T_GuiHolder ProcessingPage(SetupApplication&, int32_t) { return {}; }
-// The destination page (install mode); likewise.
-main_ns::T_GuiHolder DestinationPage(SetupApplication&) { return {}; }
+// The processing page of the mode: its title, text and Next button's text.
+main_ns::T_GuiHolder ProcessingPage(SetupApplication& app, int32_t mode) {
+  return main_ns::NewProcessingPage(&app, GetVariable(PageTextId(kRowProcessTitle, mode)),
+                                    GetVariable(PageTextId(kRowProcessText, mode)),
+                                    GetVariable(PageTextId(kRowProcessThirdText, mode)));
+}
 
 }  // namespace
 
@@ -107,7 +110,7 @@ main_ns::T_GuiHolder CreateWizardPage(SetupApplication& app, int32_t page_id) {
     case PGID_LicenseAgreement:
       return main_ns::NewLicenseAgreementPage(&app);
     case PGID_Destination: {
-      if (mode == kModeInstall) return DestinationPage(app);
+      if (mode == kModeInstall) return main_ns::NewDestinationPage(&app);
       const char* folder = VariableText(kVarDstEnterAppPath);
       if (folder != nullptr && *folder != '\0') return {};
       return MissingForUpdate(app);

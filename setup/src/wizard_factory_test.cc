@@ -5,6 +5,8 @@
 #include <string>
 
 #include "setup/arguments.h"
+#include "setup/destination_page.h"
+#include "setup/process_page.h"
 #include "setup/variables.h"
 #include "setup/wizard_pages.h"
 #include "wizard_test_util.h"
@@ -23,7 +25,7 @@ class FactoryTest : public WizardTest {
 };
 
 TEST_F(FactoryTest, EachIdGivesItsPage) {
-  enum Kind { kNone, kInfo, kOverview, kPanel, kLicence };
+  enum Kind { kNone, kInfo, kOverview, kPanel, kLicence, kDestination, kProcess };
   struct Case {
     int32_t mode;
     int32_t id;
@@ -44,6 +46,13 @@ TEST_F(FactoryTest, EachIdGivesItsPage) {
       {2, 6, kInfo, 22, -1, nullptr},
       {4, 20, kInfo, 66, -1, nullptr},
       {1, 8, kLicence, 0, 0, nullptr},
+      {1, 9, kDestination, 0, 0, nullptr},
+      // The processing pages' title follows the mode, not the id.
+      {1, 10, kProcess, 35, 0, nullptr},
+      {2, 11, kProcess, 38, 0, nullptr},
+      {3, 12, kProcess, 41, 0, nullptr},
+      {4, 21, kProcess, 68, 0, nullptr},
+      {3, 10, kProcess, 41, 0, nullptr},
       {3, 17, kInfo, 28, 15, nullptr},
       {4, 18, kInfo, 64, 16, nullptr},
       {1, 15, kOverview, 166, -1, "Missing installation for update\n"},
@@ -74,6 +83,16 @@ TEST_F(FactoryTest, EachIdGivesItsPage) {
       case kLicence:
         EXPECT_NE(nullptr, dynamic_cast<T_LicenseAgreementPage*>(page.Get())) << what;
         break;
+      case kDestination:
+        EXPECT_NE(nullptr, dynamic_cast<main_ns::T_DestinationPage*>(page.Get())) << what;
+        break;
+      case kProcess: {
+        auto* process = dynamic_cast<main_ns::T_ProcessPage*>(page.Get());
+        ASSERT_NE(nullptr, process) << what;
+        EXPECT_EQ(TextOfVariable(c.title), process->Title()) << what;
+        EXPECT_EQ(TextOfVariable(c.title + 1), process->Text()) << what;
+        break;
+      }
       case kInfo: {
         auto* info = dynamic_cast<T_InfoPage*>(page.Get());
         ASSERT_NE(nullptr, info) << what;
@@ -183,9 +202,9 @@ TEST_F(FactoryTest, VersionTestBeforeTheProcessingPages) {
     main_ns::T_GuiHolder page = CreateWizardPage(*app_, c.id);
     const std::string what = std::string("mode ") + std::to_string(c.mode) + " needs " + c.required + " has " +
                              (c.installed != nullptr ? c.installed : "none");
-    // The processing pages themselves are not made here: a passed test
-    // gives nothing.
+    // A passed test gives the processing page.
     EXPECT_EQ(c.wrong, dynamic_cast<T_JobOverviewPage*>(page.Get()) != nullptr) << what;
+    EXPECT_EQ(!c.wrong, dynamic_cast<main_ns::T_ProcessPage*>(page.Get()) != nullptr) << what;
     if (c.line != nullptr) {
       EXPECT_NE(std::string::npos, Since().find(c.line)) << what << "\n" << Since();
     } else {

@@ -196,9 +196,10 @@ TEST_F(WizardHostTest, PluginPageOfTheFactoryListsTheScannedEditors) {
 }
 
 // A whole install-mode wizard over the fixtures, driven from outside:
-// welcome, licence, plug-in page (with After Effects made unavailable),
-// back to the licence and on to the plug-in page again (where the last
-// editor is left out), finish; one picture per page.
+// welcome, licence, destination, plug-in page (with After Effects made
+// unavailable), back to the destination and on to the plug-in page again
+// (where the last editor is left out), processing, finish; one picture per
+// page.
 void WizardHostTest::Walk(const std::vector<const char*>& fixtures, const char* switches, int hosts, size_t columns,
                           const char* picture) {
   PrepareInstall(fixtures, switches);
@@ -223,19 +224,23 @@ void WizardHostTest::Walk(const std::vector<const char*>& fixtures, const char* 
   const std::vector<std::string> shots = {ResultPath("wizard_hosts_welcome.png"), ResultPath("wizard_hosts_licence.png"),
                                           ResultPath(picture), ResultPath("wizard_hosts_finish.png")};
   const std::string accept = "I accept the terms of this License Agreement";
+  // A dry run: the processing page's pass only tells what it would do.
+  SetVariableNumber(kVarDoModify, 0);
   WizardDriver driver(Caption(), {"wait:Next >>", "png:" + shots[0], "press:Next >>", "wait:" + accept,
                                   "png:" + shots[1], "dump:" + tree_.Path("licence.txt"), "press:" + accept,
-                                  "wait:" + left_out->title, "png:" + shots[2],
-                                  "dump:" + tree_.Path("plugins-first.txt"), "press:<< Back", "wait:" + accept,
-                                  "press:" + accept, "toggle:" + left_out->title,
-                                  "dump:" + tree_.Path("plugins-again.txt"), "press:Next >>", "wait:complete, quit",
-                                  "png:" + shots[3], "dump:" + tree_.Path("finish.txt"), "press:complete, quit"});
+                                  "wait:Browse", "press:Next >>", "wait:" + left_out->title, "png:" + shots[2],
+                                  "dump:" + tree_.Path("plugins-first.txt"), "press:<< Back", "wait:Browse",
+                                  "press:Next >>", "toggle:" + left_out->title,
+                                  "dump:" + tree_.Path("plugins-again.txt"), "press:Next >>", "wait:Install",
+                                  "press:Install", "wait:complete, quit", "png:" + shots[3],
+                                  "dump:" + tree_.Path("finish.txt"), "press:complete, quit"});
   StartWizard(*app_, PGID_WelcomeInstall);
   ASSERT_EQ(0, driver.Wait()) << Protocol();
 
   const std::string protocol = Protocol();
   for (const char* line :
-       {"View Page #1\n", "View Page #8\n", "View Page #13\n", "View Page #5\n", "User button [2] \"Next >>\"\n",
+       {"View Page #1\n", "View Page #8\n", "View Page #9\n", "View Page #13\n", "View Page #10\n", "View Page #5\n",
+        "User button [2] \"Next >>\"\n", "User button [2] \"Install\"\n",
         "User button [1] \"<< Back\"\n", "User button [2] \"I accept the terms of this License Agreement\"\n",
         "User button [3] \"complete, quit\"\n"}) {
     EXPECT_NE(std::string::npos, protocol.find(line)) << line;
@@ -318,7 +323,7 @@ void WizardHostTest::Walk(const std::vector<const char*>& fixtures, const char* 
 // Japanese) and saves it as "wizard_<language>_<page>.png".
 TEST_F(WizardHostTest, EveryLanguageWalksItsPagesAndSavesThem) {
   constexpr LanguageCode kCodes[] = {44, 49, 33, 39, 34, 31, 351, 1003, 1004, 48};
-  constexpr int32_t kNext = 134, kAccept = 139, kCompleteQuit = 202;
+  constexpr int32_t kNext = 134, kAccept = 139, kBrowse = 123, kInstall = 37, kCompleteQuit = 202;
   PrepareInstall({"premiere"}, "PREMIERE");
   ScanHosts(*app_);
   ASSERT_LT(0, HostCount()) << Protocol();
@@ -332,22 +337,26 @@ TEST_F(WizardHostTest, EveryLanguageWalksItsPagesAndSavesThem) {
     const auto shot = [&](const char* page) { return ResultPath(("wizard_" + language + "_" + page + ".png").c_str()); };
     const std::vector<std::string> steps = {
         "wait:" + text(kNext),         "png:" + shot("welcome"),  "press:" + text(kNext),
-        "wait:" + text(kAccept),       "png:" + shot("licence"),  "press:" + text(kAccept),
-        "wait:" + editor,              "png:" + shot("plugins"),  "press:" + text(kNext),
-        "wait:" + text(kCompleteQuit), "png:" + shot("finish"),   "press:" + text(kCompleteQuit)};
+        "wait:" + text(kAccept),       "png:" + shot("licence"),     "press:" + text(kAccept),
+        "wait:" + text(kBrowse),       "png:" + shot("destination"), "press:" + text(kNext),
+        "wait:" + editor,              "png:" + shot("plugins"),     "press:" + text(kNext),
+        "wait:" + text(kInstall),      "png:" + shot("processing"),  "press:" + text(kInstall),
+        "wait:" + text(kCompleteQuit), "png:" + shot("finish"),      "press:" + text(kCompleteQuit)};
     std::string lines;
     for (const std::string& step : steps) lines += step + "\n";
     tree_.Write("steps-" + language + ".txt", lines);
+    SetVariableNumber(kVarDoModify, 0);  // a dry run: the processing page only tells what it would do
     ResetWizardState();
     SetPageFactory(&CreateWizardPage);
     Mark();
     WizardDriver driver(kAnyWizardCaption, {"@" + tree_.Path("steps-" + language + ".txt")});
     StartWizard(*app_, PGID_WelcomeInstall);
     ASSERT_EQ(0, driver.Wait()) << Since();
-    for (const char* line : {"View Page #1\n", "View Page #8\n", "View Page #13\n", "View Page #5\n"})
+    for (const char* line : {"View Page #1\n", "View Page #8\n", "View Page #9\n", "View Page #13\n",
+                             "View Page #10\n", "View Page #5\n"})
       EXPECT_NE(std::string::npos, Since().find(line)) << line;
     // Each picture is of the wizard window, with its side picture.
-    for (const char* page : {"welcome", "licence", "plugins", "finish"}) {
+    for (const char* page : {"welcome", "licence", "destination", "plugins", "processing", "finish"}) {
       Picture shown;
       ASSERT_TRUE(ReadPicture(shot(page), &shown)) << shot(page);
       EXPECT_GT(SideBluePixels(shown), 100 * 300 / 2) << shot(page);

@@ -194,6 +194,13 @@ void ResetPanelTexts() {
   }
 }
 
+void SetPanelButtonText(const T_String& text, int32_t next_page) {
+  T_UserButtonPage* panel = ButtonPanel();
+  if (panel == nullptr || *TextOf(text) == '\0') return;
+  panel->SetButtonText(next_page == -1 ? setup_ns::kActionClose : setup_ns::kActionNext, TextOf(text),
+                       string_codepage(text));
+}
+
 // ---------------------------------------------------------------------------
 // The caption-value row.
 
@@ -300,11 +307,8 @@ void T_TextPageBase::SetUpPanel() {
     panel->ShowButton(setup_ns::kActionNext, next_page_ != -1);
     panel->ShowButton(setup_ns::kActionBack, back_page_ != -1);
     panel->ShowButton(setup_ns::kActionClose, true);
-    if (*TextOf(extra_) != '\0') {
-      panel->SetButtonText(next_page_ == -1 ? setup_ns::kActionClose : setup_ns::kActionNext, TextOf(extra_),
-                           string_codepage(extra_));
-    }
   }
+  SetPanelButtonText(extra_, next_page_);
   Current() = this;
 }
 

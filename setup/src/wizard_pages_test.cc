@@ -7,6 +7,7 @@
 
 #include "base/mail/mail_test_util.h"
 #include "setup/arguments.h"
+#include "setup/jobs.h"
 #include "setup/product_key.h"
 #include "setup/variables.h"
 #include "setup/wizard_pages.h"
@@ -61,15 +62,31 @@ TEST_F(PagesTest, InstallWalkThroughThePanel) {
   EXPECT_EQ("-<< Back | I accept the terms of this License Agreement | Cancel", PanelState());
   EXPECT_EQ(nullptr, ButtonPanelHook());
 
-  // Destination, plug-in and processing pages give nothing here: on to the
-  // finish page.
+  // The destination page, with the panel's own texts back.
   Mark();
   ButtonPanel()->Press(kActionNext);
   EXPECT_NE(std::string::npos, Since().find("User button [2] \"I accept the terms of this License Agreement\"\n"));
-  EXPECT_EQ((std::vector<int32_t>{9, 13, 23, 24, 10, 5}), ViewedSince());
+  EXPECT_EQ((std::vector<int32_t>{9}), ViewedSince());
+  EXPECT_EQ("<< Back | Next >> | Cancel", PanelState());
+
+  // No plug-in page here: Next passes 13, 23 and 24 to the processing page,
+  // whose Next runs the list and leads on to the finish page.
+  static int runs = 0;
+  runs = 0;
+  AddJob(*app_, "count", 100, NewCallbackJob(*app_, "Copy program", "", [](SetupApplication&) { return ++runs > 0; }, 1, false));
+  Mark();
+  ButtonPanel()->Press(kActionNext);
+  EXPECT_EQ((std::vector<int32_t>{13, 23, 24, 10}), ViewedSince());
+  EXPECT_EQ("<< Back | Install | Cancel", PanelState());
+  EXPECT_EQ(0, runs);
+  Mark();
+  ButtonPanel()->Press(kActionNext);
+  EXPECT_EQ(1, runs);
+  EXPECT_EQ((std::vector<int32_t>{5}), ViewedSince());
+  FreeJobList();
   EXPECT_EQ(PGID_FinishInstall, CurrentPageId());
   // The finish page shows Cancel only, with the text of variable 202.
-  EXPECT_EQ("-<< Back | -I accept the terms of this License Agreement | complete, quit", PanelState());
+  EXPECT_EQ("-<< Back | -Install | complete, quit", PanelState());
   T_InfoPage* finish = Shown<T_InfoPage>();
   ASSERT_NE(nullptr, finish);
   ASSERT_NE(nullptr, finish->PageButton(1));

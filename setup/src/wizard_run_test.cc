@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "setup/jobs.h"
 #include "setup/setup_protocol.h"
 #include "setup/variables.h"
 #include "setup/wizard.h"
@@ -14,6 +15,11 @@
 
 namespace setup_ns {
 namespace {
+
+int& JobRuns() {
+  static int runs = 0;
+  return runs;
+}
 
 class WizardRunTest : public WizardTest {
  protected:
@@ -44,26 +50,48 @@ class WizardRunTest : public WizardTest {
   }
 };
 
+bool CountedRun(SetupApplication&) {
+  ++JobRuns();
+  return true;
+}
+
 TEST_F(WizardRunTest, InstallWalkFromWelcomeToFinish) {
   MakeApplication(kModeInstall, &CreateWizardPage);
+  // A dry run: the runtime modules' job stays out of the list.
+  SetVariableNumber(kVarDoModify, 0);
+  JobRuns() = 0;
+  AddJob(*app_, "count", 100, NewCallbackJob(*app_, "Copy program", "", &CountedRun, 1, false));
+  const std::string file = tree_.Write("file.txt", "x");
   const std::string licence_dump = tree_.Path("licence.txt");
   const std::string finish_dump = tree_.Path("finish.txt");
   WizardDriver driver(InstallCaption(),
                       {"wait:Next >>", "png:" + ResultPicture("wizard_welcome.png"), "press:Next >>",
                        "wait:I accept the terms of this License Agreement",
                        "png:" + ResultPicture("wizard_licence.png"), "dump:" + licence_dump,
-                       "press:I accept the terms of this License Agreement", "wait:complete, quit",
-                       "png:" + ResultPicture("wizard_finish.png"), "dump:" + finish_dump, "press:complete, quit"});
+                       "press:I accept the terms of this License Agreement",
+                       // The destination page checks what is typed (Return) ...
+                       "wait:Browse", "text:Selected destination: ", "text:Available memory: ",
+                       "png:" + ResultPicture("wizard_destination.png"), "type:" + file, 
+                       "text:Destination must be a directory!", "type:t\\dest", "text:Drive letter is missing",
+                       // ... and what is typed and left in the field when Next is pressed.
+                       "type:C:\\t\\other", "wait:Next >>", "fill:C:\\t\\dest", "press:Next >>", "wait:Install",
+                       "png:" + ResultPicture("wizard_processing.png"), "text:Installation Configuration:", "press:Install",
+                       "wait:complete, quit", "png:" + ResultPicture("wizard_finish.png"), "dump:" + finish_dump,
+                       "press:complete, quit"});
   StartWizard(*app_, PGID_WelcomeInstall);
   ASSERT_EQ(0, driver.Wait()) << Protocol();
   EXPECT_EQ(nullptr, app_->GetMainWindow());
+  FreeJobList();
 
   const std::string protocol = Protocol();
   EXPECT_NE(std::string::npos, protocol.find("Install Mode\n"));
   EXPECT_EQ((std::vector<int32_t>{1, 8, 9, 13, 23, 24, 10, 5}), ViewedSince());
   EXPECT_NE(std::string::npos, protocol.find("User button [2] \"Next >>\"\n"));
   EXPECT_NE(std::string::npos, protocol.find("User button [2] \"I accept the terms of this License Agreement\"\n"));
+  EXPECT_NE(std::string::npos, protocol.find("User button [2] \"Install\"\n"));
   EXPECT_NE(std::string::npos, protocol.find("User button [3] \"complete, quit\"\n"));
+  EXPECT_EQ(1, JobRuns());
+  EXPECT_EQ("C:\\t\\dest\\Mirelanta-1.0", TextOfVariable(kVarDstEnterAppPath));
 
   const std::vector<std::string> licence = DumpLines(licence_dump);
   EXPECT_FALSE(HasButton(licence, "<< Back")) << Read(licence_dump);
@@ -71,8 +99,10 @@ TEST_F(WizardRunTest, InstallWalkFromWelcomeToFinish) {
   const std::vector<std::string> finish = DumpLines(finish_dump);
   EXPECT_TRUE(HasButton(finish, "Latest version from the Internet ...")) << Read(finish_dump);
   EXPECT_TRUE(HasButton(finish, "Launch Mirelanta")) << Read(finish_dump);
-  EXPECT_FALSE(HasButton(finish, "I accept the terms of this License Agreement")) << Read(finish_dump);
-  for (const char* picture : {"wizard_welcome.png", "wizard_licence.png", "wizard_finish.png"}) {
+  EXPECT_FALSE(HasButton(finish, "Install")) << Read(finish_dump);
+  for (const char* picture :
+       {"wizard_welcome.png", "wizard_licence.png", "wizard_destination.png", "wizard_processing.png",
+        "wizard_finish.png"}) {
     EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(ResultPicture(picture).c_str())) << picture;
   }
 }

@@ -21,12 +21,18 @@
 //   dump:<path>    writes one line per visible button: its text, left and
 //                  top in the window's client area, enabled (0/1) and
 //                  checked (0/1), separated by '|'
+//   type:<text>    puts the text into the first writable one-line edit field
+//                  and presses Return there
+//   fill:<text>    the same without Return (typed and left in the field)
+//   text:<text>    waits (up to 30 s) for a visible control whose text
+//                  holds that text
 //   close          the close box
 //   @<path>        the steps of a UTF-8 file, one a line (texts that the
 //                  command line's code page cannot carry)
 //
-// Exit code 4 when a waited-for button did not come, 5 when a dump could
-// not be written, 7 when a steps file could not be read.
+// Exit code 4 when a waited-for button or text did not come, 5 when a dump
+// could not be written, 6 when the window has no edit field to type into, 7
+// when a steps file could not be read.
 #include <windows.h>
 #include <wincodec.h>
 
@@ -129,12 +135,8 @@ bool SavePng(HWND window, const char* path) {
   return saved;
 }
 
-struct ButtonSearch {
-  const char* text;
-  HWND found;
-};
-
-std::string ButtonText(HWND button) {
+// A window's text as UTF-8.
+std::string WindowTextUtf8(HWND button) {
   wchar_t wide[512];
   const int length = GetWindowTextW(button, wide, 512);
   char text[1024];
@@ -142,26 +144,38 @@ std::string ButtonText(HWND button) {
   return std::string(text, bytes > 0 ? bytes : 0);
 }
 
-bool IsButton(HWND window) {
+bool IsClass(HWND window, const char* wanted) {
   char name[32];
-  return GetClassNameA(window, name, sizeof(name)) > 0 && lstrcmpiA(name, "Button") == 0;
+  return GetClassNameA(window, name, sizeof(name)) > 0 && lstrcmpiA(name, wanted) == 0;
+}
+bool IsButton(HWND window) { return IsClass(window, "Button"); }
+
+// A visible, enabled button of exactly the text, or (`button` false) any
+// visible control whose text holds the text.
+struct ChildSearch {
+  const char* text;
+  bool button;
+  HWND found;
+};
+
+BOOL CALLBACK FindChild(HWND child, LPARAM context) {
+  auto* search = reinterpret_cast<ChildSearch*>(context);
+  if (!IsWindowVisible(child)) return TRUE;
+  const std::string text = WindowTextUtf8(child);
+  const bool matches = search->button ? IsButton(child) && IsWindowEnabled(child) && text == search->text
+                                      : text.find(search->text) != std::string::npos;
+  if (!matches) return TRUE;
+  search->found = child;
+  return FALSE;
 }
 
-BOOL CALLBACK FindButton(HWND child, LPARAM context) {
-  auto* search = reinterpret_cast<ButtonSearch*>(context);
-  if (IsButton(child) && IsWindowVisible(child) && IsWindowEnabled(child) && ButtonText(child) == search->text) {
-    search->found = child;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-HWND WaitForButton(HWND window, const char* text) {
+// Waits up to 30 s for the child; null when it did not come.
+HWND WaitForChild(HWND window, const char* text, bool button) {
   for (int tries = 0; tries < 600; ++tries) {
-    ButtonSearch search{text, nullptr};
-    EnumChildWindows(window, FindButton, reinterpret_cast<LPARAM>(&search));
+    ChildSearch search{text, button, nullptr};
+    EnumChildWindows(window, FindChild, reinterpret_cast<LPARAM>(&search));
     if (search.found != nullptr) {
-      Sleep(150);  // let the page paint once
+      if (button) Sleep(150);  // let the page paint once
       return search.found;
     }
     Sleep(50);
@@ -182,7 +196,7 @@ BOOL CALLBACK DumpButton(HWND child, LPARAM context) {
   POINT corner{box.left, box.top};
   ScreenToClient(dump->window, &corner);
   const bool checked = SendMessageA(child, BM_GETCHECK, 0, 0) == BST_CHECKED;
-  dump->lines += ButtonText(child) + "|" + std::to_string(corner.x) + "|" + std::to_string(corner.y) + "|" +
+  dump->lines += WindowTextUtf8(child) + "|" + std::to_string(corner.x) + "|" + std::to_string(corner.y) + "|" +
                  (IsWindowEnabled(child) ? "1" : "0") + "|" + (checked ? "1" : "0") + "\n";
   return TRUE;
 }
@@ -194,6 +208,40 @@ bool Dump(HWND window, const char* path) {
   if (file == nullptr) return false;
   const bool written = fwrite(dump.lines.data(), 1, dump.lines.size(), file) == dump.lines.size();
   return fclose(file) == 0 && written;
+}
+
+
+BOOL CALLBACK FindTypingField(HWND child, LPARAM context) {
+  const LONG style = GetWindowLongA(child, GWL_STYLE);
+  if (IsClass(child, "Edit") && IsWindowVisible(child) && IsWindowEnabled(child) &&
+      (style & (ES_MULTILINE | ES_READONLY)) == 0) {
+    *reinterpret_cast<HWND*>(context) = child;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// The text as the user types it: the field's owner hears the change, and
+// Return when asked.
+bool Type(HWND window, const std::string& text, bool press_return) {
+  HWND field = nullptr;
+  EnumChildWindows(window, FindTypingField, reinterpret_cast<LPARAM>(&field));
+  if (field == nullptr) return false;
+  wchar_t wide[1024];
+  const int length = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide, 1024);
+  if (length <= 0) return false;
+  // A click puts the focus into the field, where the window's key handling
+  // looks for Return.
+  PostMessageA(field, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+  PostMessageA(field, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+  Sleep(100);
+  SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide));
+  if (press_return) {
+    PostMessageA(field, WM_KEYDOWN, VK_RETURN, 1);
+    PostMessageA(field, WM_CHAR, '\r', 1);
+    PostMessageA(field, WM_KEYUP, VK_RETURN, 0xC0000001);
+  }
+  return true;
 }
 
 // The button's own click: its parent hears BN_CLICKED as from the user.
@@ -236,8 +284,13 @@ int RunSteps(HWND window, const std::vector<std::string>& steps) {
       if (!SavePng(window, operand.c_str())) return 3;
     } else if (verb == "dump") {
       if (!Dump(window, operand.c_str())) return 5;
+    } else if (verb == "type" || verb == "fill") {
+      if (!Type(window, operand, verb == "type")) return 6;
+      Sleep(200);
+    } else if (verb == "text") {
+      if (WaitForChild(window, operand.c_str(), false) == nullptr) return 4;
     } else if (verb == "wait" || verb == "press" || verb == "toggle") {
-      HWND button = WaitForButton(window, operand.c_str());
+      HWND button = WaitForChild(window, operand.c_str(), true);
       if (button == nullptr) return 4;
       if (verb != "wait") Click(button);
       // The press is handled before the next step looks.

@@ -3,6 +3,10 @@
 #ifndef SETUP_DESTINATION_H_
 #define SETUP_DESTINATION_H_
 
+#include <cstdint>
+#include <string>
+
+#include "base/drivelist.h"
 #include "base/string.h"
 #include "setup/application.h"
 
@@ -19,6 +23,20 @@ T_String DefaultDestination(SetupApplication& app);
 // text, else the default when the program-files folder lies on a fixed or
 // network drive with at least the required bytes (number 10) free.
 bool ChooseSilentDestination(SetupApplication& app);
+
+// The bytes the installation needs on its drive (number 10).
+uint64_t RequiredInstallBytes();
+// "X:\" of a path that begins with a drive letter and a colon; "" for any
+// other path (a share, a relative path).
+std::string InstallDriveRoot(const char* path);
+// Finds the drive of `root` ("X:\") among the fixed and network drives and
+// fills `info`; false when it is none of them or cannot be read. The
+// destination page and the silent choice ask this one lookup.
+using InstallDriveLookup = bool (*)(const char* root, T_DriveInfo* info);
+bool FindInstallDrive(const char* root, T_DriveInfo* info);
+// Puts a lookup of the caller's own in place of the system's (null: the
+// system's again).
+void OverrideInstallDriveLookup(InstallDriveLookup lookup);
 
 }  // namespace setup_ns
 

@@ -107,6 +107,9 @@ T_UserButtonPage* ButtonPanel();
 // The three default texts (variables 135, 134, 113, as stored) back on the
 // panel's buttons; nothing without a panel.
 void ResetPanelTexts();
+// A page's own button text: on Cancel for a page without Next (next page
+// -1), else on Next; an empty text or no panel changes nothing.
+void SetPanelButtonText(const T_String& text, int32_t next_page);
 
 // "Product" or "Copyright" with its value: a bold caption beside the value.
 class T_CaptionValueRow final : public intui_gui::IDC_Group {
