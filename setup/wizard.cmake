@@ -38,8 +38,9 @@ add_custom_command(TARGET setup_wizard_tests POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:standin_mapi32> $<TARGET_FILE_DIR:setup_wizard_tests>/mapi32.dll)
 add_dependencies(setup_wizard_tests setup_window_driver url_recorder process_recorder standin_mapi32 setup_com_server)
 base_add_wine_test(setup_wizard setup_wizard_tests UNMANAGED_WINDOWS ENVIRONMENT "WINEDLLOVERRIDES=mapi32=n")
-# The wizard's runs write HKCU "Software\Korval" and own the display.
-set_tests_properties(setup_wizard PROPERTIES TIMEOUT 180 RESOURCE_LOCK "korval_registry;display")
+# The wizard's runs write HKCU "Software\Korval" and own the display. The
+# install walk in each of the ten languages takes about a minute of it.
+set_tests_properties(setup_wizard PROPERTIES TIMEOUT 300 RESOURCE_LOCK "korval_registry;display")
 
 # The setup program's own windows (its wizard) are unmanaged in the build's
 # prefix too, for the tests that run it.
