@@ -324,6 +324,8 @@ void WizardHostTest::Walk(const std::vector<const char*>& fixtures, const char* 
 TEST_F(WizardHostTest, EveryLanguageWalksItsPagesAndSavesThem) {
   constexpr LanguageCode kCodes[] = {44, 49, 33, 39, 34, 31, 351, 1003, 1004, 48};
   constexpr int32_t kNext = 134, kAccept = 139, kBrowse = 123, kInstall = 37, kCompleteQuit = 202;
+  // The pages' titles: welcome, licence, destination, plug-ins, processing, finish.
+  constexpr int32_t kTitles[] = {3, 138, 120, 168, 35, 20};
   PrepareInstall({"premiere"}, "PREMIERE");
   ScanHosts(*app_);
   ASSERT_LT(0, HostCount()) << Protocol();
@@ -335,15 +337,18 @@ TEST_F(WizardHostTest, EveryLanguageWalksItsPagesAndSavesThem) {
     const auto text = [](int32_t id) { return Text(ExpandVariables(VariableText(id))); };
     if (code != 44) ASSERT_NE("Next >>", text(kNext)) << "the texts are English";
     const auto shot = [&](const char* page) { return ResultPath(("wizard_" + language + "_" + page + ".png").c_str()); };
-    const std::vector<std::string> steps = {
-        "wait:" + text(kNext),         "png:" + shot("welcome"),  "press:" + text(kNext),
-        "wait:" + text(kAccept),       "png:" + shot("licence"),     "press:" + text(kAccept),
-        "wait:" + text(kBrowse),       "png:" + shot("destination"), "press:" + text(kNext),
-        "wait:" + editor,              "png:" + shot("plugins"),     "press:" + text(kNext),
-        "wait:" + text(kInstall),      "png:" + shot("processing"),  "press:" + text(kInstall),
-        "wait:" + text(kCompleteQuit), "png:" + shot("finish"),      "press:" + text(kCompleteQuit)};
+    // Per page: its own button, its title as the label's Unicode text (a
+    // text gone through the command line's code page would not match), the
+    // picture, the button that leaves it.
+    const std::pair<std::string, std::string> pages[] = {
+        {text(kNext), text(kNext)},     {text(kAccept), text(kAccept)}, {text(kBrowse), text(kNext)},
+        {editor, text(kNext)},          {text(kInstall), text(kInstall)}, {text(kCompleteQuit), text(kCompleteQuit)}};
+    const char* const names[] = {"welcome", "licence", "destination", "plugins", "processing", "finish"};
     std::string lines;
-    for (const std::string& step : steps) lines += step + "\n";
+    for (size_t i = 0; i < 6; ++i) {
+      lines += "wait:" + pages[i].first + "\ntext:" + text(kTitles[i]) + "\npng:" + shot(names[i]) + "\npress:" +
+               pages[i].second + "\n";
+    }
     tree_.Write("steps-" + language + ".txt", lines);
     SetVariableNumber(kVarDoModify, 0);  // a dry run: the processing page only tells what it would do
     ResetWizardState();
@@ -356,7 +361,7 @@ TEST_F(WizardHostTest, EveryLanguageWalksItsPagesAndSavesThem) {
                              "View Page #10\n", "View Page #5\n"})
       EXPECT_NE(std::string::npos, Since().find(line)) << line;
     // Each picture is of the wizard window, with its side picture.
-    for (const char* page : {"welcome", "licence", "destination", "plugins", "processing", "finish"}) {
+    for (const char* page : names) {
       Picture shown;
       ASSERT_TRUE(ReadPicture(shot(page), &shown)) << shot(page);
       EXPECT_GT(SideBluePixels(shown), 100 * 300 / 2) << shot(page);
