@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The wizard driven from outside through a whole life of the product:
-# an install into a folder typed on the destination page (after the page
-# refused a file, a path without a drive letter and an optical drive), whose
+# The wizard driven from outside through a whole life of the product, with
+# the Premiere fixture as the one host editor: an install into a folder
+# typed on the destination page (after the page refused a file, a path
+# without a drive letter and an optical drive), past the plug-in page, whose
 # first processing run meets a file held open and stays on the page until
 # Next runs the list again; the installation read back as the silent one;
 # an update walk (a dry run); the uninstall that Wine's own Add/Remove
@@ -54,6 +55,8 @@ end_setup() {
   finish_prefix
 }
 
+reset_hosts
+import_fixtures premiere
 # D: is an optical drive (Wine reads the drive types when it starts).
 ln -sfn "$WORK/cd" "$PREFIX/dosdevices/d:"
 run_batch "@echo off" "reg add HKLM\\Software\\Wine\\Drives /v d: /d cdrom /f >nul"
@@ -66,14 +69,16 @@ holder_pid=$!
 for _ in $(seq 1 200); do [ -e "$flags/held" ] && break; sleep 0.1; done
 check_eq "codec place held" yes "$([ -e "$flags/held" ] && echo yes)"
 
-start_setup mirelanta-setup.exe INSTALL REGHPRJ
+start_setup mirelanta-setup.exe INSTALL REGHPRJ PREMIERE
 accept="I accept the terms of this License Agreement"
+plugins="Choose plug-ins"
 drive "install walk to the processing page" "wait:Next >>" "press:Next >>" "wait:$accept" "press:$accept" \
   "wait:Browse" "text:Available memory: " "type:C:\\t\\file.txt" "text:Destination must be a directory!" \
   "type:t\\dest" "text:Drive letter is missing" "type:D:\\dest" "text:Drive not recognised" \
   "text:Target drive could not be found" "text:Please choose a hard drive" "type:$DEST_WIN" \
   "text:Selected destination: \"C:\\\"" "wait:Next >>" "png:$(win_path "$WORK/destination.png")" "press:Next >>" \
-  "wait:Install" "text:Installation Configuration:" "png:$(win_path "$WORK/processing.png")" "press:Install"
+  "text:$plugins" "png:$(win_path "$WORK/plugins.png")" "press:Next >>" "wait:Install" \
+  "text:Installation Configuration:" "png:$(win_path "$WORK/processing.png")" "press:Install"
 answer file-in-use 1
 answer error-summary 2
 drive "still on the processing page" "wait:Install"
@@ -84,6 +89,8 @@ drive "install walk to the end" "press:Install" "wait:complete, quit" "png:$(win
 end_setup install
 
 check_installed "$medium" "$DEST/Mirelanta-1.0" "$DEST_WIN\\Mirelanta-1.0" "$DEST_WIN"
+check_eq "plug-in of the chosen editor" yes \
+  "$([ -f "$HOSTS/Adobe/Common/Plug-ins/7.0/MediaCore/vf-korval-mirelanta.prm" ] && echo yes)"
 last_protocol "$protocol" >"$WORK/install.txt"
 check_has "a file is no destination" "$WORK/install.txt" '"C:\t\file.txt" is not a directory'
 check_has "a path needs a drive letter" "$WORK/install.txt" 'getdrivepart "t\dest" fail'
@@ -91,15 +98,16 @@ check_has "an optical drive is no destination" "$WORK/install.txt" 'Cannot find 
 check_has "the typed destination" "$WORK/install.txt" 'Selected Install Path: "C:\t\dest"'
 check_has "the first run failed" "$WORK/install.txt" "jobs abort"
 check_has "the second run ended" "$WORK/install.txt" "End processing jobs"
-for page in 1 8 9 10 5; do check_has "install page $page" "$WORK/install.txt" "View Page #$page"; done
+for page in 1 8 9 13 10 5; do check_has "install page $page" "$WORK/install.txt" "View Page #$page"; done
 
 # An update over the installation: a dry run through its pages.
-start_setup mirelanta-setup.exe DRY
-drive "update walk" "wait:Next >>" "press:Next >>" "wait:$accept" "press:$accept" "wait:Start update routine" \
+start_setup mirelanta-setup.exe DRY PREMIERE
+drive "update walk" "wait:Next >>" "press:Next >>" "wait:$accept" "press:$accept" "text:$plugins" "press:Next >>" \
+  "wait:Start update routine" \
   "press:Start update routine" "wait:complete, quit" "press:complete, quit"
 end_setup update
 last_protocol "$protocol" >"$WORK/update.txt"
-for page in 3 8 12 7; do check_has "update page $page" "$WORK/update.txt" "View Page #$page"; done
+for page in 3 8 13 12 7; do check_has "update page $page" "$WORK/update.txt" "View Page #$page"; done
 
 # Wine's Add/Remove Programs client runs the entry's command; the restarted
 # copy shows the uninstall wizard.
@@ -130,4 +138,5 @@ check_has "empty uninstall has no jobs" "$WORK/empty.txt" "Nothing to do - no Jo
 
 rm -f "$PREFIX/dosdevices/d:"
 run_batch "@echo off" "reg delete HKLM\\Software\\Wine\\Drives /v d: /f >nul"
+reset_hosts
 finish

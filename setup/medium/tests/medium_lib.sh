@@ -64,6 +64,69 @@ ensure_display() {
   for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
 }
 
+# The host editors' fixtures: registry files and folder lists.
+FIXTURES=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../testing/hosts" && pwd)
+HOSTS="$DRIVE_C/hosts"
+HOSTS_WIN='C:\hosts'
+COMMON_APPDATA="$DRIVE_C/ProgramData"
+
+# The editors' keys (each fixture names those it owns) and folders, and what
+# a deployment leaves outside them, from an earlier run.
+reset_hosts() {
+  # One regedit run deletes every key ("[-key]" sections): each program
+  # start of Wine costs a second.
+  {
+    echo REGEDIT4
+    sed -n 's/^; owns: //p' "$FIXTURES"/*.reg | tr -d '\r' | sort -u | sed 's/^/[-HKEY_LOCAL_MACHINE\\/; s/$/]/'
+    echo '[-HKEY_LOCAL_MACHINE\Software\KorvalTest]'
+  } >"$DRIVE_C/fixture.reg"
+  "$WINE" regedit /S 'C:\fixture.reg'
+  rm -rf "$DRIVE_C/fixture.reg" "$HOSTS" "$PROGRAM_FILES/Avid" "$PROGRAM_FILES/Movie Maker" "$PROGRAM_FILES/CyberLink" \
+    "$PROGRAM_FILES/Common Files/OFX" "$COMMON_APPDATA/Magix"
+}
+
+# A fixture path of a ".dirs" file as a path of this prefix.
+unix_path() {
+  printf '%s' "$1" | sed -e "s|@ROOT@|$HOSTS|" -e "s|@PROGRAMFILES@|$PROGRAM_FILES|" \
+    -e "s|@COMMONAPPDATA@|$COMMON_APPDATA|" | tr '\\' '/'
+}
+
+padding=$(printf '%200s' '' | tr ' ' '.')
+
+# import_fixtures [names...]: the named fixtures (every one without names).
+import_fixtures() {
+  local reg dirs line path name
+  local names=("$@")
+  [ ${#names[@]} = 0 ] && names=($(cd "$FIXTURES" && ls *.reg *.dirs | sed 's/\.[a-z]*$//' | sort -u))
+  # All fixtures in one file for one regedit run; values of a .reg file
+  # write each backslash twice.
+  {
+    echo REGEDIT4
+    for name in "${names[@]}"; do
+      reg="$FIXTURES/$name.reg"
+      [ -f "$reg" ] || continue
+      grep -v '^REGEDIT4' "$reg" | sed -e 's/@ROOT@/C:\\\\hosts/g' -e 's/@PROGRAMFILES@/C:\\\\Program Files/g'
+    done
+  } >"$DRIVE_C/fixture.reg"
+  "$WINE" regedit /S 'C:\fixture.reg' || fail "regedit of the fixtures"
+  rm -f "$DRIVE_C/fixture.reg"
+  for name in "${names[@]}"; do
+    dirs="$FIXTURES/$name.dirs"
+    [ -f "$dirs" ] || continue
+    while IFS= read -r line; do
+      line=${line%$'\r'}
+      [ -z "$line" ] && continue
+      case $line in
+        "file "*)
+          path=$(unix_path "${line#file }")
+          mkdir -p "$(dirname "$path")"
+          printf '$VER: %s 0.5.0 (1.1.2020)\n%s\n' "$(basename "$path")" "$padding" >"$path" ;;
+        *) mkdir -p "$(unix_path "$line")" ;;
+      esac
+    done <"$dirs"
+  done
+}
+
 # Every program of the prefix has ended and its server is gone, so the
 # registry files and the drive are complete.
 finish_prefix() {
