@@ -69,7 +69,10 @@ std::vector<FakeHost>& PluginHosts() {
   return hosts;
 }
 
+// The real pages but the plug-in page over the test's list, and no
+// processing page (the test has no job list for it to run).
 main_ns::T_GuiHolder PluginFactory(SetupApplication& app, int32_t page_id) {
+  if (page_id == PGID_ProcessInstall) return {};
   if (page_id != PGID_Plugins) return CreateWizardPage(app, page_id);
   return main_ns::NewPluginPage(&app, HostListHolder(new FakeHostList(PluginHosts())), 168, 169);
 }
