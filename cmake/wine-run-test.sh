@@ -9,7 +9,7 @@ trap 'rm -rf "$dir"' EXIT
 
 # A prefix that counts as made, so the wrapper starts the program at once.
 mkdir -p "$dir/wineprefix"
-touch "$dir/wineprefix/.ready" "$dir/wineprefix/.no-debugger"
+touch "$dir/wineprefix/.ready" "$dir/wineprefix/.test-settings"
 # The stand-in: $1 a results file to leave behind ("-": none), $2 "kill" or an
 # exit code.
 cat >"$dir/fake-wine" <<'FAKE'

@@ -137,13 +137,17 @@ TEST_F(ProgressTest, HalfwayScreenshotShowsBothColoursAndTheText) {
   ASSERT_TRUE(testing_support::ReadPngPixel(wide_path.c_str(), middle + 2, 2, &right));
   EXPECT_EQ(left, GetSysColor(COLOR_ACTIVECAPTION)) << "just left of the middle";
   EXPECT_EQ(right, GetSysColor(COLOR_BTNFACE)) << "just right of the middle";
-  // The text "50 %" is drawn across the middle in the second colour: its
-  // pixels are there, and the same text measures as wide as they spread.
-  const COLORREF text_colour = GetSysColor(COLOR_CAPTIONTEXT);
+  // The text "50 %" is drawn across the middle: its pixels are there, and
+  // the same text measures as wide as they spread. Text pixels are those of
+  // neither fill; whether the machine's fonts smooth their edges (a font
+  // linked to the dialog font does) changes their colours, not where they are.
+  const COLORREF done_fill = GetSysColor(COLOR_ACTIVECAPTION);
+  const COLORREF rest_fill = GetSysColor(COLOR_BTNFACE);
   int first = -1, last = -1;
   for (int x = 0; x < capture.width; ++x) {
     for (int y = 0; y < capture.height; ++y) {
-      if (capture.At(x, y) == text_colour) {
+      const COLORREF pixel = capture.At(x, y);
+      if (pixel != done_fill && pixel != rest_fill) {
         if (first < 0) first = x;
         last = x;
         break;

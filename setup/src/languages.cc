@@ -10,6 +10,7 @@
 #include "setup/arguments.h"
 #include "setup/texts.h"
 #include "setup/variables.h"
+#include "language_tables.h"
 
 namespace setup_ns {
 namespace {
@@ -19,26 +20,26 @@ struct LanguageRow {
   LanguageCode code;
   const char* name;
   const char* help_folder;
-  bool own_texts;  // wizard and job tables of its own
+  const LanguageTexts& (*own_texts)();  // null: English throughout
 };
 
 const LanguageRow kLanguages[] = {
-    {4, 1004, "chinese", "chinese-default", true},
-    {6, 45, "danish", "danish-default", false},
-    {7, 49, "german", "german-default", true},
-    {9, 44, "english", "english-default", false},
-    {10, 34, "spain", "spanish-default", true},
-    {11, 358, "finnish", "english-default", false},
-    {12, 33, "french", "french-default", true},
-    {16, 39, "italiano", "italian-default", true},
-    {17, 1003, "japanese", "japanese-default", true},
-    {18, 1005, "korean", "english-default", false},
-    {19, 31, "nederlands", "dutch-default", true},
-    {20, 47, "norwegian", "english-default", false},
-    {21, 48, "polish", "english-default", true},
-    {22, 351, "portuguese", "portuguese-default", true},
-    {25, 1006, "russian", "ru", false},
-    {29, 46, "swedish", "english-default", false},
+    {4, 1004, "chinese", "chinese-default", &ChineseTexts},
+    {6, 45, "danish", "danish-default", nullptr},
+    {7, 49, "german", "german-default", &GermanTexts},
+    {9, 44, "english", "english-default", nullptr},
+    {10, 34, "spain", "spanish-default", &SpanishTexts},
+    {11, 358, "finnish", "english-default", nullptr},
+    {12, 33, "french", "french-default", &FrenchTexts},
+    {16, 39, "italiano", "italian-default", &ItalianTexts},
+    {17, 1003, "japanese", "japanese-default", &JapaneseTexts},
+    {18, 1005, "korean", "english-default", nullptr},
+    {19, 31, "nederlands", "dutch-default", &DutchTexts},
+    {20, 47, "norwegian", "english-default", nullptr},
+    {21, 48, "polish", "english-default", &PolishTexts},
+    {22, 351, "portuguese", "portuguese-default", &PortugueseTexts},
+    {25, 1006, "russian", "ru", nullptr},
+    {29, 46, "swedish", "english-default", nullptr},
 };
 
 const LanguageRow* RowOfCode(LanguageCode code) {
@@ -47,12 +48,17 @@ const LanguageRow* RowOfCode(LanguageCode code) {
   return nullptr;
 }
 
-// The tables of the other languages are not built yet: every language shows
-// the English texts meanwhile.
-const TextTable& WizardTableOf(LanguageCode) { return EnglishWizardTexts(); }
-const TextTable& JobTableOf(LanguageCode) { return EnglishJobTexts(); }
-
 }  // namespace
+
+const TextTable* OwnWizardTexts(LanguageCode code) {
+  const LanguageRow* row = RowOfCode(code);
+  return row != nullptr && row->own_texts != nullptr ? &row->own_texts().wizard : nullptr;
+}
+
+const TextTable* OwnJobTexts(LanguageCode code) {
+  const LanguageRow* row = RowOfCode(code);
+  return row != nullptr && row->own_texts != nullptr ? &row->own_texts().jobs : nullptr;
+}
 
 bool EnglishText(int32_t id, T_String* out) {
   for (const TextTable* table : {&EnglishWizardTexts(), &EnglishJobTexts(), &EnglishCodecTexts()}) {
@@ -97,21 +103,20 @@ const char* HelpLanguageFolderName(LanguageCode code) {
   return row != nullptr ? row->help_folder : "english-default";
 }
 
-bool HasOwnTexts(LanguageCode code) {
-  const LanguageRow* row = RowOfCode(code);
-  return row != nullptr && row->own_texts;
-}
+bool HasOwnTexts(LanguageCode code) { return OwnWizardTexts(code) != nullptr; }
 
 void SetWizardTexts(LanguageCode code) {
   StoreTextTable(EnglishWizardTexts());
-  if (HasOwnTexts(code)) StoreTextTable(WizardTableOf(code));
+  if (const TextTable* own = OwnWizardTexts(code)) StoreTextTable(*own);
 }
 
 void SelectSetupTexts() {
   const LanguageCode code = GetLanguageCode();
   SetWizardTexts(code);
-  StoreTextTable(JobTableOf(code));
-  const bool own = HasOwnTexts(code);
+  // The job tables each cover every job text: no English base under them.
+  const TextTable* own_jobs = OwnJobTexts(code);
+  StoreTextTable(own_jobs != nullptr ? *own_jobs : EnglishJobTexts());
+  const bool own = own_jobs != nullptr;
   // LanguageName may answer its one buffer: copy the first name out.
   char shown[64];
   FormatStringN(shown, sizeof(shown), "%s", own ? LanguageName(code) : "english");

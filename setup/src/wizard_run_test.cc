@@ -107,6 +107,45 @@ TEST_F(WizardRunTest, InstallWalkFromWelcomeToFinish) {
   }
 }
 
+// Every language of the setup walks the install pages in its own texts: the
+// driver finds each page by the language's own button text (read from a
+// steps file: the command line's code page cannot carry Japanese) and saves
+// the page as "wizard_<language>_<page>.png".
+TEST_F(WizardRunTest, EveryLanguageWalksItsPagesAndSavesThem) {
+  constexpr LanguageCode kCodes[] = {44, 49, 33, 39, 34, 31, 351, 1003, 1004, 48};
+  constexpr int32_t kNext = 134, kAccept = 139, kCompleteQuit = 202;
+  for (LanguageCode code : kCodes) {
+    const std::string language = LanguageName(code);
+    SCOPED_TRACE(language);
+    ResetSwitches();
+    ReadArgsAndCommandLine(("LAGID " + std::to_string(code)).c_str());
+    MakeApplication(kModeInstall, &CreateWizardPage);
+    Mark();
+    const auto picture = [&](const char* page) {
+      return "png:" + ResultPicture(("wizard_" + language + "_" + page + ".png").c_str());
+    };
+    const std::vector<std::string> steps = {
+        "wait:" + TextOfVariable(kNext),         picture("welcome"),
+        "press:" + TextOfVariable(kNext),        "wait:" + TextOfVariable(kAccept),
+        picture("licence"),                      "press:" + TextOfVariable(kAccept),
+        "wait:" + TextOfVariable(kCompleteQuit), picture("finish"),
+        "press:" + TextOfVariable(kCompleteQuit)};
+    std::string lines;
+    for (const std::string& step : steps) lines += step + "\n";
+    tree_.Write("steps-" + language + ".txt", lines);
+    WizardDriver driver(kAnyWizardCaption, {"@" + tree_.Path("steps-" + language + ".txt")});
+    StartWizard(*app_, PGID_WelcomeInstall);
+    ASSERT_EQ(0, driver.Wait()) << Since();
+    EXPECT_EQ((std::vector<int32_t>{1, 8, 9, 13, 23, 24, 10, 5}), ViewedSince());
+    if (code != 44) EXPECT_NE("Next >>", TextOfVariable(kNext)) << "the walk ran in English";
+    for (const char* page : {"welcome", "licence", "finish"}) {
+      const std::string path = ResultPicture(("wizard_" + language + "_" + page + ".png").c_str());
+      EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(path.c_str())) << path;
+    }
+  }
+  ResetSwitches();
+}
+
 TEST_F(WizardRunTest, CloseBoxEndsTheWizardWithoutAQuestion) {
   MakeApplication(kModeInstall, &CreateWizardPage);
   WizardDriver driver(InstallCaption(), {"wait:Next >>", "close"});

@@ -27,15 +27,20 @@
 //   text:<text>    waits (up to 30 s) for a visible control whose text
 //                  holds that text
 //   close          the close box
+//   @<path>        the steps of a UTF-8 file, one a line (texts that the
+//                  command line's code page cannot carry)
 //
 // Exit code 4 when a waited-for button or text did not come, 5 when a dump
-// could not be written, 6 when the window has no edit field to type into.
+// could not be written, 6 when the window has no edit field to type into, 7
+// when a steps file could not be read.
 #include <windows.h>
 #include <wincodec.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -242,9 +247,34 @@ bool Type(HWND window, const std::string& text, bool press_return) {
 // The button's own click: its parent hears BN_CLICKED as from the user.
 void Click(HWND button) { PostMessageA(button, BM_CLICK, 0, 0); }
 
-int RunSteps(HWND window, int count, char** steps) {
+// The steps of the command line, a steps file's lines in place of its "@".
+bool CollectSteps(int count, char** arguments, std::vector<std::string>* steps) {
   for (int i = 0; i < count; ++i) {
-    const std::string step = steps[i];
+    if (arguments[i][0] != '@') {
+      steps->push_back(arguments[i]);
+      continue;
+    }
+    FILE* file = fopen(arguments[i] + 1, "rb");
+    if (file == nullptr) return false;
+    std::string text;
+    char block[4096];
+    for (size_t got; (got = fread(block, 1, sizeof(block), file)) > 0;) text.append(block, got);
+    fclose(file);
+    size_t start = 0;
+    while (start < text.size()) {
+      size_t end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      std::string line = text.substr(start, end - start);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (!line.empty()) steps->push_back(line);
+      start = end + 1;
+    }
+  }
+  return true;
+}
+
+int RunSteps(HWND window, const std::vector<std::string>& steps) {
+  for (const std::string& step : steps) {
     const size_t colon = step.find(':');
     const std::string verb = step.substr(0, colon);
     const std::string operand = colon == std::string::npos ? "" : step.substr(colon + 1);
@@ -278,7 +308,11 @@ int main(int argc, char** argv) {
   if (argc < 3) return 1;
   HWND window = WaitForWindow(argv[1]);
   if (window == nullptr) return 2;
-  if (strchr(argv[2], ':') != nullptr) return RunSteps(window, argc - 2, argv + 2);
+  if (strchr(argv[2], ':') != nullptr || argv[2][0] == '@') {
+    std::vector<std::string> steps;
+    if (!CollectSteps(argc - 2, argv + 2, &steps)) return 7;
+    return RunSteps(window, steps);
+  }
   if (argc >= 4 && !SavePng(window, argv[3])) return 3;
   if (strcmp(argv[2], "close") == 0) {
     PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);

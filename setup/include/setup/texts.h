@@ -58,6 +58,11 @@ const char* HelpLanguageFolderName(LanguageCode code);
 // True for the languages with tables of their own (German, French, Italian,
 // Spanish, Dutch, Portuguese, Japanese, Chinese, Polish).
 bool HasOwnTexts(LanguageCode code);
+// The language's own wizard table (stored over the English one; it also
+// replaces some codec texts) and job table (stored alone); null for a
+// language without tables.
+const TextTable* OwnWizardTexts(LanguageCode code);
+const TextTable* OwnJobTexts(LanguageCode code);
 
 // Stores the English wizard texts, then those of the language over them.
 void SetWizardTexts(LanguageCode code);
