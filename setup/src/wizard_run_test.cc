@@ -113,13 +113,17 @@ TEST_F(WizardRunTest, InstallWalkFromWelcomeToFinish) {
 // the page as "wizard_<language>_<page>.png".
 TEST_F(WizardRunTest, EveryLanguageWalksItsPagesAndSavesThem) {
   constexpr LanguageCode kCodes[] = {44, 49, 33, 39, 34, 31, 351, 1003, 1004, 48};
-  constexpr int32_t kNext = 134, kAccept = 139, kCompleteQuit = 202;
+  constexpr int32_t kNext = 134, kAccept = 139, kBrowse = 123, kInstall = 37, kCompleteQuit = 202;
   for (LanguageCode code : kCodes) {
     const std::string language = LanguageName(code);
     SCOPED_TRACE(language);
     ResetSwitches();
     ReadArgsAndCommandLine(("LAGID " + std::to_string(code)).c_str());
     MakeApplication(kModeInstall, &CreateWizardPage);
+    // A dry run with one job of its own: the processing page has a list to
+    // show and to run.
+    SetVariableNumber(kVarDoModify, 0);
+    AddJob(*app_, "count", 100, NewCallbackJob(*app_, "Copy program", "", &CountedRun, 1, false));
     Mark();
     const auto picture = [&](const char* page) {
       return "png:" + ResultPicture(("wizard_" + language + "_" + page + ".png").c_str());
@@ -128,6 +132,9 @@ TEST_F(WizardRunTest, EveryLanguageWalksItsPagesAndSavesThem) {
         "wait:" + TextOfVariable(kNext),         picture("welcome"),
         "press:" + TextOfVariable(kNext),        "wait:" + TextOfVariable(kAccept),
         picture("licence"),                      "press:" + TextOfVariable(kAccept),
+        "wait:" + TextOfVariable(kBrowse),       picture("destination"),
+        "press:" + TextOfVariable(kNext),        "wait:" + TextOfVariable(kInstall),
+        picture("processing"),                   "press:" + TextOfVariable(kInstall),
         "wait:" + TextOfVariable(kCompleteQuit), picture("finish"),
         "press:" + TextOfVariable(kCompleteQuit)};
     std::string lines;
@@ -136,9 +143,10 @@ TEST_F(WizardRunTest, EveryLanguageWalksItsPagesAndSavesThem) {
     WizardDriver driver(kAnyWizardCaption, {"@" + tree_.Path("steps-" + language + ".txt")});
     StartWizard(*app_, PGID_WelcomeInstall);
     ASSERT_EQ(0, driver.Wait()) << Since();
+    FreeJobList();
     EXPECT_EQ((std::vector<int32_t>{1, 8, 9, 13, 23, 24, 10, 5}), ViewedSince());
     if (code != 44) EXPECT_NE("Next >>", TextOfVariable(kNext)) << "the walk ran in English";
-    for (const char* page : {"welcome", "licence", "finish"}) {
+    for (const char* page : {"welcome", "licence", "destination", "processing", "finish"}) {
       const std::string path = ResultPicture(("wizard_" + language + "_" + page + ".png").c_str());
       EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(path.c_str())) << path;
     }
