@@ -61,3 +61,11 @@ set_tests_properties(setup_medium_wizard PROPERTIES
   ENVIRONMENT "MEDIUM=${CMAKE_BINARY_DIR}/medium;PREFIX=${CMAKE_BINARY_DIR}/medium-tests/prefix;WORK=${CMAKE_BINARY_DIR}/medium-tests/wizard;DRIVER=$<TARGET_FILE:setup_window_driver>;RECORDER=$<TARGET_FILE:process_recorder>"
   RESOURCE_LOCK setup_medium_prefix
   TIMEOUT 400)
+
+# The wizard driven through install (a typed destination, a target in use),
+# update and uninstall, in the medium's scratch prefix.
+add_test(NAME setup_medium_driven COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/medium/tests/driven_test.sh)
+set_tests_properties(setup_medium_driven PROPERTIES
+  ENVIRONMENT "MEDIUM=${CMAKE_BINARY_DIR}/medium;PREFIX=${CMAKE_BINARY_DIR}/medium-tests/prefix;WORK=${CMAKE_BINARY_DIR}/medium-tests/driven;DRIVER=$<TARGET_FILE:setup_window_driver>;HOLDER=$<TARGET_FILE:setup_file_holder>"
+  RESOURCE_LOCK setup_medium_prefix
+  TIMEOUT 400)

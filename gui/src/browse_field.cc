@@ -16,7 +16,7 @@ constexpr char kFolderPlaceholder[] = "<folder>";
 
 bool IsDirectory(const char* path) {
   const int32_t attributes = IDL_GetAttributes(path);
-  return attributes != -1 && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  return attributes != -1 && (static_cast<uint32_t>(attributes) & IDL_ATTR_DIRECTORY) != 0;
 }
 
 }  // namespace

@@ -134,6 +134,38 @@ TEST_F(BrowseFieldTest, CancelledDialogChangesNothing) {
   EXPECT_STREQ(field_->GetPath(), "c:\\before.txt");
 }
 
+// "<file>" splits its rest into folder and name only when the rest is an
+// existing folder; an existing file (writable or not) is the start path whole.
+TEST_F(BrowseFieldTest, FileRequestSplitsOnlyAnExistingFolder) {
+  struct Case {
+    std::string rest;
+    bool split;
+  };
+  const Case cases[] = {
+      {file_, false},
+      {folder_ + "\\missing.txt", false},
+      {folder_, true},
+  };
+  for (const Case& c : cases) {
+    TimedSteps steps({[] {
+      HWND dialog = FindFileDialog();
+      if (dialog == nullptr) return false;
+      PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+      return true;
+    }});
+    field_->ApplyText(("<file>" + c.rest).c_str());
+    EXPECT_TRUE(steps.Done()) << c.rest;
+    const IDC_FileRequester* requester = field_->Requester();
+    const char* name = requester->Name(0);
+    if (c.split) {
+      EXPECT_STREQ(name, "browse_field_test") << c.rest;
+    } else {
+      EXPECT_EQ(std::string(requester->Path()), c.rest);
+      EXPECT_TRUE(name == nullptr || name[0] == '\0') << c.rest << " named " << name;
+    }
+  }
+}
+
 TEST_F(BrowseFieldTest, DroppedFileSetsThePath) {
   const std::string name = file_;
   HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + name.size() + 2);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/mail/mail_test_util.h"
 #include "requester_driver.h"
 #include "setup/jobs.h"
 #include "setup/wizard_pages.h"
@@ -100,21 +101,34 @@ TEST_F(ProcessPageTest, OnlyHiddenJobsShowAnEmptyListButStillRun) {
 }
 
 TEST_F(ProcessPageTest, AnEmptyListShowsTheErrorTextsAndOffersTheSupportMail) {
-  Mark();
-  main_ns::T_ProcessPage* page = nullptr;
-  {
-    // The support question is declined.
-    RequesterDriver driver("Mirelanta", "2", ResultPicture("setup_process_page_no_jobs.png"));
-    page = ShowPage();
-    EXPECT_EQ(0, driver.Wait()) << "the support question was asked";
+  StandinMapi mapi;
+  ASSERT_TRUE(mapi.ok()) << "MAPI32.DLL is not the stand-in (WINEDLLOVERRIDES=mapi32=n?)";
+  struct Case {
+    const char* button;  // of the support question: 1 OK, 2 Cancel
+    bool mailed;
+  };
+  for (const Case c : {Case{"2", false}, Case{"1", true}}) {
+    SCOPED_TRACE(c.button);
+    MakeWizard(kModeInstall, &CreateWizardPage);
+    ShowButtonPanel(*app_);
+    mapi.reset();
+    Mark();
+    main_ns::T_ProcessPage* page = nullptr;
+    {
+      RequesterDriver driver("Mirelanta", c.button, ResultPicture("setup_process_page_no_jobs.png"));
+      page = ShowPage();
+      EXPECT_EQ(0, driver.Wait()) << "the support question was asked";
+    }
+    ASSERT_NE(nullptr, page);
+    EXPECT_EQ("Illegal operation.", std::string(page->Title()));
+    EXPECT_EQ("If necessary, please contact Support\n", std::string(page->Text()));
+    EXPECT_FALSE(page->ListShown());
+    EXPECT_FALSE(Panel().ButtonEnabled(kActionNext));
+    EXPECT_TRUE(Panel().ButtonEnabled(kActionClose));
+    EXPECT_NE(std::string::npos, Since().find("Nothing to do - no Jobs\n")) << Since();
+    EXPECT_NE(std::string::npos, Since().find("For a fast response to your problems")) << Since();
+    EXPECT_EQ(c.mailed, mapi.Log().find("MAPISendMail") != std::string::npos) << mapi.Log();
   }
-  ASSERT_NE(nullptr, page);
-  EXPECT_EQ("Illegal operation.", std::string(page->Title()));
-  EXPECT_EQ("If necessary, please contact Support\n", std::string(page->Text()));
-  EXPECT_FALSE(page->ListShown());
-  EXPECT_FALSE(Panel().ButtonEnabled(kActionNext));
-  EXPECT_NE(std::string::npos, Since().find("Nothing to do - no Jobs\n")) << Since();
-  EXPECT_NE(std::string::npos, Since().find("For a fast response to your problems")) << Since();
 }
 
 TEST_F(ProcessPageTest, WithoutANextPageTheButtonTextGoesToCancel) {

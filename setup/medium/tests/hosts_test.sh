@@ -6,66 +6,12 @@
 # deployed plug-ins, and the uninstall that takes the deployment away again
 # and brings the older plug-in back.
 . "$(dirname "$0")/medium_lib.sh"
-FIXTURES=$(cd "$(dirname "$0")/../../testing/hosts" && pwd)
-HOSTS="$DRIVE_C/hosts"
-HOSTS_WIN='C:\hosts'
-COMMON_APPDATA="$DRIVE_C/ProgramData"
 VERSION_KEY='HKLM\SOFTWARE\Korval\Mirelanta\4.0'
 INSTALL_DIR4="$PROGRAM_FILES/Korval/Mirelanta-4.0"
 ensure_display
 prepare_prefix
 reset_product
 protocol="$(user_dir)/AppData/Roaming/Korval/Mirelanta-4.0/mirelanta-protocol.txt"
-
-# The editors' keys (each fixture names those it owns) and folders, and what
-# a deployment leaves outside them, from an earlier run.
-reset_hosts() {
-  # One regedit run deletes every key ("[-key]" sections): each program
-  # start of Wine costs a second.
-  {
-    echo REGEDIT4
-    sed -n 's/^; owns: //p' "$FIXTURES"/*.reg | tr -d '\r' | sort -u | sed 's/^/[-HKEY_LOCAL_MACHINE\\/; s/$/]/'
-    echo '[-HKEY_LOCAL_MACHINE\Software\KorvalTest]'
-  } >"$DRIVE_C/fixture.reg"
-  "$WINE" regedit /S 'C:\fixture.reg'
-  rm -rf "$DRIVE_C/fixture.reg" "$HOSTS" "$PROGRAM_FILES/Avid" "$PROGRAM_FILES/Movie Maker" "$PROGRAM_FILES/CyberLink" \
-    "$PROGRAM_FILES/Common Files/OFX" "$COMMON_APPDATA/Magix"
-}
-
-# A fixture path of a ".dirs" file as a path of this prefix.
-unix_path() {
-  printf '%s' "$1" | sed -e "s|@ROOT@|$HOSTS|" -e "s|@PROGRAMFILES@|$PROGRAM_FILES|" \
-    -e "s|@COMMONAPPDATA@|$COMMON_APPDATA|" | tr '\\' '/'
-}
-
-padding=$(printf '%200s' '' | tr ' ' '.')
-
-import_fixtures() {
-  local reg dirs line path
-  # All fixtures in one file for one regedit run; values of a .reg file
-  # write each backslash twice.
-  {
-    echo REGEDIT4
-    for reg in "$FIXTURES"/*.reg; do
-      grep -v '^REGEDIT4' "$reg" | sed -e 's/@ROOT@/C:\\\\hosts/g' -e 's/@PROGRAMFILES@/C:\\\\Program Files/g'
-    done
-  } >"$DRIVE_C/fixture.reg"
-  "$WINE" regedit /S 'C:\fixture.reg' || fail "regedit of the fixtures"
-  rm -f "$DRIVE_C/fixture.reg"
-  for dirs in "$FIXTURES"/*.dirs; do
-    while IFS= read -r line; do
-      line=${line%$'\r'}
-      [ -z "$line" ] && continue
-      case $line in
-        "file "*)
-          path=$(unix_path "${line#file }")
-          mkdir -p "$(dirname "$path")"
-          printf '$VER: %s 0.5.0 (1.1.2020)\n%s\n' "$(basename "$path")" "$padding" >"$path" ;;
-        *) mkdir -p "$(unix_path "$line")" ;;
-      esac
-    done <"$dirs"
-  done
-}
 
 reset_hosts
 import_fixtures

@@ -64,6 +64,69 @@ ensure_display() {
   for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
 }
 
+# The host editors' fixtures: registry files and folder lists.
+FIXTURES=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../testing/hosts" && pwd)
+HOSTS="$DRIVE_C/hosts"
+HOSTS_WIN='C:\hosts'
+COMMON_APPDATA="$DRIVE_C/ProgramData"
+
+# The editors' keys (each fixture names those it owns) and folders, and what
+# a deployment leaves outside them, from an earlier run.
+reset_hosts() {
+  # One regedit run deletes every key ("[-key]" sections): each program
+  # start of Wine costs a second.
+  {
+    echo REGEDIT4
+    sed -n 's/^; owns: //p' "$FIXTURES"/*.reg | tr -d '\r' | sort -u | sed 's/^/[-HKEY_LOCAL_MACHINE\\/; s/$/]/'
+    echo '[-HKEY_LOCAL_MACHINE\Software\KorvalTest]'
+  } >"$DRIVE_C/fixture.reg"
+  "$WINE" regedit /S 'C:\fixture.reg'
+  rm -rf "$DRIVE_C/fixture.reg" "$HOSTS" "$PROGRAM_FILES/Avid" "$PROGRAM_FILES/Movie Maker" "$PROGRAM_FILES/CyberLink" \
+    "$PROGRAM_FILES/Common Files/OFX" "$COMMON_APPDATA/Magix"
+}
+
+# A fixture path of a ".dirs" file as a path of this prefix.
+unix_path() {
+  printf '%s' "$1" | sed -e "s|@ROOT@|$HOSTS|" -e "s|@PROGRAMFILES@|$PROGRAM_FILES|" \
+    -e "s|@COMMONAPPDATA@|$COMMON_APPDATA|" | tr '\\' '/'
+}
+
+padding=$(printf '%200s' '' | tr ' ' '.')
+
+# import_fixtures [names...]: the named fixtures (every one without names).
+import_fixtures() {
+  local reg dirs line path name
+  local names=("$@")
+  [ ${#names[@]} = 0 ] && names=($(cd "$FIXTURES" && ls *.reg *.dirs | sed 's/\.[a-z]*$//' | sort -u))
+  # All fixtures in one file for one regedit run; values of a .reg file
+  # write each backslash twice.
+  {
+    echo REGEDIT4
+    for name in "${names[@]}"; do
+      reg="$FIXTURES/$name.reg"
+      [ -f "$reg" ] || continue
+      grep -v '^REGEDIT4' "$reg" | sed -e 's/@ROOT@/C:\\\\hosts/g' -e 's/@PROGRAMFILES@/C:\\\\Program Files/g'
+    done
+  } >"$DRIVE_C/fixture.reg"
+  "$WINE" regedit /S 'C:\fixture.reg' || fail "regedit of the fixtures"
+  rm -f "$DRIVE_C/fixture.reg"
+  for name in "${names[@]}"; do
+    dirs="$FIXTURES/$name.dirs"
+    [ -f "$dirs" ] || continue
+    while IFS= read -r line; do
+      line=${line%$'\r'}
+      [ -z "$line" ] && continue
+      case $line in
+        "file "*)
+          path=$(unix_path "${line#file }")
+          mkdir -p "$(dirname "$path")"
+          printf '$VER: %s 0.5.0 (1.1.2020)\n%s\n' "$(basename "$path")" "$padding" >"$path" ;;
+        *) mkdir -p "$(unix_path "$line")" ;;
+      esac
+    done <"$dirs"
+  done
+}
+
 # Every program of the prefix has ended and its server is gone, so the
 # registry files and the drive are complete.
 finish_prefix() {
@@ -161,6 +224,11 @@ normalise_reg() {
 # entries of the session and its bookkeeping of links.
 VOLATILE_REG='\\Enum\\DISPLAY\\|\\Control\\Video\\|DriverDateData|\\Wine\\MenuFiles'
 
+# What an uninstall leaves: the codec (other programs may use it) with its
+# registration, the project-file type, and the empty folders and keys above
+# the product's own.
+UNINSTALL_KEPT='windows/system32/korval-codec\.dll$|vidc\.kRVL|drivers\.desc\]\|"korval-codec\.dll"|\\\.mprj|\\MPRJFile|drivers\.desc\]\|$|^[-+] \./Program Files/Korval$|Programs/Korval$|\[HKEY_LOCAL_MACHINE\\SOFTWARE\\Korval(\\Mirelanta)?\]\|$'
+
 # snapshot <name>: the three hives and the drive's file list (protocol
 # folder and temporary folders left out: they are the setup's working places).
 snapshot() {
@@ -193,6 +261,57 @@ compare_snapshots() {
       echo "$changed" | head -40
     else
       echo "ok: $what: $part unchanged"
+    fi
+  done
+}
+
+# check_installed <medium> <install folder> <its Windows path> <the folder
+# above it>: an installed product read back with Wine's own tools and
+# lnkinfo: files, the uninstaller and its settings, the product key, the
+# Add/Remove Programs entry, the project-file type, the codec and the links.
+check_installed() {
+  local medium=$1 dir=$2 dir_win=$3 location=$4
+  local expected actual query info link
+  # The program files are what the medium's source folder holds of the
+  # program and resource patterns, plus the uninstaller and its settings.
+  expected=$( (cd "$medium/current" && find . -type f \( -iname '*.exe' -o -iname '*.dll' -o -iname '*.chm' \);
+              echo ./uninstall.exe; echo ./ops.txt) | LC_ALL=C sort)
+  actual=$( (cd "$dir" && find . -type f) | LC_ALL=C sort)
+  check_eq "installed files" "$expected" "$actual"
+  if cmp -s "$medium/mirelanta-setup.exe" "$dir/uninstall.exe"; then echo "ok: uninstaller is the setup"; else
+    fail "uninstall.exe differs from the setup"; fi
+  check_eq "uninstall settings" \
+    "$(printf 'ADMIN\r\nPRODUCTVERSION = "1.0"\r\nPATHVERSION = "1.0"\r\nPRODUCTNAME = "%%k1"\r\nMAINNAME = "Mirelanta"\r\n')" \
+    "$(cat "$dir/ops.txt")"
+
+  query="$WORK/query.txt"
+  run_batch "@echo off" "reg query $PRODUCT_KEY /v path" "reg query $ARP_KEY" "reg query HKCR\\.mprj /ve" \
+    "reg query HKCR\\MPRJFile\\Shell\\Open\\Command /ve" "reg query \"$DRIVERS32\" /v vidc.kRVL" >"$query"
+  "$WINE" uninstaller --list >"$WORK/programs.txt" 2>&1
+  check_has "product key path" "$query" "    path    REG_SZ    $dir_win"
+  check_has "entry name" "$query" "    DisplayName    REG_SZ    Korval Mirelanta 1.0 (64bit)"
+  check_has "entry uninstall command" "$query" "    UninstallString    REG_SZ    \"$dir_win\\uninstall.exe\""
+  check_has "entry install location" "$query" "    InstallLocation    REG_SZ    $location"
+  check_has "entry version" "$query" "    DisplayVersion    REG_SZ    1.0"
+  check_has "project type" "$query" "    (Default)    REG_SZ    MPRJFile"
+  check_has "project open command" "$query" "    (Default)    REG_SZ    \"$dir_win\\Mirelanta.exe\" FILE \"%1\""
+  check_has "programs list" "$WORK/programs.txt" "Korval-Mirelanta-1.0|||Korval Mirelanta 1.0 (64bit)"
+  check_has "codec driver" "$query" "    vidc.kRVL    REG_SZ    korval-codec.dll"
+  if cmp -s "$medium/current/korval-codec.dll" "$DRIVE_C/windows/system32/korval-codec.dll"; then
+    echo "ok: codec in the system folder"
+  else
+    fail "codec not in the system folder"
+  fi
+
+  for link in "$DRIVE_C/ProgramData/Microsoft/Windows/Start Menu/Programs/Korval/Mirelanta 1.0 Start.lnk" \
+              "$DRIVE_C/users/Public/Desktop/Mirelanta 1.0.lnk"; do
+    info="$WORK/lnkinfo.txt"
+    if lnkinfo "$link" >"$info" 2>&1; then
+      check_has "$(basename "$link") target" "$info" "Local path			: $dir_win\\Mirelanta.exe"
+      check_has "$(basename "$link") folder" "$info" "Working directory		: $dir_win"
+    else
+      fail "lnkinfo cannot read $link"
+      cat "$info"
     fi
   done
 }

@@ -9,11 +9,6 @@ reset_product
 medium=$(copy_medium uninstall)
 protocol="$(user_dir)/AppData/Roaming/Korval/Mirelanta-1.0/mirelanta-protocol.txt"
 
-# What an uninstall leaves: the codec (other programs may use it) with its
-# registration, the project-file type, and the empty folders and keys above
-# the product's own.
-KEPT='windows/system32/korval-codec\.dll$|vidc\.kRVL|drivers\.desc\]\|"korval-codec\.dll"|\\\.mprj|\\MPRJFile|drivers\.desc\]\|$|^[-+] \./Program Files/Korval$|Programs/Korval$|\[HKEY_LOCAL_MACHINE\\SOFTWARE\\Korval(\\Mirelanta)?\]\|$'
-
 # dry_run <name> <snapshot before> <line of the protocol> <arguments...>: a
 # dry run changes neither hive nor file and lists its jobs as such.
 dry_run() {
@@ -40,7 +35,7 @@ dry_run dry-uninstall installed "DRY: Redo" UNINSTALL SILENT DRY
 run_setup "$WORK" "$INSTALL_DIR/uninstall.exe" uninstall spcp PATHVERSION "1.0" MAINNAME "Mirelanta" silent
 check_eq "uninstall exit code" 0 $?
 snapshot uninstalled
-compare_snapshots "uninstall" before uninstalled "$KEPT"
+compare_snapshots "uninstall" before uninstalled "$UNINSTALL_KEPT"
 last_protocol "$protocol" >"$WORK/uninstall.txt"
 check_has "uninstall ran its jobs" "$WORK/uninstall.txt" "End processing jobs"
 # The restarting run's protocol stays where it was started.
