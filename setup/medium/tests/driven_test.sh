@@ -10,7 +10,7 @@
 # uninstall with nothing installed. DRIVER names the window driver, HOLDER
 # the file holder.
 . "$(dirname "$0")/medium_lib.sh"
-ensure_display
+own_display || exit 1
 prepare_prefix
 reset_product
 medium=$(copy_medium driven)

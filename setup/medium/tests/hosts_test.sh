@@ -8,7 +8,7 @@
 . "$(dirname "$0")/medium_lib.sh"
 VERSION_KEY='HKLM\SOFTWARE\Korval\Mirelanta\4.0'
 INSTALL_DIR4="$PROGRAM_FILES/Korval/Mirelanta-4.0"
-ensure_display
+own_display || exit 1
 prepare_prefix
 reset_product
 protocol="$(user_dir)/AppData/Roaming/Korval/Mirelanta-4.0/mirelanta-protocol.txt"

@@ -4,7 +4,7 @@
 # Add/Remove Programs entry, the project-file type, the codec, the links,
 # the configure marker and where the protocol ends up.
 . "$(dirname "$0")/medium_lib.sh"
-ensure_display
+own_display || exit 1
 prepare_prefix
 reset_product
 medium=$(copy_medium install)

@@ -56,12 +56,33 @@ ensure_display() {
   [ -n "${DISPLAY:-}" ] && return 0
   local n
   for n in $(seq 160 220); do
-    if [ ! -e /tmp/.X11-unix/X$n ] && [ ! -e /tmp/.X$n-lock ]; then break; fi
+    [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    # Another run may have taken the number in the meantime: then this
+    # server ends at once and the next number is tried.
+    for _ in $(seq 100); do
+      [ -e "/tmp/.X11-unix/X$n" ] && break
+      kill -0 "$xvfb_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    if kill -0 "$xvfb_pid" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then
+      export DISPLAY=":$n"
+      return 0
+    fi
+    xvfb_pid=""
   done
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  export DISPLAY=":$n"
-  for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+  echo "no display could be started" >&2
+  return 1
+}
+
+# The scenarios run beside the suite's other window tests: on the suite's
+# display their windows would take the focus from those tests and lie over
+# their screenshots, so each scenario has a display of its own.
+own_display() {
+  unset DISPLAY
+  trap '[ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null' EXIT
+  ensure_display
 }
 
 # The host editors' fixtures: registry files and folder lists.

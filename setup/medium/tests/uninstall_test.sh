@@ -3,7 +3,7 @@
 # install made but what the product keeps on purpose: snapshots of the three
 # hives and of the drive's file list before and after.
 . "$(dirname "$0")/medium_lib.sh"
-ensure_display
+own_display || exit 1
 prepare_prefix
 reset_product
 medium=$(copy_medium uninstall)

@@ -4,7 +4,7 @@
 # installation in its version range and marks it; an installation whose
 # folder was deleted counts as none.
 . "$(dirname "$0")/medium_lib.sh"
-ensure_display
+own_display || exit 1
 prepare_prefix
 reset_product
 medium=$(copy_medium base)

@@ -5,7 +5,7 @@
 # user; the wizard closes. DRIVER and RECORDER name the window driver and
 # the process recorder.
 . "$(dirname "$0")/medium_lib.sh"
-ensure_display
+own_display || exit 1
 prepare_prefix
 reset_product
 medium=$(copy_medium wizard)
