@@ -14,6 +14,7 @@
 #include "base/handles.h"
 #include "base/testing/test_tree.h"
 #include "gpucheck/gpucheck.h"
+#include "base/testing/process_start.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ std::string ProbeInChild(const char* subkey, const char* name, const char* value
   STARTUPINFOA startup = {};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION started = {};
-  if (!CreateProcessA(copy.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started))
+  if (!StartTestProcess(copy.c_str(), &command[0], FALSE, 0, nullptr, &startup, &started))
     return "not started";
   T_Handle thread(started.hThread);
   T_Handle process(started.hProcess);

@@ -15,6 +15,7 @@
 #include "base/crashreport.h"
 #include "base/handles.h"
 #include "base/testing/test_tree.h"
+#include "base/testing/process_start.h"
 
 namespace {
 
@@ -75,8 +76,7 @@ class LauncherRun {
     STARTUPINFOA startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION started = {};
-    if (!CreateProcessA(program_.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, tree_.root().c_str(),
-                        &startup, &started))
+    if (!StartTestProcess(program_.c_str(), &command[0], FALSE, 0, tree_.root().c_str(), &startup, &started))
       return -3;
     T_Handle thread(started.hThread);
     T_Handle process(started.hProcess);

@@ -18,6 +18,7 @@
 #include "base/testing/test_tree.h"
 #include "crash_child.h"
 #include "crash_internal.h"
+#include "base/testing/process_start.h"
 
 namespace {
 
@@ -68,8 +69,7 @@ class CrashChild {
     STARTUPINFOA startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(program_.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
-                        tree_.root().c_str(), &startup, &process)) {
+    if (!StartTestProcess(program_.c_str(), &command[0], FALSE, 0, tree_.root().c_str(), &startup, &process)) {
       return false;
     }
     CloseHandle(process.hThread);

@@ -9,6 +9,7 @@
 #include "base/mail.h"
 #include "base/testing/test_tree.h"
 #include "mail_test_util.h"
+#include "base/testing/process_start.h"
 
 namespace {
 
@@ -111,8 +112,7 @@ TEST(MailLibrary, MissingLibraryOrEntryPointGivesAnEmptyHolder) {
     STARTUPINFOA startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process = {};
-    ASSERT_TRUE(CreateProcessA(program.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
-                               tree.root().c_str(), &startup, &process));
+    ASSERT_TRUE(StartTestProcess(program.c_str(), &command[0], FALSE, 0, tree.root().c_str(), &startup, &process));
     T_Handle process_handle(process.hProcess);
     T_Handle thread_handle(process.hThread);
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.hProcess, 60000));

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/entry_point.h"
+#include "base/testing/process_start.h"
 
 namespace base_testing {
 
@@ -127,8 +128,7 @@ class DirectoryLinks {
     STARTUPINFOA startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(program, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process)) {
+    if (!StartTestProcess(program, &command[0], FALSE, 0, nullptr, &startup, &process)) {
       return false;
     }
     Handle owned_process(process.hProcess);

@@ -7,6 +7,7 @@
 
 #include "base/handles.h"
 #include "project_fixture.h"
+#include "base/testing/process_start.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ ToolRun RunTool(const std::string& file, const char* mode) {
     // Our end of the write side goes before reading, so the pipe ends with
     // the tool.
     T_Handle write(write_end);
-    started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+    started = StartTestProcess(nullptr, &command[0], TRUE, 0, nullptr, &startup, &process);
   }
   EXPECT_TRUE(started) << GetLastError();
   std::string text;

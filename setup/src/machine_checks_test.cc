@@ -11,6 +11,7 @@
 #include "setup/driver_steps.h"
 #include "setup/registry_text.h"
 #include "setup_run.h"
+#include "base/testing/process_start.h"
 
 namespace setup_ns {
 namespace {
@@ -74,8 +75,7 @@ class TestProcess {
     STARTUPINFOA startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION started = {};
-    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
-                        &startup, &started))
+    if (!StartTestProcess(nullptr, &command[0], FALSE, CREATE_NO_WINDOW, nullptr, &startup, &started))
       return;
     T_Handle thread(started.hThread);
     process_.reset(new T_Handle(started.hProcess));
