@@ -241,9 +241,11 @@ normalise_reg() {
   ' | LC_ALL=C sort
 }
 
-# What Wine itself changes as it runs: its display driver's and monitor's
-# entries of the session and its bookkeeping of links.
-VOLATILE_REG='\\Enum\\DISPLAY\\|\\Control\\Video\\|DriverDateData|\\Wine\\MenuFiles'
+# What Wine itself changes as it runs: its display driver's, adapter's and
+# monitor's entries of the session (rewritten whenever a Wine session meets
+# its display, now and then while a snapshot is taken) and its bookkeeping of
+# links.
+VOLATILE_REG='\\Enum\\DISPLAY\\|\\Enum\\PCI\\|\\Control\\Video\\|\\Control\\Class\\\{4D36E968-|\\Control\\Class\\\{4D36E96E-|\\DEVICEMAP\\VIDEO|DriverDateData|\\Wine\\MenuFiles'
 
 # What an uninstall leaves: the codec (other programs may use it) with its
 # registration, the project-file type, and the empty folders and keys above
