@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/handles.h"
+#include "base/testing/process_start.h"
 
 namespace plugins_testing {
 
@@ -97,7 +98,7 @@ inline ChildRun RunChildProcess(std::string command, const char* folder = nullpt
   startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   PROCESS_INFORMATION process = {};
   run.started =
-      CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, folder, &startup, &process) != FALSE;
+      StartTestProcess(nullptr, &command[0], TRUE, 0, folder, &startup, &process) != FALSE;
   // The child holds the pipe's writing end now: ours goes, so that reading
   // ends with the child.
   write.reset();

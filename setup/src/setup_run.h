@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/handles.h"
+#include "base/testing/process_start.h"
 
 namespace setup_ns {
 
@@ -21,8 +22,7 @@ inline int RunProgram(const std::string& program, const std::string& arguments, 
   STARTUPINFOA startup = {};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION started = {};
-  if (!CreateProcessA(program.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
-                      &started))
+  if (!StartTestProcess(program.c_str(), &command[0], FALSE, 0, folder.c_str(), &startup, &started))
     return -2;
   T_Handle thread(started.hThread);
   T_Handle process(started.hProcess);

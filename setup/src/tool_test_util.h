@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/handles.h"
+#include "base/testing/process_start.h"
 
 namespace setup_ns {
 
@@ -31,8 +32,7 @@ inline std::string RunTool(const std::string& command_line, int* exit_code = nul
     startup.hStdOutput = write_end;
     startup.hStdError = write_end;
     std::string command = command_line;
-    ok = CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
-                        &started) != FALSE;
+    ok = StartTestProcess(nullptr, &command[0], TRUE, CREATE_NO_WINDOW, nullptr, &startup, &started) != FALSE;
   }
   if (!ok) return "<not started>";
   T_Handle thread(started.hThread);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/handles.h"
+#include "base/testing/process_start.h"
 #include "gtest/gtest.h"
 
 namespace panel_test {
@@ -22,7 +23,7 @@ inline std::vector<std::string> RunAndReadReport(std::string command, const std:
   // The second process shows the panel in the test language.
   SetEnvironmentVariableA("PHRASEL_LANGUAGE", "deutsch");
   const BOOL started =
-      CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process);
+      StartTestProcess(nullptr, &command[0], FALSE, 0, nullptr, &startup, &process);
   SetEnvironmentVariableA("PHRASEL_LANGUAGE", nullptr);
   EXPECT_TRUE(started) << GetLastError();
   if (!started) return {};
