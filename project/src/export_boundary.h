@@ -4,9 +4,9 @@
 // leaves an export except the tree builders' Project_Error_Enum, which their
 // callers catch by design.
 //
-//  - PlainExport: the operation answers through its result alone (making
-//    nodes and handles, the protocol); a fault or a C++ exception answers the
-//    failure value.
+//  - PlainExport (base/export_boundary.h): the operation answers through
+//    its result alone (making nodes and handles, the protocol); a fault or a
+//    C++ exception answers the failure value.
 //  - HandleExport: the last error is set to 0 first, then as PlainExport;
 //    the operation may set another code itself.
 //  - TreeBuilderExport: the last error is set to 0, the builder runs, and a
@@ -18,35 +18,14 @@
 #include <type_traits>
 #include <utility>
 
+#include "base/export_boundary.h"
 #include "base/seh.h"
 #include "last_error.h"
 #include "project/project.h"
 
 namespace project_ns {
 
-template <class R, class Work>
-R PlainExport(R failure, Work&& work) {
-  R result = failure;
-  seh_ns::Guarded([&] {
-    try {
-      result = work();
-    } catch (...) {
-      result = failure;
-    }
-  });
-  return result;
-}
-
-// The same for operations without a result.
-template <class Work>
-void PlainExport(Work&& work) {
-  seh_ns::Guarded([&] {
-    try {
-      work();
-    } catch (...) {
-    }
-  });
-}
+using seh_ns::PlainExport;
 
 template <class R, class Work>
 R HandleExport(R failure, Work&& work) {

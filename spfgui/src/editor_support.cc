@@ -53,6 +53,26 @@ void Arrange(intui_gui::IDC_Group& group, bool vertical,
   for (intui_gui::IDC_GuiInterface* child : children) group.AddChild(child);
 }
 
+void ArrangeListWithButtons(intui_gui::IDC_Group& list_group, intui_gui::IDC_Group& button_row,
+                            intui_gui::IDC_ListBox& list,
+                            std::initializer_list<intui_gui::IDC_GuiInterface*> buttons) {
+  Arrange(button_row, false, buttons);
+  button_row.Layout().uniform = true;
+  Arrange(list_group, true, {&list, &button_row});
+}
+
+void PermitListButtons(intui_gui::IDC_ListBox& list, intui_gui::IDC_NativeGadget& remove,
+                       intui_gui::IDC_NativeGadget& preview, intui_gui::IDC_NativeGadget& up,
+                       intui_gui::IDC_NativeGadget& down) {
+  const int32_t count = list.Entries()->Count();
+  const int32_t position = SelectedPosition(list);
+  const bool selected = position >= 0;
+  PermitEnable(remove, selected);
+  PermitEnable(preview, count > 0);
+  PermitEnable(up, position > 0);
+  PermitEnable(down, selected && position < count - 1);
+}
+
 void DetachChildren(intui_gui::IDC_Group& group) {
   while (intui_gui::IDC_LayoutNode* node = group.NextChild(nullptr)) {
     if (!group.RemoveChild(group.ChildOfNode(node))) break;

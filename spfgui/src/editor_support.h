@@ -38,6 +38,15 @@ void PermitEnable(intui_gui::IDC_Group& group, bool permitted);
 // The children one beside (or below) the other, 8 pixels apart.
 void Arrange(intui_gui::IDC_Group& group, bool vertical,
              std::initializer_list<intui_gui::IDC_GuiInterface*> children);
+// The list above its row of buttons (of equal widths), in `list_group`.
+void ArrangeListWithButtons(intui_gui::IDC_Group& list_group, intui_gui::IDC_Group& button_row,
+                            intui_gui::IDC_ListBox& list,
+                            std::initializer_list<intui_gui::IDC_GuiInterface*> buttons);
+// Lets the list's buttons act where they can: remove on a selected entry,
+// preview with any entry, up and down where the selected entry can move.
+void PermitListButtons(intui_gui::IDC_ListBox& list, intui_gui::IDC_NativeGadget& remove,
+                       intui_gui::IDC_NativeGadget& preview, intui_gui::IDC_NativeGadget& up,
+                       intui_gui::IDC_NativeGadget& down);
 // Takes every child out of the group (the children stay alive).
 void DetachChildren(intui_gui::IDC_Group& group);
 

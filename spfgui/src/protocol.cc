@@ -4,7 +4,7 @@
 // the creation of components by the type the companion registered.
 #include <cstring>
 
-#include "export_boundary.h"
+#include "base/export_boundary.h"
 #include "library.h"
 #include "project/library_protocol.h"
 
@@ -80,7 +80,7 @@ int32_t CreateComponent(Veltra_Type type, IDC_Unknown** out, IDC_Unknown* contex
 using namespace spfgui_ns;
 
 extern "C" int32_t autoconfig(AutoconfigQuery* query) {
-  return PlainExport(-1, [&] { return Autoconfig(query); });
+  return seh_ns::PlainExport(-1, [&] { return Autoconfig(query); });
 }
 
 extern "C" int32_t Library_Open_y(Veltra_Type) { return 1; }
@@ -92,5 +92,5 @@ extern "C" const LibraryInfoRecord* Library_Info_y(Veltra_Type) { return &kInfoR
 extern "C" void* const* Library_Base_y(Veltra_Type) { return kBaseRecord.words; }
 
 extern "C" int32_t Library_QKCom_yaa(Veltra_Type type, IDC_Unknown** out, IDC_Unknown* context) {
-  return PlainExport(-1, [&] { return CreateComponent(type, out, context); });
+  return seh_ns::PlainExport(-1, [&] { return CreateComponent(type, out, context); });
 }

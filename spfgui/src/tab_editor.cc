@@ -29,9 +29,7 @@ T_ImpSpfGuiTab_EditGui::T_ImpSpfGuiTab_EditGui(IDC_Unknown* tab)
   SetUpEditorButton(up_, EditorText(texts_, 8).c_str(), kMoveUp, &OnButton, this);
   SetUpEditorButton(down_, EditorText(texts_, 9).c_str(), kMoveDown, &OnButton, this);
 
-  Arrange(button_row_, false, {&edit_, &add_, &remove_, &up_, &down_});
-  button_row_.Layout().uniform = true;
-  Arrange(list_group_, true, {&item_list_, &button_row_});
+  ArrangeListWithButtons(list_group_, button_row_, item_list_, {&edit_, &add_, &remove_, &up_, &down_});
   Arrange(grid_, true, {&heading_, &list_group_, &preview_});
 
   FillList(false);
@@ -86,14 +84,8 @@ void T_ImpSpfGuiTab_EditGui::FillList(bool select_last) {
 }
 
 void T_ImpSpfGuiTab_EditGui::UpdateButtons() {
-  const int32_t count = item_list_.Entries()->Count();
-  const int32_t position = SelectedPosition(item_list_);
-  const bool selected = position >= 0;
-  PermitEnable(remove_, selected);
-  PermitEnable(edit_, selected);
-  PermitEnable(preview_, count > 0);
-  PermitEnable(up_, position > 0);
-  PermitEnable(down_, selected && position < count - 1);
+  PermitListButtons(item_list_, remove_, preview_, up_, down_);
+  PermitEnable(edit_, SelectedPosition(item_list_) >= 0);
 }
 
 void T_ImpSpfGuiTab_EditGui::RunCommand(int32_t command) {

@@ -78,9 +78,7 @@ T_ImpSpfGuiTabItem_EditGui::T_ImpSpfGuiTabItem_EditGui(IDC_Unknown* item)
   gadget_title_.SetNotifyCallback({&OnGadgetTitle, reinterpret_cast<uint64_t>(this)});
 
   Arrange(title_row_, false, {&title_label_, &page_title_, &preview_});
-  Arrange(button_row_, false, {&add_, &remove_, &up_, &down_});
-  button_row_.Layout().uniform = true;
-  Arrange(list_group_, true, {&gadget_list_, &button_row_});
+  ArrangeListWithButtons(list_group_, button_row_, gadget_list_, {&add_, &remove_, &up_, &down_});
   Arrange(gadget_title_row_, false, {&gadget_title_label_, &gadget_title_});
   Arrange(grid_, true, {&title_row_, &list_label_, &list_group_, &settings_label_, &gadget_title_row_, &area_});
 
@@ -146,15 +144,10 @@ void T_ImpSpfGuiTabItem_EditGui::FillList(bool select_last) {
 }
 
 void T_ImpSpfGuiTabItem_EditGui::UpdateControls() {
-  const int32_t count = gadget_list_.Entries()->Count();
-  const int32_t position = SelectedPosition(gadget_list_);
-  const bool selected = position >= 0;
-  PermitEnable(remove_, selected);
+  PermitListButtons(gadget_list_, remove_, preview_, up_, down_);
+  const bool selected = SelectedPosition(gadget_list_) >= 0;
   PermitEnable(gadget_title_row_, selected);
   PermitEnable(area_, selected);
-  PermitEnable(preview_, count > 0);
-  PermitEnable(up_, position > 0);
-  PermitEnable(down_, selected && position < count - 1);
 }
 
 void T_ImpSpfGuiTabItem_EditGui::ShowSelectedGadget() {

@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <new>
 
+#include "base/export_boundary.h"
 #include "canvas/canvas_view.h"
 #include "canvas/canvas_view_shell.h"
 #include "canvas_editor/library_names.h"
 #include "canvas_log.h"
-#include "export_boundary.h"
 #include "registry.h"
 
 using canvas_ns::T_CanvasView;
@@ -116,5 +116,5 @@ int32_t CreateComponent(Veltra_Type type, IDC_Unknown** out, IDC_Unknown* contex
 }  // namespace canvas_editor_ns
 
 extern "C" int32_t Library_QKCom_yaa(Veltra_Type type, IDC_Unknown** out, IDC_Unknown* context) {
-  return canvas_editor_ns::GuardedExport(-1, [&] { return canvas_editor_ns::CreateComponent(type, out, context); });
+  return seh_ns::PlainExport(-1, [&] { return canvas_editor_ns::CreateComponent(type, out, context); });
 }

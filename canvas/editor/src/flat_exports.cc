@@ -6,10 +6,10 @@
 
 #include <cstring>
 
+#include "base/export_boundary.h"
 #include "canvas/canvas_view.h"
 #include "canvas/popup_menu.h"
 #include "canvas/scene_document.h"
-#include "export_boundary.h"
 #include "flat_values.h"
 
 using canvas_ns::T_CanvasEvent;
@@ -44,7 +44,7 @@ T_ListenerCallback Callback(CanvasListenerCallback callback) {
 template <class Work>
 int32_t Setter(Work&& work) {
   g_last_error = 0;
-  return GuardedExport(0, [&] {
+  return seh_ns::PlainExport(0, [&] {
     work();
     return 1;
   });
@@ -54,13 +54,13 @@ int32_t Setter(Work&& work) {
 template <class R, class Work>
 R Query(R failure, Work&& work) {
   g_last_error = 0;
-  return GuardedExport(failure, work);
+  return seh_ns::PlainExport(failure, work);
 }
 
 // An event accessor: the word stays.
 template <class R, class Work>
 R EventQuery(R failure, Work&& work) {
-  return GuardedExport(failure, work);
+  return seh_ns::PlainExport(failure, work);
 }
 
 uint8_t Fd(double c) { return ColorByteFromDouble(c); }

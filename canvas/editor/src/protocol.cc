@@ -3,8 +3,8 @@
 // query and the node-making entry. The component factory is in factory.cc.
 #include <cstring>
 
+#include "base/export_boundary.h"
 #include "canvas_editor/library_names.h"
-#include "export_boundary.h"
 #include "library.h"
 #include "project/library_protocol.h"
 #include "registry.h"
@@ -110,16 +110,16 @@ const void* LibraryFunctionTable() { return kBaseRecord.words; }
 using namespace canvas_editor_ns;
 
 extern "C" int32_t autoconfig(AutoconfigQuery* query) {
-  return GuardedExport(-1, [&] { return Autoconfig(query); });
+  return seh_ns::PlainExport(-1, [&] { return Autoconfig(query); });
 }
 
 extern "C" int32_t Library_Open_y(Veltra_Type) {
-  GuardedCall([] { AddLibraryUse(); });
+  seh_ns::PlainExport([] { AddLibraryUse(); });
   return 1;
 }
 
 extern "C" void Library_Close_y(Veltra_Type) {
-  GuardedCall([] { DropLibraryUse(); });
+  seh_ns::PlainExport([] { DropLibraryUse(); });
 }
 
 extern "C" const LibraryInfoRecord* Library_Info_y(Veltra_Type) { return &kInfoRecord; }
@@ -138,5 +138,5 @@ extern "C" int32_t QueryLibraryVersion(int32_t kind) {
 }
 
 extern "C" int32_t MakeCanvasNode(Veltra_Iterator iterator, Veltra_Path path, const char* text) {
-  return GuardedExport(0, [&] { return MakeNode(iterator, path, text); });
+  return seh_ns::PlainExport(0, [&] { return MakeNode(iterator, path, text); });
 }

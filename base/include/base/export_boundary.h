@@ -1,0 +1,39 @@
+// How a library export runs its operation: inside the structured-exception
+// guard whose installed filter (the crash reporter) sees a fault, with every
+// C++ exception caught inside it (one that unwound through the guard would
+// not come back). A fault or an exception answers the failure value.
+// Libraries with a last error or other answer forms build theirs on these.
+#ifndef BASE_EXPORT_BOUNDARY_H
+#define BASE_EXPORT_BOUNDARY_H
+
+#include "base/seh.h"
+
+namespace seh_ns {
+
+template <class R, class Work>
+R PlainExport(R failure, Work&& work) {
+  R result = failure;
+  Guarded([&] {
+    try {
+      result = work();
+    } catch (...) {
+      result = failure;
+    }
+  });
+  return result;
+}
+
+// The same for operations without a result.
+template <class Work>
+void PlainExport(Work&& work) {
+  Guarded([&] {
+    try {
+      work();
+    } catch (...) {
+    }
+  });
+}
+
+}  // namespace seh_ns
+
+#endif  // BASE_EXPORT_BOUNDARY_H
