@@ -27,7 +27,6 @@ constexpr int32_t kTextWriteProtectNotice = 149;
 constexpr const char* kUnversionedExtensions[] = {".jpg", ".tif", ".gif", ".png", ".tga",
                                                   ".avi", ".asf", ".wmv", ".wav", ".chm"};
 
-const char* TextOf(const T_String& text) { return string_text(text) != nullptr ? string_text(text) : ""; }
 
 bool IsDryRun() { return VariableNumber(kVarDoModify) == 0; }
 
@@ -135,7 +134,7 @@ bool CopyJob::Run(JobProgress& progress) {
 
 bool CopyJob::MakeDestination() {
   if ((run_flags_ & kCopyTree) == 0) return false;
-  const std::string folder = TextOf(ExpandAnsi(destination_.c_str()));
+  const std::string folder = string_text_or_empty(ExpandAnsi(destination_.c_str()));
   if (IsDryRun()) {
     // A dry run changes nothing on the machine.
     ProtocolPrintWarn("", "DRY MkDir %#s\n", folder.c_str());
@@ -150,15 +149,15 @@ bool CopyJob::MakeDestination() {
 }
 
 bool CopyJob::CopyTree(JobProgress& progress) {
-  const std::string source = TextOf(ExpandAnsi(source_.c_str()));
-  const std::string destination = TextOf(ExpandAnsi(destination_.c_str()));
-  const std::string pattern = TextOf(ExpandAnsi(pattern_.c_str()));
+  const std::string source = string_text_or_empty(ExpandAnsi(source_.c_str()));
+  const std::string destination = string_text_or_empty(ExpandAnsi(destination_.c_str()));
+  const std::string pattern = string_text_or_empty(ExpandAnsi(pattern_.c_str()));
   ProtocolTimeStamp();
   ProtocolPrint("",
                 "\n++++++++++++ COPY ++++++++++++++++++\nSrc: %#s\nDst: %#s\nPat: %#s\nFlg: %#x\n"
                 "......................................\n",
-                TextOf(ExpandVariables(source_.c_str())), TextOf(ExpandVariables(destination_.c_str())),
-                TextOf(ExpandVariables(pattern_.c_str())), run_flags_);
+                string_text_or_empty(ExpandVariables(source_.c_str())), string_text_or_empty(ExpandVariables(destination_.c_str())),
+                string_text_or_empty(ExpandVariables(pattern_.c_str())), run_flags_);
   ScanPatterns patterns;
   patterns.include = pattern;
   JobCopyScan scan(app_, progress, patterns, *this);

@@ -12,7 +12,6 @@
 namespace setup_ns {
 namespace {
 
-const char* TextOf(const T_String& text) { return string_text(text) != nullptr ? string_text(text) : ""; }
 
 bool SystemDriveLookup(const char* root, T_DriveInfo* info) {
   ListingPtr<T_DriveList> drives(T_DriveList::Create());
@@ -33,7 +32,7 @@ bool SetDestination(SetupApplication&, const char* folder) {
   if (!IsVariableGiven(kVarDstAppPath)) SetVariableText(kVarDstAppPath, folder, kCodePageSystem);
   if (!IsVariableGiven(kVarDstEnterAppPath)) {
     const T_String product_folder = GetVariableAnsi(kVarProductFolderName);
-    const std::string install_folder = std::string(folder) + "\\" + TextOf(product_folder);
+    const std::string install_folder = std::string(folder) + "\\" + string_text_or_empty(product_folder);
     SetVariableText(kVarDstEnterAppPath, install_folder.c_str(), kCodePageSystem);
   }
   return true;
@@ -52,13 +51,13 @@ bool ChooseSilentDestination(SetupApplication& app) {
   const char* given = VariableText(kVarDstEnterAppPath);
   if (given != nullptr && *given != '\0') return true;
   const T_String program_files = GetProgramFilesFolder();
-  if (!IDL_FileExists(TextOf(program_files))) return false;
+  if (!IDL_FileExists(string_text_or_empty(program_files))) return false;
   T_DriveInfo drive = {};
   drive.size = sizeof(drive);
-  if (!FindInstallDrive(InstallDriveRoot(TextOf(program_files)).c_str(), &drive)) return false;
+  if (!FindInstallDrive(InstallDriveRoot(string_text_or_empty(program_files)).c_str(), &drive)) return false;
   if (drive.freeBytes < RequiredInstallBytes()) return false;
   const T_String destination = DefaultDestination(app);
-  return SetDestination(app, TextOf(destination));
+  return SetDestination(app, string_text_or_empty(destination));
 }
 
 uint64_t RequiredInstallBytes() {

@@ -46,17 +46,16 @@ enum : int32_t {
   kTextSupportOffer = 143,
 };
 
-const char* TextOf(const T_String& text) { return string_text(text) != nullptr ? string_text(text) : ""; }
 
 bool IsDryRun() { return VariableNumber(kVarDoModify) == 0; }
 
 std::string Utf8Of(const char* system_text) {
   T_String utf8;
   utf8.AssignConverted(system_text, kCodePageSystem, kCodePageUtf8);
-  return TextOf(utf8);
+  return string_text_or_empty(utf8);
 }
 
-std::string Variable(int32_t id) { return TextOf(GetVariable(id)); }
+std::string Variable(int32_t id) { return string_text_or_empty(GetVariable(id)); }
 
 std::string EntryName(IDC_ScanDirInterface& entry) {
   char name[kPathSize];
@@ -199,9 +198,9 @@ void CopyScan::FileAction(IDC_ScanDirInterface& entry) {
   const std::string name = Utf8Of(EntryName(entry).c_str());
   const std::string shown_folder = Utf8Of(folder.c_str());
   progress_.ShowText(size_bytes_ > 0
-                         ? FormatVariableText(kTextFilesDone, TextOf(title_), name.c_str(), shown_folder.c_str(),
+                         ? FormatVariableText(kTextFilesDone, string_text_or_empty(title_), name.c_str(), shown_folder.c_str(),
                                               files_done_)
-                         : FormatVariableText(kTextFilesOfTotal, TextOf(title_), name.c_str(),
+                         : FormatVariableText(kTextFilesOfTotal, string_text_or_empty(title_), name.c_str(),
                                               shown_folder.c_str(), files_done_, size_files_));
   if (target.empty()) {
     IDL_SetIoErr(ERROR_FILENAME_EXCED_RANGE);
@@ -365,7 +364,7 @@ void OpenHttp(SetupApplication& app, const char* address) {
 }
 
 bool MakeConfigureFile(SetupApplication& app) {
-  const std::string folder = TextOf(ExpandAnsi("%k90\\Korval\\%k89"));
+  const std::string folder = string_text_or_empty(ExpandAnsi("%k90\\Korval\\%k89"));
   if (IDL_GetAttributes(folder.c_str()) == -1 && MakeFolderTree(folder.c_str())) {
     AddUninstall(app, kRecordCopy, folder.c_str());
   }

@@ -27,14 +27,13 @@ constexpr int32_t kTextStudioJob = 210;
 
 constexpr int32_t kEntryPathLimit = 256;  // the After Effects scan's path buffer
 
-const char* TextOf(const T_String& text) { return string_text(text) != nullptr ? string_text(text) : ""; }
 
 bool IsDryRun() { return VariableNumber(kVarDoModify) == 0; }
 
 std::string Utf8Of(const std::string& ansi) {
   T_String text;
   text.AssignConverted(ansi.c_str(), kCodePageSystem, kCodePageUtf8);
-  return TextOf(text);
+  return string_text_or_empty(text);
 }
 
 bool Exists(const std::string& path) { return IDL_FileExists(path.c_str()); }
@@ -125,7 +124,7 @@ HostRecord* AddTarget(const NewTarget& target, Duplicates duplicates = Duplicate
 std::string Formatted(const char* format, const std::string& argument) {
   T_String text;
   text.Format(format, argument.c_str());
-  return TextOf(text);
+  return string_text_or_empty(text);
 }
 
 std::string RawVariable(int32_t id) {
@@ -156,7 +155,7 @@ int32_t PremiereEntry(SetupApplication&, T_RegList& list, const T_RegEntry& entr
     if (!file.available) continue;
     T_String title;
     title.Format("%s Plug-in: %s", host, file.what);
-    AddTarget({kHostPremiere, TextOf(title), "Copy Adobe-Plugin %k1 to", HostSource(file.name),
+    AddTarget({kHostPremiere, string_text_or_empty(title), "Copy Adobe-Plugin %k1 to", HostSource(file.name),
                JoinHostPath(folder, file.name), ""},
               Duplicates::kSkipNamed);
   }
@@ -272,7 +271,7 @@ int32_t EdiusEntry(SetupApplication&, T_RegList& list, const T_RegEntry& entry, 
     title.Format("EDIUS %s Plug-in", Utf8Of(shown).c_str());
   }
   // Canopus and Grass Valley may name one folder: each keeps its record.
-  HostRecord* record = AddTarget({kHostEdius, TextOf(title), TextOf(title), HostSource(".edius7\\korval-mirelanta.tpi"),
+  HostRecord* record = AddTarget({kHostEdius, string_text_or_empty(title), string_text_or_empty(title), HostSource(".edius7\\korval-mirelanta.tpi"),
                                   JoinHostPath(plugin_dir, "korval-mirelanta.tpi"), ""},
                                  Duplicates::kKeep);
   if (record != nullptr) record->version = version;
@@ -344,7 +343,7 @@ int32_t EditionEntry(SetupApplication&, T_RegList& list, const T_RegEntry& entry
   const std::string version_text = Utf8Of(LiquidVersionText(rtfx.c_str()));
   const int32_t version = atoi(version_text.c_str());
   const bool old = version < 7;
-  const std::string title = old ? TextOf(FormatVariableText(kTextEditionTitle, version_text.c_str()))
+  const std::string title = old ? string_text_or_empty(FormatVariableText(kTextEditionTitle, version_text.c_str()))
                                 : Formatted("Plugin for Avid Liquid %s", version_text);
   HostRecord* record =
       AddTarget({kHostPinnacleEdition, title, RawVariable(kTextEditionJob),
@@ -369,7 +368,7 @@ int32_t CyberLinkEntry(SetupApplication&, T_RegList& list, const T_RegEntry& ent
   ProtocolPrint("", "    %#S\n", install.c_str());
   if (!FolderThere(install)) return kScanGoOn;
   const std::string base = HostPathFolder(install);
-  const std::string program_files = TextOf(ProgramFilesFolder());
+  const std::string program_files = string_text_or_empty(ProgramFilesFolder());
   std::string shared;
   bool there = false;
   if (program_files.empty()) {
@@ -389,7 +388,7 @@ int32_t CyberLinkEntry(SetupApplication&, T_RegList& list, const T_RegEntry& ent
   }
   if (!there) {
     ProtocolPrintWarn("", " Not exist %s\n", shared.c_str());
-    shared = JoinHostPath(TextOf(GetProgramFilesFolder()), "CyberLink\\Shared files");
+    shared = JoinHostPath(string_text_or_empty(GetProgramFilesFolder()), "CyberLink\\Shared files");
     ProtocolPrint("", " Try %s\n", shared.c_str());
     if (!Exists(shared)) {
       ProtocolPrintWarn("", " Not exist %s\n", shared.c_str());
@@ -454,7 +453,7 @@ void ScanEdius(SetupApplication& app) {
 }
 
 void ScanOfx(SetupApplication&) {
-  const std::string common = TextOf(CommonFilesFolder());
+  const std::string common = string_text_or_empty(CommonFilesFolder());
   if (common.empty()) return;
   AddTarget({kHostOfx, "OFX Plug-in", "Copy OFX-Plugin %k1 to", HostSource(".ofx\\Mirelanta.ofx.bundle"),
              JoinHostPath(common, "OFX\\Plugins\\Korval\\Mirelanta.ofx.bundle"), ""});
@@ -483,7 +482,7 @@ void ScanMediaComposer(SetupApplication& app) {
   ScanRegistryForHost(app, {kMachine, "SOFTWARE\\Avid Technology", kValues, "*AVX*Plug-ins*\\AVX2Directory"},
                       MediaComposerEntry, 0);
   ProtocolPrint("", "+++++++++ Begin MediaComposer Dos ++++++++++++\n");
-  const std::string avid = JoinHostPath(TextOf(GetProgramFilesFolder()), "Avid");
+  const std::string avid = JoinHostPath(string_text_or_empty(GetProgramFilesFolder()), "Avid");
   if (Exists(avid)) {
     ProtocolPrint("", "%s - exists\n", avid.c_str());
     const std::string folder = JoinHostPath(avid, "AVX2_Plug-Ins");
@@ -500,11 +499,11 @@ void ScanMovieMaker(SetupApplication&) {
                               "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\moviemk.exe", nullptr, program,
                               sizeof(program)))
     AddMovieMakerFolder(HostPathFolder(program), "App Paths");
-  AddMovieMakerFolder(JoinHostPath(TextOf(GetProgramFilesFolder()), "Movie Maker"), "Program Files");
+  AddMovieMakerFolder(JoinHostPath(string_text_or_empty(GetProgramFilesFolder()), "Movie Maker"), "Program Files");
 }
 
 void ScanMagix(SetupApplication&) {
-  const std::string common = JoinHostPath(TextOf(CommonAppDataFolder()), "Magix\\Common");
+  const std::string common = JoinHostPath(string_text_or_empty(CommonAppDataFolder()), "Magix\\Common");
   if (!FolderThere(common)) return;
   const HostScanFlags& flags = ScanFlags();
   AddTarget({kHostMagix, "Plug-in for MAGIX", "Copy MAGIX-Plugin %k1 to", HostSource(flags.magix_dll),

@@ -28,12 +28,11 @@ const char* const kJobPrefixes[kHostKindCount] = {"adobe-%",        nullptr,    
                                                   nullptr,          "avid-studio-%", "edius-%",      nullptr,
                                                   "aftereffects-%", "moviemaker-%",  "MagixDelux-%", "dsp-%"};
 
-const char* TextOf(const T_String& text) { return string_text(text) != nullptr ? string_text(text) : ""; }
 
 // The source folder's path of a relative source, in the system code page
 // for the file system.
 std::string SourcePathAnsi(const char* relative) {
-  return JoinHostPath(TextOf(GetVariableAnsi(kVarSrcAppPath)), relative);
+  return JoinHostPath(string_text_or_empty(GetVariableAnsi(kVarSrcAppPath)), relative);
 }
 
 bool SourceExists(const char* relative) { return IDL_FileExists(SourcePathAnsi(relative).c_str()); }
@@ -147,7 +146,7 @@ bool IsDestinationListed(const char* path) {
 HostScanFlags& ScanFlags() { return g_flags; }
 void ResetScanFlags() { g_flags = HostScanFlags(); }
 
-std::string HostSource(const char* relative) { return JoinHostPath(TextOf(GetVariable(kVarSrcAppPath)), relative); }
+std::string HostSource(const char* relative) { return JoinHostPath(string_text_or_empty(GetVariable(kVarSrcAppPath)), relative); }
 
 std::string JoinHostPath(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;

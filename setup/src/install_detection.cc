@@ -12,7 +12,6 @@
 namespace setup_ns {
 namespace {
 
-const char* TextOf(const T_String& text) { return string_text(text) != nullptr ? string_text(text) : ""; }
 
 // A variable's stored text, mark and code page, put back as they were.
 class SavedVariable {
@@ -48,14 +47,14 @@ int32_t DetectInstallMode(SetupApplication& app) {
   if (!HasUninstallEntry(app)) return kModeInstall;
   T_String folder;
   if (!ReadInstallPath(app, &folder)) return kModeInstall;
-  if (!IDL_FileExists(TextOf(folder))) {
-    ProtocolPrintError("", "SoftwareInstallDir %#s defined, but not exists\n", TextOf(folder));
+  if (!IDL_FileExists(string_text_or_empty(folder))) {
+    ProtocolPrintError("", "SoftwareInstallDir %#s defined, but not exists\n", string_text_or_empty(folder));
     return kModeInstall;
   }
   const T_String launcher = ExpandAnsi("%k18\\%k26");
-  if (IDL_FileExists(TextOf(launcher))) {
+  if (IDL_FileExists(string_text_or_empty(launcher))) {
     const T_String name = GetVariableAnsi(kVarKickstartExeName);
-    const std::string installed = std::string(TextOf(folder)) + "\\" + TextOf(name);
+    const std::string installed = std::string(string_text_or_empty(folder)) + "\\" + string_text_or_empty(name);
     if (!IDL_FileExists(installed.c_str())) {
       ProtocolPrintError("", "SoftwareInstall+Exe %#s defined, but not exists\n", installed.c_str());
       return kModeInstall;
@@ -72,17 +71,17 @@ bool CheckInstalledCandidate(SetupApplication& app, const InstalledCandidate& ca
     ProtocolPrint("", "Path-String for %s not exist\n", name);
     return false;
   }
-  if (!IDL_FileExists(TextOf(folder))) {
-    ProtocolPrint("", "Path for %s [%s] not exist\n", name, TextOf(folder));
+  if (!IDL_FileExists(string_text_or_empty(folder))) {
+    ProtocolPrint("", "Path for %s [%s] not exist\n", name, string_text_or_empty(folder));
     return false;
   }
   const T_String found = ExpandVariables("%k1 %k4");
-  ProtocolPrint("", "Find App %#s\n", TextOf(found));
+  ProtocolPrint("", "Find App %#s\n", string_text_or_empty(found));
   if (candidate.registry_value != nullptr) {
     T_String key;
     if (!MakeProductKeyPath(app, &key)) return false;
     const int32_t present =
-        IDL_RegisteryValueType(REGROOT_LOCAL_MACHINE, TextOf(key), candidate.registry_value) != 0 ? 1 : 0;
+        IDL_RegisteryValueType(REGROOT_LOCAL_MACHINE, string_text_or_empty(key), candidate.registry_value) != 0 ? 1 : 0;
     if (present != candidate.expected_state) {
       ProtocolPrint("", "Skip state EP %s [%d]\n", candidate.registry_value, present);
       return false;

@@ -52,7 +52,7 @@ bool StoredPathExists(int32_t id) {
   if (!HasText(id)) return false;
   T_String path;
   path.AssignConverted(VariableText(id), VariableCodePage(id), kCodePageSystem);
-  return IDL_FileExists(ScriptTextOf(path));
+  return IDL_FileExists(string_text_or_empty(path));
 }
 
 void AddCopy(SetupApplication& app, int32_t priority, const char* title, const char* source, const char* destination,
@@ -68,7 +68,7 @@ void AddShortcut1IfNamed(SetupApplication& app) {
 void TakeInstalledFolder(SetupApplication& app) {
   T_String folder;
   if (!ReadInstallPath(app, &folder)) return;
-  SetVariableText(kVarDstEnterAppPath, ScriptTextOf(folder), kCodePageSystem, true);
+  SetVariableText(kVarDstEnterAppPath, string_text_or_empty(folder), kCodePageSystem, true);
 }
 
 }  // namespace
@@ -85,7 +85,7 @@ void AddConfigureFileJob(SetupApplication& app) {
 
 void AddApplicationFileJobs(SetupApplication& app) {
   const T_String source = GetVariableAnsi(kVarSrcAppPath);
-  if (*ScriptTextOf(source) == '\0' || !IDL_FileExists(ScriptTextOf(source))) return;
+  if (*string_text_or_empty(source) == '\0' || !IDL_FileExists(string_text_or_empty(source))) return;
   AddProgramFilesJob(app);
   AddConfigureFileJob(app);
 }
@@ -134,18 +134,18 @@ bool WriteUninstallOps(SetupApplication&) {
   ops.AppendString(FormatSetupText("PATHVERSION = %#S\n", StoredTitle(kVarPathVersion)));
   ops.AppendString(FormatSetupText("PRODUCTNAME = %#S\n", StoredTitle(kVarViewProductName)));
   ops.AppendString(FormatSetupText("MAINNAME = %#S\n", StoredTitle(kVarProductName)));
-  ProtocolPrint("", "Uninstall-Ops:\n%s\n\n", ScriptTextOf(ops));
+  ProtocolPrint("", "Uninstall-Ops:\n%s\n\n", string_text_or_empty(ops));
   if (VariableNumber(kVarDoModify) == 0) return true;
   char path[2048];
   const T_String folder = GetVariableAnsi(kVarDstEnterAppPath);
-  snprintf(path, sizeof(path), "%s", ScriptTextOf(folder));
+  snprintf(path, sizeof(path), "%s", string_text_or_empty(folder));
   IDL_AddPart(path, kUninstallOpsName, sizeof(path));
   FILE* file = fopen(path, "w");
   if (file == nullptr) {
     ProtocolPrintError("", "%s: %d, %s\n", path, IDL_IoErr(), IDL_IoErrText());
     return true;
   }
-  fputs(ScriptTextOf(ops), file);
+  fputs(string_text_or_empty(ops), file);
   fclose(file);
   return true;
 }
@@ -186,8 +186,8 @@ void BuildExtraPackJobs(SetupApplication& app) {
   if (!MakeProductKeyPath(app, &key)) return;
   const T_String value_name = GetVariableAnsi(kVarExtraPackName);
   AddJob(app, "", 0,
-         NewSetRegistryJob(app, "@Set Registry Extra", REGROOT_LOCAL_MACHINE, ScriptTextOf(key),
-                           ScriptTextOf(value_name), "1", 4));
+         NewSetRegistryJob(app, "@Set Registry Extra", REGROOT_LOCAL_MACHINE, string_text_or_empty(key),
+                           string_text_or_empty(value_name), "1", 4));
 }
 
 }  // namespace setup_ns

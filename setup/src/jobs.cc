@@ -68,7 +68,6 @@ std::string ReplaceFirstPercent(const char* name, const std::string& replacement
 
 bool IsDryRun() { return VariableNumber(kVarDoModify) == 0; }
 
-const char* TextOf(const T_String& text) { return string_text(text) != nullptr ? string_text(text) : ""; }
 
 bool IsSet(const std::string& text) { return !text.empty(); }
 
@@ -89,7 +88,7 @@ class CallbackJob final : public SetupJob {
     const bool dry = IsDryRun();
     if (IsSet(run_text_)) {
       const T_String text = ExpandVariables(run_text_.c_str());
-      ProtocolPrint("", dry ? "DRY: %s\n" : "%s\n", TextOf(text));
+      ProtocolPrint("", dry ? "DRY: %s\n" : "%s\n", string_text_or_empty(text));
     }
     if (dry && skip_in_dry_run_) return true;
     return function_ != nullptr ? function_(app_) : true;
@@ -129,14 +128,14 @@ bool SetRegistryJob::Run(JobProgress&) {
   const T_String name = ExpandAnsi(value_name_.c_str());
   const T_String value = ExpandAnsi(value_.c_str());
   if (IsDryRun()) {
-    ProtocolPrint("", "DRY: Set Registry: \"%s\\%s\"  <=  %#s\n", TextOf(key), TextOf(name), TextOf(value));
+    ProtocolPrint("", "DRY: Set Registry: \"%s\\%s\"  <=  %#s\n", string_text_or_empty(key), string_text_or_empty(name), string_text_or_empty(value));
     return true;
   }
-  const char* value_name = *TextOf(name) != '\0' ? TextOf(name) : nullptr;
-  if (!IDL_RegisteryWriteDirectString(root_, TextOf(key), value_name, TextOf(value))) {
+  const char* value_name = *string_text_or_empty(name) != '\0' ? string_text_or_empty(name) : nullptr;
+  if (!IDL_RegisteryWriteDirectString(root_, string_text_or_empty(key), value_name, string_text_or_empty(value))) {
     char reason[128];
     IDL_RegisteryErrorText(reason, sizeof(reason));
-    ProtocolPrintError("", "Set Registry: \"%s\\%s\" failed: %s\n", TextOf(key), TextOf(name), reason);
+    ProtocolPrintError("", "Set Registry: \"%s\\%s\" failed: %s\n", string_text_or_empty(key), string_text_or_empty(name), reason);
   }
   return true;
 }
@@ -179,13 +178,13 @@ class RemoveJob final : public SetupJob {
 int32_t RemoveJob::ItemCount() const {
   const T_String expanded = ExpandAnsi(paths_.c_str());
   int32_t count = 0;
-  while (*TextOf(Item(expanded, count)) != '\0') ++count;
+  while (*string_text_or_empty(Item(expanded, count)) != '\0') ++count;
   return count;
 }
 
 T_String RemoveJob::Item(const T_String& expanded, int32_t index) const {
-  if (!one_path_) return ListItem(TextOf(expanded), index);
-  return T_String(index == 0 ? TextOf(expanded) : "", kCodePageSystem);
+  if (!one_path_) return ListItem(string_text_or_empty(expanded), index);
+  return T_String(index == 0 ? string_text_or_empty(expanded) : "", kCodePageSystem);
 }
 
 void RemoveJob::Title(T_String* out) {
@@ -205,12 +204,12 @@ bool RemoveJob::Run(JobProgress& progress) {
   const int32_t count = ItemCount();
   for (int32_t index = 0;; ++index) {
     const T_String item = Item(expanded, index);
-    if (*TextOf(item) == '\0') break;
+    if (*string_text_or_empty(item) == '\0') break;
     progress.Step(index, count);
     if (kind_ == kRemoveFiles) {
-      RemoveFileItem(progress, TextOf(item));
+      RemoveFileItem(progress, string_text_or_empty(item));
     } else {
-      RemoveRegistryItem(progress, TextOf(item));
+      RemoveRegistryItem(progress, string_text_or_empty(item));
     }
   }
   return true;
@@ -275,7 +274,7 @@ SetupJobHolder MakeJob(Args&&... args) {
 void ShowPathText(JobProgress& progress, int32_t text_id, const char* path) {
   T_String utf8;
   utf8.AssignConverted(path, kCodePageSystem, kCodePageUtf8);
-  progress.ShowText(FormatVariableText(text_id, TextOf(utf8)));
+  progress.ShowText(FormatVariableText(text_id, string_text_or_empty(utf8)));
 }
 
 T_String ListItem(const char* list, int32_t index) {

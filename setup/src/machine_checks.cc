@@ -34,8 +34,7 @@ constexpr int32_t kVarTextNoRights = 109;
 constexpr char kUninstallFolderPrefix[] = "korval-uninstall-";
 
 bool IsDryRun() { return VariableNumber(kVarDoModify) == 0; }
-const char* TextOf(const T_String& text) { return string_text(text) != nullptr ? string_text(text) : ""; }
-std::string Expanded(const char* text) { return TextOf(ExpandAnsi(text)); }
+std::string Expanded(const char* text) { return string_text_or_empty(ExpandAnsi(text)); }
 bool Exists(const std::string& path) { return IDL_GetAttributes(path.c_str()) != -1; }
 
 // The name without its folder and without its last extension.
@@ -175,17 +174,17 @@ bool IsUninstallerName() {
   if (lstrcmpiA(running.c_str(), "uninstal") == 0) running = "uninstall";
   T_String uninstaller;
   uninstaller.AssignConverted(VariableText(kVarUninstallerName), kCodePageUtf8, kCodePageSystem);
-  return lstrcmpiA(running.c_str(), BareName(TextOf(uninstaller)).c_str()) == 0;
+  return lstrcmpiA(running.c_str(), BareName(string_text_or_empty(uninstaller)).c_str()) == 0;
 }
 
 void StartInstalledUninstaller(SetupApplication& app) {
   T_String installed;
-  if (!ReadInstallPath(app, &installed) || *TextOf(installed) == '\0') {
+  if (!ReadInstallPath(app, &installed) || *string_text_or_empty(installed) == '\0') {
     ProtocolPrintError("", "Missing Registry_SoftwareInstallDir\n");
     return;
   }
-  const std::string name = TextOf(GetVariableAnsi(kVarUninstallerName));
-  const std::string source = std::string(TextOf(installed)) + "\\" + name;
+  const std::string name = string_text_or_empty(GetVariableAnsi(kVarUninstallerName));
+  const std::string source = std::string(string_text_or_empty(installed)) + "\\" + name;
   const char* temp_folder = IDL_TempDir(nullptr, 0);
   const std::string temp = temp_folder != nullptr ? temp_folder : "c:\\";
   // A fixed name in the user's temporary folder could be replaced, or get a
@@ -200,16 +199,16 @@ void StartInstalledUninstaller(SetupApplication& app) {
     return;
   }
   T_String arguments;
-  arguments.Format("PATHVERSION \"%s\" MAINNAME \"%s\" uninstall", TextOf(GetVariableAnsi(kVarPathVersion)),
-                   TextOf(GetVariableAnsi(kVarProductName)));
+  arguments.Format("PATHVERSION \"%s\" MAINNAME \"%s\" uninstall", string_text_or_empty(GetVariableAnsi(kVarPathVersion)),
+                   string_text_or_empty(GetVariableAnsi(kVarProductName)));
   if (Switches().silent) arguments.Append(" silent");
   if (IsDryRun()) arguments.Append(" dry");
-  ProtocolPrint("", "Run: (%s) %s %#S\n", "", copy.c_str(), TextOf(arguments));
+  ProtocolPrint("", "Run: (%s) %s %#S\n", "", copy.c_str(), string_text_or_empty(arguments));
   // The copy starts in its own folder: this run's current folder may be the
   // installed one (its "ops.txt" made it so), which the copy removes and
   // which the system does not remove while it is a process's current folder.
   const intptr_t answer = reinterpret_cast<intptr_t>(
-      ShellExecuteA(nullptr, "open", copy.c_str(), TextOf(arguments), folder.c_str(), SW_SHOWNORMAL));
+      ShellExecuteA(nullptr, "open", copy.c_str(), string_text_or_empty(arguments), folder.c_str(), SW_SHOWNORMAL));
   if (answer <= 32) ReportShellExecuteError(app, copy.c_str(), static_cast<int32_t>(answer));
 }
 

@@ -9,7 +9,6 @@ namespace {
 constexpr int32_t kBarWidth = 360;
 constexpr int32_t kBarHeight = 20;
 
-const char* TextOf(const T_String& text) { return string_text(text) != nullptr ? string_text(text) : ""; }
 
 }  // namespace
 
@@ -63,7 +62,7 @@ bool T_ProcessBarGad::SetTextEx(const char* text, int32_t index, int32_t code_pa
 uint8_t T_ProcessBarGad::Sync(uint8_t* flag) {
   if (changed_ && label_ != nullptr) {
     changed_ = false;
-    label_->SetText(TextOf(deferred_), static_cast<int32_t>(string_codepage(deferred_)));
+    label_->SetText(string_text_or_empty(deferred_), static_cast<int32_t>(string_codepage(deferred_)));
   }
   return flag != nullptr ? *flag : 0;
 }

@@ -6,7 +6,6 @@
 namespace setup_ns {
 namespace {
 
-const char* TextOf(const T_String& text) { return string_text(text) != nullptr ? string_text(text) : ""; }
 
 T_String Utf8Text(const char* text) { return T_String(text, kCodePageUtf8); }
 
@@ -24,7 +23,7 @@ bool ProcessJobs(SetupApplication& app, JobProgress& progress) {
     progress.Begin(done, total, weight);
     T_String title;
     job->Title(&title);
-    ProtocolPrintInit("", "Job %d): %s\n", i + 1, TextOf(title));
+    ProtocolPrintInit("", "Job %d): %s\n", i + 1, string_text_or_empty(title));
     if (!job->Run(progress)) {
       ProtocolPrintError("", "jobs abort\n");
       return false;
@@ -47,7 +46,7 @@ void ListJobs(SetupApplication& app, T_String* page_list, T_String* protocol_lis
   for (int32_t position = 1; position <= CountJobs(); ++position) {
     T_String title;
     GetJob(app, position - 1)->Title(&title);
-    const char* text = TextOf(title);
+    const char* text = string_text_or_empty(title);
     if (*text == '\0') continue;
     if (*text != '@') page_list->AppendFormat("%d) %s\n", ++shown, text);
     protocol_list->AppendFormat("%d) %s\n", position, text);
@@ -58,7 +57,7 @@ void LogJobList(SetupApplication& app) {
   T_String page_list;
   T_String protocol_list;
   ListJobs(app, &page_list, &protocol_list);
-  ProtocolPrintInit("", "List of Jobs:\n%s\n", TextOf(protocol_list));
+  ProtocolPrintInit("", "List of Jobs:\n%s\n", string_text_or_empty(protocol_list));
 }
 
 }  // namespace setup_ns

@@ -19,7 +19,6 @@ constexpr char kMakerKey[] = "SOFTWARE\\Korval";
 constexpr char kRecordsKey[] = "uninstall-path";
 constexpr size_t kInstallPathSize = 2048;
 
-const char* TextOf(const T_String& text) { return string_text(text) != nullptr ? string_text(text) : ""; }
 
 bool UsableKeyPart(const char* part) { return *part != '\0' && strchr(part, '\\') == nullptr; }
 
@@ -39,13 +38,13 @@ bool WriteWithJob(SetupApplication& app) { return WriteSoftwareItem(app); }
 bool MakeProductKeyPath(SetupApplication&, T_String* path) {
   const T_String name = GetVariableAnsi(kVarProductName);
   const T_String version = GetVariableAnsi(kVarPathVersion);
-  if (!UsableKeyPart(TextOf(name)) || !UsableKeyPart(TextOf(version))) {
-    ProtocolPrintError("", "Refused product key: name %#s, path version %#s\n", TextOf(name), TextOf(version));
+  if (!UsableKeyPart(string_text_or_empty(name)) || !UsableKeyPart(string_text_or_empty(version))) {
+    ProtocolPrintError("", "Refused product key: name %#s, path version %#s\n", string_text_or_empty(name), string_text_or_empty(version));
     return false;
   }
   *path = T_String(kMakerKey, kCodePageSystem);
-  path->AddPart(TextOf(name));
-  path->AddPart(TextOf(version));
+  path->AddPart(string_text_or_empty(name));
+  path->AddPart(string_text_or_empty(version));
   return true;
 }
 
@@ -58,13 +57,13 @@ bool UninstallKeyPath(SetupApplication& app, T_String* path) {
 bool WriteSoftwareItem(SetupApplication& app) {
   T_String key;
   if (!MakeProductKeyPath(app, &key)) return false;
-  if (!IDL_RegisteryMakeDir(REGROOT_LOCAL_MACHINE, TextOf(key))) {
-    ProtocolPrintError("", "IDL_RegisteryMakeDir %s: %s\n", TextOf(key), RegistryErrorText().c_str());
+  if (!IDL_RegisteryMakeDir(REGROOT_LOCAL_MACHINE, string_text_or_empty(key))) {
+    ProtocolPrintError("", "IDL_RegisteryMakeDir %s: %s\n", string_text_or_empty(key), RegistryErrorText().c_str());
     return false;
   }
   const T_String folder = GetVariableAnsi(kVarDstEnterAppPath);
-  if (!IDL_RegisteryWriteDirectString(REGROOT_LOCAL_MACHINE, TextOf(key), "path", TextOf(folder))) {
-    ProtocolPrintError("", "IDL_RegisteryWriteDirectString %s\\path: %s\n", TextOf(key), RegistryErrorText().c_str());
+  if (!IDL_RegisteryWriteDirectString(REGROOT_LOCAL_MACHINE, string_text_or_empty(key), "path", string_text_or_empty(folder))) {
+    ProtocolPrintError("", "IDL_RegisteryWriteDirectString %s\\path: %s\n", string_text_or_empty(key), RegistryErrorText().c_str());
     return false;
   }
   return true;
@@ -74,7 +73,7 @@ bool ReadInstallPath(SetupApplication& app, T_String* folder) {
   T_String key;
   if (!MakeProductKeyPath(app, &key)) return false;
   char path[kInstallPathSize];
-  if (!IDL_RegisteryReadString(REGROOT_LOCAL_MACHINE, TextOf(key), "path", path, sizeof(path)) || path[0] == '\0')
+  if (!IDL_RegisteryReadString(REGROOT_LOCAL_MACHINE, string_text_or_empty(key), "path", path, sizeof(path)) || path[0] == '\0')
     return false;
   *folder = T_String(path, kCodePageSystem);
   return true;
@@ -82,7 +81,7 @@ bool ReadInstallPath(SetupApplication& app, T_String* folder) {
 
 bool RemoveSoftwareItem(SetupApplication& app) {
   T_String key;
-  if (MakeProductKeyPath(app, &key)) IDL_RegisteryRemoveDir(REGROOT_LOCAL_MACHINE, TextOf(key), 1);
+  if (MakeProductKeyPath(app, &key)) IDL_RegisteryRemoveDir(REGROOT_LOCAL_MACHINE, string_text_or_empty(key), 1);
   return true;
 }
 
@@ -96,18 +95,18 @@ bool AddUninstall(SetupApplication& app, const char* kind, const char* entry) {
     ProtocolPrintWarn("", "AddUninstall '%s': %#s holds a \";\" and is not recorded\n", kind, entry);
     return false;
   }
-  if (IDL_RegisteryValueType(REGROOT_LOCAL_MACHINE, TextOf(key), nullptr) == 0 &&
-      !IDL_RegisteryMakeDir(REGROOT_LOCAL_MACHINE, TextOf(key))) {
-    ProtocolPrintError("", "IDL_RegisteryMakeDir %s: %s\n", TextOf(key), RegistryErrorText().c_str());
+  if (IDL_RegisteryValueType(REGROOT_LOCAL_MACHINE, string_text_or_empty(key), nullptr) == 0 &&
+      !IDL_RegisteryMakeDir(REGROOT_LOCAL_MACHINE, string_text_or_empty(key))) {
+    ProtocolPrintError("", "IDL_RegisteryMakeDir %s: %s\n", string_text_or_empty(key), RegistryErrorText().c_str());
     return false;
   }
   std::string list;
-  ReadWholeString(REGROOT_LOCAL_MACHINE, TextOf(key), kind, &list);
+  ReadWholeString(REGROOT_LOCAL_MACHINE, string_text_or_empty(key), kind, &list);
   if (IsRecorded(list, entry)) return true;
   if (!list.empty()) list += ';';
   list += entry;
-  if (!IDL_RegisteryWriteDirectString(REGROOT_LOCAL_MACHINE, TextOf(key), kind, list.c_str())) {
-    ProtocolPrintError("", "IDL_RegisteryWriteDirectString %s\\%s: %s\n", TextOf(key), kind,
+  if (!IDL_RegisteryWriteDirectString(REGROOT_LOCAL_MACHINE, string_text_or_empty(key), kind, list.c_str())) {
+    ProtocolPrintError("", "IDL_RegisteryWriteDirectString %s\\%s: %s\n", string_text_or_empty(key), kind,
                        RegistryErrorText().c_str());
     return false;
   }
@@ -117,7 +116,7 @@ bool AddUninstall(SetupApplication& app, const char* kind, const char* entry) {
 T_String ReadUninstallRecords(SetupApplication& app, const char* kind) {
   T_String key;
   std::string list;
-  if (!UninstallKeyPath(app, &key) || !ReadWholeString(REGROOT_LOCAL_MACHINE, TextOf(key), kind, &list))
+  if (!UninstallKeyPath(app, &key) || !ReadWholeString(REGROOT_LOCAL_MACHINE, string_text_or_empty(key), kind, &list))
     return T_String();
   return T_String(list.c_str(), kCodePageSystem);
 }
@@ -134,7 +133,7 @@ namespace {
 
 // The given title and the list, one entry per line.
 std::string ShownTitle(const char* title, const T_String& list) {
-  std::string shown = std::string(title != nullptr ? title : "") + TextOf(list);
+  std::string shown = std::string(title != nullptr ? title : "") + string_text_or_empty(list);
   for (size_t at = shown.find(';', strlen(title != nullptr ? title : "")); at != std::string::npos;
        at = shown.find(';', at))
     shown[at] = '\n';
@@ -146,19 +145,19 @@ std::string ShownTitle(const char* title, const T_String& list) {
 void AddRemoveCopyRecordsJob(SetupApplication& app, const char* title) {
   const T_String list = ReadUninstallRecords(app, kRecordCopy);
   if (string_isnull(list)) return;
-  AddJob(app, "", 99, NewRemoveFilesJob(app, ShownTitle(title, list).c_str(), TextOf(list), 1, nullptr));
+  AddJob(app, "", 99, NewRemoveFilesJob(app, ShownTitle(title, list).c_str(), string_text_or_empty(list), 1, nullptr));
 }
 
 void AddRemoveRegistryRecordsJob(SetupApplication& app, const char* title, const char* kind, uint32_t flags) {
   const T_String list = ReadUninstallRecords(app, kind);
   if (string_isnull(list)) return;
-  AddJob(app, "", 100, NewRemoveRegistryJob(app, ShownTitle(title, list).c_str(), TextOf(list), flags));
+  AddJob(app, "", 100, NewRemoveRegistryJob(app, ShownTitle(title, list).c_str(), string_text_or_empty(list), flags));
 }
 
 void AddUnregisterRecordsJob(SetupApplication& app, const char* title) {
   const T_String list = ReadUninstallRecords(app, kRecordRegisterService);
   if (string_isnull(list)) return;
-  AddJob(app, "", 100, NewUnregisterServerJob(app, ShownTitle(title, list).c_str(), TextOf(list)));
+  AddJob(app, "", 100, NewUnregisterServerJob(app, ShownTitle(title, list).c_str(), string_text_or_empty(list)));
 }
 
 }  // namespace setup_ns

@@ -10,7 +10,6 @@ namespace {
 constexpr int32_t kTextOk = 112;
 constexpr int32_t kTextCancel = 113;
 
-const char* TextOf(const T_String& text) { return string_text(text) != nullptr ? string_text(text) : ""; }
 
 }  // namespace
 
@@ -49,8 +48,8 @@ T_ProgressWin::T_ProgressWin(setup_ns::SetupApplication* app) : app_(app), title
     buttons_[i]->SetUserCallback({&T_ProgressWin::OnButton, reinterpret_cast<uint64_t>(&slots_[i])});
     buttons_[i]->SetValueId(i < 2 ? i + 1 : kOptionalButtonFirst + i - 2);
     buttons_[i]->Limits().min_width_chars = 10;
-    if (i == 0) buttons_[i]->SetText(*TextOf(ok) != '\0' ? TextOf(ok) : "OK", kCodePageUtf8);
-    if (i == 1) buttons_[i]->SetText(*TextOf(cancel) != '\0' ? TextOf(cancel) : "Cancel", kCodePageUtf8);
+    if (i == 0) buttons_[i]->SetText(*string_text_or_empty(ok) != '\0' ? string_text_or_empty(ok) : "OK", kCodePageUtf8);
+    if (i == 1) buttons_[i]->SetText(*string_text_or_empty(cancel) != '\0' ? string_text_or_empty(cancel) : "Cancel", kCodePageUtf8);
     // The optional buttons are hidden until they are given a text.
     if (i >= 2) {
       buttons_[i]->SetShowPermitted(false);
@@ -87,7 +86,7 @@ bool T_ProgressWin::SetTextEx(const char* text, int32_t index, int32_t code_page
   }
   if (index != 0) return false;
   title_ = T_String(text != nullptr ? text : "", static_cast<CodePageSelector>(code_page));
-  if (window_ != nullptr) window_->SetTitle(TextOf(title_), code_page);
+  if (window_ != nullptr) window_->SetTitle(string_text_or_empty(title_), code_page);
   return true;
 }
 

@@ -10,8 +10,6 @@
 
 namespace setup_ns {
 
-inline const char* ScriptTextOf(const T_String& text) { return string_text(text) != nullptr ? string_text(text) : ""; }
-
 // The stored text of variable `id`, unexpanded; empty without one.
 inline const char* StoredTitle(int32_t id) {
   const char* text = VariableText(id);

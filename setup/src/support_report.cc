@@ -32,7 +32,6 @@ constexpr DWORD kZipBlock = 4096;
 constexpr char kFallbackSubject[] = "We have a problem";
 constexpr int32_t kTextMailError = 144;
 
-const char* TextOf(const T_String& text) { return string_text(text) != nullptr ? string_text(text) : ""; }
 
 bool Empty(const char* text) { return text == nullptr || *text == '\0'; }
 
@@ -40,7 +39,7 @@ void HandTo(SupportLogHook hook, const char* format, va_list args) {
   if (hook == nullptr) return;
   T_String text;
   text.VFormat(format, args);
-  hook(TextOf(text));
+  hook(string_text_or_empty(text));
 }
 
 // The file's modification time as the zip's local date.
@@ -183,7 +182,7 @@ std::string SupportMailer::TemporaryZipPath() const {
   if (IDL_TempDir(folder, sizeof(folder)) == nullptr) folder[0] = '\0';
   T_String path(folder, kCodePageSystem);
   path.AppendFormat("-tmp-extroversion-a%d.zip", attachments_);
-  return TextOf(path);
+  return string_text_or_empty(path);
 }
 
 std::string SupportMailer::AttachmentName(const char* path) const {
@@ -193,7 +192,7 @@ std::string SupportMailer::AttachmentName(const char* path) const {
   if (base.size() > kBaseNameChars) base.resize(kBaseNameChars);
   T_String name(base.c_str(), kCodePageSystem);
   name.AppendFormat("-%02d.zip", attachments_);
-  return TextOf(name);
+  return string_text_or_empty(name);
 }
 
 bool SupportMailer::AttachZipped(const char* path) {
@@ -294,11 +293,11 @@ bool SendSupportReport(SetupApplication* app) {
   bool sent = false;
   if (mailer.Begin()) {
     // Simple MAPI's narrow calls take texts in the system code page.
-    mailer.SetSubject(TextOf(GetVariableAnsi(kVarSupportSubject)));
-    mailer.SetNoteText(TextOf(GetVariableAnsi(kVarSupportText)));
+    mailer.SetSubject(string_text_or_empty(GetVariableAnsi(kVarSupportSubject)));
+    mailer.SetNoteText(string_text_or_empty(GetVariableAnsi(kVarSupportText)));
     mailer.SetDialog(true);
     AttachProtocolToSupportMail();
-    mailer.AddRecipient(TextOf(GetVariableAnsi(kVarSupportMail)));
+    mailer.AddRecipient(string_text_or_empty(GetVariableAnsi(kVarSupportMail)));
     sent = mailer.Send();
   }
   if (!sent) ShowErrorVariable(app, GetVariable(kTextMailError));

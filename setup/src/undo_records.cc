@@ -22,7 +22,6 @@ constexpr char kKeptFileName[] = "file";
 constexpr char kVersionTemplate[] =
     "OVER/N/K,OREV/N/K,OREL/N/K,NVER/N/K,NREV/N/K,NREL/N/K,FILE/K,REST/F";
 
-const char* TextOf(const T_String& text) { return string_text(text) != nullptr ? string_text(text) : ""; }
 
 std::string Join(const std::string& folder, const char* name) { return folder + "\\" + name; }
 
@@ -45,8 +44,8 @@ bool MakeFolderTree(const char* path) {
 
 std::string GetUndoFolder(SetupApplication&) {
   const T_String root = GetVariableAnsi(kVarDstEnterAppPath);
-  if (*TextOf(root) == '\0') return {};
-  return Join(TextOf(root), "uii");
+  if (*string_text_or_empty(root) == '\0') return {};
+  return Join(string_text_or_empty(root), "uii");
 }
 
 std::string UndoRecordFolder(SetupApplication& app, const char* path) {
@@ -92,8 +91,8 @@ bool WriteVersionFile(SetupApplication& app, const char* path, const VersionReco
   text.Format("OVER=%d OREV=%d OREL=%d\nNVER=%d NREV=%d NREL=%d\nFILE=%#s\n", record.old_version,
               record.old_revision, record.old_build, record.new_version, record.new_revision, record.new_build,
               path);
-  const size_t length = strlen(TextOf(text));
-  return fwrite(TextOf(text), 1, length, stream.get()) == length;
+  const size_t length = strlen(string_text_or_empty(text));
+  return fwrite(string_text_or_empty(text), 1, length, stream.get()) == length;
 }
 
 bool KeepUndoRecord(SetupApplication& app, const char* new_file, const char* path) {

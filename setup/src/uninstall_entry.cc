@@ -21,7 +21,6 @@ constexpr char kUninstallRoot[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\
 // Seconds from 1601-01-01 to 1970-01-01.
 constexpr int64_t kSeconds1601To1970 = 11644473600LL;
 
-const char* TextOf(const T_String& text) { return string_text(text) != nullptr ? string_text(text) : ""; }
 
 // Writes the entry's values, each failure logged; counts the failures of
 // the values that the entry cannot do without.
@@ -65,12 +64,12 @@ bool RemoveWithJob(SetupApplication& app) { return RemoveUninstallEntry(app); }
 
 bool UninstallEntryKey(T_String* key) {
   const T_String name = GetVariableAnsi(kVarRegProductName);
-  if (*TextOf(name) == '\0' || strchr(TextOf(name), '\\') != nullptr) {
-    ProtocolPrintError("", "Refused uninstall entry %#s\n", TextOf(name));
+  if (*string_text_or_empty(name) == '\0' || strchr(string_text_or_empty(name), '\\') != nullptr) {
+    ProtocolPrintError("", "Refused uninstall entry %#s\n", string_text_or_empty(name));
     return false;
   }
   *key = T_String(kUninstallRoot, kCodePageSystem);
-  key->AddPart(TextOf(name));
+  key->AddPart(string_text_or_empty(name));
   return true;
 }
 
@@ -86,29 +85,29 @@ uint32_t PackedVersion(const char* version) {
 bool WriteUninstallEntry(SetupApplication&) {
   T_String key;
   if (!UninstallEntryKey(&key)) return false;
-  if (!IDL_RegisteryMakeDir(REGROOT_LOCAL_MACHINE, TextOf(key))) {
-    ProtocolPrintError("", "IDL_RegisteryMakeDir %s: %s\n", TextOf(key), RegistryErrorText().c_str());
+  if (!IDL_RegisteryMakeDir(REGROOT_LOCAL_MACHINE, string_text_or_empty(key))) {
+    ProtocolPrintError("", "IDL_RegisteryMakeDir %s: %s\n", string_text_or_empty(key), RegistryErrorText().c_str());
     return false;
   }
   const T_String program = GetVariableAnsi(kVarUninstallerPath);
   const T_String version = GetVariableAnsi(kVarProductVersion);
-  const VersionParts parts = ParseVersion(TextOf(version));
+  const VersionParts parts = ParseVersion(string_text_or_empty(version));
   char text[2048 + 64];
 
-  EntryWriter entry(TextOf(key));
-  entry.Text("DisplayName", TextOf(GetVariableAnsi(kVarSysProductName)), true);
-  FormatStringN(text, sizeof(text), "%#s %s", TextOf(program), TextOf(GetVariableAnsi(kVarUninstallOption)));
+  EntryWriter entry(string_text_or_empty(key));
+  entry.Text("DisplayName", string_text_or_empty(GetVariableAnsi(kVarSysProductName)), true);
+  FormatStringN(text, sizeof(text), "%#s %s", string_text_or_empty(program), string_text_or_empty(GetVariableAnsi(kVarUninstallOption)));
   entry.Text("UninstallString", text, true);
-  entry.Text("UninstallPath", TextOf(program));
-  entry.Text("DisplayIcon", TextOf(program));
-  entry.Text("InstallLocation", TextOf(GetVariableAnsi(kVarDstAppPath)));
+  entry.Text("UninstallPath", string_text_or_empty(program));
+  entry.Text("DisplayIcon", string_text_or_empty(program));
+  entry.Text("InstallLocation", string_text_or_empty(GetVariableAnsi(kVarDstAppPath)));
   entry.Text("Publisher", "Korval GmbH");
-  entry.Text("Contact", TextOf(GetVariableAnsi(kVarSupportMail)));
-  entry.Text("HelpLink", TextOf(GetVariableAnsi(kVarHomePage)));
-  entry.Text("DisplayVersion", TextOf(version));
+  entry.Text("Contact", string_text_or_empty(GetVariableAnsi(kVarSupportMail)));
+  entry.Text("HelpLink", string_text_or_empty(GetVariableAnsi(kVarHomePage)));
+  entry.Text("DisplayVersion", string_text_or_empty(version));
   entry.Number("VersionMajor", parts.major);
   entry.Number("VersionMinor", parts.minor);
-  entry.Number("Version", static_cast<int32_t>(PackedVersion(TextOf(version))));
+  entry.Number("Version", static_cast<int32_t>(PackedVersion(string_text_or_empty(version))));
   GUID guid = {};
   CoCreateGuid(&guid);
   FormatStringN(text, sizeof(text), "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", guid.Data1, guid.Data2,
@@ -122,19 +121,19 @@ bool WriteUninstallEntry(SetupApplication&) {
   FormatStringN(text, sizeof(text), "%04d%02d%02d", today.wYear, today.wMonth, today.wDay);
   entry.Text("InstallDate", text);
   if (VariableText(kVarServicePackPage) != nullptr)
-    entry.Text("URLUpdateInfo", TextOf(GetVariableAnsi(kVarServicePackPage)));
+    entry.Text("URLUpdateInfo", string_text_or_empty(GetVariableAnsi(kVarServicePackPage)));
   return entry.RequiredWritten();
 }
 
 bool RemoveUninstallEntry(SetupApplication&) {
   T_String key;
-  if (UninstallEntryKey(&key)) IDL_RegisteryRemoveDir(REGROOT_LOCAL_MACHINE, TextOf(key), 1);
+  if (UninstallEntryKey(&key)) IDL_RegisteryRemoveDir(REGROOT_LOCAL_MACHINE, string_text_or_empty(key), 1);
   return true;
 }
 
 bool HasUninstallEntry(SetupApplication&) {
   T_String key;
-  return UninstallEntryKey(&key) && IDL_RegisteryValueType(REGROOT_LOCAL_MACHINE, TextOf(key), "DisplayName") != 0;
+  return UninstallEntryKey(&key) && IDL_RegisteryValueType(REGROOT_LOCAL_MACHINE, string_text_or_empty(key), "DisplayName") != 0;
 }
 
 void AddAppInstallJob(SetupApplication& app, const char* title) {

@@ -73,7 +73,7 @@ void BuildUninstallJobs(SetupApplication& app) {
   const bool has_entry = HasUninstallEntry(app);
   if (!has_folder && !has_entry) return;
   if (has_folder) {
-    SetVariableText(kVarDstEnterAppPath, ScriptTextOf(folder), kCodePageSystem, true);
+    SetVariableText(kVarDstEnterAppPath, string_text_or_empty(folder), kCodePageSystem, true);
     AddJob(app, "", 100, NewCallbackJob(app, "Redo", "Redo", RestoreKeptVersions, 1, true));
     AddJob(app, "", 99, NewRemovePathJob(app, StoredTitle(kTextDeleteProgram), "%k19", 10, nullptr));
   } else {
@@ -93,7 +93,7 @@ void BuildUninstallJobs(SetupApplication& app) {
 
 void AddProjectFileAssociationJobs(SetupApplication& app) {
   const T_String launcher = ExpandAnsi("%k18\\%k26");
-  const bool launcher_in_source = IDL_FileExists(ScriptTextOf(launcher));
+  const bool launcher_in_source = IDL_FileExists(string_text_or_empty(launcher));
   for (const ProjectTypeRow& row : kProjectTypeRows) {
     if (row.needs_launcher && !launcher_in_source) continue;
     AddJob(app, "", 0, NewSetRegistryJob(app, row.title, REGROOT_CLASSES_ROOT, row.key, nullptr, row.value, row.flags));
@@ -105,8 +105,8 @@ void AddCommonPostJobs(SetupApplication& app) {
     AddRefImagesJob(app, "%k61\\Korval\\%k89\\al");
     const T_String user_folder = UserAppDataFolder();
     T_String utf8;
-    utf8.AssignConverted(ScriptTextOf(user_folder), kCodePageSystem, kCodePageUtf8);
-    AddRefImagesJob(app, std::string(ScriptTextOf(utf8)) + "\\Korval\\%k89\\al");
+    utf8.AssignConverted(string_text_or_empty(user_folder), kCodePageSystem, kCodePageUtf8);
+    AddRefImagesJob(app, std::string(string_text_or_empty(utf8)) + "\\Korval\\%k89\\al");
   }
   if (Switches().register_project_type) AddProjectFileAssociationJobs(app);
   if (Switches().ask_customer)
@@ -120,7 +120,7 @@ T_String CustomerPageAddress() {
   if (ParseVersionText(VariableText(kVarProductVersion), &version)) number = version.version * 10 + version.revision;
   const T_String path = FormatSetupText("/uninstall-stat/%k57/%k1-%d.html", number);
   T_String address;
-  address.AssignConverted((std::string(MIRELANTA_SETUP_CUSTOMER_HOST) + ScriptTextOf(path)).c_str(), kCodePageUtf8,
+  address.AssignConverted((std::string(MIRELANTA_SETUP_CUSTOMER_HOST) + string_text_or_empty(path)).c_str(), kCodePageUtf8,
                           kCodePageSystem);
   for (char* at = string_text(address); at != nullptr && *at != '\0'; ++at)
     *at = static_cast<char>(LowerCaseByte(static_cast<unsigned char>(*at)));
@@ -129,7 +129,7 @@ T_String CustomerPageAddress() {
 
 bool OpenCustomerPage(SetupApplication& app) {
   const T_String address = CustomerPageAddress();
-  OpenHttp(app, ScriptTextOf(address));
+  OpenHttp(app, string_text_or_empty(address));
   return true;
 }
 

@@ -39,7 +39,6 @@ T_UserButtonPage*& PanelSlot() {
   return panel;
 }
 
-const char* TextOf(const T_String& text) { return string_text(text) != nullptr ? string_text(text) : ""; }
 
 // Variable `id` expanded; id 0 gives an empty text.
 T_String Expanded(int32_t id) { return setup_ns::ExpandVariables(setup_ns::VariableText(id)); }
@@ -196,8 +195,8 @@ void ResetPanelTexts() {
 
 void SetPanelButtonText(const T_String& text, int32_t next_page) {
   T_UserButtonPage* panel = ButtonPanel();
-  if (panel == nullptr || *TextOf(text) == '\0') return;
-  panel->SetButtonText(next_page == -1 ? setup_ns::kActionClose : setup_ns::kActionNext, TextOf(text),
+  if (panel == nullptr || *string_text_or_empty(text) == '\0') return;
+  panel->SetButtonText(next_page == -1 ? setup_ns::kActionClose : setup_ns::kActionNext, string_text_or_empty(text),
                        string_codepage(text));
 }
 
@@ -218,7 +217,7 @@ T_CaptionValueRow::T_CaptionValueRow(intui_gui::IDC_GuiInterface* parent, int32_
   holder->Layout().border_top = holder->Layout().border_bottom = 10;
   value_ = new intui_gui::IDC_NativeStatic;
   if (value_ != nullptr) {
-    value_->SetText(TextOf(value), string_codepage(value));
+    value_->SetText(string_text_or_empty(value), string_codepage(value));
     holder->AddChild(value_);
   }
 }
@@ -234,7 +233,7 @@ T_TextPageBase::T_TextPageBase(SetupApplication* app, int32_t title_id, int32_t 
     : app_(app), extra_(Expanded(extra_id)) {
   SetUpPageGroup(group_);
   const T_String title = Expanded(title_id);
-  title_ = AddTitle(group_, TextOf(title), string_codepage(title));
+  title_ = AddTitle(group_, string_text_or_empty(title), string_codepage(title));
 }
 
 T_TextPageBase::~T_TextPageBase() {
@@ -254,7 +253,7 @@ T_TextPageBase*& T_TextPageBase::Current() {
 void T_TextPageBase::AddBody(const T_String& text) {
   body_ = new intui_gui::IDC_NativeStatic;
   if (body_ == nullptr) return;
-  body_->SetTextLines(TextOf(text), string_codepage(text));
+  body_->SetTextLines(string_text_or_empty(text), string_codepage(text));
   group_.AddChild(body_);
   SetOffsets(group_, body_, kBodyOffsetBefore, kBodyOffsetAfter);
 }
@@ -288,7 +287,7 @@ void T_TextPageBase::JoinButtons(bool link_button, const char* second_text, int3
     button->SetExtraSize(2 * 4, 2 * 2);
     if (i == 0) {
       button->SetFont(intui_gui::FontBold());
-      button->SetText(TextOf(latest), string_codepage(latest));
+      button->SetText(string_text_or_empty(latest), string_codepage(latest));
       button->SetTooltip(Link());
     } else {
       button->SetFont(second_bold ? intui_gui::FontBold() : intui_gui::FontPlain());
@@ -347,7 +346,7 @@ T_InfoPage::T_InfoPage(SetupApplication* app, int32_t title_id, int32_t body_id,
 
 bool T_InfoPage::Run() {
   const T_String launch = Expanded(kTextLaunch);
-  JoinButtons(*Link() != '\0', launch_ ? TextOf(launch) : nullptr, string_codepage(launch), nullptr, true);
+  JoinButtons(*Link() != '\0', launch_ ? string_text_or_empty(launch) : nullptr, string_codepage(launch), nullptr, true);
   SetUpPanel();
   return true;
 }
@@ -368,9 +367,9 @@ void T_InfoPage::PressPageButton(int32_t id) {
     return;
   }
   T_String folder;
-  if (!setup_ns::ReadInstallPath(*app_, &folder) || *TextOf(folder) == '\0') return;
+  if (!setup_ns::ReadInstallPath(*app_, &folder) || *string_text_or_empty(folder) == '\0') return;
   const T_String program = setup_ns::GetVariableAnsi(setup_ns::kVarKickstartExeName);
-  setup_ns::RunNonPriv(*app_, TextOf(folder), TextOf(program));
+  setup_ns::RunNonPriv(*app_, string_text_or_empty(folder), string_text_or_empty(program));
   setup_ns::QuitWizard(*app_);
 }
 
@@ -393,9 +392,9 @@ T_JobOverviewPage::T_JobOverviewPage(SetupApplication* app, int32_t title_id, in
 bool T_JobOverviewPage::Run() {
   const T_String mail = Expanded(kTextSupportMail);
   const T_String address = Expanded(setup_ns::kVarSupportMail);
-  JoinButtons(*Link() != '\0', support_mail_ ? TextOf(mail) : nullptr, string_codepage(mail), TextOf(address), false);
+  JoinButtons(*Link() != '\0', support_mail_ ? string_text_or_empty(mail) : nullptr, string_codepage(mail), string_text_or_empty(address), false);
   if (link_button_text_set_ && page_buttons_[0] != nullptr) {
-    page_buttons_[0]->SetText(TextOf(link_button_text_), string_codepage(link_button_text_));
+    page_buttons_[0]->SetText(string_text_or_empty(link_button_text_), string_codepage(link_button_text_));
   }
   SetUpPanel();
   return true;
@@ -406,7 +405,7 @@ bool T_JobOverviewPage::SetTextEx(const char* text, int32_t index, int32_t code_
   if (index != kTextIndexLinkButton) return false;
   link_button_text_ = T_String(text != nullptr ? text : "", static_cast<CodePageSelector>(code_page));
   link_button_text_set_ = true;
-  if (page_buttons_[0] != nullptr) page_buttons_[0]->SetText(TextOf(link_button_text_), code_page);
+  if (page_buttons_[0] != nullptr) page_buttons_[0]->SetText(string_text_or_empty(link_button_text_), code_page);
   return true;
 }
 
@@ -438,7 +437,7 @@ T_LicenseAgreementPage::T_LicenseAgreementPage(SetupApplication* app) : app_(app
   text_->Limits().pref_height_lines = kLicenseRows;
   text_->SetFont(intui_gui::FontPlain());
   const T_String licence = Expanded(setup_ns::kVarLicence);
-  text_->SetText(TextOf(licence), string_codepage(licence));
+  text_->SetText(string_text_or_empty(licence), string_codepage(licence));
   group_.AddChild(text_);
 }
 
@@ -475,7 +474,7 @@ T_GuiHolder NewJobOverviewPage(SetupApplication* app, int32_t title_id, int32_t 
 void SetDownloadLink(SetupApplication*, T_Gui* page) {
   if (page == nullptr) return;
   const T_String link = setup_ns::GetVariable(setup_ns::kVarDownloadPage);
-  page->SetTextEx(TextOf(link), kTextIndexLink, string_codepage(link));
+  page->SetTextEx(string_text_or_empty(link), kTextIndexLink, string_codepage(link));
 }
 
 }  // namespace main_ns

@@ -270,6 +270,11 @@ inline char* string_text(const T_String& s) {
   StrBuf* b = string_buffer(s);
   return b ? b->text() : nullptr;
 }
+// The text, or "" for a string without one: for callers that print or copy.
+inline const char* string_text_or_empty(const T_String& s) {
+  const char* text = string_text(s);
+  return text != nullptr ? text : "";
+}
 size_t string_textlen(const T_String& s);
 inline uint64_t string_capacity(const T_String& s) {
   StrBuf* b = string_buffer(s);
