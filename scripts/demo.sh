@@ -182,8 +182,10 @@ render_ofx() {
   "$WINE" "$OFX_TEST_HOST" "$plugin" "$(windows_path "$WORK/ofx.state")" \
     filter "input=$(windows_path "$DEMO/input.png")" render "output=$(windows_path "$DEMO/ofx-output.png")" 2>&1 |
     tr -d '\r' >"$step_protocol"
-  grep -E '^(input|render|output) ' "$step_protocol"
-  grep -q '^render 0 ' "$step_protocol" && check_output ofx
+  # The test host is strict: every call the standard forbids and every
+  # output byte other than the library's answer is a FAIL line.
+  grep -E '^(input|render|output|FAIL) ' "$step_protocol"
+  grep -q '^render 0 ' "$step_protocol" && ! grep -q '^FAIL ' "$step_protocol" && check_output ofx
 }
 
 render_rtfx() {

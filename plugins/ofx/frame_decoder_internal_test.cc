@@ -27,8 +27,8 @@ class HostEffect {
   HostEffect() {
     ofx_support::SetHost(host_.ofxHost());
     effect_.host = &host_;
-    effect_.instance = true;
     const OfxImageEffectSuiteV1* suite = ofx_host::ImageEffectSuite();
+    const ofx_host::Host::ActionScope describing(kOfxImageEffectActionDescribeInContext);
     for (const char* name : {"Source", "Output"}) {
       OfxPropertySetHandle properties = nullptr;
       suite->clipDefine(effect_.handle(), name, &properties);
@@ -42,6 +42,7 @@ class HostEffect {
       clip->properties.SetDouble(kOfxImageEffectPropFrameRate, 25.0);
       ofx_host::Host::FillClip(clip, 32, 16, 1);
     }
+    effect_.instance = true;
     effect_.properties.SetDouble(kOfxImageEffectPropProjectSize, 720.0, 0);
     effect_.properties.SetDouble(kOfxImageEffectPropProjectSize, 576.0, 1);
     effect_.properties.SetDouble(kOfxImageEffectPropProjectExtent, 768.0, 0);
@@ -164,7 +165,10 @@ TEST_F(FrameDecoderTest, CreateDisposeAndProperties) {
   const TimeCode tc = {0, 1, 25};
   ASSERT_EQ(S_OK, arguments->SetValueData(VideoKey_TimeCode, VideoKey_TimeCode, &tc, sizeof tc));
   void* frame = nullptr;
-  EXPECT_EQ(E_NOINTERFACE, decoder->GetFrame(arguments.Get(), IID_IUnknown, &frame));
+  {
+    const ofx_host::Host::ActionScope rendering(kOfxImageEffectActionRender);
+    EXPECT_EQ(E_NOINTERFACE, decoder->GetFrame(arguments.Get(), IID_IUnknown, &frame));
+  }
   EXPECT_EQ(0, env_.host().OutstandingImages()) << "the fetched image went back";
 
   TComPtr<IDisposable> disposable;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "plugin_state.h"
+#include "window_pixels.h"
 #include "qllib/ql_common.h"
 #include "tessark/base64.h"
 #include "tessark/exception.h"
@@ -43,19 +44,26 @@ int32_t FormatCode(const std::string& order, const ofx_support::Image& image) {
   return image.PreMultiplication() == kOfxImagePreMultiplied ? code + 1 : code;
 }
 
-// An image as the support library reads it: from its last row in memory with
-// a negative stride.
-QlImageDesc Describe(const ofx_support::Image& image, int32_t index, int32_t format) {
+ImagePixels PixelsOf(const ofx_support::Image& image) {
+  ImagePixels pixels;
+  pixels.bounds = image.Bounds();
+  pixels.data = static_cast<uint8_t*>(image.Data());
+  pixels.rowBytes = image.RowBytes();
+  pixels.bytesPerPixel = image.Components() == kOfxImageComponentRGBA ? BytesPerRgbaPixel(image.PixelDepth()) : 0;
+  return pixels;
+}
+
+// An image as the support library reads it: its pixels over the window, from
+// the top row down.
+QlImageDesc Describe(const WindowPixels& pixels, int32_t index, int32_t format) {
   QlImageDesc desc;
   memset(&desc, 0, sizeof desc);
-  const OfxRectI bounds = image.Bounds();
   desc.index = index;
   desc.format = format;
-  desc.pixels = static_cast<uint8_t*>(image.Data());
-  desc.stride = image.RowBytes();
-  desc.width = bounds.x2 - bounds.x1;
-  desc.height = bounds.y2 - bounds.y1;
-  QlDescribeBottomUp(&desc);
+  desc.pixels = pixels.TopRow();
+  desc.stride = static_cast<int32_t>(pixels.StrideDown());
+  desc.width = pixels.width();
+  desc.height = pixels.height();
   return desc;
 }
 
@@ -257,17 +265,25 @@ class MirelantaPlugin final : public OfxImageFilterEffectBase {
       info.width = storedProperties().width;
       info.height = storedProperties().height;
       info.flags = 0xC0;
-      info.pixelAspect = static_cast<float>(effect_.properties().TryDouble(kOfxImageEffectPropPixelAspectRatio));
+      info.pixelAspect = static_cast<float>(effect_.properties().TryDouble(kOfxImageEffectPropProjectPixelAspectRatio));
       info.two = 2;
 
+      // Every image goes to the library over the render window (which the
+      // output's bounds must hold): the host places each image by its
+      // bounds, which may differ from one clip to the other.
+      const ImagePixels outputPixels = PixelsOf(*output);
+      const OfxRectI window = Intersection(arguments.window, outputPixels.bounds);
       QlImageDesc inputDescs[2];
+      std::unique_ptr<WindowPixels> inputPixels[2];
       QlRenderPass pass;
       for (int i = 0; i < 2; ++i) {
         if (!inputs[i]) continue;
-        inputDescs[i] = Describe(*inputs[i], i, format);
+        inputPixels[i] = std::make_unique<WindowPixels>(PixelsOf(*inputs[i]), window);
+        inputDescs[i] = Describe(*inputPixels[i], i, format);
         pass.inputs[i] = &inputDescs[i];
       }
-      const QlImageDesc outputDesc = Describe(*output, format, 0);
+      const WindowPixels outputWindow(outputPixels, window);
+      const QlImageDesc outputDesc = Describe(outputWindow, format, 0);
       pass.output = &outputDesc;
       pass.info = &info;
       pass.effectKind = static_cast<QlEffectKind>(EffectKind());
@@ -297,7 +313,7 @@ class MirelantaPlugin final : public OfxImageFilterEffectBase {
       memset(&editInfo_, 0, sizeof editInfo_);
       editInfo_.parent = GetForegroundWindow();
       editInfo_.framesPerSecond = projectInfo_.framesPerSecond;
-      editInfo_.pixelAspect = e.TryDouble(kOfxImageEffectPropPixelAspectRatio);
+      editInfo_.pixelAspect = e.TryDouble(kOfxImageEffectPropProjectPixelAspectRatio);
       const double rate = e.TryDouble(kOfxImageEffectPropFrameRate);
       editInfo_.duration = rate != 0.0 ? e.TryDouble(kOfxImageEffectInstancePropEffectDuration) / rate : 0.0;
       editInfo_.width = static_cast<int32_t>(e.TryDouble(kOfxImageEffectPropProjectExtent, 0) + 0.5);
@@ -394,8 +410,10 @@ class MirelantaPlugin final : public OfxImageFilterEffectBase {
       if (clip == nullptr) return 0;
       std::unique_ptr<ofx_support::Image> image = clip->FetchImage(static_cast<double>(frame->frame));
       if (!image) return 0;
-      QlImageDesc desc = Describe(*image, 0, FormatCode(clip->properties().TryString(kOfxImageEffectPropPixelOrder),
-                                                          *image));
+      const ImagePixels pixels = PixelsOf(*image);
+      const WindowPixels whole(pixels, pixels.bounds);
+      QlImageDesc desc =
+          Describe(whole, 0, FormatCode(clip->properties().TryString(kOfxImageEffectPropPixelOrder), *image));
       // The library reads the pixels after this answer: the image stays
       // held until the next request for this input or the end of the edit.
       held_[input] = std::move(image);

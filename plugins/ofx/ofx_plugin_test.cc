@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "dssupport/standin_client.h"
+#include "ofxhost/conformance.h"
 #include "ofxhost/ofx_host.h"
 #include "plugins/qllib/testing/ql_registry_setup.h"
 #include "plugins/testing/host_process.h"
@@ -60,9 +62,11 @@ class OfxPluginTest : public ::testing::Test {
     for (const char* call : {"Ql_Render_h", "Ql_NewInstance", "Ql_NewGui"}) standin_.FailCalls(call, 0);
     standin_.ClearLog();
     host().TakeLog();
+    host().TakeFailures();
   }
   void TearDown() override {
     for (Effect* instance : made_) host().DestroyInstance(instance);
+    EXPECT_EQ(std::vector<std::string>(), host().TakeFailures()) << "no call refused, no fault at the host";
     EXPECT_EQ(0, host().OutstandingImages()) << "every fetched image is given back";
     host().ForgetImages(host().OutstandingImages());
   }
@@ -85,48 +89,130 @@ class OfxPluginTest : public ::testing::Test {
   std::vector<Effect*> made_;
 };
 
-// A real host finds the plug-in by these texts and values: they are the
-// standard's.
+// A real host finds the plug-in, and understands what it sets and asks, by
+// these texts and values: every name the plug-in uses is the standard's.
+// (The pixel-order property, its values and the BGR depths, the about and
+// help actions belong to one host's extension, not to the standard.)
 TEST(OfxNames, AreTheStandardsTexts) {
   struct Name {
     const char* ours;
     const char* standard;
   };
   const Name names[] = {
+      // Suites and the API.
       {kOfxPropertySuite, "OfxPropertySuite"},
       {kOfxImageEffectSuite, "OfxImageEffectSuite"},
       {kOfxParameterSuite, "OfxParameterSuite"},
       {kOfxMessageSuite, "OfxMessageSuite"},
       {kOfxImageEffectPluginApi, "OfxImageEffectPluginAPI"},
+      // Actions.
       {kOfxActionLoad, "OfxActionLoad"},
+      {kOfxActionUnload, "OfxActionUnload"},
       {kOfxActionDescribe, "OfxActionDescribe"},
       {kOfxActionCreateInstance, "OfxActionCreateInstance"},
       {kOfxActionDestroyInstance, "OfxActionDestroyInstance"},
       {kOfxActionInstanceChanged, "OfxActionInstanceChanged"},
+      {kOfxActionSyncPrivateData, "OfxActionSyncPrivateData"},
       {kOfxImageEffectActionDescribeInContext, "OfxImageEffectActionDescribeInContext"},
       {kOfxImageEffectActionRender, "OfxImageEffectActionRender"},
+      {kOfxImageEffectActionBeginSequenceRender, "OfxImageEffectActionBeginSequenceRender"},
+      {kOfxImageEffectActionEndSequenceRender, "OfxImageEffectActionEndSequenceRender"},
       {kOfxImageEffectActionGetClipPreferences, "OfxImageEffectActionGetClipPreferences"},
-      {kOfxImageEffectActionInvokeAbout, "OfxImageEffectActionInvokeAbout"},
-      {kOfxImageEffectActionInvokeHelp, "OfxImageEffectActionInvokeHelp"},
-      {kOfxImageEffectContextFilter, "OfxImageEffectContextFilter"},
-      {kOfxImageEffectContextTransition, "OfxImageEffectContextTransition"},
+      // Object types and general properties.
+      {kOfxTypeClip, "OfxTypeClip"},
+      {kOfxTypeParameter, "OfxTypeParameter"},
+      {kOfxPropType, "OfxPropType"},
+      {kOfxPropName, "OfxPropName"},
+      {kOfxPropLabel, "OfxPropLabel"},
+      {kOfxPropShortLabel, "OfxPropShortLabel"},
+      {kOfxPropLongLabel, "OfxPropLongLabel"},
+      {kOfxPropPluginDescription, "OfxPropPluginDescription"},
+      {kOfxPropTime, "OfxPropTime"},
+      {kOfxPropChangeReason, "OfxPropChangeReason"},
+      {kOfxPropInstanceData, "OfxPropInstanceData"},
+      // What the host describes of itself.
+      {kOfxImageEffectHostPropIsBackground, "OfxImageEffectHostPropIsBackground"},
+      {kOfxImageEffectPropSupportsOverlays, "OfxImageEffectPropSupportsOverlays"},
+      {kOfxImageEffectPropSupportsMultiResolution, "OfxImageEffectPropSupportsMultiResolution"},
+      {kOfxImageEffectPropSupportsTiles, "OfxImageEffectPropSupportsTiles"},
+      {kOfxImageEffectPropTemporalClipAccess, "OfxImageEffectPropTemporalClipAccess"},
+      {kOfxImageEffectPropSupportsMultipleClipDepths, "OfxImageEffectPropMultipleClipDepths"},
+      {kOfxImageEffectPropSupportsMultipleClipPARs, "OfxImageEffectPropSupportsMultipleClipPARs"},
+      {kOfxImageEffectPropSetableFrameRate, "OfxImageEffectPropSetableFrameRate"},
+      {kOfxImageEffectPropSetableFielding, "OfxImageEffectPropSetableFielding"},
+      {kOfxParamHostPropSupportsStringAnimation, "OfxParamHostPropSupportsStringAnimation"},
+      {kOfxParamHostPropSupportsCustomInteract, "OfxParamHostPropSupportsCustomInteract"},
+      {kOfxParamHostPropSupportsChoiceAnimation, "OfxParamHostPropSupportsChoiceAnimation"},
+      {kOfxParamHostPropSupportsBooleanAnimation, "OfxParamHostPropSupportsBooleanAnimation"},
+      {kOfxParamHostPropSupportsCustomAnimation, "OfxParamHostPropSupportsCustomAnimation"},
       {kOfxImageEffectPropSupportedContexts, "OfxImageEffectPropSupportedContexts"},
       {kOfxImageEffectPropSupportedPixelDepths, "OfxImageEffectPropSupportedPixelDepths"},
+      {kOfxImageEffectPropSupportedComponents, "OfxImageEffectPropSupportedComponents"},
+      // The plug-in's description.
+      {kOfxImageEffectPluginPropGrouping, "OfxImageEffectPluginPropGrouping"},
+      {kOfxImageEffectPluginPropSingleInstance, "OfxImageEffectPluginPropSingleInstance"},
+      {kOfxImageEffectPluginPropHostFrameThreading, "OfxImageEffectPluginPropHostFrameThreading"},
+      {kOfxImageEffectPluginPropFieldRenderTwiceAlways, "OfxImageEffectPluginPropFieldRenderTwiceAlways"},
+      {kOfxImageEffectPluginRenderThreadSafety, "OfxImageEffectPluginRenderThreadSafety"},
+      {kOfxImageEffectRenderInstanceSafe, "OfxImageEffectRenderInstanceSafe"},
+      // Contexts.
+      {kOfxImageEffectPropContext, "OfxImageEffectPropContext"},
+      {kOfxImageEffectContextGenerator, "OfxImageEffectContextGenerator"},
+      {kOfxImageEffectContextFilter, "OfxImageEffectContextFilter"},
+      {kOfxImageEffectContextTransition, "OfxImageEffectContextTransition"},
+      {kOfxImageEffectContextPaint, "OfxImageEffectContextPaint"},
+      {kOfxImageEffectContextGeneral, "OfxImageEffectContextGeneral"},
+      {kOfxImageEffectContextRetimer, "OfxImageEffectContextRetimer"},
+      // Depths, components, premultiplication, fields.
+      {kOfxBitDepthNone, "OfxBitDepthNone"},
       {kOfxBitDepthByte, "OfxBitDepthByte"},
+      {kOfxBitDepthShort, "OfxBitDepthShort"},
+      {kOfxBitDepthFloat, "OfxBitDepthFloat"},
+      {kOfxImageComponentNone, "OfxImageComponentNone"},
       {kOfxImageComponentRGBA, "OfxImageComponentRGBA"},
-      {kOfxPropInstanceData, "OfxPropInstanceData"},
+      {kOfxImageComponentAlpha, "OfxImageComponentAlpha"},
+      {kOfxImageEffectPropPreMultiplication, "OfxImageEffectPropPreMultiplication"},
+      {kOfxImagePreMultiplied, "OfxImageAlphaPremultiplied"},
+      {kOfxImageClipPropIsMask, "OfxImageClipPropIsMask"},
+      {kOfxImageClipPropFieldExtraction, "OfxImageClipPropFieldExtraction"},
+      {kOfxImageClipPropFieldOrder, "OfxImageClipPropFieldOrder"},
+      {kOfxImageClipPropConnected, "OfxImageClipPropConnected"},
+      {kOfxImageFieldNone, "OfxFieldNone"},
+      {kOfxImageFieldUpper, "OfxFieldUpper"},
+      {kOfxImageFieldBoth, "OfxFieldBoth"},
+      // Clips, images, instances and renders.
+      {kOfxImageEffectPropPixelDepth, "OfxImageEffectPropPixelDepth"},
+      {kOfxImageEffectPropComponents, "OfxImageEffectPropComponents"},
+      {kOfxImageEffectPropFrameRange, "OfxImageEffectPropFrameRange"},
+      {kOfxImageEffectPropFrameRate, "OfxImageEffectPropFrameRate"},
       {kOfxImagePropData, "OfxImagePropData"},
-      {kOfxImagePropRowBytes, "OfxImagePropRowBytes"},
       {kOfxImagePropBounds, "OfxImagePropBounds"},
+      {kOfxImagePropRowBytes, "OfxImagePropRowBytes"},
+      {kOfxImageEffectPropProjectSize, "OfxImageEffectPropProjectSize"},
+      {kOfxImageEffectPropProjectExtent, "OfxImageEffectPropProjectExtent"},
+      {kOfxImageEffectPropProjectPixelAspectRatio, "OfxImageEffectPropPixelAspectRatio"},
+      {kOfxImageEffectInstancePropEffectDuration, "OfxImageEffectInstancePropEffectDuration"},
+      {kOfxImageEffectPropRenderScale, "OfxImageEffectPropRenderScale"},
       {kOfxImageEffectPropRenderWindow, "OfxImageEffectPropRenderWindow"},
+      {kOfxImageEffectPropOpenCLEnabled, "OfxImageEffectPropOpenCLEnabled"},
+      {kOfxImageEffectFrameVarying, "OfxImageEffectFrameVarying"},
+      // Parameters and messages.
+      {kOfxParamTypeInteger, "OfxParamTypeInteger"},
+      {kOfxParamTypeDouble, "OfxParamTypeDouble"},
       {kOfxParamTypeCustom, "OfxParamTypeCustom"},
       {kOfxParamTypePushButton, "OfxParamTypePushButton"},
+      {kOfxParamPropType, "OfxParamPropType"},
+      {kOfxParamPropDefault, "OfxParamPropDefault"},
+      {kOfxParamPropMin, "OfxParamPropMin"},
+      {kOfxParamPropMax, "OfxParamPropMax"},
+      {kOfxParamPropDisplayMin, "OfxParamPropDisplayMin"},
+      {kOfxParamPropDisplayMax, "OfxParamPropDisplayMax"},
+      {kOfxParamPropAnimates, "OfxParamPropAnimates"},
       {kOfxParamPropSecret, "OfxParamPropSecret"},
-      {kOfxImageFieldBoth, "OfxFieldBoth"},
-      {kOfxImagePreMultiplied, "OfxImageAlphaPremultiplied"},
       {kOfxMessageError, "OfxMessageError"},
   };
   for (const Name& name : names) EXPECT_STREQ(name.standard, name.ours);
+  EXPECT_EQ(1, kOfxImageEffectPluginApiVersion);
   const int statuses[] = {kOfxStatOK, kOfxStatFailed, kOfxStatErrFatal, kOfxStatErrUnknown,
                           kOfxStatErrMissingHostFeature, kOfxStatErrUnsupported, kOfxStatErrExists,
                           kOfxStatErrFormat, kOfxStatErrMemory, kOfxStatErrBadHandle, kOfxStatErrBadIndex,
@@ -162,9 +248,13 @@ TEST_F(OfxPluginTest, ListsIdentityContextsDepthsAndParameters) {
   EXPECT_EQ("Korval", p.GetString(kOfxImageEffectPluginPropGrouping));
   const std::vector<std::string> contexts = {kOfxImageEffectContextFilter, kOfxImageEffectContextTransition};
   EXPECT_EQ(contexts, p.Strings(kOfxImageEffectPropSupportedContexts));
-  const std::vector<std::string> depths = {kOfxBitDepthByte, kOfxBitDepthFloat, kOfxBitDepthByteBGR,
-                                           kOfxBitDepthFloatBGR};
+  // The host described twice on this descriptor: each list holds its
+  // entries once. Only depths that render are claimed.
+  const std::vector<std::string> depths = {kOfxBitDepthByte, kOfxBitDepthFloat};
   EXPECT_EQ(depths, p.Strings(kOfxImageEffectPropSupportedPixelDepths));
+  EXPECT_EQ(kOfxImageEffectRenderInstanceSafe, p.GetString(kOfxImageEffectPluginRenderThreadSafety));
+  EXPECT_EQ(1, p.GetInt(kOfxImageEffectPropSupportsMultiResolution));
+  EXPECT_EQ(0, p.GetInt(kOfxImageEffectPropSupportsMultipleClipDepths));
   EXPECT_EQ(kOfxImageEffectRenderInstanceSafe, p.GetString(kOfxImageEffectPluginRenderThreadSafety));
   EXPECT_EQ(1, p.GetInt(kOfxImageEffectPluginPropFieldRenderTwiceAlways));
 
@@ -469,6 +559,117 @@ TEST_F(OfxPluginTest, LoadDescribesTheHostAndWarnsOfAnUnknownOne) {
     EXPECT_EQ(contexts, std::vector<std::string>(start, start + 4));
   }
   hostProperties.SetString(kOfxPropName, name);
+}
+
+// Both contexts, every claimed depth in both pixel orders at three sizes,
+// sources placed apart from the output, the full action sequence, four
+// instances on four threads: every byte as the support library makes it, no
+// call refused, every image given back.
+TEST_F(OfxPluginTest, ConformsInTheStrictHost) {
+  const ofx_host::ConformanceReport report = ofx_host::RunConformance(host());
+  EXPECT_EQ(std::vector<std::string>(), report.failures);
+  // 2 contexts x 2 depths x 2 orders x 3 sizes x 3 placements, then 4 x 8.
+  EXPECT_EQ(72 + 32, report.renders);
+  EXPECT_EQ(4, report.threads);
+}
+
+// A source half the output's size in its middle: every output pixel is the
+// library's answer for what the host holds there, the source's inverted
+// inside it and inverted transparent black around it.
+TEST_F(OfxPluginTest, SourceSmallerThanTheOutputRendersInPlace) {
+  Effect* instance = Make(kOfxImageEffectContextFilter);
+  ASSERT_NE(nullptr, instance);
+  Host::FillClip(instance->FindClip("Source"), OfxRectI{16, 12, 48, 36}, 90);
+  ASSERT_EQ(kOfxStatOK, host().RenderSequence(instance, 0.0, OfxRectI{0, 0, 64, 48}));
+  const ofx_host::ImageBuffer& out = instance->FindClip("Output")->image;
+  const ofx_host::ImageBuffer& source = instance->FindClip("Source")->image;
+  EXPECT_EQ(255, out.PixelAt(0, 0)[0]) << "outside the source";
+  EXPECT_EQ(255, out.PixelAt(63, 47)[3]);
+  EXPECT_EQ(255 - source.PixelAt(16, 12)[1], out.PixelAt(16, 12)[1]) << "the source's first pixel where it lies";
+  EXPECT_EQ(255 - source.PixelAt(47, 35)[2], out.PixelAt(47, 35)[2]);
+  const std::vector<std::string> inputs = LinesOf("Ql_SetRenderInput_ha");
+  ASSERT_EQ(1u, inputs.size());
+  EXPECT_EQ(64, dssupport_standin::RecordOf<QlImageDesc>(inputs[0]).width) << "handed over at the window's size";
+  EXPECT_EQ(48, dssupport_standin::RecordOf<QlImageDesc>(inputs[0]).height);
+}
+
+// Whatever the handle, an action the plug-in does not know is left to the
+// host's default.
+TEST_F(OfxPluginTest, UnknownActionsAnswerTheDefault) {
+  Effect* instance = Make(kOfxImageEffectContextTransition);
+  ASSERT_NE(nullptr, instance);
+  Effect& descriptor = host().Describe();
+  Effect& inContext = host().DescribeInContext(kOfxImageEffectContextFilter);
+  for (const void* handle : {static_cast<const void*>(nullptr), static_cast<const void*>(descriptor.handle()),
+                             static_cast<const void*>(inContext.handle()), static_cast<const void*>(instance->handle())}) {
+    for (const char* action : {"OfxSomeoneElsesAction", kOfxImageEffectActionGetRegionOfDefinition,
+                               kOfxImageEffectActionIsIdentity, kOfxActionPurgeCaches}) {
+      EXPECT_EQ(kOfxStatReplyDefault, host().Action(action, handle)) << action << " to " << handle;
+    }
+  }
+}
+
+// The strict host refuses what the standard does not allow in the running
+// action, with the standard's status, and counts it as a failure.
+TEST_F(OfxPluginTest, StrictHostRefusesCallsInvalidInTheAction) {
+  Effect* instance = Make(kOfxImageEffectContextFilter);
+  ASSERT_NE(nullptr, instance);
+  Effect& descriptor = host().DescribeInContext(kOfxImageEffectContextFilter);
+  const OfxImageEffectSuiteV1* effects = ofx_host::ImageEffectSuite();
+  const OfxParameterSuiteV1* params = ofx_host::ParameterSuite();
+  OfxImageClipHandle clip = nullptr;
+  {
+    const Host::ActionScope rendering(kOfxImageEffectActionRender);
+    ASSERT_EQ(kOfxStatOK, effects->clipGetHandle(instance->handle(), "Source", &clip, nullptr));
+  }
+  OfxParamHandle stream = nullptr;
+  ASSERT_EQ(kOfxStatOK, params->paramGetHandle(reinterpret_cast<OfxParamSetHandle>(instance->handle()), "StreamParam",
+                                               &stream, nullptr));
+  OfxPropertySetHandle out = nullptr;
+  auto fetch = [&] {
+    const OfxStatus status = effects->clipGetImage(clip, 0.0, nullptr, &out);
+    if (status == kOfxStatOK) effects->clipReleaseImage(out);
+    return status;
+  };
+  struct Case {
+    const char* what;
+    const char* action;
+    const char* reason;
+    std::function<OfxStatus()> call;
+    OfxStatus expected;
+  };
+  const Case cases[] = {
+      {"clip handle of a descriptor", kOfxImageEffectActionDescribeInContext, "",
+       [&] { return effects->clipGetHandle(descriptor.handle(), "Source", &clip, nullptr); }, kOfxStatErrBadHandle},
+      {"clip defined on an instance", kOfxImageEffectActionRender, "",
+       [&] { return effects->clipDefine(instance->handle(), "Extra", &out); }, kOfxStatErrBadHandle},
+      {"clip defined in describe", kOfxActionDescribe, "",
+       [&] { return effects->clipDefine(descriptor.handle(), "Extra", &out); }, kOfxStatErrBadHandle},
+      {"parameter defined in a render", kOfxImageEffectActionRender, "",
+       [&] {
+         return params->paramDefine(reinterpret_cast<OfxParamSetHandle>(instance->handle()), kOfxParamTypeInteger,
+                                    "Extra", &out);
+       },
+       kOfxStatErrBadHandle},
+      {"image in clip preferences", kOfxImageEffectActionGetClipPreferences, "", fetch, kOfxStatFailed},
+      {"image in a change the plug-in made", kOfxActionInstanceChanged, kOfxChangePluginEdited, fetch, kOfxStatFailed},
+      {"value set in a render", kOfxImageEffectActionRender, "", [&] { return params->paramSetValue(stream, "x"); },
+       kOfxStatFailed},
+      {"a handle that is no image given back", kOfxImageEffectActionRender, "",
+       [&] { return effects->clipReleaseImage(instance->properties.handle()); }, kOfxStatErrBadHandle},
+      // What the standard allows passes.
+      {"image in a render", kOfxImageEffectActionRender, "", fetch, kOfxStatOK},
+      {"image in a user's edit", kOfxActionInstanceChanged, kOfxChangeUserEdited, fetch, kOfxStatOK},
+      {"value set in a change", kOfxActionInstanceChanged, kOfxChangeUserEdited,
+       [&] { return params->paramSetValue(stream, ""); }, kOfxStatOK},
+  };
+  for (const Case& c : cases) {
+    const Host::ActionScope scope(c.action, c.reason);
+    EXPECT_EQ(c.expected, c.call()) << c.what;
+    const std::vector<std::string> failures = host().TakeFailures();
+    EXPECT_EQ(c.expected == kOfxStatOK ? 0u : 1u, failures.size()) << c.what;
+    if (!failures.empty()) EXPECT_NE(std::string::npos, failures[0].find(c.action)) << failures[0];
+  }
 }
 
 TEST_F(OfxPluginTest, InstanceWithoutSupportInstanceIsNotCreated) {

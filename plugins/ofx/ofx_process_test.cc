@@ -78,6 +78,14 @@ TEST_F(OfxProcessTest, HostListsThePlugInAndKeepsTheEditedProjectBetweenRuns) {
   EXPECT_NE(std::string::npos, loaded->find("bytes=6b6570 -> 1")) << *loaded;
 }
 
+// The host program runs the whole strict run in a process of its own, as the
+// demonstration and the deployed medium's checks could.
+TEST_F(OfxProcessTest, ProgramRunsTheStrictHostsWholeRun) {
+  const std::vector<std::string> out = Run("transition conformance");
+  EXPECT_TRUE(Has(out, "conformance 104 renders on 4 threads, 0 failures"));
+  EXPECT_FALSE(std::any_of(out.begin(), out.end(), [](const std::string& line) { return line.rfind("FAIL", 0) == 0; }));
+}
+
 // The host's picture options, as a demonstration uses them: the source frame
 // is the picture of a PNG file and the rendered frame is written as one, rows
 // and colours where they were (the stand-in's render inverts every byte).

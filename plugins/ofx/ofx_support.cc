@@ -48,10 +48,8 @@ void PropertySet::SetDouble(const char* name, double value, int index, bool requ
 void PropertySet::SetPointer(const char* name, void* value, int index, bool required) const {
   Finish(Props().propSetPointer(handle_, name, index, value), required);
 }
-void PropertySet::AppendString(const char* name, const char* value) const {
-  int count = 0;
-  if (Props().propGetDimension(handle_, name, &count) != kOfxStatOK) count = 0;
-  SetString(name, value, count);
+void PropertySet::SetStrings(const char* name, std::initializer_list<const char*> values) const {
+  Check(Props().propSetStringN(handle_, name, static_cast<int>(values.size()), values.begin()));
 }
 
 std::string PropertySet::GetString(const char* name, int index) const {
@@ -154,11 +152,11 @@ ImageEffect::ImageEffect(OfxImageEffectHandle handle) : handle_(handle) {
   Check(suite->getParamSet(handle, &paramSet_));
 }
 
+// Clips of a descriptor are only defined: asking a descriptor for a clip
+// handle is not valid in a describe action, and a host may answer it through
+// the wrong object.
 PropertySet ImageEffect::DefineClip(const char* name) const {
   OfxPropertySetHandle properties = nullptr;
-  OfxImageClipHandle existing = nullptr;
-  if (Suites().effect->clipGetHandle(handle_, name, &existing, &properties) == kOfxStatOK && properties)
-    return PropertySet(properties);
   Check(Suites().effect->clipDefine(handle_, name, &properties));
   return PropertySet(properties);
 }

@@ -5,6 +5,7 @@
 #define PLUGINS_OFX_OFX_SUPPORT_H
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -46,8 +47,8 @@ class PropertySet {
   void SetInt(const char* name, int value, int index = 0, bool required = true) const;
   void SetDouble(const char* name, double value, int index = 0, bool required = true) const;
   void SetPointer(const char* name, void* value, int index = 0, bool required = true) const;
-  // Writes at the index of the property's current dimension.
-  void AppendString(const char* name, const char* value) const;
+  // Sets the whole list, whatever it held before (required).
+  void SetStrings(const char* name, std::initializer_list<const char*> values) const;
 
   std::string GetString(const char* name, int index = 0) const;
   int GetInt(const char* name, int index = 0) const;
@@ -122,8 +123,8 @@ class ImageEffect {
   const PropertySet& properties() const { return properties_; }
   OfxParamSetHandle paramSet() const { return paramSet_; }
 
-  // The definitions of describe in context: the same name and type is
-  // reused.
+  // The definitions of describe in context: a parameter of the same name
+  // and type is reused; a clip is defined.
   PropertySet DefineClip(const char* name) const;
   PropertySet DefineParam(const char* type, const char* name) const;
   // Null when the host has none of that name.

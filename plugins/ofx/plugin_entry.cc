@@ -126,10 +126,10 @@ void Describe(OfxImageEffectHandle handle) {
   p.SetString(kOfxPropLongLabel, "Mirelanta", 0, false);
   p.SetString(kOfxImageEffectPluginPropGrouping, "Korval");
   p.SetString(kOfxPropPluginDescription, "Mirelanta v4", 0, false);
-  p.AppendString(kOfxImageEffectPropSupportedContexts, kOfxImageEffectContextFilter);
-  p.AppendString(kOfxImageEffectPropSupportedContexts, kOfxImageEffectContextTransition);
-  for (const char* depth : {kOfxBitDepthByte, kOfxBitDepthFloat, kOfxBitDepthByteBGR, kOfxBitDepthFloatBGR})
-    p.AppendString(kOfxImageEffectPropSupportedPixelDepths, depth);
+  // The lists are set whole: a host may describe twice on one descriptor.
+  // Only the depths the effect renders are claimed.
+  p.SetStrings(kOfxImageEffectPropSupportedContexts, {kOfxImageEffectContextFilter, kOfxImageEffectContextTransition});
+  p.SetStrings(kOfxImageEffectPropSupportedPixelDepths, {kOfxBitDepthByte, kOfxBitDepthFloat});
   p.SetInt(kOfxImageEffectPluginPropSingleInstance, 0);
   p.SetInt(kOfxImageEffectPluginPropHostFrameThreading, 0);
   p.SetInt(kOfxImageEffectPropSupportsMultiResolution, 1);
@@ -137,7 +137,7 @@ void Describe(OfxImageEffectHandle handle) {
   p.SetInt(kOfxImageEffectPropTemporalClipAccess, 1);
   p.SetInt(kOfxImageEffectPluginPropFieldRenderTwiceAlways, 1);
   p.SetInt(kOfxImageEffectPropSupportsMultipleClipPARs, 0);
-  p.SetInt(kOfxImageEffectPropMultipleClipDepths, 0);
+  p.SetInt(kOfxImageEffectPropSupportsMultipleClipDepths, 0);
   p.SetString(kOfxImageEffectPluginRenderThreadSafety, kOfxImageEffectRenderInstanceSafe);
 }
 
@@ -202,6 +202,20 @@ OfxStatus CreateInstance(const void* handle) {
   return kOfxStatOK;
 }
 
+// The actions an effect instance answers.
+bool IsInstanceAction(const std::string& name) {
+  static const char* const kActions[] = {
+      kOfxActionDestroyInstance,         kOfxImageEffectActionRender,
+      kOfxActionInstanceChanged,         kOfxImageEffectActionGetClipPreferences,
+      kOfxImageEffectActionInvokeAbout,  kOfxImageEffectActionInvokeHelp,
+      kOfxActionSyncPrivateData,         kOfxImageEffectActionBeginSequenceRender,
+      kOfxImageEffectActionEndSequenceRender,
+  };
+  for (const char* action : kActions)
+    if (name == action) return true;
+  return false;
+}
+
 RenderArguments ReadRenderArguments(const PropertySet& in) {
   RenderArguments arguments;
   arguments.time = in.GetDouble(kOfxPropTime);
@@ -232,6 +246,9 @@ OfxStatus Dispatch(const char* action, const void* handle, OfxPropertySetHandle 
     return kOfxStatOK;
   }
   if (name == kOfxActionCreateInstance) return CreateInstance(handle);
+  // Any other action, on whatever handle (null, a descriptor), is left to the
+  // host's default before the handle is looked at.
+  if (!IsInstanceAction(name)) return kOfxStatReplyDefault;
   OfxImageFilterEffectBase* instance = InstanceOf(handle);
   if (instance == nullptr) return kOfxStatErrBadHandle;
   if (name == kOfxActionDestroyInstance) {

@@ -146,6 +146,8 @@ run_host cyberlink "render hr=0x00000000" "$CYBERLINK_TEST_HOST" \
   'C:\Program Files\CyberLink\Shared files\PlugIn\Korval\KorvalMirelanta20.dll' filter create render
 run_host ofx "render 0 out" "$OFX_TEST_HOST" \
   'C:\Program Files\Common Files\OFX\Plugins\Korval\Mirelanta.ofx.bundle\Contents\Win64\Mirelanta.ofx' filter render
+# The OpenFX host is strict: a refused call or a wrong output byte is a FAIL line.
+check_lacks "ofx host refuses no call of the deployed plug-in" "$WORK/ofx.txt" "FAIL"
 finish_prefix
 
 # --- Uninstall ---------------------------------------------------------------

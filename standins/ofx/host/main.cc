@@ -4,18 +4,24 @@
 // context ("filter" or "transition") and runs the commands in order:
 //   describe  prints the plug-in's identity, contexts, depths, clips and
 //             parameters
-//   render    renders frame 0 of a 64 x 48 test picture and prints the
-//             first output bytes
+//   render    renders frame 0 of a 64 x 48 test picture with the full action
+//             sequence and prints the first output bytes
+//   conformance  runs the plug-in through everything the strict host checks
+//             (every context, depth, pixel order, size and image placement
+//             the plug-in claims, several threads) and prints the count
 //   edit      presses the push button "EditParam"
 //   input=<file.png>   makes the picture of the PNG file the source clips'
 //             frame (and the output the same size) for the renders after it
 //   output=<file.png>  writes the output clip's frame as a PNG file
 // The instance's parameter texts are read from the state file before the
 // commands and written back after them, as a host keeps them with a project.
+// Every failure the strict host saw is printed as a "FAIL" line at the end,
+// and the exit code is then 7.
 #include <cstdio>
 #include <fstream>
 #include <string>
 
+#include "ofxhost/conformance.h"
 #include "ofxhost/ofx_host.h"
 #include "standin/picture.h"
 
@@ -138,10 +144,16 @@ int main(int argc, char** argv) {
     } else if (command == "describe") {
       PrintDescription(host, context);
     } else if (command == "render") {
-      status = host.Render(instance, 0.0, window);
+      status = host.RenderSequence(instance, 0.0, window);
       const auto& pixels = instance->FindClip("Output")->image.pixels;
       printf("render %d out %02x%02x%02x%02x\n", status, pixels[0], pixels[1], pixels[2], pixels[3]);
       if (status != kOfxStatOK) result = 5;
+    } else if (command == "conformance") {
+      const ofx_host::ConformanceReport report = ofx_host::RunConformance(host);
+      printf("conformance %d renders on %d threads, %zu failures\n", report.renders, report.threads,
+             report.failures.size());
+      for (const std::string& failure : report.failures) printf("%s\n", failure.c_str());
+      if (!report.failures.empty()) result = 7;
     } else if (command == "edit") {
       status = host.ParamChanged(instance, "EditParam");
       printf("edit %d\n", status);
@@ -151,7 +163,10 @@ int main(int argc, char** argv) {
     }
   }
   SaveState(argv[2], instance);
-  for (const std::string& line : host.TakeLog()) printf("host: %s\n", line.c_str());
   host.DestroyInstance(instance);
-  return result;
+  host.Unload();
+  for (const std::string& line : host.TakeLog()) printf("host: %s\n", line.c_str());
+  const std::vector<std::string> failures = host.TakeFailures();
+  for (const std::string& failure : failures) printf("%s\n", failure.c_str());
+  return failures.empty() ? result : 7;
 }

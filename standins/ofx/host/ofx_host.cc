@@ -3,6 +3,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+
+#include "base/seh.h"
 
 namespace ofx_host {
 
@@ -10,6 +13,44 @@ namespace {
 
 // What the suites answer for a handle that is not one of ours.
 constexpr OfxStatus kBadHandle = kOfxStatErrBadHandle;
+
+// The action running on this thread, and the change reason it came with.
+thread_local const char* tAction = "";
+thread_local const char* tReason = "";
+
+// The host of every object: there is one host in a process at a time.
+Host* gHost = nullptr;
+
+// A call that is not valid where it was made: refused with the standard's
+// status, and a failure of the plug-in.
+OfxStatus Refuse(const char* call, OfxStatus status, const char* why) {
+  if (gHost) {
+    gHost->Fail(std::string(call) + " in " + (*tAction ? tAction : "no action") + ": " + why + ", answered " +
+                std::to_string(status));
+  }
+  return status;
+}
+
+bool Running(const char* action) { return strcmp(tAction, action) == 0; }
+
+// Images may be fetched while rendering, and while a user's edit is
+// reported.
+bool MayFetchImages() {
+  if (Running(kOfxImageEffectActionRender)) return true;
+  return (Running(kOfxActionInstanceChanged) || Running(kOfxActionEndInstanceChanged)) &&
+         strcmp(tReason, kOfxChangeUserEdited) == 0;
+}
+
+// Parameter values are the plug-in's to set while it is told of changes.
+bool MaySetValues() {
+  return Running(kOfxActionInstanceChanged) || Running(kOfxActionBeginInstanceChanged) ||
+         Running(kOfxActionEndInstanceChanged) || Running(kOfxActionCreateInstance) ||
+         Running(kOfxActionSyncPrivateData);
+}
+
+// The images handed out and not yet given back.
+std::mutex gImagesLock;
+std::set<OfxPropertySetHandle> gLiveImages;
 
 const Property* Find(OfxPropertySetHandle handle, const char* name) {
   if (!handle || !name) return nullptr;
@@ -69,17 +110,30 @@ OfxStatus EachIndex(int count, Each each) {
   return kOfxStatOK;
 }
 
+// Setting N values sets the whole property: it holds those N afterwards.
+template <class T>
+OfxStatus SetAll(OfxPropertySetHandle h, const char* name, int count, Property::Kind kind,
+                 std::vector<T> Property::*values, const std::function<T(int)>& value) {
+  OfxStatus status;
+  Property* p = Writable(h, name, kind, 0, &status);
+  if (!p || count < 0) return p ? kOfxStatErrBadIndex : status;
+  (p->*values).clear();
+  for (int i = 0; i < count; ++i) (p->*values).push_back(value(i));
+  return kOfxStatOK;
+}
+
 OfxStatus SetPointerN(OfxPropertySetHandle h, const char* name, int count, void* const* value) {
-  return EachIndex(count, [&](int i) { return SetPointer(h, name, i, value[i]); });
+  return SetAll<void*>(h, name, count, Property::kPointer, &Property::pointers, [&](int i) { return value[i]; });
 }
 OfxStatus SetStringN(OfxPropertySetHandle h, const char* name, int count, const char* const* value) {
-  return EachIndex(count, [&](int i) { return SetString(h, name, i, value[i]); });
+  return SetAll<std::string>(h, name, count, Property::kString, &Property::strings,
+                             [&](int i) { return std::string(value[i] ? value[i] : ""); });
 }
 OfxStatus SetDoubleN(OfxPropertySetHandle h, const char* name, int count, const double* value) {
-  return EachIndex(count, [&](int i) { return SetDouble(h, name, i, value[i]); });
+  return SetAll<double>(h, name, count, Property::kDouble, &Property::doubles, [&](int i) { return value[i]; });
 }
 OfxStatus SetIntN(OfxPropertySetHandle h, const char* name, int count, const int* value) {
-  return EachIndex(count, [&](int i) { return SetInt(h, name, i, value[i]); });
+  return SetAll<int>(h, name, count, Property::kInt, &Property::ints, [&](int i) { return value[i]; });
 }
 
 // Reads value `index` of a property of kind `kind`.
@@ -166,6 +220,8 @@ OfxStatus EffectGetParamSet(OfxImageEffectHandle effect, OfxParamSetHandle* out)
 OfxStatus ClipDefine(OfxImageEffectHandle effect, const char* name, OfxPropertySetHandle* out) {
   if (!effect || !name) return kBadHandle;
   Effect* e = EffectOf(effect);
+  if (e->instance || !Running(kOfxImageEffectActionDescribeInContext))
+    return Refuse("clipDefine", kBadHandle, "clips are defined on a descriptor in describe in context");
   auto& clip = e->clips[name];
   if (!clip) {
     clip.reset(new Clip);
@@ -181,6 +237,7 @@ OfxStatus ClipDefine(OfxImageEffectHandle effect, const char* name, OfxPropertyS
 OfxStatus ClipGetHandle(OfxImageEffectHandle effect, const char* name, OfxImageClipHandle* clip,
                         OfxPropertySetHandle* props) {
   if (!effect || !name) return kBadHandle;
+  if (!EffectOf(effect)->instance) return Refuse("clipGetHandle", kBadHandle, "a descriptor has no clip handles");
   Clip* found = EffectOf(effect)->FindClip(name);
   if (!found) return kOfxStatErrUnknown;
   if (clip) *clip = reinterpret_cast<OfxImageClipHandle>(found);
@@ -192,12 +249,9 @@ OfxStatus ClipGetPropertySet(OfxImageClipHandle clip, OfxPropertySetHandle* out)
   *out = ClipOf(clip)->properties.handle();
   return kOfxStatOK;
 }
-// The host of a clip: every clip belongs to an instance of the one host in
-// the process, so the host remembers itself here.
-Host* gHost = nullptr;
-
 OfxStatus ClipGetImage(OfxImageClipHandle handle, OfxTime time, const OfxRectD*, OfxPropertySetHandle* out) {
   if (!handle || !out) return kBadHandle;
+  if (!MayFetchImages()) return Refuse("clipGetImage", kOfxStatFailed, "images are fetched in a render or a user's edit");
   Clip* clip = ClipOf(handle);
   if (!clip->hasImage) return kOfxStatFailed;
   auto* image = new Image;
@@ -206,9 +260,17 @@ OfxStatus ClipGetImage(OfxImageClipHandle handle, OfxTime time, const OfxRectD*,
   p.SetString(kOfxPropType, kOfxTypeImage);
   p.SetPointer(kOfxImagePropData,
                clip->unreadable ? reinterpret_cast<void*>(uintptr_t{0x100}) : clip->image.pixels.data());
-  const int bounds[4] = {0, 0, clip->image.width, clip->image.height};
-  for (int i = 0; i < 4; ++i) p.SetInt(kOfxImagePropBounds, bounds[i], i);
+  const OfxRectI b = clip->image.Bounds();
+  const int bounds[4] = {b.x1, b.y1, b.x2, b.y2};
+  const OfxRectI& r = clip->regionOfDefinition;
+  const int rod[4] = {r.x1, r.y1, r.x2, r.y2};
+  for (int i = 0; i < 4; ++i) {
+    p.SetInt(kOfxImagePropBounds, bounds[i], i);
+    p.SetInt(kOfxImagePropRegionOfDefinition, rod[i], i);
+  }
   p.SetInt(kOfxImagePropRowBytes, clip->image.RowBytes());
+  p.SetDouble(kOfxImagePropPixelAspectRatio, 1.0);
+  p.SetString(kOfxImagePropField, kOfxImageFieldNone);
   p.SetString(kOfxImageEffectPropPixelDepth, clip->properties.GetString(kOfxImageEffectPropPixelDepth));
   p.SetString(kOfxImageEffectPropComponents, clip->properties.GetString(kOfxImageEffectPropComponents));
   p.SetString(kOfxImageEffectPropPreMultiplication,
@@ -222,10 +284,16 @@ OfxStatus ClipGetImage(OfxImageClipHandle handle, OfxTime time, const OfxRectD*,
     gHost->Log(line);
   }
   *out = p.handle();
+  std::lock_guard<std::mutex> lock(gImagesLock);
+  gLiveImages.insert(*out);
   return kOfxStatOK;
 }
 OfxStatus ClipReleaseImage(OfxPropertySetHandle handle) {
   if (!handle) return kBadHandle;
+  {
+    std::lock_guard<std::mutex> lock(gImagesLock);
+    if (!gLiveImages.erase(handle)) return Refuse("clipReleaseImage", kBadHandle, "not an image of this host");
+  }
   Image* image = static_cast<Image*>(PropertySet::From(handle));
   if (image->host) image->host->ImageReleased();
   delete image;
@@ -233,8 +301,9 @@ OfxStatus ClipReleaseImage(OfxPropertySetHandle handle) {
 }
 OfxStatus ClipGetRegionOfDefinition(OfxImageClipHandle handle, OfxTime, OfxRectD* bounds) {
   if (!handle || !bounds) return kBadHandle;
-  Clip* clip = ClipOf(handle);
-  *bounds = OfxRectD{0, 0, static_cast<double>(clip->image.width), static_cast<double>(clip->image.height)};
+  const OfxRectI& r = ClipOf(handle)->regionOfDefinition;
+  *bounds = OfxRectD{static_cast<double>(r.x1), static_cast<double>(r.y1), static_cast<double>(r.x2),
+                     static_cast<double>(r.y2)};
   return kOfxStatOK;
 }
 int Abort(OfxImageEffectHandle) { return 0; }
@@ -253,6 +322,8 @@ Param* ParamOf(OfxParamHandle handle) { return reinterpret_cast<Param*>(handle);
 OfxStatus ParamDefine(OfxParamSetHandle set, const char* type, const char* name, OfxPropertySetHandle* out) {
   if (!set || !type || !name) return kBadHandle;
   Effect* effect = reinterpret_cast<Effect*>(set);
+  if (effect->instance || !Running(kOfxImageEffectActionDescribeInContext))
+    return Refuse("paramDefine", kBadHandle, "parameters are defined on a descriptor in describe in context");
   auto& param = effect->params[name];
   if (param && param->type != type) return kOfxStatErrExists;
   if (!param) {
@@ -338,6 +409,7 @@ OfxStatus ParamUnsupportedAt(OfxParamHandle, OfxTime, ...) { return kOfxStatErrU
 OfxStatus ParamUnsupportedBetween(OfxParamHandle, OfxTime, OfxTime, ...) { return kOfxStatErrUnsupported; }
 OfxStatus ParamSetValue(OfxParamHandle handle, ...) {
   if (!handle) return kBadHandle;
+  if (!MaySetValues()) return Refuse("paramSetValue", kOfxStatFailed, "values are set while changes are reported");
   va_list args;
   va_start(args, handle);
   const OfxStatus status = WriteValue(ParamOf(handle), args);
@@ -346,6 +418,7 @@ OfxStatus ParamSetValue(OfxParamHandle handle, ...) {
 }
 OfxStatus ParamSetValueAtTime(OfxParamHandle handle, OfxTime time, ...) {
   if (!handle) return kBadHandle;
+  if (!MaySetValues()) return Refuse("paramSetValue", kOfxStatFailed, "values are set while changes are reported");
   va_list args;
   va_start(args, time);
   const OfxStatus status = WriteValue(ParamOf(handle), args);
@@ -491,6 +564,13 @@ Host::Host(const std::string& name) {
   p.SetString(kOfxImageEffectPropSupportedContexts, kOfxImageEffectContextTransition, 1);
   p.SetString(kOfxImageEffectPropSupportedComponents, kOfxImageComponentRGBA, 0);
   p.SetString(kOfxImageEffectPropSupportedPixelDepths, kOfxBitDepthByte, 0);
+  p.SetString(kOfxImageEffectPropSupportedPixelDepths, kOfxBitDepthShort, 1);
+  p.SetString(kOfxImageEffectPropSupportedPixelDepths, kOfxBitDepthFloat, 2);
+  // The BGR depths of one editor's extension: offered too, so that a plug-in
+  // claiming them renders them here.
+  p.SetString(kOfxImageEffectPropSupportedPixelDepths, kOfxBitDepthByteBGR, 3);
+  p.SetString(kOfxImageEffectPropSupportedPixelDepths, kOfxBitDepthShortBGR, 4);
+  p.SetString(kOfxImageEffectPropSupportedPixelDepths, kOfxBitDepthFloatBGR, 5);
   ofxHost_.host = p.handle();
   ofxHost_.fetchSuite = FetchSuite;
 }
@@ -512,6 +592,30 @@ std::vector<std::string> Host::TakeLog() {
   lines.swap(log_);
   return lines;
 }
+
+void Host::Fail(const std::string& what) {
+  std::lock_guard<std::mutex> lock(logLock_);
+  log_.push_back("FAIL " + what);
+  failures_.push_back("FAIL " + what);
+}
+
+std::vector<std::string> Host::TakeFailures() {
+  std::lock_guard<std::mutex> lock(logLock_);
+  std::vector<std::string> lines;
+  lines.swap(failures_);
+  return lines;
+}
+
+Host::ActionScope::ActionScope(const char* action, const char* changeReason) : action_(tAction), reason_(tReason) {
+  tAction = action;
+  tReason = changeReason;
+}
+Host::ActionScope::~ActionScope() {
+  tAction = action_;
+  tReason = reason_;
+}
+const char* Host::CurrentAction() { return tAction; }
+const char* Host::CurrentChangeReason() { return tReason; }
 
 bool Host::Load(const std::string& binary) {
   module_ = LoadLibraryA(binary.c_str());
@@ -539,6 +643,7 @@ bool Host::Load(const std::string& binary) {
 void Host::Unload() {
   if (!module_) return;
   if (plugin_) Action(kOfxActionUnload, nullptr);
+  if (outstandingImages_ != 0) Fail("unload with " + std::to_string(outstandingImages_) + " images not given back");
   FreeLibrary(module_);
   module_ = nullptr;
   plugin_ = nullptr;
@@ -546,14 +651,43 @@ void Host::Unload() {
 
 OfxStatus Host::Action(const char* action, const void* handle, PropertySet* in, PropertySet* out) {
   if (!plugin_) return kOfxStatErrFatal;
-  return plugin_->mainEntry(action, handle, in ? in->handle() : nullptr, out ? out->handle() : nullptr);
+  const std::string reason = in != nullptr ? in->GetString(kOfxPropChangeReason) : std::string();
+  const ActionScope scope(action, reason.c_str());
+  struct Call {
+    OfxPlugin* plugin;
+    const char* action;
+    const void* handle;
+    OfxPropertySetHandle in;
+    OfxPropertySetHandle out;
+    OfxStatus status;
+  } call{plugin_, action, handle, in ? in->handle() : nullptr, out ? out->handle() : nullptr, kOfxStatErrFatal};
+  DWORD code = 0;
+  const bool finished = seh_ns::RunGuardedWith(
+      [](void* context) {
+        auto* c = static_cast<Call*>(context);
+        c->status = c->plugin->mainEntry(c->action, c->handle, c->in, c->out);
+      },
+      &call, [](EXCEPTION_POINTERS*) -> LONG { return EXCEPTION_EXECUTE_HANDLER; }, &code);
+  if (!finished) {
+    char text[64];
+    snprintf(text, sizeof text, "fault 0x%08lx", static_cast<unsigned long>(code));
+    Fail(std::string(action ? action : "(null action)") + ": " + text + " reached the host");
+    return kOfxStatErrFatal;
+  }
+  return call.status;
 }
 
 Effect& Host::Describe(OfxStatus* status) {
   descriptor_.reset(new Effect);
   descriptor_->host = this;
   descriptor_->properties.SetString(kOfxPropType, kOfxTypeImageEffect);
-  const OfxStatus s = Action(kOfxActionDescribe, descriptor_->handle());
+  OfxStatus s = Action(kOfxActionDescribe, descriptor_->handle());
+  if (s == kOfxStatOK) s = Action(kOfxActionDescribe, descriptor_->handle());
+  for (const char* list : {kOfxImageEffectPropSupportedContexts, kOfxImageEffectPropSupportedPixelDepths}) {
+    std::set<std::string> seen;
+    for (const std::string& value : descriptor_->properties.Strings(list))
+      if (!seen.insert(value).second) Fail(std::string("describe twice on one descriptor: ") + list + " holds " + value + " twice");
+  }
   if (status) *status = s;
   return *descriptor_;
 }
@@ -572,16 +706,16 @@ Effect& Host::DescribeInContext(const std::string& context, OfxStatus* status) {
   return *descriptor;
 }
 
-void Host::BuildInstance(Effect* instance, const Effect& descriptor) {
+void Host::BuildInstance(Effect* instance, const Effect& descriptor, const Offer& offer) {
   for (const std::string& name : descriptor.clipOrder) {
     auto clip = std::make_unique<Clip>();
     clip->name = name;
     PropertySet& p = clip->properties;
     p.SetString(kOfxPropType, kOfxTypeClip);
     p.SetString(kOfxPropName, name);
-    p.SetString(kOfxImageEffectPropPixelDepth, kOfxBitDepthByte);
+    p.SetString(kOfxImageEffectPropPixelDepth, offer.depth);
     p.SetString(kOfxImageEffectPropComponents, kOfxImageComponentRGBA);
-    p.SetString(kOfxImageEffectPropPixelOrder, kOfxImagePixelOrderBGRA);
+    p.SetString(kOfxImageEffectPropPixelOrder, offer.order);
     p.SetString(kOfxImageClipPropFieldOrder, kOfxImageFieldNone);
     p.SetDouble(kOfxImageEffectPropFrameRange, 0.0, 0);
     p.SetDouble(kOfxImageEffectPropFrameRange, 99.0, 1);
@@ -609,43 +743,65 @@ void Host::BuildInstance(Effect* instance, const Effect& descriptor) {
   p.SetDouble(kOfxImageEffectPropProjectSize, 576.0, 1);
   p.SetDouble(kOfxImageEffectPropProjectExtent, 768.0, 0);
   p.SetDouble(kOfxImageEffectPropProjectExtent, 576.0, 1);
-  p.SetDouble(kOfxImageEffectPropPixelAspectRatio, 1.0);
+  p.SetDouble(kOfxImageEffectPropProjectPixelAspectRatio, 1.0);
   p.SetDouble(kOfxImageEffectPropFrameRate, 25.0);
   p.SetDouble(kOfxImageEffectInstancePropEffectDuration, 100.0);
 }
 
-Effect* Host::CreateInstance(const std::string& context, OfxStatus* status) {
+Effect* Host::CreateInstance(const std::string& context, OfxStatus* status, const Offer& offer) {
   auto found = contextDescriptors_.find(context);
   const Effect& descriptor = found != contextDescriptors_.end() ? *found->second : DescribeInContext(context);
   auto* instance = new Effect;
   instance->host = this;
   instance->instance = true;
   instance->context = context;
-  BuildInstance(instance, descriptor);
+  BuildInstance(instance, descriptor, offer);
   const OfxStatus s = Action(kOfxActionCreateInstance, instance->handle());
   if (status) *status = s;
   if (s != kOfxStatOK && s != kOfxStatReplyDefault) {
     delete instance;
     return nullptr;
   }
+  std::lock_guard<std::mutex> lock(instancesLock_);
   instances_.insert(instance);
   return instance;
 }
 
 OfxStatus Host::DestroyInstance(Effect* instance) {
-  if (!instances_.erase(instance)) return kOfxStatErrBadHandle;
+  {
+    std::lock_guard<std::mutex> lock(instancesLock_);
+    if (!instances_.erase(instance)) return kOfxStatErrBadHandle;
+  }
   const OfxStatus status = Action(kOfxActionDestroyInstance, instance->handle());
   delete instance;
   return status;
 }
 
-void Host::FillClip(Clip* clip, int width, int height, uint8_t seed) {
-  clip->image.width = width;
-  clip->image.height = height;
-  clip->image.bytesPerPixel = 4;
-  clip->image.pixels.resize(static_cast<size_t>(width) * height * 4);
-  for (size_t i = 0; i < clip->image.pixels.size(); ++i)
-    clip->image.pixels[i] = static_cast<uint8_t>(seed + i * 7 + (i / (static_cast<size_t>(width) * 4)) * 13);
+int BytesPerPixel(const std::string& depth) {
+  if (depth == kOfxBitDepthByte || depth == kOfxBitDepthByteBGR) return 4;
+  if (depth == kOfxBitDepthShort || depth == kOfxBitDepthShortBGR) return 8;
+  if (depth == kOfxBitDepthFloat || depth == kOfxBitDepthFloatBGR) return 16;
+  return 0;
+}
+
+const uint8_t* ImageBuffer::PixelAt(int px, int py) const {
+  if (px < x || py < y || px >= x + width || py >= y + height) return nullptr;
+  return pixels.data() + static_cast<size_t>(py - y) * RowBytes() + static_cast<size_t>(px - x) * bytesPerPixel;
+}
+
+void Host::FillClip(Clip* clip, const OfxRectI& bounds, uint8_t seed) {
+  ImageBuffer& image = clip->image;
+  const int bpp = BytesPerPixel(clip->properties.GetString(kOfxImageEffectPropPixelDepth));
+  image.x = bounds.x1;
+  image.y = bounds.y1;
+  image.width = bounds.x2 - bounds.x1;
+  image.height = bounds.y2 - bounds.y1;
+  image.bytesPerPixel = bpp != 0 ? bpp : 4;
+  const size_t rowBytes = static_cast<size_t>(image.RowBytes());
+  image.pixels.resize(rowBytes * static_cast<size_t>(image.height));
+  for (size_t i = 0; i < image.pixels.size(); ++i)
+    image.pixels[i] = static_cast<uint8_t>(seed + i * 7 + (i / rowBytes) * 13);
+  clip->regionOfDefinition = bounds;
   clip->hasImage = true;
   clip->properties.SetInt(kOfxImageClipPropConnected, 1);
 }
@@ -659,6 +815,120 @@ OfxStatus Host::Render(Effect* instance, double time, OfxRectI window, double sc
   in.SetDouble(kOfxImageEffectPropRenderScale, scaleX, 0);
   in.SetDouble(kOfxImageEffectPropRenderScale, scaleY, 1);
   return Action(kOfxImageEffectActionRender, instance->handle(), &in);
+}
+
+namespace {
+
+void SetRect(PropertySet& p, const char* name, const OfxRectI& r) {
+  const int v[4] = {r.x1, r.y1, r.x2, r.y2};
+  for (int i = 0; i < 4; ++i) p.SetInt(name, v[i], i);
+}
+void SetRectD(PropertySet& p, const char* name, const OfxRectI& r) {
+  const int v[4] = {r.x1, r.y1, r.x2, r.y2};
+  for (int i = 0; i < 4; ++i) p.SetDouble(name, v[i], i);
+}
+void SetScale(PropertySet& p) {
+  p.SetDouble(kOfxImageEffectPropRenderScale, 1.0, 0);
+  p.SetDouble(kOfxImageEffectPropRenderScale, 1.0, 1);
+}
+
+}  // namespace
+
+OfxStatus Host::RenderSequence(Effect* instance, double time, OfxRectI window) {
+  const void* handle = instance->handle();
+  auto expect = [&](const char* action, OfxStatus status, bool defaultAllowed) {
+    if (status == kOfxStatOK || (defaultAllowed && status == kOfxStatReplyDefault)) return;
+    Fail(std::string(action) + " of " + instance->context + " answered " + std::to_string(status));
+  };
+  PropertySet preferences;
+  expect(kOfxImageEffectActionGetClipPreferences, ClipPreferences(instance, &preferences), true);
+
+  PropertySet rodIn;
+  rodIn.SetDouble(kOfxPropTime, time);
+  SetScale(rodIn);
+  PropertySet rodOut;
+  expect(kOfxImageEffectActionGetRegionOfDefinition,
+         Action(kOfxImageEffectActionGetRegionOfDefinition, handle, &rodIn, &rodOut), true);
+
+  PropertySet roiIn;
+  roiIn.SetDouble(kOfxPropTime, time);
+  SetScale(roiIn);
+  SetRectD(roiIn, kOfxImageEffectPropRegionOfInterest, window);
+  PropertySet roiOut;
+  expect(kOfxImageEffectActionGetRegionsOfInterest,
+         Action(kOfxImageEffectActionGetRegionsOfInterest, handle, &roiIn, &roiOut), true);
+
+  PropertySet identityIn;
+  identityIn.SetDouble(kOfxPropTime, time);
+  identityIn.SetString(kOfxImageEffectPropFieldToRender, kOfxImageFieldNone);
+  SetRect(identityIn, kOfxImageEffectPropRenderWindow, window);
+  SetScale(identityIn);
+  PropertySet identityOut;
+  expect(kOfxImageEffectActionIsIdentity, Action(kOfxImageEffectActionIsIdentity, handle, &identityIn, &identityOut),
+         true);
+
+  PropertySet sequence;
+  sequence.SetDouble(kOfxImageEffectPropFrameRange, time, 0);
+  sequence.SetDouble(kOfxImageEffectPropFrameRange, time, 1);
+  sequence.SetDouble(kOfxImageEffectPropFrameStep, 1.0);
+  sequence.SetInt(kOfxPropIsInteractive, 0);
+  SetScale(sequence);
+  expect(kOfxImageEffectActionBeginSequenceRender,
+         Action(kOfxImageEffectActionBeginSequenceRender, handle, &sequence), true);
+  Clip* output = instance->FindClip("Output");
+  const std::vector<uint8_t> before = output != nullptr ? output->image.pixels : std::vector<uint8_t>();
+  const OfxStatus rendered = Render(instance, time, window);
+  expect(kOfxImageEffectActionRender, rendered, false);
+  if (rendered == kOfxStatOK && output != nullptr) CheckOutput(instance, window, before);
+  expect(kOfxImageEffectActionEndSequenceRender, Action(kOfxImageEffectActionEndSequenceRender, handle, &sequence),
+         true);
+
+  const OfxStatus unknown = Action(kUnknownAction, handle);
+  if (unknown != kOfxStatReplyDefault)
+    Fail(std::string("an unknown action to an instance of ") + instance->context + " answered " +
+         std::to_string(unknown));
+  return rendered;
+}
+
+// The stand-in support library inverts every byte of input 0 over the
+// window, a transition taking the rows below the window's middle (counted
+// from its top) from input 1; where an input has no pixels it reads
+// transparent black. Outside the window the output keeps what it held.
+void Host::CheckOutput(Effect* instance, const OfxRectI& window, const std::vector<uint8_t>& before) {
+  const Clip* output = instance->FindClip("Output");
+  const bool transition = instance->context == kOfxImageEffectContextTransition;
+  const Clip* first = instance->FindClip(transition ? "SourceFrom" : "Source");
+  const Clip* second = transition ? instance->FindClip("SourceTo") : nullptr;
+  if (first == nullptr || !first->hasImage) return;
+  if (second == nullptr || !second->hasImage) second = first;
+  const ImageBuffer& out = output->image;
+  const int bpp = out.bytesPerPixel;
+  const int middle = (window.y2 - window.y1) / 2;
+  size_t wrong = 0;
+  std::string firstWrong;
+  for (int y = out.y; y < out.y + out.height; ++y) {
+    const bool rowInside = y >= window.y1 && y < window.y2;
+    const Clip* source = transition && rowInside && window.y2 - 1 - y >= middle ? second : first;
+    for (int x = out.x; x < out.x + out.width; ++x) {
+      const size_t at = static_cast<size_t>(out.PixelAt(x, y) - out.pixels.data());
+      const bool inside = rowInside && x >= window.x1 && x < window.x2;
+      const uint8_t* in = inside ? source->image.PixelAt(x, y) : nullptr;
+      for (int c = 0; c < bpp; ++c) {
+        const uint8_t expected = inside ? static_cast<uint8_t>(255 - (in != nullptr ? in[c] : 0)) : before[at + c];
+        if (out.pixels[at + c] == expected) continue;
+        if (wrong++ == 0) {
+          char text[160];
+          snprintf(text, sizeof text, " first at (%d, %d) byte %d: %d, not %d", x, y, c, out.pixels[at + c], expected);
+          firstWrong = text;
+        }
+      }
+    }
+  }
+  if (wrong != 0) {
+    Fail("render of " + instance->context + " " + output->properties.GetString(kOfxImageEffectPropPixelDepth) + " " +
+         output->properties.GetString(kOfxImageEffectPropPixelOrder) + " " + std::to_string(out.width) + "x" +
+         std::to_string(out.height) + ": " + std::to_string(wrong) + " bytes wrong," + firstWrong);
+  }
 }
 
 OfxStatus Host::ParamChanged(Effect* instance, const std::string& name, const char* reason) {

@@ -206,7 +206,7 @@ constexpr int kOfxImageEffectPluginApiVersion = 1;
 #define kOfxImageEffectPropSupportsMultiResolution "OfxImageEffectPropSupportsMultiResolution"
 #define kOfxImageEffectPropSupportsTiles "OfxImageEffectPropSupportsTiles"
 #define kOfxImageEffectPropTemporalClipAccess "OfxImageEffectPropTemporalClipAccess"
-#define kOfxImageEffectPropSupportsMultipleClipDepths "OfxImageEffectPropSupportsMultipleClipDepths"
+#define kOfxImageEffectPropSupportsMultipleClipDepths "OfxImageEffectPropMultipleClipDepths"
 #define kOfxImageEffectPropSupportsMultipleClipPARs "OfxImageEffectPropSupportsMultipleClipPARs"
 #define kOfxImageEffectPropSetableFrameRate "OfxImageEffectPropSetableFrameRate"
 #define kOfxImageEffectPropSetableFielding "OfxImageEffectPropSetableFielding"
@@ -267,6 +267,9 @@ constexpr int kOfxImageEffectPluginApiVersion = 1;
 #define kOfxImagePropData "OfxImagePropData"
 #define kOfxImagePropBounds "OfxImagePropBounds"
 #define kOfxImagePropRowBytes "OfxImagePropRowBytes"
+#define kOfxImagePropRegionOfDefinition "OfxImagePropRegionOfDefinition"
+#define kOfxImagePropPixelAspectRatio "OfxImagePropPixelAspectRatio"
+#define kOfxImagePropField "OfxImagePropField"
 
 // Effect instances and renders.
 #define kOfxImageEffectPropProjectSize "OfxImageEffectPropProjectSize"
@@ -277,6 +280,10 @@ constexpr int kOfxImageEffectPluginApiVersion = 1;
 #define kOfxImageEffectPropFieldToRender "OfxImageEffectPropFieldToRender"
 #define kOfxImageEffectFrameVarying "OfxImageEffectFrameVarying"
 #define kOfxImageEffectPropOpenCLEnabled "OfxImageEffectPropOpenCLEnabled"
+#define kOfxImageEffectPropFrameStep "OfxImageEffectPropFrameStep"
+#define kOfxPropIsInteractive "OfxPropIsInteractive"
+#define kOfxImageEffectPropRegionOfInterest "OfxImageEffectPropRegionOfInterest"
+#define kOfxImageEffectRenderFullySafe "OfxImageEffectRenderFullySafe"
 
 // Parameters.
 #define kOfxParamTypeInteger "OfxParamTypeInteger"
@@ -305,9 +312,7 @@ constexpr int kOfxImageEffectPluginApiVersion = 1;
 #define kOfxBitDepthShortBGR "OfxBitDepthShortBGR"
 #define kOfxBitDepthFloatBGR "OfxBitDepthFloatBGR"
 
-// The product's own names of properties the Parts read.
-#define kOfxImageEffectPropPixelAspectRatio "OfxImageEffectPropPixelAspectRatio"
-#define kOfxImageEffectPropMultipleClipDepths "OfxImageEffectPropMultipleClipDepths"
+#define kOfxImageEffectPropProjectPixelAspectRatio "OfxImageEffectPropPixelAspectRatio"
 
 static_assert(sizeof(OfxHost) == 16 && offsetof(OfxHost, fetchSuite) == 8, "OfxHost layout");
 static_assert(sizeof(OfxPlugin) == 48 && offsetof(OfxPlugin, apiVersion) == 8 &&
