@@ -9,12 +9,12 @@
 #include <string>
 
 #include "plugin_state.h"
-#include "window_pixels.h"
 #include "qllib/ql_common.h"
 #include "tessark/base64.h"
 #include "tessark/exception.h"
 #include "tessark/guards.h"
 #include "tessark/trace.h"
+#include "window_pixels.h"
 
 namespace Korval::Tessark::Media::Plugin::SonyOFX_Plugin {
 

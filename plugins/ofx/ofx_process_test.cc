@@ -86,6 +86,21 @@ TEST_F(OfxProcessTest, ProgramRunsTheStrictHostsWholeRun) {
   EXPECT_FALSE(std::any_of(out.begin(), out.end(), [](const std::string& line) { return line.rfind("FAIL", 0) == 0; }));
 }
 
+// A fault that no guard of the plug-in catches reaches the host's guard
+// around the action: a failure named after the action, and the exit code
+// says so.
+TEST_F(OfxProcessTest, FaultReachingTheHostsGuardFailsTheAction) {
+  const std::string command = "\"" + dssupport_standin::WindowsPath(OFX_TEST_HOST_PATH) + "\" \"" +
+                              dssupport_standin::WindowsPath(OFX_FAULTY_PLUGIN_PATH) + "\" \"" + state_ +
+                              "\" filter render";
+  const plugins_testing::ChildRun child = plugins_testing::RunChildProcess(command);
+  EXPECT_FALSE(child.timedOut);
+  EXPECT_EQ(7u, child.exitCode);
+  EXPECT_TRUE(Has(child.output, "FAIL OfxImageEffectActionRender: fault 0xc0000005 reached the host"));
+  EXPECT_TRUE(std::any_of(child.output.begin(), child.output.end(),
+                          [](const std::string& line) { return line.rfind("render 2 out ", 0) == 0; }));
+}
+
 // The host's picture options, as a demonstration uses them: the source frame
 // is the picture of a PNG file and the rendered frame is written as one, rows
 // and colours where they were (the stand-in's render inverts every byte).
