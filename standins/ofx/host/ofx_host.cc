@@ -614,8 +614,7 @@ Host::ActionScope::~ActionScope() {
   tAction = action_;
   tReason = reason_;
 }
-const char* Host::CurrentAction() { return tAction; }
-const char* Host::CurrentChangeReason() { return tReason; }
+
 
 bool Host::Load(const std::string& binary) {
   module_ = LoadLibraryA(binary.c_str());

@@ -198,7 +198,7 @@ class Host {
   // Action opens one; a test that calls the suites itself opens its own.
   class ActionScope {
    public:
-    ActionScope(const char* action, const char* changeReason = "");
+    explicit ActionScope(const char* action, const char* changeReason = "");
     ~ActionScope();
     ActionScope(const ActionScope&) = delete;
     ActionScope& operator=(const ActionScope&) = delete;
@@ -207,9 +207,6 @@ class Host {
     const char* action_;
     const char* reason_;
   };
-  // The running action's name ("" outside any) and its change reason.
-  static const char* CurrentAction();
-  static const char* CurrentChangeReason();
 
  private:
   void BuildInstance(Effect* instance, const Effect& descriptor, const Offer& offer);
