@@ -615,7 +615,6 @@ Host::ActionScope::~ActionScope() {
   tReason = reason_;
 }
 
-
 bool Host::Load(const std::string& binary) {
   module_ = LoadLibraryA(binary.c_str());
   if (!module_) {
