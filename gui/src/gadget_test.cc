@@ -10,7 +10,7 @@ namespace {
 int g_disposed = 0;
 
 // A gadget without a layout part (a requester's shape).
-class PlainGadget : public T_Gui {
+class PlainGadget final : public T_Gui {
  public:
   void Dispose() override {
     ++g_disposed;
@@ -67,6 +67,22 @@ TEST(Gadget, RefusedChildrenAreReleased) {
   EXPECT_EQ(g_disposed, 2);
   parent.Release();
   EXPECT_EQ(g_disposed, 3);
+}
+
+// A partner built by the other compiler destroys a gadget through slot 0 with
+// its flags word: bit 0 frees (the gadget is disposed), without it there is
+// nothing to undo.
+TEST(Gadget, TheFirstSlotDisposesWithBitZero) {
+  g_disposed = 0;
+  PageGadget::destroyed = 0;
+  const uint64_t before = DefaultPool()->Pool()->BytesInUse();
+  T_Gui* page = MakeGadget<PageGadget>().Take();
+  EXPECT_EQ(page->DeletingDestructor(0), page);
+  EXPECT_EQ(g_disposed, 0);
+  EXPECT_EQ(page->DeletingDestructor(1), page);
+  EXPECT_EQ(g_disposed, 1);
+  EXPECT_EQ(PageGadget::destroyed, 1);
+  EXPECT_EQ(DefaultPool()->Pool()->BytesInUse(), before);
 }
 
 TEST(Gadget, SetTitleArrivesAsTheMainText) {
