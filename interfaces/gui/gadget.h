@@ -30,9 +30,9 @@ class T_Gui : public intui_gui::IDC_DefaultPoolObject {
   T_Gui(const T_Gui&) = delete;
   T_Gui& operator=(const T_Gui&) = delete;
 
-  // Slot 0, that compiler's one destructor slot: with bit 0 of `flags` the
-  // gadget is disposed; without it there is nothing to undo, as T_Gui has no
-  // fields. Answers the gadget.
+  // Slot 0, where that compiler puts its one destructor slot: with bit 0 of
+  // `flags` the gadget is disposed; without it there is nothing to undo, as
+  // T_Gui has no fields. Answers the gadget.
   virtual void* DeletingDestructor(uint32_t flags);
   // Destroys the gadget and gives its memory back to the default pool.
   virtual void Dispose() = 0;
