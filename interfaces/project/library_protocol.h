@@ -1,19 +1,16 @@
-// The library protocol: what every library loaded by name exports, so that
-// the companion library can ask it to describe itself (autoconfig), open and
-// close it for a type, and call it through the tables it hands out:
-//
-//   int32_t autoconfig(AutoconfigQuery*);          0 answered, -1 not
-//   int32_t Library_Open_y(Veltra_Type);           1 opened, 0 foreign type
-//   int32_t Library_Close_y(Veltra_Type);          no result relied on
-//   const LibraryInfoRecord* Library_Info_y(Veltra_Type);
-//   void* const* Library_Base_y(Veltra_Type);      the function table
-//
-// The records are laid out byte for byte as the companion reads them.
+// The library protocol: what every library loaded by name exports (the C
+// functions at the end), so that the companion library can ask it to
+// describe itself (autoconfig), open and close it for a type, and call it
+// through the tables it hands out. The records are laid out byte for byte as
+// the companion reads them.
 #ifndef PROJECT_LIBRARY_PROTOCOL_H_
 #define PROJECT_LIBRARY_PROTOCOL_H_
 
 #include <cstddef>
 #include <cstdint>
+
+#include "kcom/kcom.h"
+#include "veltra/veltra.h"
 
 namespace library_protocol {
 
@@ -70,5 +67,21 @@ constexpr int kWordMakeFrom = kBaseGenericWord + 1;
 constexpr int kWordMakeFrom2 = kBaseGenericWord + 2;
 
 }  // namespace library_protocol
+
+extern "C" {
+// 0 answered, -1 not.
+int32_t autoconfig(library_protocol::AutoconfigQuery* query);
+// 1 opened, 0 a foreign type.
+int32_t Library_Open_y(Veltra_Type type);
+// No result is relied on.
+int32_t Library_Close_y(Veltra_Type type);
+const library_protocol::LibraryInfoRecord* Library_Info_y(Veltra_Type type);
+// The function table.
+void* const* Library_Base_y(Veltra_Type type);
+// Component libraries: a new component of the type's class (count 1) in
+// *out; 0, or -1 with null there. `context` is asked, not kept.
+int32_t Library_QKCom_yaa(Veltra_Type type, interface_kcom_ns::IDC_Unknown** out,
+                          interface_kcom_ns::IDC_Unknown* context);
+}
 
 #endif  // PROJECT_LIBRARY_PROTOCOL_H_
