@@ -2,8 +2,8 @@
 // and the applications that configure it: its file and module tag, its node
 // types and request names, the fixed global paths and node names, the texts
 // and identifiers of its autoconfig entries, and the creation context that a
-// caller of component 1000 hands in. Header only: the companion's stand-in
-// includes it without linking the library.
+// caller of component 1000 hands in. Header only: the companion includes it
+// without linking the library.
 #ifndef CANVAS_EDITOR_LIBRARY_NAMES_H_
 #define CANVAS_EDITOR_LIBRARY_NAMES_H_
 

@@ -1,9 +1,6 @@
 // Our declarations of the canvas library's outside layout-handle library:
 // laid-out objects (texts and the like) that are evaluated at a time into an
-// evaluated layout with a size, an origin and a baseline. The stand-in's
-// handles carry the figures a test gives them; it logs every call
-// ("<Name> <handle>[ <argument>...]", pointers as %p, numbers as %.17g),
-// counts the objects alive, and fails named calls on request.
+// evaluated layout with a size, an origin and a baseline.
 #ifndef CANVASLAYOUT_LAYOUT_H
 #define CANVASLAYOUT_LAYOUT_H
 

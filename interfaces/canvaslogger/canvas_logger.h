@@ -1,6 +1,5 @@
 // Our declarations of the canvas library's outside logger: one call, a module
-// tag, a format and its values; the caller uses nothing of its result. The
-// stand-in records each line so that a test can read them back.
+// tag, a format and its values; the caller uses nothing of its result.
 #ifndef CANVASLOGGER_CANVAS_LOGGER_H
 #define CANVASLOGGER_CANVAS_LOGGER_H
 

@@ -1,8 +1,6 @@
 // Our declarations of the canvas library's outside image and video source
 // reader: open a source, ask for its frame information, seek to a frame and
-// decode it into three planes. The stand-in serves synthetic frames whose
-// colour tells their index, records every call and fails named calls on
-// request.
+// decode it into three planes.
 #ifndef CANVASMEDIA_MEDIA_H
 #define CANVASMEDIA_MEDIA_H
 

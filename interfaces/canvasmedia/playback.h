@@ -1,7 +1,7 @@
 // Our declarations of the canvas library's outside playback-context
 // library: a context object with numbered properties (1 the playback time as
 // a double, 6 the frame rectangle as four integers, 41 the zoom pair as two
-// doubles). The stand-in keeps each property's bytes and records every call.
+// doubles).
 #ifndef CANVASMEDIA_PLAYBACK_H
 #define CANVASMEDIA_PLAYBACK_H
 

@@ -1,11 +1,7 @@
 // Our declarations of the canvas library's outside immediate-mode renderer.
-// The stand-in draws nothing: it records every call it is asked, one line
-// each ("<Name> <target>[ <argument>...]", pointers as %p, numbers as %.17g),
-// so that a test can read back which calls arrived, in which order and with
-// which arguments; a test can also make named calls fail.
 //
 // Every drawing call takes the render target first. A target is an opaque
-// handle of the renderer; the stand-in never dereferences it.
+// handle of the renderer.
 #ifndef CANVASRENDERER_RENDERER_H
 #define CANVASRENDERER_RENDERER_H
 

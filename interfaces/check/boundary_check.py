@@ -30,8 +30,8 @@ import tempfile
 OURS = "x86_64-w64-mingw32"
 THEIRS = "x86_64-pc-windows-msvc"
 
-CLASS_RE = re.compile(r"^(?P<indent>\s*)(?:class|struct)\s+(?P<name>\w+)(?:\s+final)?\s*(?::[^;{]*)?\{")
-NAMESPACE_RE = re.compile(r"^\s*namespace\s+([\w:]+)\s*\{")
+CLASS_RE = re.compile(r"^(?P<indent>\s*)(?:typedef\s+)?(?:class|struct)\s+(?P<name>\w+)(?:\s+final)?\s*(?::[^;{]*)?\{")
+NAMESPACE_RE = re.compile(r'^\s*(?:namespace\s+([\w:]+)|extern\s+"C")\s*\{')
 LABEL_RE = re.compile(r'MS_NAME\("([^"]+)"\)')
 
 
@@ -58,7 +58,7 @@ def top_level_classes(path):
         if match:
             namespaces.append((match.group(1), depth))
         elif class_match and depth == len(namespaces) and not previous.strip().startswith("template"):
-            names.append("::".join([n for n, _ in namespaces] + [class_match.group("name")]))
+            names.append("::".join([n for n, _ in namespaces if n] + [class_match.group("name")]))
         depth += code.count("{") - code.count("}")
         while namespaces and depth <= namespaces[-1][1]:
             namespaces.pop()
@@ -231,7 +231,7 @@ def enclosing_namespaces(text):
         depth += code.count("{") - code.count("}")
         while stack and depth <= stack[-1][1]:
             stack.pop()
-    return [n for n, _ in stack]
+    return [n for n, _ in stack if n]
 
 
 def check_names(args, header, labels, problems):

@@ -2,9 +2,6 @@
 // window that holds one gadget (its content) under a second text, takes a
 // title, options and a parent window, and runs modally until the user
 // confirms or cancels. The base also names the window that parents dialogs.
-//
-// The stand-in shows the window for real and answers what a test scripts
-// (RzLibBase_ScriptDialogs); it records what each dialog was given.
 #ifndef RZLIBBASE_DIALOG_WINDOW_H_
 #define RZLIBBASE_DIALOG_WINDOW_H_
 

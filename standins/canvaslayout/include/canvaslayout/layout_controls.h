@@ -2,6 +2,10 @@
 // interfaces/canvaslayout/layout.h.
 // The real library has none of these: only tests use them, and the
 // import library the product links does not list them.
+//
+// The stand-in's handles carry the figures a test gives them; it logs every
+// call ("<Name> <handle>[ <argument>...]", pointers as %p, numbers as
+// %.17g), counts the objects alive, and fails named calls on request.
 #ifndef CANVASLAYOUT_LAYOUT_CONTROLS_H_
 #define CANVASLAYOUT_LAYOUT_CONTROLS_H_
 

@@ -2,6 +2,8 @@
 // interfaces/canvaslogger/canvas_logger.h.
 // The real library has none of these: only tests use them, and the
 // import library the product links does not list them.
+//
+// The stand-in records each line so that a test can read them back.
 #ifndef CANVASLOGGER_CANVAS_LOGGER_CONTROLS_H_
 #define CANVASLOGGER_CANVAS_LOGGER_CONTROLS_H_
 

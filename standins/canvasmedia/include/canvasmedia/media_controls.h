@@ -2,6 +2,9 @@
 // interfaces/canvasmedia/media.h.
 // The real library has none of these: only tests use them, and the
 // import library the product links does not list them.
+//
+// The stand-in serves synthetic frames whose colour tells their index,
+// records every call and fails named calls on request.
 #ifndef CANVASMEDIA_MEDIA_CONTROLS_H_
 #define CANVASMEDIA_MEDIA_CONTROLS_H_
 

@@ -2,6 +2,8 @@
 // interfaces/canvasmedia/playback.h.
 // The real library has none of these: only tests use them, and the
 // import library the product links does not list them.
+//
+// The stand-in keeps each property's bytes and records every call.
 #ifndef CANVASMEDIA_PLAYBACK_CONTROLS_H_
 #define CANVASMEDIA_PLAYBACK_CONTROLS_H_
 

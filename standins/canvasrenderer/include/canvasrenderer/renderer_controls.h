@@ -2,6 +2,12 @@
 // interfaces/canvasrenderer/renderer.h.
 // The real library has none of these: only tests use them, and the
 // import library the product links does not list them.
+//
+// The stand-in draws nothing: it records every call it is asked, one line
+// each ("<Name> <target>[ <argument>...]", pointers as %p, numbers as %.17g),
+// so that a test can read back which calls arrived, in which order and with
+// which arguments; a test can also make named calls fail. It never
+// dereferences a target.
 #ifndef CANVASRENDERER_RENDERER_CONTROLS_H_
 #define CANVASRENDERER_RENDERER_CONTROLS_H_
 

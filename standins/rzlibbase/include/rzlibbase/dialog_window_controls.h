@@ -2,6 +2,9 @@
 // interfaces/rzlibbase/dialog_window.h.
 // The real library has none of these: only tests use them, and the
 // import library the product links does not list them.
+//
+// The stand-in shows the window for real and answers what a test scripts
+// (RzLibBase_ScriptDialogs); it records what each dialog was given.
 #ifndef RZLIBBASE_DIALOG_WINDOW_CONTROLS_H_
 #define RZLIBBASE_DIALOG_WINDOW_CONTROLS_H_
 
