@@ -265,9 +265,13 @@ def check_names(args, header, labels, problems):
 
 def check_def_files(args, declared, problems):
     """An import library lists the real library's exports only: names the
-    headers give (C names as declared, C++ names by their decoration)."""
+    headers give (C names as declared, C++ names by their decoration). And a
+    folder with a .def file lists every function its headers declare, so
+    the product links each by the name its declaration gives."""
+    everything = set().union(*declared.values()) if declared else set()
     for folder, _, files in os.walk(os.path.join(args.root, "interfaces")):
-        for name in files:
+        listed = set()
+        for name in sorted(files):
             if not name.endswith(".def"):
                 continue
             path = os.path.join(folder, name)
@@ -282,9 +286,14 @@ def check_def_files(args, declared, problems):
                 if not exports:
                     continue
                 symbol = line.split()[0]
-                if symbol not in declared:
+                listed.add(symbol)
+                if symbol not in everything:
                     problems.append("%s lists %s, which no header under interfaces/ declares" %
                                     (os.path.relpath(path, args.root), symbol))
+        if listed:
+            for symbol in sorted(declared.get(os.path.realpath(folder), set()) - listed):
+                problems.append("%s declares %s, which no .def file there lists" %
+                                (os.path.relpath(folder, args.root), symbol))
 
 
 def c_names(path):
@@ -337,7 +346,7 @@ def main():
     records = 0
     classes = 0
     names = 0
-    declared = set()
+    declared = {}
     for header in args.header or boundary_headers(args.root):
         path = os.path.join(args.root, "interfaces", header)
         laid_out, tables = check_tables(args, header, top_level_classes(path), problems)
@@ -346,7 +355,8 @@ def main():
         labels = declared_labels(path)
         names += len(labels)
         check_names(args, header, labels, problems)
-        declared |= set(label for _, label in labels) | c_names(path)
+        folder = os.path.realpath(os.path.dirname(path))
+        declared.setdefault(folder, set()).update(set(label for _, label in labels) | c_names(path))
     check_def_files(args, declared, problems)
     check_binaries(args, problems)
     check_product_includes(args, problems)
