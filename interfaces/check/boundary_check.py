@@ -9,7 +9,8 @@ header under interfaces/ this check
     and a polymorphic class's primary table slot for slot
     (-fdump-vtable-layouts);
   - compares every name given with MS_NAME("...") with the decoration clang
-    gives the same declaration in that mode, and every name an import
+    gives the same declaration in that mode, and how each such function is
+    called (class results and arguments), and every name an import
     library's .def lists with the names the headers declare;
 and then reads the import and export tables of every shipped binary, in
 which no name of our own compiler's C++ decoration (_Z...) may stand, and
@@ -237,23 +238,32 @@ def enclosing_namespaces(text):
 def check_names(args, header, labels, problems):
     if not labels:
         return
-    probe = ['#include "%s"' % header, 'extern "C" void boundary_probe() {']
+    # Each function is called (in code that never runs), so that both
+    # compilers lower its whole signature: how class values come back and
+    # go in.
+    probe = ["#include <type_traits>", '#include "%s"' % header,
+             "template <class R, class... A> void boundary_call(R (*f)(A...)) {",
+             "  f(static_cast<A&&>(*static_cast<std::remove_reference_t<A>*>(nullptr))...);", "}",
+             'extern "C" void boundary_probe() {']
     for function, _ in labels:
-        probe.append("  (void)&::%s;" % function)
+        probe.append("  boundary_call(&::%s);" % function)
     probe.append("}")
     source = "\n".join(probe) + "\n"
-    rc, ir, err = compile_ir(args, THEIRS, source, ["-DBOUNDARY_CHECK_OWN_NAMES"])
+    rc, their_ir, err = compile_ir(args, THEIRS, source, ["-DBOUNDARY_CHECK_OWN_NAMES"])
     if rc != 0:
         problems.append("%s does not compile for %s without its names:\n%s" % (header, THEIRS, err[-3000:]))
         return
-    theirs = set(n.replace("__imp_", "", 1) for n in re.findall(r'@"((?:__imp_)?\?[^"]+)"', ir))
-    rc, ir, err = compile_ir(args, OURS, source, [])
+    theirs = set(n.replace("__imp_", "", 1) for n in re.findall(r'@"((?:__imp_)?\?[^"]+)"', their_ir))
+    rc, our_ir, err = compile_ir(args, OURS, source, [])
     if rc != 0:
         problems.append("%s does not compile for %s:\n%s" % (header, OURS, err[-3000:]))
         return
-    ours = set(n.replace("__imp_", "", 1) for n in re.findall(r'@"\\01((?:__imp_)?[^"]+)"', ir))
-    ours |= set(n.replace("__imp_", "", 1) for n in re.findall(r'@"((?:__imp_)?\?[^"]+)"', ir))
+    ours = set(n.replace("__imp_", "", 1) for n in re.findall(r'@"\\01((?:__imp_)?[^"]+)"', our_ir))
+    ours |= set(n.replace("__imp_", "", 1) for n in re.findall(r'@"((?:__imp_)?\?[^"]+)"', our_ir))
     for function, label in labels:
+        a, b = lowered_signature(our_ir, label), lowered_signature(their_ir, label)
+        if a != b:
+            problems.append("%s: %s is called differently\n  ours:  %s\n  other: %s" % (header, function, a, b))
         parts = function.split("::")
         prefix = "?%s@%s@@" % (parts[-1], "@".join(reversed(parts[:-1]))) if len(parts) > 1 else "?%s@@" % parts[0]
         given = sorted(n for n in theirs if n.startswith(prefix))
@@ -261,6 +271,16 @@ def check_names(args, header, labels, problems):
             problems.append("%s: %s is named %s, the other compiler names it %s" % (header, function, label, given))
         if label not in ours:
             problems.append("%s: our build does not call %s by %s" % (header, function, label))
+
+
+def lowered_signature(ir, symbol):
+    """The declaration of `symbol` in the IR with its types' names left out:
+    where a result comes back (sret) and how each argument goes in."""
+    match = re.search(r'^declare (.*)@"(?:\\01)?%s"\((.*)\)' % re.escape(symbol), ir, re.M)
+    if not match:
+        return None
+    text = re.sub(r'%"[^"]*"|%[\w.$]+', "%T", match.group(1) + "(" + match.group(2) + ")")
+    return re.sub(r"\s*#\d+", "", text.replace("dllimport ", ""))
 
 
 def check_def_files(args, declared, problems):
