@@ -16,6 +16,7 @@
 #include <string>
 
 #include "project/library_protocol.h"
+#include "timeline/table_words.h"
 #include "trace_format.h"
 #include "veltra/veltra.h"
 #include "veltratandem/tandem_controls.h"
@@ -181,9 +182,9 @@ void FreeHandleWord(void* handle) {
 }
 template <Library& library>
 void InstallNodeWords() {
-  library.SetWord(8, &MakeNodeWord<library>);
-  library.SetWord(24, &FreeHandleWord<library>);
-  library.SetWord(25, &AllocHandleWord<library>);
+  library.SetWord(timeline_ns::kWordMakeNode, &MakeNodeWord<library>);
+  library.SetWord(timeline_ns::kWordFreeHandle, &FreeHandleWord<library>);
+  library.SetWord(timeline_ns::kWordAllocHandle, &AllocHandleWord<library>);
 }
 
 }  // namespace standin_library

@@ -202,8 +202,8 @@ IDC_Unknown* TimelineObject(void* handle) {
 struct Setup {
   Setup() {
     standin_library::InstallNodeWords<g_timeline>();
-    g_timeline.SetWord(33, &InitTimeline);
-    g_timeline.SetWord(84, &TimelineObject);
+    g_timeline.SetWord(timeline_ns::kWordInitTimeline, &InitTimeline);
+    g_timeline.SetWord(timeline_ns::kWordTimelineObject, &TimelineObject);
     g_object.offers["GUID_TimelineObjectManager"] = &g_manager;
     g_manager.offers["GUID_TimelineParam"] = &g_param;
     g_manager.offers["T_Query"] = &g_query;
