@@ -283,6 +283,19 @@ def lowered_signature(ir, symbol):
     return re.sub(r"\s*#\d+", "", text.replace("dllimport ", ""))
 
 
+def def_exports(path):
+    """The names a module-definition file exports."""
+    names = set()
+    exports = False
+    for line in open(path, encoding="utf-8"):
+        line = line.split(";")[0].strip()
+        if line.upper() == "EXPORTS":
+            exports = True
+        elif line and exports:
+            names.add(line.split()[0])
+    return names
+
+
 def check_def_files(args, declared, problems):
     """An import library lists the real library's exports only: names the
     headers give (C names as declared, C++ names by their decoration). And a
@@ -295,17 +308,7 @@ def check_def_files(args, declared, problems):
             if not name.endswith(".def"):
                 continue
             path = os.path.join(folder, name)
-            exports = False
-            for line in open(path, encoding="utf-8"):
-                line = line.split(";")[0].strip()
-                if not line:
-                    continue
-                if line.upper() == "EXPORTS":
-                    exports = True
-                    continue
-                if not exports:
-                    continue
-                symbol = line.split()[0]
+            for symbol in sorted(def_exports(path)):
                 listed.add(symbol)
                 if symbol not in everything:
                     problems.append("%s lists %s, which no header under interfaces/ declares" %
@@ -337,6 +340,30 @@ def check_binaries(args, problems):
                             (os.path.basename(binary), "\n  ".join(own)))
 
 
+def exported_names(args, binary):
+    dump = subprocess.run([args.objdump, "-p", binary], capture_output=True, text=True).stdout
+    table = dump.split("[Ordinal/Name Pointer] Table", 1)
+    if len(table) < 2:
+        return set()
+    names = set()
+    for line in table[1].splitlines()[1:]:
+        match = re.match(r"\s*\[\s*\d+\]\s+(\S+)", line)
+        if not match:
+            break
+        names.add(match.group(1))
+    return names
+
+
+def check_standins(args, problems):
+    """A stand-in exports every name its library's .def file lists, as the
+    real library does."""
+    for pair in args.standin:
+        def_file, binary = pair.split("=", 1)
+        exported = exported_names(args, binary)
+        for symbol in sorted(def_exports(os.path.join(args.root, "interfaces", def_file)) - exported):
+            problems.append("the stand-in %s does not export %s" % (os.path.basename(binary), symbol))
+
+
 def check_product_includes(args, problems):
     """The product reaches the outside through interfaces/ alone."""
     standins = os.path.join(os.path.realpath(args.root), "standins") + os.sep
@@ -358,6 +385,8 @@ def main():
     parser.add_argument("--binary", action="append", default=[])
     parser.add_argument("--product-includes", action="append", default=[],
                         help="a file with a product target's include folders, one a line")
+    parser.add_argument("--standin", action="append", default=[],
+                        help="DEF=DLL: a .def file under interfaces/ and the stand-in of its library")
     parser.add_argument("--header", action="append", default=[], help="only these headers")
     args = parser.parse_args()
     args.include = [os.path.join(args.root, "interfaces")] + args.include
@@ -379,6 +408,7 @@ def main():
         declared.setdefault(folder, set()).update(set(label for _, label in labels) | c_names(path))
     check_def_files(args, declared, problems)
     check_binaries(args, problems)
+    check_standins(args, problems)
     check_product_includes(args, problems)
     for problem in problems:
         print(problem)
