@@ -13,25 +13,26 @@ header under interfaces/ this check
     called (class results and arguments), and every name an import
     library's .def lists with the names the headers declare;
 and then reads the import and export tables of every shipped binary, in
-which no name of our own compiler's C++ decoration (_Z...) may stand, and
-the include folders of every product target, among which no stand-in's
-folder may be.
+which no name of our own compiler's C++ decoration (_Z...) may stand, the
+export tables of the outside libraries' stand-ins, which hold what the .def
+files list, and the include folders of every product target, among which no
+stand-in's folder may be.
 
 Usage: boundary_check.py --root DIR --clang CLANG --objdump OBJDUMP
-                         --cxx-include DIR... --include DIR... [--binary FILE...]
-                         [--product-includes FILE...]
+                         --sysroot-include DIR --cxx-include DIR... --include DIR...
+                         [--binary FILE...] [--standin DEF=DLL...]
+                         [--product-includes FILE...] [--header NAME...]
 """
 import argparse
 import os
 import re
 import subprocess
 import sys
-import tempfile
 
 OURS = "x86_64-w64-mingw32"
 THEIRS = "x86_64-pc-windows-msvc"
 
-CLASS_RE = re.compile(r"^(?P<indent>\s*)(?:typedef\s+)?(?:class|struct)\s+(?P<name>\w+)(?:\s+final)?\s*(?::[^;{]*)?\{")
+CLASS_RE = re.compile(r"^\s*(?:typedef\s+)?(?:class|struct)\s+(?P<name>\w+)(?:\s+final)?\s*(?::[^;{]*)?\{")
 NAMESPACE_RE = re.compile(r'^\s*(?:namespace\s+([\w:]+)|extern\s+"C")\s*\{')
 LABEL_RE = re.compile(r'MS_NAME\("([^"]+)"\)')
 
@@ -115,50 +116,6 @@ def parse_itanium_tables(dump):
     return tables
 
 
-def check_tables(args, header, classes, problems):
-    if not classes:
-        return 0, 0
-    probe = ["#include <type_traits>", '#include "%s"' % header, "namespace boundary_probe {"]
-    # Every record is laid out (its size asked); a polymorphic one also gets a
-    # derived class whose constructor makes both compilers lay out its table.
-    probe.append("template <class T, bool = std::is_polymorphic_v<T> && !std::is_final_v<T>>")
-    probe.append("struct P { static constexpr unsigned long long kSize = sizeof(T); };")
-    probe.append("template <class T> struct P<T, true> : T { P(); };")
-    probe.append("template <class T> P<T, true>::P() {}")
-    for name in classes:
-        probe.append("template struct P<::%s>;" % name)
-    probe.append("}")
-    source = "\n".join(probe) + "\n"
-    dumps = {}
-    for target in (OURS, THEIRS):
-        rc, dump, err = compile_ir(args, target, source,
-                                   ["-Xclang", "-fdump-vtable-layouts", "-Xclang", "-fdump-record-layouts-simple"],
-                                   os.devnull)
-        if rc != 0:
-            problems.append("%s does not compile for %s:\n%s" % (header, target, err[-3000:]))
-            return 0, 0
-        dumps[target] = dump
-    ours = parse_itanium_tables(dumps[OURS])
-    theirs = parse_ms_tables(dumps[THEIRS])
-    our_records = parse_records(dumps[OURS])
-    their_records = parse_records(dumps[THEIRS])
-    records = 0
-    for name in classes:
-        records += name in our_records
-        if our_records.get(name) != their_records.get(name):
-            problems.append("%s: the layout of %s differs\n  ours:  %s\n  other: %s" %
-                            (header, name, our_records.get(name), their_records.get(name)))
-    compared = 0
-    for name in classes:
-        if name not in ours and name not in theirs:
-            continue  # not polymorphic
-        compared += 1
-        a, b = ours.get(name), theirs.get(name)
-        if a != b:
-            problems.append("%s: the table of %s differs\n  ours:  %s\n  other: %s" % (header, name, a, b))
-    return records, compared
-
-
 def parse_records(dump):
     """Record name -> (size, alignment, field offsets) in bits, as
     -fdump-record-layouts-simple gives them."""
@@ -206,6 +163,50 @@ def parse_ms_tables(dump):
             continue
         current.append(entry.replace(" [pure]", ""))
     return tables
+
+
+def check_tables(args, header, classes, problems):
+    if not classes:
+        return 0, 0
+    probe = ["#include <type_traits>", '#include "%s"' % header, "namespace boundary_probe {"]
+    # Every record is laid out (its size asked); a polymorphic one also gets a
+    # derived class whose constructor makes both compilers lay out its table.
+    probe.append("template <class T, bool = std::is_polymorphic_v<T> && !std::is_final_v<T>>")
+    probe.append("struct P { static constexpr unsigned long long kSize = sizeof(T); };")
+    probe.append("template <class T> struct P<T, true> : T { P(); };")
+    probe.append("template <class T> P<T, true>::P() {}")
+    for name in classes:
+        probe.append("template struct P<::%s>;" % name)
+    probe.append("}")
+    source = "\n".join(probe) + "\n"
+    dumps = {}
+    for target in (OURS, THEIRS):
+        rc, dump, err = compile_ir(args, target, source,
+                                   ["-Xclang", "-fdump-vtable-layouts", "-Xclang", "-fdump-record-layouts-simple"],
+                                   os.devnull)
+        if rc != 0:
+            problems.append("%s does not compile for %s:\n%s" % (header, target, err[-3000:]))
+            return 0, 0
+        dumps[target] = dump
+    ours = parse_itanium_tables(dumps[OURS])
+    theirs = parse_ms_tables(dumps[THEIRS])
+    our_records = parse_records(dumps[OURS])
+    their_records = parse_records(dumps[THEIRS])
+    records = 0
+    for name in classes:
+        records += name in our_records
+        if our_records.get(name) != their_records.get(name):
+            problems.append("%s: the layout of %s differs\n  ours:  %s\n  other: %s" %
+                            (header, name, our_records.get(name), their_records.get(name)))
+    compared = 0
+    for name in classes:
+        if name not in ours and name not in theirs:
+            continue  # not polymorphic
+        compared += 1
+        a, b = ours.get(name), theirs.get(name)
+        if a != b:
+            problems.append("%s: the table of %s differs\n  ours:  %s\n  other: %s" % (header, name, a, b))
+    return records, compared
 
 
 def declared_labels(path):
