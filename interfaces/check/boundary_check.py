@@ -7,7 +7,7 @@ header under interfaces/ this check
   - compiles, per class, a small translation unit in both modes and compares
     the record's size, alignment and field offsets (-fdump-record-layouts)
     and a polymorphic class's primary table slot for slot
-    (-fdump-vtable-layouts);
+    (-fdump-vtable-layouts), in which no name may stand twice;
   - compares every name given with MS_NAME("...") with the decoration clang
     gives the same declaration in that mode, and how each such function is
     called (class results and arguments), and every name an import
@@ -206,6 +206,11 @@ def check_tables(args, header, classes, problems):
         a, b = ours.get(name), theirs.get(name)
         if a != b:
             problems.append("%s: the table of %s differs\n  ours:  %s\n  other: %s" % (header, name, a, b))
+        # The two compilers order overloads differently: one name a slot.
+        operations = [re.sub(r"^.*::", "", entry.split("(")[0]) for entry in b or []]
+        overloaded = sorted(set(op for op in operations if operations.count(op) > 1))
+        if overloaded:
+            problems.append("%s: %s has overloaded virtual operations: %s" % (header, name, ", ".join(overloaded)))
     return records, compared
 
 
