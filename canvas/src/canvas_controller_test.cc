@@ -14,7 +14,7 @@
 #include "canvas/scene_constants.h"
 #include "canvas/scene_document.h"
 #include "canvas_test_support.h"
-#include "canvaslogger/canvas_logger.h"
+#include "canvaslogger/canvas_logger_controls.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include "canvas/image_buffer.h"
 #include "canvas/scene_document.h"
 #include "canvas_test_support.h"
-#include "canvaslogger/canvas_logger.h"
+#include "canvaslogger/canvas_logger_controls.h"
 #include "rzlibbase/base_context.h"
-#include "veltratandem/canvas_identifiers.h"
+#include "veltratandem/canvas_identifiers_controls.h"
 #include "veltratandem/tandem_controls.h"
-#include "veltratandem/tandem_settings.h"
+#include "veltratandem/tandem_settings_controls.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "canvaslogger/canvas_logger.h"
+#include "canvaslogger/canvas_logger_controls.h"
 
 namespace canvas_test {
 

@@ -13,15 +13,15 @@
 #include "canvas/image_buffer.h"
 #include "canvas/preview_shape.h"
 #include "canvas_test_support.h"
-#include "canvaslayout/layout.h"
-#include "canvaslogger/canvas_logger.h"
-#include "canvasrenderer/renderer.h"
+#include "canvaslayout/layout_controls.h"
+#include "canvaslogger/canvas_logger_controls.h"
+#include "canvasrenderer/renderer_controls.h"
 #include "rzlibbase/settings.h"
 #include "kcom/component.h"
 #include "rzlibbase/base_context.h"
-#include "rzlibbase/commands.h"
+#include "rzlibbase/commands_controls.h"
 #include "veltratandem/tandem_controls.h"
-#include "veltratandem/tandem_settings.h"
+#include "veltratandem/tandem_settings_controls.h"
 
 namespace {
 

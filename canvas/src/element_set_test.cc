@@ -8,7 +8,7 @@
 
 #include "canvas/matrix4.h"
 #include "canvas/transform_group.h"
-#include "canvaslogger/canvas_logger.h"
+#include "canvaslogger/canvas_logger_controls.h"
 #include "canvas_test_support.h"
 
 namespace canvas_test {

@@ -10,8 +10,8 @@
 #include "canvas/element_makers.h"
 #include "canvas/scene_constants.h"
 #include "canvas_test_support.h"
-#include "canvaslayout/layout.h"
-#include "canvasrenderer/renderer.h"
+#include "canvaslayout/layout_controls.h"
+#include "canvasrenderer/renderer_controls.h"
 
 namespace canvas_test {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "canvaslayout/layout.h"
-#include "canvasrenderer/renderer.h"
+#include "canvaslayout/layout_controls.h"
+#include "canvasrenderer/renderer_controls.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "canvas/app_base.h"
 #include "rzlibbase/base_context.h"
-#include "rzlibbase/commands.h"
+#include "rzlibbase/commands_controls.h"
 #include "veltratandem/tandem_controls.h"
 
 namespace {

@@ -10,9 +10,12 @@
 #include "canvas/gadget.h"
 #include "canvas/gadget_host.h"
 #include "canvas_test_support.h"
-#include "canvaslogger/canvas_logger.h"
+#include "canvaslogger/canvas_logger_controls.h"
+#include "canvasmedia/media_controls.h"
+#include "canvasmedia/playback_controls.h"
+#include "canvasrenderer/renderer_controls.h"
 #include "rzlibbase/base_context.h"
-#include "rzlibbase/settings.h"
+#include "rzlibbase/settings_controls.h"
 #include "veltratandem/tandem_settings.h"
 #include "veltratandem/veltratandem.h"
 
@@ -35,6 +38,7 @@ class T_TestZoom final : public IDC_ZoomSettings {
   }
   uint32_t AddRef() override { return static_cast<uint32_t>(++count); }
   uint32_t Release() override { return static_cast<uint32_t>(--count); }  // lives on the test's stack
+  void* DeletingDestructor(uint32_t) override { return this; }
   void ReadZoom(double* x, double* y) override { *x = *y = 1.0; }
   void ReadFrameSize(int32_t* w, int32_t* h) override {
     ++frame_reads;

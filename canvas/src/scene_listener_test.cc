@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "canvaslogger/canvas_logger.h"
+#include "canvaslogger/canvas_logger_controls.h"
 #include "canvas_test_support.h"
 
 namespace canvas_test {

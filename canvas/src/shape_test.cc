@@ -10,7 +10,7 @@
 #include "canvas/gadget_host.h"
 #include "canvas/shape_kinds.h"
 #include "canvas_test_support.h"
-#include "canvaslogger/canvas_logger.h"
+#include "canvaslogger/canvas_logger_controls.h"
 
 namespace canvas_test {
 namespace {

@@ -220,7 +220,7 @@ class SizerTest : public ::testing::Test {
   void TearDown() override {
     for (IDC_GuiInterface* child : std::vector<IDC_GuiInterface*>{narrow_, bar_, wide_}) {
       grid_->RemoveChild(child);
-      delete child;
+      child->DeletingDestructor(1);
     }
   }
   // Moves the pointer to `x` in the window's client coordinates.

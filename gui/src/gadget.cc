@@ -2,10 +2,18 @@
 
 namespace main_ns {
 
+void* T_Gui::DeletingDestructor(uint32_t flags) {
+  if (flags & 1) Dispose();
+  return this;
+}
 HWND T_Gui::GetHwnd() { return nullptr; }
 bool T_Gui::Run() { return false; }
 void T_Gui::Close() {}
-bool T_Gui::AddChild([[maybe_unused]] T_GuiHolder child, [[maybe_unused]] int32_t position) {
+// A holder passed by value is destroyed by the caller in our build and by the
+// callee in the other compiler's: the refusals empty it themselves, so the
+// refused gadget is disposed once whichever side built the caller.
+bool T_Gui::AddChild(T_GuiHolder child, [[maybe_unused]] int32_t position) {
+  child.Release();
   return false;
 }
 T_Gui* T_Gui::GetChild([[maybe_unused]] int32_t position) { return nullptr; }
@@ -52,7 +60,10 @@ bool T_Gui::SetButton([[maybe_unused]] int32_t index, [[maybe_unused]] const cha
 int32_t T_Gui::GetPressedButton() { return -1; }
 void T_Gui::Reserved40() {}
 void T_Gui::Reserved41() {}
-bool T_Gui::Adopt([[maybe_unused]] T_GuiHolder gadget) { return false; }
+bool T_Gui::Adopt(T_GuiHolder gadget) {
+  gadget.Release();
+  return false;
+}
 void T_Gui::NotifyTree1(int32_t, bool) {}
 void T_Gui::NotifyTree2() {}
 void T_Gui::NotifyTree3() {}

@@ -10,7 +10,7 @@ namespace {
 int g_disposed = 0;
 
 // A gadget without a layout part (a requester's shape).
-class PlainGadget : public T_Gui {
+class PlainGadget final : public T_Gui {
  public:
   void Dispose() override {
     ++g_disposed;
@@ -67,6 +67,27 @@ TEST(Gadget, RefusedChildrenAreReleased) {
   EXPECT_EQ(g_disposed, 2);
   parent.Release();
   EXPECT_EQ(g_disposed, 3);
+}
+
+// A partner built by the other compiler calls the gadget's table by slot, as
+// a plain function with the gadget first: 18 answers the layout part, 0
+// destroys with its flags word (bit 0 frees: the gadget is disposed; without
+// it there is nothing to undo).
+TEST(Gadget, PartnersReachTheOperationsByTheirSlots) {
+  using PartSlot = intui_gui::IDC_GuiInterface* (*)(T_Gui*);
+  using DeleteSlot = void* (*)(T_Gui*, uint32_t);
+  g_disposed = 0;
+  PageGadget::destroyed = 0;
+  const uint64_t before = DefaultPool()->Pool()->BytesInUse();
+  T_Gui* page = MakeGadget<PageGadget>().Take();
+  void* const* table = *reinterpret_cast<void* const* const*>(page);
+  EXPECT_EQ(reinterpret_cast<PartSlot>(table[18])(page), page->GetGuiInterface());
+  EXPECT_EQ(reinterpret_cast<DeleteSlot>(table[0])(page, 0), page);
+  EXPECT_EQ(g_disposed, 0);
+  EXPECT_EQ(reinterpret_cast<DeleteSlot>(table[0])(page, 1), page);
+  EXPECT_EQ(g_disposed, 1);
+  EXPECT_EQ(PageGadget::destroyed, 1);
+  EXPECT_EQ(DefaultPool()->Pool()->BytesInUse(), before);
 }
 
 TEST(Gadget, SetTitleArrivesAsTheMainText) {

@@ -67,7 +67,7 @@ IDC_GridItem::~IDC_GridItem() {
   // The gadget no longer reaches the grid (its destructor would ask it to
   // remove the gadget again).
   gadget->SetParent(nullptr);
-  if (owned) delete gadget;
+  if (owned) gadget->DeletingDestructor(1);
 }
 
 void IDC_GridItem::Dispose() { delete this; }

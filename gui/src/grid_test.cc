@@ -17,6 +17,8 @@ class Block : public IDC_GuiInterface {
   explicit Block(IDC_SizePair pref, IDC_SizePair min = {0, 0},
                  IDC_SizePair max = {kUnbounded, kUnbounded})
       : pref_(pref), min_(min), max_(max) {}
+  virtual ~Block() = default;
+  void* DeletingDestructor(uint32_t flags) override { return DeleteElement(this, flags); }
   bool GetBox(IDC_Box* box) override {
     *box = box_;
     return true;

@@ -14,9 +14,10 @@ class FakeElement : public IDC_GuiInterface {
   FakeElement(IDC_SizePair min, IDC_SizePair pref, IDC_SizePair max,
               std::vector<std::string>* log = nullptr, int* destroyed = nullptr)
       : min_(min), pref_(pref), max_(max), log_(log), destroyed_(destroyed) {}
-  ~FakeElement() override {
+  virtual ~FakeElement() {
     if (destroyed_ != nullptr) ++*destroyed_;
   }
+  void* DeletingDestructor(uint32_t flags) override { return DeleteElement(this, flags); }
 
   bool GetBox(IDC_Box* box) override {
     *box = box_;

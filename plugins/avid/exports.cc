@@ -10,8 +10,10 @@ using namespace avid_ns;
 
 extern "C" {
 
-extern const char gb_VersionString[];
-const char gb_VersionString[] = "$VER: Mirelanta-AVX2 4.0.289 Avid AVX2 plug-in (26.11.2020)";
+// The version text, exported as the data symbol gb_VersionString in the one
+// form every deliverable gives it: a pointer to the text.
+extern const char* gb_VersionString;
+const char* gb_VersionString = "$VER: Mirelanta-AVX2 4.0.289 Avid AVX2 plug-in (26.11.2020)";
 
 AvxResult ACFRegisterPlugin(IUnknown* host, IUnknown** definition) {
   if (!host || !definition) return avx2::kAvxNullPointer;

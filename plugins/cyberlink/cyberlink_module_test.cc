@@ -80,7 +80,9 @@ TEST_F(ModuleTest, TheModuleDescriptorNamesTheModuleAndItsTwoDsps) {
   EXPECT_EQ(8u, defaultBin->size);
   for (int i = 0; i < 6; ++i) EXPECT_EQ(params[1].values[2], params[1].values[i]);
 
-  const char* version = reinterpret_cast<const char*>(GetProcAddress(Environment::plugin().module, "gb_VersionString"));
+  auto* slot = reinterpret_cast<const char* const*>(GetProcAddress(Environment::plugin().module, "gb_VersionString"));
+  ASSERT_NE(nullptr, slot);
+  const char* version = *slot;
   ASSERT_NE(nullptr, version);
   EXPECT_EQ(0, strncmp(version, "$VER: Mirelanta-Cyberlink 4.0.289", 33));
   const std::string text = version;

@@ -8,8 +8,10 @@ using namespace cyberlink_ns;
 
 extern "C" {
 
-extern const char gb_VersionString[];
-const char gb_VersionString[] = "$VER: Mirelanta-Cyberlink 4.0.289 CyberLink DSP module (26.11.2020)";
+// The version text, exported as the data symbol gb_VersionString in the one
+// form every deliverable gives it: a pointer to the text.
+extern const char* gb_VersionString;
+const char* gb_VersionString = "$VER: Mirelanta-Cyberlink 4.0.289 CyberLink DSP module (26.11.2020)";
 
 HRESULT CES_DSP_InitModule(cyberlink::DspModuleInfo** out) {
   cyberlink::DspModuleInfo* module = ModuleInfo();

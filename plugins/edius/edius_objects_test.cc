@@ -64,7 +64,9 @@ TEST_F(ObjectsTest, PrototypesAnswerTheInfoOfTheirKind) {
 }
 
 TEST_F(ObjectsTest, VersionTextNamesThePlugIn) {
-  const auto* version = reinterpret_cast<const char*>(GetProcAddress(Host().module(), "gb_VersionString"));
+  auto* slot = reinterpret_cast<const char* const*>(GetProcAddress(Host().module(), "gb_VersionString"));
+  ASSERT_NE(nullptr, slot);
+  const char* version = *slot;
   ASSERT_NE(nullptr, version);
   const std::string text = version;
   EXPECT_EQ(0u, text.find("$VER: Mirelanta-Edius 4.0.289"));

@@ -9,8 +9,10 @@
 
 extern "C" {
 
-extern const char gb_VersionString[];
-const char gb_VersionString[] = "$VER: Mirelanta-Edius 4.0.289 (26.11.2020)";
+// The version text, exported as the data symbol gb_VersionString in the one
+// form every deliverable gives it: a pointer to the text.
+extern const char* gb_VersionString;
+const char* gb_VersionString = "$VER: Mirelanta-Edius 4.0.289 (26.11.2020)";
 
 namespace {
 

@@ -45,6 +45,15 @@ T_MagixEffect::~T_MagixEffect() {
   InterlockedDecrement(&gServerLocks);
 }
 
+void* T_MagixEffect::DeletingDestructor(uint32_t flags) {
+  if (flags & 1) {
+    delete this;
+  } else {
+    this->~T_MagixEffect();
+  }
+  return this;
+}
+
 HRESULT T_MagixEffect::QueryInterface(REFIID iid, void** object) {
   if (!object) return E_POINTER;
   *object = nullptr;

@@ -38,9 +38,10 @@ class T_MagixEffect final : public magix::IEffect, public magix::IEffectSetup, p
   HRESULT STDMETHODCALLTYPE Reserved10() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE Reserved11() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE RenderDispatch(const GUID* format, int32_t zero, magix::IBitmap** output) override;
+  void* STDMETHODCALLTYPE DeletingDestructor(uint32_t flags) override;
   // Frees the instance, gives the library use back and releases every host
   // object.
-  ~T_MagixEffect() override;
+  ~T_MagixEffect();
 
   // The second interface.
   HRESULT STDMETHODCALLTYPE InitializeEffect(int32_t value) override;

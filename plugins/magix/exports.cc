@@ -8,8 +8,10 @@ using namespace magix_ns;
 
 extern "C" {
 
-extern const char gb_VersionString[];
-const char gb_VersionString[] = "$VER: Mirelanta-Magix 4.0.289 Magix video effect (26.11.2020)";
+// The version text, exported as the data symbol gb_VersionString in the one
+// form every deliverable gives it: a pointer to the text.
+extern const char* gb_VersionString;
+const char* gb_VersionString = "$VER: Mirelanta-Magix 4.0.289 Magix video effect (26.11.2020)";
 
 HRESULT STDMETHODCALLTYPE MXSetHost(IUnknown* host, void*) {
   T_MagixHold hold;

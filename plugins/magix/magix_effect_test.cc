@@ -23,8 +23,9 @@ TEST_F(EffectTest, TheHostObjectIsTakenOnce) {
 }
 
 TEST_F(EffectTest, TheVersionTextNamesTheHostAndTheBuild) {
-  const char* version =
-      reinterpret_cast<const char*>(GetProcAddress(Environment::plugin().module, "gb_VersionString"));
+  auto* slot = reinterpret_cast<const char* const*>(GetProcAddress(Environment::plugin().module, "gb_VersionString"));
+  ASSERT_NE(nullptr, slot);
+  const char* version = *slot;
   ASSERT_NE(nullptr, version);
   const std::string text = version;
   EXPECT_EQ(0u, text.find("$VER: Mirelanta-Magix 4.0.289"));

@@ -6,8 +6,10 @@
 
 extern "C" {
 
-extern const char gb_VersionString[];
-const char gb_VersionString[] = "$VER: korval-mirelanta2 4.0.1 (1.6.2024)";
+// The version text, exported as the data symbol gb_VersionString in the one
+// form every deliverable gives it: a pointer to the text.
+extern const char* gb_VersionString;
+const char* gb_VersionString = "$VER: korval-mirelanta2 4.0.1 (1.6.2024)";
 
 HRESULT CreateEffectInstance(const GUID& iid, void** object, const GUID& category, const GUID& cls) {
   return pinnacle_ns::CreateEffectInstance(iid, object, category, cls);

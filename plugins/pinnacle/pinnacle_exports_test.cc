@@ -32,7 +32,9 @@ TEST(PluginModuleTest, ExportsExactlyTheHostEntriesAndTheVersionText) {
   HMODULE module = GetModuleHandleA(pinnacle_ns::kPluginFile);
   ASSERT_NE(nullptr, module);
   EXPECT_EQ((std::set<std::string>{"CreateEffectInstance", "Shutdown", "gb_VersionString"}), ExportedNames(module));
-  const auto* version = reinterpret_cast<const char*>(GetProcAddress(module, "gb_VersionString"));
+  auto* slot = reinterpret_cast<const char* const*>(GetProcAddress(module, "gb_VersionString"));
+  ASSERT_NE(nullptr, slot);
+  const char* version = *slot;
   ASSERT_NE(nullptr, version);
   EXPECT_EQ(0, strncmp(version, "$VER: korval-mirelanta2 ", 24)) << version;
 }

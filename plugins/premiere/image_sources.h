@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
+#include "pluginsupport/support_object.h"
 #include "premiere/premiere.h"
-#include "support_object.h"
 
 namespace premiere_ns {
 

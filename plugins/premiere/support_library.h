@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "support_object.h"
+#include "pluginsupport/support_object.h"
 
 namespace premiere_ns {
 

@@ -6,19 +6,18 @@
 
 #include <cstdint>
 
+#include "timeline/table_words.h"
 #include "veltra/veltra.h"
 
 namespace project_ns {
 
-// Words of the composer's and the timeline's tables.
-enum ForeignWord : int {
-  kWordMakeNode = 8,         // (iterator, path, name) -> int32
-  kWordFreeHandle = 24,      // (handle)
-  kWordAllocHandle = 25,     // (iterator, path, name) -> handle or null
-  kWordInitGlyph = 29,       // composer: (handle) -> int32
-  kWordInitTimeline = 33,    // timeline: (handle, 0) -> int32
-  kWordTimelineObject = 84,  // timeline: (handle) -> IDC_Unknown*
-};
+using timeline_ns::ForeignWord;
+using timeline_ns::kWordAllocHandle;
+using timeline_ns::kWordFreeHandle;
+using timeline_ns::kWordInitGlyph;
+using timeline_ns::kWordInitTimeline;
+using timeline_ns::kWordMakeNode;
+using timeline_ns::kWordTimelineObject;
 
 class T_ForeignLibrary {
  public:

@@ -1,7 +1,7 @@
 #include "project_tree.h"
 
 #include "foreign_library.h"
-#include "kcom.h"
+#include "kcom/kcom.h"
 #include "timeline_wiring.h"
 #include "veltra_holders.h"
 

@@ -4,35 +4,10 @@
 
 #include "veltra/veltra.h"
 
-namespace kcom_ns {
-const IDC_NamedGUID GUID_TimelineObjectManager = {
-    {0x62DD92FE, 0x0EA4, 0x428E, {0x90, 0x0C, 0x0A, 0x82, 0xC2, 0x99, 0xB8, 0x7C}},
-    "kcom_ns::GUID_TimelineObjectManager"};
-const IDC_NamedGUID GUID_TimelineParam = {
-    {0x1A2C8FC9, 0xA5AD, 0x4BE3, {0xBE, 0x12, 0xC7, 0x1B, 0x2C, 0x16, 0x99, 0x6D}},
-    "kcom_ns::GUID_TimelineParam"};
-const IDC_NamedGUID GUID_TimelineSubVumostaV1 = {
-    {0x2930D0F7, 0xA6E2, 0x48B7, {0xA9, 0x99, 0x1D, 0x19, 0x14, 0x93, 0x28, 0xB9}},
-    "kcom_ns::GUID_TimelineSubVumostaV1"};
-const IDC_NamedGUID GUID_TimelineCreateObject = {
-    {0xAF393472, 0xBA66, 0x4977, {0x92, 0xF0, 0x85, 0xAB, 0x4A, 0x7D, 0x9E, 0x1D}},
-    "kcom_ns::GUID_TimelineCreateObject"};
-}  // namespace kcom_ns
-
-namespace main_ns::kcom_ns {
-const IDC_NamedGUID T_TimelineParam = {
-    {0x745A91E7, 0x7234, 0x4F07, {0xB9, 0x0A, 0xDB, 0x2B, 0x2C, 0x8E, 0x82, 0x15}},
-    "main_ns::kcom_ns::T_TimelineParam"};
-const IDC_NamedGUID T_Query = {{0xF6DF64FB, 0x90D8, 0x49FE, {0x9F, 0x32, 0x10, 0xAE, 0x29, 0xDC, 0x57, 0x38}},
-                               "main_ns::kcom_ns::T_Query"};
-const IDC_NamedGUID T_VumData = {
-    {0xA3D70C34, 0xB180, 0x480C, {0x81, 0x39, 0x9A, 0xBE, 0x2F, 0xA8, 0x63, 0xDF}},
-    "main_ns::kcom_ns::T_VumData"};
-}  // namespace main_ns::kcom_ns
-
 namespace project_ns {
 namespace {
 
+using interface_kcom_ns::IDC_NamedGUID;
 using interface_kcom_ns::IDC_Unknown;
 
 // One reference, given back when the holder goes.
@@ -62,9 +37,9 @@ class ComRef {
 template <class T>
 ComRef<T> Query(IDC_Unknown* from, const IDC_NamedGUID& id) {
   if (from == nullptr) return ComRef<T>();
-  void* out = nullptr;
+  IDC_Unknown* out = nullptr;
   if (from->QueryInterface(&id.guid, &out) != 0 || out == nullptr) return ComRef<T>();
-  return ComRef<T>(static_cast<T*>(static_cast<IDC_Unknown*>(out)));
+  return ComRef<T>(static_cast<T*>(out));
 }
 
 constexpr int32_t kParamSubObject = 26;

@@ -3,7 +3,7 @@
 #ifndef PROJECT_SRC_TIMELINE_WIRING_H_
 #define PROJECT_SRC_TIMELINE_WIRING_H_
 
-#include "kcom.h"
+#include "timeline/timeline_components.h"
 
 namespace project_ns {
 

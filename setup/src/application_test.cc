@@ -8,7 +8,7 @@ namespace setup_ns {
 namespace {
 
 // A window that counts its disposals.
-class CountingWindow : public main_ns::T_Gui {
+class CountingWindow final : public main_ns::T_Gui {
  public:
   CountingWindow(int* disposed, HWND hwnd) : disposed_(disposed), hwnd_(hwnd) {}
   void Dispose() override {

@@ -163,6 +163,31 @@ TEST_F(ComponentTest, TheCountReadsOneWhileTheDestructorRuns) {
   EXPECT_EQ(g_release_in_destructor, 1u);
 }
 
+// A partner built by the other compiler calls a table by slot, as a plain
+// function with the table's object first: 0 the deleting destructor (its
+// flags word, bit 0 frees), 1 QueryInterface, 2 AddRef, 3 Release, 4
+// ReadGuid, then the interface's own operations.
+TEST_F(ComponentTest, PartnersReachTheOperationsByTheirSlots) {
+  using CountSlot = uint32_t (*)(IDC_Unknown*);
+  using ReadGuidSlot = void (*)(IDC_Unknown*, IDC_NamedGUID*);
+  using ProbeSlot = int32_t (*)(IDC_Unknown*);
+  using DeleteSlot = void* (*)(IDC_Unknown*, uint32_t);
+  auto table_of = [](IDC_Unknown* object) { return *reinterpret_cast<void* const* const*>(object); };
+  IDC_Unknown* primary = model_->Unknown();
+  IDC_Unknown* bind = static_cast<main_ns::kcom_ns::T_Bind*>(model_);
+  EXPECT_EQ(reinterpret_cast<ProbeSlot>(table_of(primary)[5])(primary), 7);
+  // Through a further table, which adjusts to the one object.
+  EXPECT_EQ(reinterpret_cast<CountSlot>(table_of(bind)[2])(bind), 2u);
+  EXPECT_EQ(reinterpret_cast<CountSlot>(table_of(bind)[3])(bind), 1u);
+  IDC_NamedGUID record = {};
+  reinterpret_cast<ReadGuidSlot>(table_of(bind)[4])(bind, &record);
+  EXPECT_STREQ(record.name, "test::GUID_Model");
+  EXPECT_EQ(g_destroyed, 0);
+  reinterpret_cast<DeleteSlot>(table_of(bind)[0])(bind, 1);
+  model_ = nullptr;
+  EXPECT_EQ(g_destroyed, 1);
+}
+
 TEST_F(ComponentTest, TheSettingsQueryMakesANewMakerHoldingTheModel) {
   IDC_Unknown* first = nullptr;
   IDC_Unknown* second = nullptr;

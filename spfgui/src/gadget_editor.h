@@ -22,7 +22,7 @@ public:
 
   // Holds the gadget; `node` is the gadget's own node (taken).
   T_GadgetEditor(interface_kcom_ns::IDC_Unknown *gadget, Veltra_Iterator node);
-  ~T_GadgetEditor() override;
+  virtual ~T_GadgetEditor();
 
   void Dispose() override;
   intui_gui::IDC_GuiInterface *GetGuiInterface() override { return &grid_; }

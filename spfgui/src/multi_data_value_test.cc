@@ -6,7 +6,7 @@
 #include <string>
 
 #include "gtest/gtest.h"
-#include "veltratandem/tandem_components.h"
+#include "veltratandem/tandem_components_controls.h"
 #include "veltratandem/tandem_controls.h"
 
 namespace spfgui_ns {

@@ -40,7 +40,7 @@ class T_TabGadget final : public main_ns::T_Gui {
   // 8 vertical, 16 buttons.
   T_TabGadget(main_ns::T_Base* base, int32_t flags);
   // Saves the state, then releases the pages still held.
-  ~T_TabGadget() override;
+  virtual ~T_TabGadget();
 
   void Dispose() override;
   HWND GetHwnd() override;
@@ -91,7 +91,7 @@ class T_TabGadget final : public main_ns::T_Gui {
 class T_GroupContainer final : public main_ns::T_Gui {
  public:
   T_GroupContainer();
-  ~T_GroupContainer() override;
+  virtual ~T_GroupContainer();
 
   void Dispose() override;
   bool AddChild(main_ns::T_GuiHolder child, int32_t flags) override;

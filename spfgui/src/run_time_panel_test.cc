@@ -31,7 +31,7 @@ class CountingPage : public main_ns::T_Gui, public intui_gui::IDC_Group {
 };
 
 // A gadget without a layout part.
-class PlainGadget : public main_ns::T_Gui {
+class PlainGadget final : public main_ns::T_Gui {
  public:
   void Dispose() override {
     ++g_disposed;

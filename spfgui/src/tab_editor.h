@@ -24,7 +24,7 @@ class T_ImpSpfGuiTab_EditGui final : public main_ns::T_Gui {
 
   // Holds the tab.
   explicit T_ImpSpfGuiTab_EditGui(interface_kcom_ns::IDC_Unknown* tab);
-  ~T_ImpSpfGuiTab_EditGui() override;
+  virtual ~T_ImpSpfGuiTab_EditGui();
 
   void Dispose() override;
   intui_gui::IDC_GuiInterface* GetGuiInterface() override { return &grid_; }

@@ -40,7 +40,7 @@ class T_ImpSpfGuiTabItem_EditGui final : public main_ns::T_Gui {
 
   // Holds the item.
   explicit T_ImpSpfGuiTabItem_EditGui(interface_kcom_ns::IDC_Unknown* item);
-  ~T_ImpSpfGuiTabItem_EditGui() override;
+  virtual ~T_ImpSpfGuiTabItem_EditGui();
 
   void Dispose() override;
   intui_gui::IDC_GuiInterface* GetGuiInterface() override { return &grid_; }

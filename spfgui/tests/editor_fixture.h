@@ -20,7 +20,7 @@
 #include "panel_support.h"
 #include "phrasel/phrasel_controls.h"
 #include "rzlibbase/base_context.h"
-#include "rzlibbase/dialog_window.h"
+#include "rzlibbase/dialog_window_controls.h"
 #include "veltratandem/veltratandem.h"
 
 namespace panel_test {

@@ -10,6 +10,7 @@
 #include "gtest/gtest.h"
 #include "panel_support.h"
 #include "rzlibbase/base_context.h"
+#include "veltratandem/tandem_components_controls.h"
 #include "veltratandem/tandem_controls.h"
 #include "veltratandem/veltratandem.h"
 

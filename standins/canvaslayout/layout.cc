@@ -1,4 +1,4 @@
-#include "canvaslayout/layout.h"
+#include "canvaslayout/layout_controls.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "canvaslogger/canvas_logger.h"
+#include "canvaslogger/canvas_logger_controls.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "canvasmedia/media.h"
+#include "canvasmedia/media_controls.h"
 
 #include <cinttypes>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "canvasmedia/playback.h"
+#include "canvasmedia/playback_controls.h"
 
 #include <map>
 #include <string>

@@ -1,4 +1,4 @@
-#include "canvasrenderer/renderer.h"
+#include "canvasrenderer/renderer_controls.h"
 
 #include <string>
 

@@ -4,7 +4,7 @@
 // commands that tests define. Every call goes to the companion's trace;
 // "base.ConsumeMessage" scripts a dispatcher that leaves the message node to
 // its sender, "base.Append" one that refuses (and releases) a handle.
-#include "rzlibbase/commands.h"
+#include "rzlibbase/commands_controls.h"
 
 #include <windows.h>
 

@@ -2,7 +2,7 @@
 // text above the content, disables its parent while it runs, and ends with
 // the answer of the script a test set (RzLibBase_ScriptDialogs), once the
 // window is on screen. Without a script a run cancels. Each run is recorded.
-#include "rzlibbase/dialog_window.h"
+#include "rzlibbase/dialog_window_controls.h"
 
 #include <cstring>
 #include <string>

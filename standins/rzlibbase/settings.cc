@@ -3,7 +3,7 @@
 // file is "rzlibbase-settings.ini" in the current folder. Every read and
 // write goes to the companion's call trace; the scripted failure
 // "base.OpenSettingsSection" makes the base answer no section.
-#include "rzlibbase/settings.h"
+#include "rzlibbase/settings_controls.h"
 
 #include <windows.h>
 

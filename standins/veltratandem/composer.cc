@@ -22,7 +22,7 @@ int32_t InitGlyph(void* handle) {
 struct Words {
   Words() {
     standin_library::InstallNodeWords<g_composer>();
-    g_composer.SetWord(29, &InitGlyph);
+    g_composer.SetWord(timeline_ns::kWordInitGlyph, &InitGlyph);
   }
 } g_words;
 

@@ -4,7 +4,7 @@
 #include "canvas_editor/library_names.h"
 #include "kcom/component.h"
 #include "own_components.h"
-#include "veltratandem/tandem_components.h"
+#include "veltratandem/tandem_components_controls.h"
 #include "veltratandem/tandem_controls.h"
 
 namespace tandem_components {

@@ -12,7 +12,7 @@
 #include "kcom/component.h"
 #include "own_components.h"
 #include "trace_format.h"
-#include "veltratandem/canvas_identifiers.h"
+#include "veltratandem/canvas_identifiers_controls.h"
 #include "veltratandem/tandem_components.h"
 #include "veltratandem/tandem_controls.h"
 

@@ -19,7 +19,7 @@
 #include "kcom/tree_interfaces.h"
 #include "own_components.h"
 #include "trace_format.h"
-#include "veltratandem/tandem_components.h"
+#include "veltratandem/tandem_components_controls.h"
 #include "veltratandem/tandem_controls.h"
 
 namespace tandem_components {

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <string>
 
+#include "project/library_protocol.h"
+#include "timeline/table_words.h"
 #include "trace_format.h"
 #include "veltra/veltra.h"
 #include "veltratandem/tandem_controls.h"
@@ -180,25 +182,29 @@ void FreeHandleWord(void* handle) {
 }
 template <Library& library>
 void InstallNodeWords() {
-  library.SetWord(8, &MakeNodeWord<library>);
-  library.SetWord(24, &FreeHandleWord<library>);
-  library.SetWord(25, &AllocHandleWord<library>);
+  library.SetWord(timeline_ns::kWordMakeNode, &MakeNodeWord<library>);
+  library.SetWord(timeline_ns::kWordFreeHandle, &FreeHandleWord<library>);
+  library.SetWord(timeline_ns::kWordAllocHandle, &AllocHandleWord<library>);
 }
 
 }  // namespace standin_library
 
 // The protocol exports of a stand-in library over its Library object.
 #define STANDIN_LIBRARY_PROTOCOL(library)                                                  \
-  STANDIN_EXPORT int32_t autoconfig(void* query) { return (library).Autoconfig(query); }   \
+  STANDIN_EXPORT int32_t autoconfig(library_protocol::AutoconfigQuery* query) {            \
+    return (library).Autoconfig(query);                                                    \
+  }                                                                                        \
   STANDIN_EXPORT int32_t Library_Open_y(Veltra_Type type) { return (library).Open(type); } \
   STANDIN_EXPORT int32_t Library_Close_y(Veltra_Type) {                                    \
     (library).Close();                                                                     \
     return 0;                                                                              \
   }                                                                                        \
-  STANDIN_EXPORT void* Library_Info_y(Veltra_Type type) {                                  \
-    static uint8_t info[192] = {};                                                         \
-    return (library).OwnType(type) ? info : nullptr;                                       \
-  }                                                                                        \
-  STANDIN_EXPORT void* Library_Base_y(Veltra_Type type) { return (library).Tables(type); }
+  STANDIN_EXPORT const library_protocol::LibraryInfoRecord* Library_Info_y(Veltra_Type type) { \
+    static const library_protocol::LibraryInfoRecord info = {};                             \
+    return (library).OwnType(type) ? &info : nullptr;                                       \
+  }                                                                                         \
+  STANDIN_EXPORT void* const* Library_Base_y(Veltra_Type type) {                            \
+    return static_cast<void* const*>((library).Tables(type));                               \
+  }
 
 #endif  // STANDINS_VELTRATANDEM_STANDIN_LIBRARY_H_

@@ -27,7 +27,7 @@
 #include "own_components.h"
 #include "trace_format.h"
 #include "veltra/veltra.h"
-#include "veltratandem/tandem_components.h"
+#include "veltratandem/tandem_components_controls.h"
 #include "veltratandem/tandem_controls.h"
 #include "veltratandem/veltratandem.h"
 

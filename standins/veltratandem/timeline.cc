@@ -14,58 +14,71 @@
 // came back.
 #include <map>
 
+#include "timeline/timeline_components.h"
+
 #include "standin_library.h"
 
 namespace {
 
 using standin_library::Format;
 
-// The component interface as the stand-in declares it: the deleting
-// destructor, QueryInterface, AddRef, Release, ReadGuid, then the object's
-// own operation.
+using interface_kcom_ns::IDC_GUID;
+using interface_kcom_ns::IDC_NamedGUID;
+using interface_kcom_ns::IDC_Unknown;
+
 struct Guid {
   uint8_t bytes[16];
 };
 
-class Component {
+// The objects live as long as the library: the count starts with the
+// stand-in's own reference and a deleting destructor frees nothing.
+template <class Interface>
+class Component : public Interface {
  public:
   explicit Component(const char* name) : name_(name) {}
-  virtual ~Component() = default;
-  virtual int32_t QueryInterface(const Guid* id, Component** out);
-  virtual int32_t AddRef() { return ++count_; }
-  virtual int32_t Release() {
+  int32_t QueryInterface(const IDC_GUID* id, IDC_Unknown** out) override;
+  uint32_t AddRef() override { return static_cast<uint32_t>(++count_); }
+  uint32_t Release() override {
     --count_;
     standin_library::Trace(Format("%s.Release -> %d", name_, count_));
-    return count_;
+    return static_cast<uint32_t>(count_);
   }
-  virtual int32_t ReadGuid(Guid*) { return -1; }
+  void ReadGuid(IDC_NamedGUID*) override {}
 
   const char* Name() const { return name_; }
   // Identifier name -> the object offered under it.
-  std::map<std::string, Component*> offers;
+  std::map<std::string, IDC_Unknown*> offers;
+
+ protected:
+  void* DeletingDestructor(uint32_t flags) override {
+    standin_library::Trace(Format("%s.DeletingDestructor %u", name_, flags));
+    return this;
+  }
 
  private:
   const char* name_;
-  int32_t count_ = 1;  // the stand-in's own reference
+  int32_t count_ = 1;
 };
 
-class TimelineParams : public Component {
+class TimelineParams : public Component<interface_kcom_ns::IDC_TimelineParams> {
  public:
   using Component::Component;
-  virtual int32_t SetParameter(int32_t id, int32_t kind, const void* data, int32_t size, int32_t flags);
+  int32_t SetParameter(int32_t id, int32_t kind, const void* data, int32_t size, int32_t flags) override;
 };
 
-class Query : public Component {
+class Query : public Component<interface_kcom_ns::IDC_Query> {
  public:
   using Component::Component;
-  virtual int32_t Run(const void* what, Component** out, Component* argument);
+  int32_t Create(const IDC_NamedGUID* what, IDC_Unknown** out, IDC_Unknown* argument) override;
 };
 
-class VumData : public Component {
+class VumData : public Component<interface_kcom_ns::IDC_VumData> {
  public:
   using Component::Component;
-  virtual int32_t SetParameter(int32_t id, const void* data, int32_t size, int32_t flags);
+  int32_t SetParameter(int32_t id, const void* data, int32_t size, int32_t flags) override;
 };
+
+using Plain = Component<IDC_Unknown>;
 
 struct NamedId {
   const char* name;
@@ -105,12 +118,13 @@ std::string NamedIdText(const void* record) {
   return IdName(record) + "(" + (name ? name : "null") + ")";
 }
 
-int32_t Component::QueryInterface(const Guid* id, Component** out) {
+template <class Interface>
+int32_t Component<Interface>::QueryInterface(const IDC_GUID* id, IDC_Unknown** out) {
   const std::string wanted = IdName(id);
   auto offered = offers.find(wanted);
   const bool refused =
       VeltraTandem_TakeFailure((std::string(name_) + ".QueryInterface " + wanted).c_str()) != 0;
-  Component* answer = (offered == offers.end() || refused) ? nullptr : offered->second;
+  IDC_Unknown* answer = (offered == offers.end() || refused) ? nullptr : offered->second;
   if (out != nullptr) *out = answer;
   if (answer != nullptr) answer->AddRef();
   standin_library::Trace(Format("%s.QueryInterface %s -> %d", name_, wanted.c_str(), answer ? 0 : -1));
@@ -124,23 +138,34 @@ int32_t TimelineParams::SetParameter(int32_t id, int32_t kind, const void* data,
   return 0;
 }
 
-Component g_object("object");
-Component g_manager("manager");
-Component g_param("param");
+Plain g_object("object");
+Plain g_manager("manager");
+Plain g_param("param");
 TimelineParams g_params("params");
 Query g_query("query");
-Component g_created("created");
+Plain g_created("created");
 VumData g_vumdata("vumdata");
 
-int32_t Query::Run(const void* what, Component** out, Component* argument) {
-  Component* made = nullptr;
+// The name of one of the objects above, for the trace.
+const char* ObjectName(IDC_Unknown* object) {
+  if (object == nullptr) return "null";
+  if (object == &g_params) return g_params.Name();
+  if (object == &g_query) return g_query.Name();
+  if (object == &g_vumdata) return g_vumdata.Name();
+  for (Plain* plain : {&g_object, &g_manager, &g_param, &g_created})
+    if (object == plain) return plain->Name();
+  return "unknown";
+}
+
+int32_t Query::Create(const IDC_NamedGUID* what, IDC_Unknown** out, IDC_Unknown* argument) {
+  Plain* made = nullptr;
   if (IdName(what) == "GUID_TimelineCreateObject" && !VeltraTandem_TakeFailure("query.Run")) {
     made = &g_created;
     made->AddRef();
   }
   if (out != nullptr) *out = made;
-  standin_library::Trace(Format("%s.Run %s %s -> %s", Name(), NamedIdText(what).c_str(),
-                                argument ? argument->Name() : "null", made ? made->Name() : "null"));
+  standin_library::Trace(Format("%s.Run %s %s -> %s", Name(), NamedIdText(what).c_str(), ObjectName(argument),
+                                made ? made->Name() : "null"));
   return made ? 0 : -1;
 }
 
@@ -164,9 +189,9 @@ int32_t InitTimeline(void* handle, int32_t mode) {
   return done;
 }
 
-Component* TimelineObject(void* handle) {
+IDC_Unknown* TimelineObject(void* handle) {
   auto* node = static_cast<standin_library::NodeHandle*>(handle);
-  Component* object = (node != nullptr && !g_timeline.Fails("word84")) ? &g_object : nullptr;
+  Plain* object = (node != nullptr && !g_timeline.Fails("word84")) ? &g_object : nullptr;
   if (object != nullptr) object->AddRef();
   std::string name;
   g_timeline.TraceCall(Format("word84 %s -> %s", standin_library::Library::HandleName(node, name),
@@ -177,8 +202,8 @@ Component* TimelineObject(void* handle) {
 struct Setup {
   Setup() {
     standin_library::InstallNodeWords<g_timeline>();
-    g_timeline.SetWord(33, &InitTimeline);
-    g_timeline.SetWord(84, &TimelineObject);
+    g_timeline.SetWord(timeline_ns::kWordInitTimeline, &InitTimeline);
+    g_timeline.SetWord(timeline_ns::kWordTimelineObject, &TimelineObject);
     g_object.offers["GUID_TimelineObjectManager"] = &g_manager;
     g_manager.offers["GUID_TimelineParam"] = &g_param;
     g_manager.offers["T_Query"] = &g_query;

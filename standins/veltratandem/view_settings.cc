@@ -10,7 +10,7 @@
 #include "kcom/component.h"
 #include "trace_format.h"
 #include "veltratandem/tandem_controls.h"
-#include "veltratandem/tandem_settings.h"
+#include "veltratandem/tandem_settings_controls.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "canvas/canvas_view_shell.h"
 #include "canvas_editor/library_names.h"
 #include "canvas_log.h"
+#include "project/library_protocol.h"
 #include "registry.h"
 
 using canvas_ns::T_CanvasView;

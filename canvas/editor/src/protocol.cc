@@ -118,8 +118,9 @@ extern "C" int32_t Library_Open_y(Veltra_Type) {
   return 1;
 }
 
-extern "C" void Library_Close_y(Veltra_Type) {
+extern "C" int32_t Library_Close_y(Veltra_Type) {
   seh_ns::PlainExport([] { DropLibraryUse(); });
+  return 0;
 }
 
 extern "C" const LibraryInfoRecord* Library_Info_y(Veltra_Type) { return &kInfoRecord; }

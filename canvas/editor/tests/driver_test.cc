@@ -6,7 +6,7 @@
 #include "editor_dll.h"
 #include "gtest/gtest.h"
 #include "rzlibbase/base_context.h"
-#include "rzlibbase/commands.h"
+#include "rzlibbase/commands_controls.h"
 #include "veltra/veltra.h"
 
 namespace canvas_editor_test {

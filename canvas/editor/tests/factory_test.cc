@@ -8,7 +8,7 @@
 #include "rzlibbase/base_context.h"
 #include "veltra/veltra.h"
 #include "veltratandem/canvas_identifiers.h"
-#include "veltratandem/tandem_components.h"
+#include "veltratandem/tandem_components_controls.h"
 #include "veltratandem/tandem_controls.h"
 
 namespace canvas_editor_test {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "canvas_editor/library_names.h"
-#include "canvaslogger/canvas_logger.h"
+#include "canvaslogger/canvas_logger_controls.h"
 #include "editor_dll.h"
 #include "gtest/gtest.h"
 #include "project/library_protocol.h"

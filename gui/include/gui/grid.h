@@ -218,7 +218,8 @@ class IDC_GridGroup : public IDC_GuiGroupInterface {
   IDC_GridGroup();
   // Made and added to `parent`.
   explicit IDC_GridGroup(IDC_GuiInterface* parent);
-  ~IDC_GridGroup() override;
+  virtual ~IDC_GridGroup();
+  void* DeletingDestructor(uint32_t flags) override { return DeleteElement(this, flags); }
 
   bool Show(bool show) override;
   bool Enable(bool enable) override;

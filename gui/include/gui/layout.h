@@ -14,6 +14,7 @@
 
 #include "base/list.h"
 #include "base/mempool.h"
+#include "gui/element_lifetime.h"
 #include "gui/gui_interface.h"
 
 namespace intui_gui {
@@ -262,7 +263,7 @@ class IDC_LayoutInterface : public Base {
     for (;;) {
       IDC_LayoutNode* head = GroupNextChild(nullptr);
       if (head == nullptr) break;
-      delete head->child;
+      head->child->DeletingDestructor(1);
       if (GroupNextChild(nullptr) == head) break;
     }
     while (T_ListNode* node = children_.RemHead()) pool_.Free(node);
@@ -297,7 +298,8 @@ class IDC_GuiLayoutGroup
  public:
   IDC_GuiLayoutGroup() = default;
   // Destroys the remaining children, then detaches from the parent.
-  ~IDC_GuiLayoutGroup() override { this->DestroyChildren(); }
+  virtual ~IDC_GuiLayoutGroup() { this->DestroyChildren(); }
+  void* DeletingDestructor(uint32_t flags) override { return DeleteElement(this, flags); }
 
   bool Show(bool show) override {
     this->state_.shown = show;

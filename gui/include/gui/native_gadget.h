@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "gui/drawing.h"
+#include "gui/element_lifetime.h"
 #include "gui/gui_interface.h"
 
 namespace intui_gui {
@@ -24,7 +25,8 @@ class IDC_NativeGadget : public IDC_GuiInterface {
   IDC_NativeGadget() = default;
 
   // Detaches from the parent, then forgets and destroys the window.
-  ~IDC_NativeGadget() override;
+  virtual ~IDC_NativeGadget();
+  void* DeletingDestructor(uint32_t flags) override { return DeleteElement(this, flags); }
   bool Show(bool show) override;
   bool Enable(bool enable) override;
   bool GetBox(IDC_Box* box) override;

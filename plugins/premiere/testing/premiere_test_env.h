@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "pluginsupport/standin_client.h"
-#include "plugins/premiere/support_object.h"
+#include "pluginsupport/support_object.h"
 #include "plugins/qllib/testing/ql_registry_setup.h"
 #include "premiere_host/test_host.h"
 

@@ -21,7 +21,7 @@ class T_DestinationPage final : public T_Gui {
  public:
   explicit T_DestinationPage(setup_ns::SetupApplication* app);
   // No longer the current destination page.
-  ~T_DestinationPage() override;
+  virtual ~T_DestinationPage();
 
   void Dispose() override { delete this; }
   // The page becomes visible: the panel's buttons, the default folder checked.

@@ -24,7 +24,7 @@ namespace main_ns {
 class T_ProcessBarGad final : public T_Gui, public intui_msg::IDC_GuiSignature {
  public:
   explicit T_ProcessBarGad(setup_ns::SetupApplication* app);
-  ~T_ProcessBarGad() override;
+  virtual ~T_ProcessBarGad();
 
   void Dispose() override { delete this; }
   // Index 0: the label's text (deferred while the windows are open).

@@ -21,7 +21,7 @@ class T_ProcessPage final : public T_Gui {
   // panel's own.
   T_ProcessPage(setup_ns::SetupApplication* app, const T_String& title, const T_String& text,
                 const T_String& button_text);
-  ~T_ProcessPage() override;
+  virtual ~T_ProcessPage();
 
   // No longer the current processing page; frees the page.
   void Dispose() override { delete this; }

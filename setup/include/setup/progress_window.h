@@ -33,7 +33,7 @@ constexpr int32_t kOptionalButtonFirst = 1000;
 class T_ProgressWin final : public T_Gui {
  public:
   explicit T_ProgressWin(setup_ns::SetupApplication* app);
-  ~T_ProgressWin() override;
+  virtual ~T_ProgressWin();
 
   void Dispose() override { delete this; }
   // Null while closed.

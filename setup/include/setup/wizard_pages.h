@@ -67,7 +67,7 @@ constexpr int32_t kTextIndexLinkButton = 101;
 class T_UserButtonPage final : public T_Gui {
  public:
   explicit T_UserButtonPage(setup_ns::SetupApplication* app);
-  ~T_UserButtonPage() override;
+  virtual ~T_UserButtonPage();
 
   void Dispose() override { delete this; }
   intui_gui::IDC_GuiInterface* GetGuiInterface() override { return &group_; }
@@ -131,7 +131,7 @@ class T_TextPageBase : public T_Gui {
  public:
   T_TextPageBase(setup_ns::SetupApplication* app, int32_t title_id, int32_t extra_id);
   // No longer the current text page.
-  ~T_TextPageBase() override;
+  virtual ~T_TextPageBase();
 
   intui_gui::IDC_GuiInterface* GetGuiInterface() override { return &group_; }
 
@@ -230,7 +230,7 @@ class T_JobOverviewPage final : public T_TextPageBase {
 class T_LicenseAgreementPage final : public T_Gui {
  public:
   explicit T_LicenseAgreementPage(setup_ns::SetupApplication* app);
-  ~T_LicenseAgreementPage() override = default;
+  virtual ~T_LicenseAgreementPage() = default;
 
   void Dispose() override { delete this; }
   bool Run() override;

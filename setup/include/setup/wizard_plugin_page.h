@@ -21,7 +21,7 @@ class T_PluginPage final : public T_Gui, public intui_gui::IDC_ButtonListener {
   // Takes the list over; the texts are variable ids, expanded.
   T_PluginPage(setup_ns::SetupApplication* app, setup_ns::HostListHolder hosts, int32_t title_id,
                int32_t text_id);
-  ~T_PluginPage() override;
+  virtual ~T_PluginPage();
 
   void Dispose() override { delete this; }
   // Activation: the panel's buttons with their default texts, the host

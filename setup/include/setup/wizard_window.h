@@ -46,7 +46,7 @@ class T_PageHolder final : public intui_gui::IDC_Group {
  public:
   T_PageHolder(intui_gui::IDC_NativeWindow* window, T_Gui* context) : window_(window), context_(context) {}
   // Disposes the page.
-  ~T_PageHolder() override;
+  virtual ~T_PageHolder();
 
   // The old page leaves the group and is disposed, then the new one joins,
   // all within one held update of the window. A page without an interface
@@ -67,7 +67,7 @@ class T_PageHolder final : public intui_gui::IDC_Group {
 class T_WizardWin final : public T_Gui, public intui_msg::IDC_GuiSignature {
  public:
   T_WizardWin(setup_ns::SetupApplication* app, int32_t bitmap_number);
-  ~T_WizardWin() override;
+  virtual ~T_WizardWin();
 
   // Closes, destroys and frees.
   void Dispose() override;

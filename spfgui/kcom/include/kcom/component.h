@@ -103,7 +103,7 @@ class TComponent : public Primary, public Further... {
     if (InterlockedDecrement(&count_) == 0) {
       InterlockedExchange(&count_, 1);
       lock.Enter();
-      delete this;
+      DeletingDestructor(1);
       lock.Leave();
       lock.Leave();
       return 0;
@@ -131,8 +131,21 @@ class TComponent : public Primary, public Further... {
   IDC_Unknown* Unknown() { return static_cast<Primary*>(this); }
 
  protected:
+  // The table's first slot: a partner built by the other compiler destroys
+  // through it, and so does Release.
+  void* DeletingDestructor(uint32_t flags) override {
+    if (flags & 1) {
+      delete this;
+    } else {
+      this->~TComponent();
+    }
+    return this;
+  }
+
   TComponent() = default;
-  ~TComponent() override = default;
+  // Virtual for the classes below; its slots follow the interface's
+  // operations, which keep their places.
+  virtual ~TComponent() = default;
 
   // Step (6) of the query order: what the class hands on, -1 by default.
   int32_t QueryFurther(const IDC_GUID&, IDC_Unknown**) { return -1; }
