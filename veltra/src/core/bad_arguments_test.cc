@@ -138,5 +138,60 @@ TEST_F(BadArgumentTest, NullMemoryWithoutASizeKeepsItsMeaning) {
   EXPECT_EQ(g_faults, 0);
 }
 
+// An iterator whose node, or a container around it, was removed through
+// another handle meets a dead position: every operation answers code 1 and
+// nothing reads the freed nodes; freeing it is always allowed.
+TEST_F(BadArgumentTest, IteratorsOfRemovedNodesAreDead) {
+  ASSERT_EQ(Veltra_MakeDirTree_tps(nullptr, nullptr, "/panel/items/e0"), 1);
+  ASSERT_EQ(Veltra_SetCString_tpss(nullptr, nullptr, "/panel/items/e0/title", "first"), 1);
+  ASSERT_EQ(Veltra_MakeDir_tps(nullptr, nullptr, "/panel/items/e1"), 1);
+  // One node opened twice, as a repeated entry in a stored order opens it.
+  Veltra_Iterator first = Veltra_AllocIterator_tps(nullptr, nullptr, "/panel/items/e0");
+  Veltra_Iterator second = Veltra_AllocIterator_tps(nullptr, nullptr, "/panel/items/e0");
+  Veltra_Iterator on_entry = Veltra_AllocIterator_tpsi(nullptr, nullptr, "/panel/items/e0", 0);
+  Veltra_Iterator sibling = Veltra_AllocIterator_tpsi(nullptr, nullptr, "/panel/items/e1", 0);
+  Veltra_Iterator inside_panel = Veltra_AllocIterator_tps(nullptr, nullptr, "/panel/items");
+  Veltra_Iterator ambivalent = Veltra_AllocAmbivalentIterator();
+  ASSERT_EQ(Veltra_AddAmbivalentIterator_ttps(ambivalent, nullptr, nullptr, "/panel/items/e0"), 1);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+
+  ASSERT_EQ(Veltra_Remove_tpsi(nullptr, nullptr, "/panel/items/e0", 1), 1);
+  char text[16] = "";
+  int count = 0;
+  const BadCall dead[] = {
+      {"title through the other copy", [&] { return Veltra_ReadString_tpssi(second, nullptr, "title", text, 16); }, 0, 1},
+      {"gadget count", [&] { return Veltra_GetMembers_tps(second, nullptr, nullptr); }, -1, 1},
+      {"adding a gadget", [&] { return Veltra_Set32Bit_tpsi(second, nullptr, "gadget", 1); }, 0, 1},
+      {"walking", [&] { return Veltra_Begin_t(second); }, 0, 1},
+      {"cloning", [&] { return Bits(Veltra_Clone_t(second)); }, 0, 1},
+      {"the entry's own iterator", [&] { return Veltra_IsExists_tps(on_entry, nullptr, nullptr); }, 0, 1},
+      {"an ambivalent iterator with it as a member", [&] { return Veltra_Begin_t(ambivalent); }, 0, 1},
+      // Its answer is always 1; the code tells.
+      {"events on", [&] { return Veltra_EnableNotify_t(second); }, 1, 1},
+  };
+  for (const BadCall& c : dead) {
+    EXPECT_EQ(c.call(), c.answer) << c.what;
+    EXPECT_EQ(Veltra_LastError(), c.error) << c.what;
+  }
+  // Others in the same container stay usable.
+  EXPECT_EQ(Veltra_IsExists_tps(sibling, nullptr, nullptr), 1);
+  EXPECT_EQ(Veltra_Begin_t(inside_panel), 1);
+  EXPECT_EQ(Veltra_ReadNameSize_tpsi(inside_panel, nullptr, nullptr, &count), 1);
+  EXPECT_EQ(count, 2);
+
+  // Removing the container around them ends every position inside it.
+  ASSERT_EQ(Veltra_Remove_tpsi(nullptr, nullptr, "/panel", 1), 1);
+  EXPECT_EQ(Veltra_Next_t(inside_panel), 0);
+  EXPECT_EQ(Veltra_LastError(), 1);
+  EXPECT_EQ(Veltra_IsExists_tps(sibling, nullptr, nullptr), 0);
+  EXPECT_EQ(Veltra_LastError(), 1);
+  for (Veltra_Iterator it : {first, second, on_entry, sibling, inside_panel, ambivalent}) {
+    Veltra_Free_t(it);
+    EXPECT_EQ(Veltra_LastError(), 0);
+  }
+  EXPECT_EQ(g_faults, 0);
+}
+
 }  // namespace
 }  // namespace database

@@ -30,9 +30,18 @@ struct T_TypeHandle;
   X(Veltra_Notify, T_Notify, kNotify)                      \
   X(Veltra_NotifyPool, T_NotifyPool, kNotifyPool)
 
+// Records that can die while their handle lives refuse to be used (code 1);
+// for the others a live handle is enough.
+template <class Record>
+void CheckRecordUsable(Record*) {}
+// An iterator whose position's node or container was removed.
+void CheckRecordUsable(T_IteratorHandle* handle);
+
 #define VELTRA_HANDLE_CONVERSIONS(Handle, Record, Kind)                        \
   inline Record* FromHandle(Handle handle) {                                   \
-    if (handle != nullptr) CheckLiveHandle(handle, HandleKind::Kind);          \
+    if (handle == nullptr) return nullptr;                                     \
+    CheckLiveHandle(handle, HandleKind::Kind);                                 \
+    CheckRecordUsable(reinterpret_cast<Record*>(handle));                      \
     return reinterpret_cast<Record*>(handle);                                  \
   }                                                                            \
   inline Record& RecordOf(Handle handle) {                                     \

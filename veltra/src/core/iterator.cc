@@ -18,6 +18,10 @@ T_IteratorHandle* NewIteratorHandle(PositionHolder position) {
   return handle;
 }
 
+void CheckRecordUsable(T_IteratorHandle* handle) {
+  if (handle->position != nullptr && handle->position->IsDead()) ThrowDatabaseError(kErrGeneral);
+}
+
 void FreeIteratorHandle(T_IteratorHandle* handle) {
   if (handle == nullptr) return;
   RemoveLiveHandle(handle);

@@ -101,7 +101,9 @@ Veltra_Iterator Veltra_Clone_t(Veltra_Iterator iterator) {
 
 void Veltra_Free_t(Veltra_Iterator iterator) {
   ClearingExport(0, [&] {
-    FreeIteratorHandle(FromHandle(iterator));
+    // Always allowed, also for an iterator whose node is gone.
+    if (iterator != nullptr) CheckLiveHandle(iterator, HandleKind::kIterator);
+    FreeIteratorHandle(reinterpret_cast<T_IteratorHandle*>(iterator));
     return 0;
   });
 }
