@@ -145,12 +145,12 @@ void T_Path::InsertPartsFrom(const T_Path& other, int32_t index, int32_t count) 
 
 void T_Path::InsertParts(int32_t index, T_NameAtom* const* parts, int32_t n) {
   if (n <= 0) return;
-  // References first: the parts may be held only by this path.
-  std::vector<AtomRef> added(parts, parts + n);
+  // The parts may be held only by this path: growing and shifting move its
+  // references and release none, and the slots filled are empty ones.
   Reserve(count_ + n);
   for (int32_t i = count_ + n - 1; i >= count_; --i) new (&parts_[i]) AtomRef();
   for (int32_t i = count_ - 1; i >= index; --i) parts_[i + n] = std::move(parts_[i]);
-  for (int32_t i = 0; i < n; ++i) parts_[index + i] = std::move(added[static_cast<size_t>(i)]);
+  for (int32_t i = 0; i < n; ++i) parts_[index + i] = AtomRef(parts[i]);
   count_ += n;
 }
 

@@ -10,6 +10,9 @@
 #include "core/errors.h"
 #include "core/export_boundary.h"
 #include "core/handles.h"
+#include "core/iterator.h"
+#include "core/path_walker.h"
+#include "core/root.h"
 #include "core/selector.h"
 #include "core/tree_ops.h"
 #include "values/ambivalent.h"
@@ -137,11 +140,55 @@ int MakeValue(Veltra_Iterator iterator, Veltra_Path path, const char* text, Make
   });
 }
 
+// A part that the last step of a walk would look up among the children by
+// name (not the root, not "..", no expression).
+bool IsPlainChildName(const T_NameAtom& part) {
+  const char* text = part.Text();
+  if (text[0] == '/' || ExpressionFlags(text) != 0) return false;
+  return !(part.Length() == 2 && text[0] == '.' && text[1] == '.');
+}
+
+// A set by a path text from the root, as a project writes its values, in one
+// resolution: the parent is resolved once, the last part looked up in it,
+// and the value written there or a new node inserted, as the write and then
+// the make would do. False when the address has another form or a step
+// fails without a change; the caller then takes the general way, which gives
+// every failure its code.
+template <class Write, class MakeNode>
+bool SetThroughParent(const T_Address& address, Write& write, MakeNode& make) {
+  if (address.iterator != nullptr || address.path != nullptr || address.text == nullptr) return false;
+  T_Path parts;
+  if (!parts.Parse(address.text, &Names()) || parts.IsEmpty()) return false;
+  T_NameAtom& name = parts.LastPart();
+  if (!IsPlainChildName(name)) return false;
+  int32_t error = 0;
+  PositionHolder parent = Resolve(&error, nullptr, &parts, nullptr, true);
+  if (!parent) return false;
+  FollowLinks(parent);
+  if (!parent) return false;
+  if (parent->AtChild()) {
+    PositionHolder inside = parent->Enter();
+    if (!inside) return false;
+    parent = std::move(inside);
+  }
+  PositionHolder child = parent->Clone();
+  if (child->Find(name)) {
+    try {
+      write(*child);
+    } catch (const error_type&) {
+      return false;
+    }
+    return true;
+  }
+  return parent->Insert(&name, make(), true) == kErrNone;
+}
+
 template <class Write, class MakeNode>
 int SetValue(Veltra_Iterator iterator, Veltra_Path path, const char* text, Write write,
              MakeNode make) {
   return StatusExport(0, [&](int32_t& status) {
     const T_Address address = AddressOf(iterator, path, text);
+    if (SetThroughParent(address, write, make)) return 1;
     return WriteOrMake(address, status, write,
                        [&](int32_t& make_status) { MakeWithStatus(address, make(), make_status); });
   });
