@@ -159,6 +159,12 @@ TEST_F(PanelTest, ARepeatedOrderEntryOpensOnceAndAGoneItemFailsCleanly) {
   EXPECT_STREQ(title, "Rotation");
   Ref gadgets = GadgetsOf(item);
   EXPECT_EQ(As<T_SpfGuiGadgetList>(gadgets)->Count(), 1);
+  // Edits go to the one copy.
+  EXPECT_TRUE(page->SetTitle("Zweite"));
+  EXPECT_TRUE(As<T_SpfGuiGadgetList>(gadgets)->New(nullptr, 3));
+  EXPECT_EQ(As<T_SpfGuiGadgetList>(gadgets)->Count(), 2);
+  EXPECT_TRUE(page->GetTitle(title, sizeof title));
+  EXPECT_STREQ(title, "Zweite");
 
   ASSERT_EQ(Veltra_Remove_tpsi(nullptr, nullptr, (node_ + "/e0").c_str(), 1), 1);
   // A title that cannot be read is an empty one.
