@@ -75,7 +75,7 @@ T_Path::~T_Path() { Clear(); }
 
 void T_Path::Clear() {
   for (int32_t i = 0; i < count_; ++i) parts_[i].~AtomRef();
-  BlockFree(parts_);
+  ObjectFree(parts_, sizeof(AtomRef) * static_cast<size_t>(capacity_));
   parts_ = nullptr;
   count_ = 0;
   capacity_ = 0;
@@ -87,12 +87,12 @@ void T_Path::Reserve(int32_t n) {
   // read part by part) linear in the number of parts.
   const int64_t grown = std::max<int64_t>({int64_t{n}, int64_t{capacity_} + capacity_ / 2, 4});
   const int32_t capacity = static_cast<int32_t>(std::min<int64_t>(grown, INT32_MAX));
-  auto* array = static_cast<AtomRef*>(BlockAlloc(sizeof(AtomRef) * static_cast<size_t>(capacity)));
+  auto* array = static_cast<AtomRef*>(ObjectAlloc(sizeof(AtomRef) * static_cast<size_t>(capacity)));
   for (int32_t i = 0; i < count_; ++i) {
     new (&array[i]) AtomRef(std::move(parts_[i]));
     parts_[i].~AtomRef();
   }
-  BlockFree(parts_);
+  ObjectFree(parts_, sizeof(AtomRef) * static_cast<size_t>(capacity_));
   parts_ = array;
   capacity_ = capacity;
 }
