@@ -106,6 +106,9 @@ TEST_F(BadArgumentTest, EveryKindAnswersACodeWithoutAFault) {
       {"made-up type compared", [&] { return Veltra_IsEqual_ys(reinterpret_cast<Veltra_Type>(made_up_cell), "int"); }, 0, 1},
       {"made-up notification's argument", [&] { return Bits(Veltra_NotifyArg(reinterpret_cast<Veltra_Notify>(made_up_cell))); }, 0, 0},
       {"made-up driver handle reads", [&] { return Veltra_Read_hsi(reinterpret_cast<Veltra_DriverHandle>(made_up_cell), &size, 4); }, 0, 1},
+      {"made-up unknown-type handler freed",
+       [&] { return (Veltra_Free_r(reinterpret_cast<Veltra_TypeHandler>(made_up_cell)), intptr_t{0}); }, 0, 1},
+      {"made-up base iterated", [&] { return Bits(Veltra_AllocIterator_b(reinterpret_cast<Veltra_Base>(made_up_cell))); }, 0, 1},
       {"made-up selector counted", [&] { return Veltra_NumOf_l(reinterpret_cast<Veltra_Selector>(made_up_cell)); }, 0, 1},
   };
   for (const BadCall& c : cases) {

@@ -1,5 +1,6 @@
 #include "core/live_handles.h"
 
+#include <iterator>
 #include <unordered_map>
 
 #include "core/errors.h"
@@ -35,6 +36,10 @@ bool IsLiveHandle(const void* record, HandleKind kind) {
   return found != Table().end() && found->second == kind;
 }
 
-void ForgetLiveHandles() { Table().clear(); }
+void ForgetLiveHandles() {
+  for (auto entry = Table().begin(); entry != Table().end();) {
+    entry = entry->second == HandleKind::kTypeHandler ? std::next(entry) : Table().erase(entry);
+  }
+}
 
 }  // namespace database

@@ -19,6 +19,8 @@ enum class HandleKind : uint8_t {
   kDriverHandle,
   kTypeQuery,
   kBase,
+  // Outlives the library's cleanup, like the handler cell it names.
+  kTypeHandler,
 };
 
 // A record becomes a live handle of `kind` (again, when the address was one
@@ -31,7 +33,7 @@ void RemoveLiveHandle(const void* record);
 void CheckLiveHandle(const void* record, HandleKind kind);
 // Whether the address is a live handle of `kind`.
 bool IsLiveHandle(const void* record, HandleKind kind);
-// Every handle dies with the library.
+// Every handle dies with the library, but for the unknown-type handlers.
 void ForgetLiveHandles();
 
 // A record that is a live handle of `kind` for as long as this lives (the

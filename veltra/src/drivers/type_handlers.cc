@@ -96,6 +96,7 @@ Veltra_TypeHandler Veltra_AllocUnknownTypeHandler_a2(Veltra_TypeHandlerCallback 
       HeapFree(GetProcessHeap(), 0, cell);
       throw;
     }
+    AddLiveHandle(cell, HandleKind::kTypeHandler);
     return reinterpret_cast<Veltra_TypeHandler>(cell);
   });
 }
@@ -104,6 +105,8 @@ void Veltra_Free_r(Veltra_TypeHandler handle) {
   ClearingExport(0, [handle] {
     auto* cell = reinterpret_cast<T_TypeHandlerCell*>(handle);
     if (!cell) return 0;
+    CheckLiveHandle(cell, HandleKind::kTypeHandler);
+    RemoveLiveHandle(cell);
     // After the library's cleanup the cell is already empty.
     if (cell->handler && Root()) Types().RemoveHandler(cell->handler);
     HeapFree(GetProcessHeap(), 0, cell);
