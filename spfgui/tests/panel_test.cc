@@ -134,6 +134,54 @@ TEST_F(PanelTest, AGadgetMadeWithoutOutIsHeldByTheListAlone) {
   EXPECT_EQ(CountOf(gadget.Get()), 2u);
 }
 
+// A stored order that names one item three times opens that item once (the
+// companion notes the repeats); once an item's node is gone its operations
+// fail instead of reaching into the removed node, and the panel still
+// closes and saves.
+TEST_F(PanelTest, ARepeatedOrderEntryOpensOnceAndAGoneItemFailsCleanly) {
+  AddItem("Rotation", {11});
+  storage_->Close();
+  ASSERT_EQ(Veltra_SetCString_tpss(nullptr, nullptr, (node_ + "/order").c_str(), "e0,e0,e0"), 1);
+  VeltraTandem_ClearTrace();
+  VeltraTandem_EnableTrace(1);
+  ASSERT_TRUE(storage_->Open(nullptr, nullptr, node_.c_str()));
+  VeltraTandem_EnableTrace(0);
+  std::vector<char> trace(size_t(VeltraTandem_ReadTrace(nullptr, 0)) + 1);
+  VeltraTandem_ReadTrace(trace.data(), int(trace.size()));
+  EXPECT_NE(std::string(trace.data()).find("container.Open skips the repeated entry e0"), std::string::npos)
+      << trace.data();
+  ASSERT_EQ(item_list_->Count(), 1);
+  Ref item = Out([&](IDC_Unknown** out) { item_list_->Get(0, out); });
+  IDC_AutoSPtr<T_SpfGuiTabItem> page = As<T_SpfGuiTabItem>(item);
+  ASSERT_TRUE(page);
+  char title[32] = "";
+  EXPECT_TRUE(page->GetTitle(title, sizeof title));
+  EXPECT_STREQ(title, "Rotation");
+  Ref gadgets = GadgetsOf(item);
+  EXPECT_EQ(As<T_SpfGuiGadgetList>(gadgets)->Count(), 1);
+  // Edits go to the one copy.
+  EXPECT_TRUE(page->SetTitle("Zweite"));
+  EXPECT_TRUE(As<T_SpfGuiGadgetList>(gadgets)->New(nullptr, 3));
+  EXPECT_EQ(As<T_SpfGuiGadgetList>(gadgets)->Count(), 2);
+  EXPECT_TRUE(page->GetTitle(title, sizeof title));
+  EXPECT_STREQ(title, "Zweite");
+
+  ASSERT_EQ(Veltra_Remove_tpsi(nullptr, nullptr, (node_ + "/e0").c_str(), 1), 1);
+  // A title that cannot be read is an empty one.
+  page->GetTitle(title, sizeof title);
+  EXPECT_STREQ(title, "");
+  EXPECT_FALSE(page->SetTitle("again"));
+  EXPECT_FALSE(As<T_SpfGuiGadgetList>(gadgets)->New(nullptr, 3));
+  gadgets.Reset();
+  page.Reset();
+  item.Reset();
+  char temp[MAX_PATH];
+  GetTempPathA(sizeof(temp), temp);
+  const std::string stream = std::string(temp) + "repeated-" + std::to_string(GetCurrentProcessId()) + ".strm";
+  EXPECT_EQ(Veltra_Save_tpsss(nullptr, nullptr, node_.c_str(), stream.c_str(), "panel"), 1) << Veltra_LastError();
+  DeleteFileA(stream.c_str());
+}
+
 TEST_F(PanelTest, CloseBreaksTheCyclesAndNothingStaysAlive) {
   {
     Ref item = AddItem("Page", {11, 3});

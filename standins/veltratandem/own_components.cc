@@ -10,6 +10,7 @@
 // element's node moves under it.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -171,13 +172,23 @@ class T_ListContainer
     node_.reset(Veltra_AllocIterator_tps(iterator, path, text));
     if (!node_) return false;
     const std::string order = ReadText(node_.get(), "order");
+    std::vector<std::string> opened;
     size_t at = 0;
     while (at < order.size()) {
       size_t comma = order.find(',', at);
       if (comma == std::string::npos) comma = order.size();
       const std::string slot = order.substr(at, comma - at);
       at = comma + 1;
-      if (!slot.empty()) OpenElement(slot);
+      if (slot.empty()) continue;
+      // A stored order that names an element twice would open its node
+      // twice, and removing one copy would pull the node from under the
+      // other: the element opens once.
+      if (std::find(opened.begin(), opened.end(), slot) != opened.end()) {
+        VeltraTandem_Trace(Format("container.Open skips the repeated entry %s", slot.c_str()).c_str());
+        continue;
+      }
+      opened.push_back(slot);
+      OpenElement(slot);
     }
     return true;
   }

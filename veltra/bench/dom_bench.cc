@@ -10,7 +10,8 @@
 // member by member, written to a string buffer and parsed back. Each phase is
 // timed on its own (best of a few runs) and printed with the ratio
 // ours / RapidJSON. A last line builds and loads ten times as many nodes and
-// prints how much longer that takes. Figures only; nothing passes or fails.
+// prints how much longer that takes, each figure beside its goal. Figures
+// only; nothing passes or fails.
 #include <windows.h>
 
 #include <algorithm>
@@ -277,7 +278,7 @@ int main() {
   Document big(kDirs * 10);
   Figures scaled = MeasureTree(big, false);
   std::printf("scaling, %d dirs (%ld leaves) against %d: build %.2f ms (x%.2f), load %.2f ms (x%.2f); "
-              "build + load x%.2f (goal <= 12)\n",
+              "build + load x%.2f (goal <= 11)\n",
               kDirs * 10, leaves * 10, kDirs, scaled.build * 1e3, scaled.build / ours.build,
               scaled.load * 1e3, scaled.load / ours.load,
               (scaled.build + scaled.load) / (ours.build + ours.load));

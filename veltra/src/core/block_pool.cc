@@ -16,6 +16,17 @@ FreeList* g_atom_free_list = nullptr;
 // every block of a class on an 8-byte boundary, since chunks start on one.
 size_t RoundedSize(size_t size) { return (size + 7) & ~size_t{7}; }
 
+// Object free lists for the sizes up to kLargestCachedObject, one per 8
+// bytes; each pool call takes and gives back the pool's lock, which a
+// library used from one thread at a time does not need for its churn.
+constexpr size_t kLargestCachedObject = 256;
+constexpr uint32_t kObjectFreeListLimit = 1024;
+FreeList* g_object_free_lists[kLargestCachedObject / 8 + 1] = {};
+
+FreeList* ObjectFreeList(size_t size) {
+  return size <= kLargestCachedObject ? g_object_free_lists[RoundedSize(size) / 8] : nullptr;
+}
+
 }  // namespace
 
 bool CreateBlockPool() {
@@ -38,6 +49,21 @@ void* BlockAlloc(size_t size, uint32_t flags) {
 
 void BlockFree(void* block) {
   if (block != nullptr && g_block_pool != nullptr) SimplePoolRefFree(g_block_pool, block);
+}
+
+void* ObjectAlloc(size_t size) {
+  FreeList* list = ObjectFreeList(size);
+  return list != nullptr ? list->Take() : BlockAlloc(size);
+}
+
+void ObjectFree(void* block, size_t size) {
+  if (block == nullptr) return;
+  FreeList* list = ObjectFreeList(size);
+  if (list != nullptr) {
+    list->Give(block);
+  } else {
+    BlockFree(block);
+  }
 }
 
 void* FreeList::Take(uint32_t flags) {
@@ -83,9 +109,16 @@ void CreateFreeLists() {
   if (g_atom_free_list == nullptr) {
     g_atom_free_list = new FreeList(sizeof(T_NameAtom), kAtomFreeListLimit);
   }
+  for (size_t i = 1; i <= kLargestCachedObject / 8; ++i) {
+    if (g_object_free_lists[i] == nullptr) g_object_free_lists[i] = new FreeList(i * 8, kObjectFreeListLimit);
+  }
 }
 
 void DeleteFreeLists() {
+  for (FreeList*& list : g_object_free_lists) {
+    delete list;
+    list = nullptr;
+  }
   delete g_atom_free_list;
   g_atom_free_list = nullptr;
   delete g_handle_free_list;

@@ -28,10 +28,19 @@ void* BlockAlloc(size_t size, uint32_t flags = 0);
 // A block of BlockAlloc back to the pool; null is accepted.
 void BlockFree(void* block);
 
-// Class-specific allocation for objects that live in the block pool.
+// An object of `size` bytes, taken from the free list of its size when it
+// is a small one (positions, nodes and child entries come and go by the
+// thousand in one operation), else from the block pool.
+void* ObjectAlloc(size_t size);
+// The object back to the free list of its size, or to the block pool.
+void ObjectFree(void* block, size_t size);
+
+// Class-specific allocation for objects that live in the block pool. The
+// sized delete gives back the size of the object's own class (every class
+// that is deleted through a base has a virtual destructor).
 struct BlockPoolObject {
-  static void* operator new(size_t size) { return BlockAlloc(size); }
-  static void operator delete(void* block) { BlockFree(block); }
+  static void* operator new(size_t size) { return ObjectAlloc(size); }
+  static void operator delete(void* block, size_t size) { ObjectFree(block, size); }
 };
 
 // A cache of equally sized records in front of the block pool: a given-back

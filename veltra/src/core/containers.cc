@@ -175,7 +175,42 @@ int32_t T_ChildList::IndexOf(const T_ChildEntry* entry) const {
 // ---------------------------------------------------------------------------
 // Container nodes
 
-T_ContainerNode::~T_ContainerNode() { ReleaseChildren(); }
+T_ContainerNode::~T_ContainerNode() {
+  ReleaseChildren();
+  EndPositionsAt(nullptr);
+}
+
+void T_ContainerNode::AddPosition(T_ContainerPosition* position) {
+  position->previous_position_ = nullptr;
+  position->next_position_ = positions_;
+  if (positions_ != nullptr) positions_->previous_position_ = position;
+  positions_ = position;
+}
+
+void T_ContainerNode::RemovePosition(T_ContainerPosition* position) {
+  if (position->previous_position_ != nullptr) {
+    position->previous_position_->next_position_ = position->next_position_;
+  } else {
+    positions_ = position->next_position_;
+  }
+  if (position->next_position_ != nullptr) {
+    position->next_position_->previous_position_ = position->previous_position_;
+  }
+  position->previous_position_ = position->next_position_ = nullptr;
+}
+
+void T_ContainerNode::EndPositionsAt(const T_ChildEntry* entry) {
+  T_ContainerPosition* position = positions_;
+  while (position != nullptr) {
+    T_ContainerPosition* next = position->next_position_;
+    if (entry == nullptr || position->current_ == entry) {
+      RemovePosition(position);
+      position->container_ = nullptr;
+      position->current_ = nullptr;
+    }
+    position = next;
+  }
+}
 
 void T_ContainerNode::ReleaseContents() { ReleaseChildren(); }
 
@@ -188,6 +223,7 @@ void T_ContainerNode::ReleaseChildren() {
     // Releasing a child may have changed the list; start again from its head.
     if (children_.First() != first) continue;
     children_.Unlink(first);
+    EndPositionsAt(first);
     delete first;
   }
   children_.ResetIndex();
@@ -228,6 +264,15 @@ T_TypeFactory* NewContainerFactory(BuiltinKind kind, T_NameAtom* type) {
 
 T_ContainerPosition* T_ContainerPosition::NewSibling(T_ChildEntry* current) const {
   return new T_ContainerPosition(container_, current);
+}
+
+T_ContainerPosition::T_ContainerPosition(T_ContainerNode* container, T_ChildEntry* current)
+    : container_(container), current_(current) {
+  if (container_ != nullptr) container_->AddPosition(this);
+}
+
+T_ContainerPosition::~T_ContainerPosition() {
+  if (container_ != nullptr) container_->RemovePosition(this);
 }
 
 PositionHolder T_ContainerPosition::Clone() const { return PositionHolder(NewSibling(current_)); }
@@ -423,6 +468,7 @@ bool T_ContainerPosition::Remove(bool recursive, bool events) {
   T_ChildEntry* removed = current_;
   current_ = removed->next;
   container_->Children().Unlink(removed);
+  container_->EndPositionsAt(removed);
   delete removed;
   if (!events || events_off_ != 0) return false;
   return RaiseTreeEvent(TreeEvent::kRemoved, *this, container_->Watchers(), container_);

@@ -87,6 +87,8 @@ class T_ChildList {
   T_NameIndex* names_ = nullptr;
 };
 
+class T_ContainerPosition;
+
 class T_ContainerNode : public T_Node {
  public:
   ~T_ContainerNode() override;
@@ -100,6 +102,14 @@ class T_ContainerNode : public T_Node {
   T_ChildList& Children() { return children_; }
   T_NotifyList*& Watchers() { return watchers_; }
 
+  // The positions that stand in this container, so that removing an entry
+  // or the container itself ends the positions that stood on it instead of
+  // leaving them pointing into freed memory.
+  void AddPosition(T_ContainerPosition* position);
+  void RemovePosition(T_ContainerPosition* position);
+  // Ends the positions whose current child is the entry (null: all).
+  void EndPositionsAt(const T_ChildEntry* entry);
+
  protected:
   T_ContainerNode() = default;
   // Removes and releases every child, children before their container.
@@ -108,6 +118,7 @@ class T_ContainerNode : public T_Node {
  private:
   T_ChildList children_;
   T_NotifyList* watchers_ = nullptr;
+  T_ContainerPosition* positions_ = nullptr;
 };
 
 class T_DirNode : public T_ContainerNode {
@@ -137,8 +148,8 @@ class T_MultiNameNode : public T_ContainerNode {
 // its current entry (null: none; the position then designates the container).
 class T_ContainerPosition : public T_Position {
  public:
-  explicit T_ContainerPosition(T_ContainerNode* container, T_ChildEntry* current = nullptr)
-      : container_(container), current_(current) {}
+  explicit T_ContainerPosition(T_ContainerNode* container, T_ChildEntry* current = nullptr);
+  ~T_ContainerPosition() override;
 
   PositionHolder Clone() const override;
   bool IsEqual(const T_Position& other) const override;
@@ -180,6 +191,7 @@ class T_ContainerPosition : public T_Position {
   T_Node* ExchangeNode(T_Node* node) override;
   bool Touch() override;
   T_Node* CurrentNode() const override;
+  bool IsDead() const override { return container_ == nullptr; }
 
   T_ContainerNode* ContainerNode() const { return container_; }
   T_ChildEntry* CurrentEntry() const { return current_; }
@@ -197,6 +209,12 @@ class T_ContainerPosition : public T_Position {
   T_ContainerNode* container_;
   T_ChildEntry* current_;
   int16_t events_off_ = 0;
+
+ private:
+  friend class T_ContainerNode;
+  // The container's list of its positions.
+  T_ContainerPosition* previous_position_ = nullptr;
+  T_ContainerPosition* next_position_ = nullptr;
 };
 
 class T_AnonymousPosition : public T_ContainerPosition {

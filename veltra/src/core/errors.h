@@ -54,6 +54,12 @@ struct error_type {
 // Raises the internal error object with `code`.
 [[noreturn]] void ThrowDatabaseError(InternalError code);
 
+// A caller's memory said to hold `size` bytes or elements: null with any
+// size but 0 is refused with code 1 before anything is read or written.
+inline void RequireMemory(const void* memory, int64_t size) {
+  if (memory == nullptr && size != 0) ThrowDatabaseError(kErrGeneral);
+}
+
 // Internal code -> public code; every code it does not know gives 1.
 int32_t InternalToPublicError(int32_t internal);
 // Public code -> internal code; every code it does not know gives 1.

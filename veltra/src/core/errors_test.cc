@@ -1,5 +1,6 @@
 #include "core/errors.h"
 
+#include "base/seh.h"
 #include "core/export_boundary.h"
 #include "gtest/gtest.h"
 
@@ -88,6 +89,21 @@ TEST(ExportBoundaryTest, AFaultBecomesTheFailureValue) {
   EXPECT_EQ(LastPublicError(), 1);
   EXPECT_EQ(ClearingExport(-3, [] { return *NullCell(); }), -3);
   EXPECT_EQ(LastPublicError(), 1);
+}
+
+// Once the crash reporter has made its reports it declines every further
+// fault; an export still answers its failure value instead of passing the
+// fault on to end the host.
+TEST(ExportBoundaryTest, AFaultIsHandledAfterTheReporterDeclines) {
+  const seh_ns::ExceptionFilter before = seh_ns::SetEntryFilter(
+      [](EXCEPTION_POINTERS*) -> LONG { return EXCEPTION_CONTINUE_SEARCH; });
+  for (int call = 0; call < 12; ++call) {
+    EXPECT_EQ(RaisingExport(-1, [] { return *NullCell(); }), -1);
+    EXPECT_EQ(LastPublicError(), 1);
+  }
+  ClearingExport([] { *NullCell() = 1; });
+  EXPECT_EQ(LastPublicError(), 1);
+  seh_ns::SetEntryFilter(before);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 //    status in every case and the operation decides its own answer from it.
 //    Exceptions as in RaisingExport.
 //  - ClearingExport: the last error is set to 0 first; the operation has no
-//    failure path of its own (a C++ exception is not expected of it).
+//    failure path of its own (a refused handle raises; its code is set).
 //  - ClearThenRaisingExport: the last error is set to 0, then RaisingExport.
 //  - Exports that touch no last error call their operation directly.
 #ifndef VELTRA_SRC_CORE_EXPORT_BOUNDARY_H_
@@ -25,6 +25,7 @@
 
 #include "base/seh.h"
 #include "core/errors.h"
+#include "core/resolution_budget.h"
 
 namespace database {
 
@@ -44,12 +45,22 @@ inline void SetLastErrorFromCurrentException() {
   }
 }
 
+// The filter of every export's guard. The crash reporter reports a fault
+// while its report budget lasts and declines once it is spent; the export
+// answers its failure value either way, so that a host that made one bad
+// call too many is not ended by it.
+inline LONG ExportFaultFilter(EXCEPTION_POINTERS* pointers) {
+  seh_ns::EntryExceptionFilter(pointers);
+  return EXCEPTION_EXECUTE_HANDLER;
+}
+
 // Runs `work` (which answers R) inside the structured-exception guard;
 // `failed` is set when the guard's handler ran.
 template <class R, class Work>
 R RunInEntryGuard(R fallback, Work&& work, bool& failed) {
+  ResolutionScope scope;
   R result = fallback;
-  failed = !seh_ns::Guarded([&] { result = work(); });
+  failed = !seh_ns::Guarded([&] { result = work(); }, ExportFaultFilter);
   return result;
 }
 
@@ -104,7 +115,15 @@ template <class R, class Work>
 R ClearingExport(R on_fault, Work&& work) {
   SetLastPublicError(0);
   bool failed = false;
-  R result = RunInEntryGuard(on_fault, std::forward<Work>(work), failed);
+  // A refused handle is the one failure such work can raise.
+  R result = RunInEntryGuard(on_fault, [&]() -> R {
+    try {
+      return work();
+    } catch (...) {
+      SetLastErrorFromCurrentException();
+      return on_fault;
+    }
+  }, failed);
   if (failed) SetLastPublicError(kPublicGeneral);
   return result;
 }
@@ -115,8 +134,10 @@ template <class Work>
 auto ClearingExport(Work&& work) -> decltype(work()) {
   using R = decltype(work());
   if constexpr (std::is_void_v<R>) {
-    SetLastPublicError(0);
-    if (!seh_ns::Guarded([&] { work(); })) SetLastPublicError(kPublicGeneral);
+    ClearingExport(0, [&] {
+      work();
+      return 0;
+    });
   } else {
     return ClearingExport(R{}, std::forward<Work>(work));
   }

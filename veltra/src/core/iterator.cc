@@ -4,7 +4,9 @@
 
 #include "core/block_pool.h"
 #include "core/errors.h"
+#include "core/live_handles.h"
 #include "core/node.h"
+#include "core/resolution_budget.h"
 
 namespace database {
 
@@ -12,16 +14,23 @@ T_IteratorHandle* NewIteratorHandle(PositionHolder position) {
   void* record = HandleFreeList().Take();
   auto* handle = static_cast<T_IteratorHandle*>(record);
   handle->position = position.release();
+  AddLiveHandle(handle, HandleKind::kIterator);
   return handle;
+}
+
+void CheckRecordUsable(T_IteratorHandle* handle) {
+  if (handle->position != nullptr && handle->position->IsDead()) ThrowDatabaseError(kErrGeneral);
 }
 
 void FreeIteratorHandle(T_IteratorHandle* handle) {
   if (handle == nullptr) return;
+  RemoveLiveHandle(handle);
   delete handle->position;
   HandleFreeList().Give(handle);
 }
 
 void FollowAndEnter(PositionHolder& position) {
+  ResolutionScope scope;
   while (position->AtChild() && (position->IsContainer() || position->IsLink())) {
     PositionHolder inside = position->Enter();
     if (!inside) ThrowDatabaseError(kErrCannotEnter);
@@ -30,6 +39,7 @@ void FollowAndEnter(PositionHolder& position) {
 }
 
 void FollowLinks(PositionHolder& position) {
+  ResolutionScope scope;
   while (position && position->AtChild() && position->IsLink()) {
     PositionHolder target;
     try {

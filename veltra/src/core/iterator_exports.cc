@@ -12,13 +12,13 @@ using namespace database;
 namespace {
 
 T_Position* StartOf(Veltra_Iterator iterator) {
-  return iterator != nullptr ? FromHandle(iterator)->position : nullptr;
+  return iterator != nullptr ? RecordOf(iterator).position : nullptr;
 }
 
 // The position of a handle that an operation needs; code 1 for null.
 T_Position& PositionOf(Veltra_Iterator iterator) {
   if (iterator == nullptr) ThrowDatabaseError(kErrGeneral);
-  return *FromHandle(iterator)->position;
+  return *RecordOf(iterator).position;
 }
 
 Veltra_Iterator Wrap(PositionHolder position) { return ToHandle(NewIteratorHandle(std::move(position))); }
@@ -48,7 +48,7 @@ int MoveExport(Veltra_Iterator iterator, Move&& move) {
       SetLastPublicError(kPublicGeneral);
       return 0;
     }
-    return move(*FromHandle(iterator)->position) ? 1 : 0;
+    return move(*RecordOf(iterator).position) ? 1 : 0;
   });
 }
 
@@ -101,7 +101,9 @@ Veltra_Iterator Veltra_Clone_t(Veltra_Iterator iterator) {
 
 void Veltra_Free_t(Veltra_Iterator iterator) {
   ClearingExport(0, [&] {
-    FreeIteratorHandle(FromHandle(iterator));
+    // Always allowed, also for an iterator whose node is gone.
+    if (iterator != nullptr) CheckLiveHandle(iterator, HandleKind::kIterator);
+    FreeIteratorHandle(reinterpret_cast<T_IteratorHandle*>(iterator));
     return 0;
   });
 }
@@ -109,7 +111,7 @@ void Veltra_Free_t(Veltra_Iterator iterator) {
 int Veltra_IsEqual_tt(Veltra_Iterator a, Veltra_Iterator b) {
   if (a == nullptr || b == nullptr) return 0;
   return ClearingExport(0, [&] {
-    return FromHandle(a)->position->IsEqual(*FromHandle(b)->position) ? 1 : 0;
+    return RecordOf(a).position->IsEqual(*RecordOf(b).position) ? 1 : 0;
   });
 }
 
@@ -165,11 +167,11 @@ int Veltra_Find_ts(Veltra_Iterator iterator, const char* name) {
 
 int Veltra_Find_tpi(Veltra_Iterator iterator, Veltra_Path path, int index) {
   return MoveExport(iterator, [&](T_Position& p) {
-    if (path == nullptr || index < 0 || index >= FromHandle(path)->Count()) {
+    if (path == nullptr || index < 0 || index >= RecordOf(path).Count()) {
       SetLastPublicError(kPublicGeneral);
       return false;
     }
-    return p.Find(FromHandle(path)->Part(index));
+    return p.Find(RecordOf(path).Part(index));
   });
 }
 
@@ -179,14 +181,14 @@ int Veltra_Match_ts(Veltra_Iterator iterator, const char* pattern) {
 
 int Veltra_EnableNotify_t(Veltra_Iterator iterator) {
   return ClearingExport(1, [&] {
-    if (iterator != nullptr) FromHandle(iterator)->position->EnableEvents(true);
+    if (iterator != nullptr) RecordOf(iterator).position->EnableEvents(true);
     return 1;
   });
 }
 
 int Veltra_DisableNotify_t(Veltra_Iterator iterator) {
   return ClearingExport(1, [&] {
-    if (iterator != nullptr) FromHandle(iterator)->position->EnableEvents(false);
+    if (iterator != nullptr) RecordOf(iterator).position->EnableEvents(false);
     return 1;
   });
 }

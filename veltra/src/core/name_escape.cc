@@ -98,11 +98,12 @@ int ConvertNameExport(Convert convert, const char* source, char* buffer, int siz
   bool faulted = false;
   const int result = RunInEntryGuard(0, [&] {
     try {
+      RequireMemory(buffer, size);
       convert(source != nullptr ? source : "", buffer, size);
       return 1;
     } catch (...) {
       SetLastErrorFromCurrentException();
-      buffer[0] = 0;
+      if (buffer != nullptr) buffer[0] = 0;
       return 0;
     }
   }, faulted);

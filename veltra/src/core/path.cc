@@ -1,5 +1,7 @@
 #include "core/path.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -64,35 +66,38 @@ T_Path& T_Path::operator=(const T_Path& other) {
     T_Path copy(other);
     std::swap(parts_, copy.parts_);
     std::swap(count_, copy.count_);
+    std::swap(capacity_, copy.capacity_);
   }
   return *this;
 }
 
-T_Path::~T_Path() { Replace(nullptr, 0); }
+T_Path::~T_Path() { Clear(); }
 
-void T_Path::Replace(AtomRef* parts, int32_t count) {
+void T_Path::Clear() {
   for (int32_t i = 0; i < count_; ++i) parts_[i].~AtomRef();
-  BlockFree(parts_);
-  parts_ = parts;
-  count_ = count;
+  ObjectFree(parts_, sizeof(AtomRef) * static_cast<size_t>(capacity_));
+  parts_ = nullptr;
+  count_ = 0;
+  capacity_ = 0;
 }
 
-namespace {
-
-// A new part array of n references, the first `keep` copied from `parts`;
-// the rest are empty references for the caller to fill.
-AtomRef* NewPartArray(int32_t n) {
-  if (n == 0) return nullptr;
-  auto* array = static_cast<AtomRef*>(BlockAlloc(sizeof(AtomRef) * static_cast<size_t>(n)));
-  for (int32_t i = 0; i < n; ++i) new (&array[i]) AtomRef();
-  return array;
+void T_Path::Reserve(int32_t n) {
+  if (n <= capacity_) return;
+  // Growing by half again keeps appending one part at a time (a link record
+  // read part by part) linear in the number of parts.
+  const int64_t grown = std::max<int64_t>({int64_t{n}, int64_t{capacity_} + capacity_ / 2, 4});
+  const int32_t capacity = static_cast<int32_t>(std::min<int64_t>(grown, INT32_MAX));
+  auto* array = static_cast<AtomRef*>(ObjectAlloc(sizeof(AtomRef) * static_cast<size_t>(capacity)));
+  for (int32_t i = 0; i < count_; ++i) {
+    new (&array[i]) AtomRef(std::move(parts_[i]));
+    parts_[i].~AtomRef();
+  }
+  ObjectFree(parts_, sizeof(AtomRef) * static_cast<size_t>(capacity_));
+  parts_ = array;
+  capacity_ = capacity;
 }
-
-}  // namespace
 
 bool T_Path::IsAbsolute() const { return count_ > 0 && BeginsWithRoot(Part(0)); }
-
-void T_Path::Clear() { Replace(nullptr, 0); }
 
 bool T_Path::Parse(const char* text, T_NameRegistry* registry) {
   std::vector<AtomRef> parts;
@@ -140,35 +145,32 @@ void T_Path::InsertPartsFrom(const T_Path& other, int32_t index, int32_t count) 
 
 void T_Path::InsertParts(int32_t index, T_NameAtom* const* parts, int32_t n) {
   if (n <= 0) return;
-  const int32_t total = count_ + n;
-  AtomRef* array = NewPartArray(total);
-  for (int32_t i = 0; i < index; ++i) array[i] = parts_[i];
-  for (int32_t i = 0; i < n; ++i) array[index + i] = AtomRef(parts[i]);
-  for (int32_t i = index; i < count_; ++i) array[n + i] = parts_[i];
-  Replace(array, total);
+  // The parts may be held only by this path: growing and shifting move its
+  // references and release none, and the slots filled are empty ones.
+  Reserve(count_ + n);
+  for (int32_t i = count_ + n - 1; i >= count_; --i) new (&parts_[i]) AtomRef();
+  for (int32_t i = count_ - 1; i >= index; --i) parts_[i + n] = std::move(parts_[i]);
+  for (int32_t i = 0; i < n; ++i) parts_[index + i] = AtomRef(parts[i]);
+  count_ += n;
 }
 
 void T_Path::WriteParts(int32_t index, T_NameAtom* const* parts, int32_t n) {
   if (n <= 0) return;
+  std::vector<AtomRef> written(parts, parts + n);  // the parts may belong to this path
   const int32_t end = index + n;
   if (end > count_) {
-    std::vector<AtomRef> keep(parts, parts + n);  // the parts may belong to this path
-    AtomRef* array = NewPartArray(end);
-    for (int32_t i = 0; i < index; ++i) array[i] = parts_[i];
-    for (int32_t i = 0; i < n; ++i) array[index + i] = keep[static_cast<size_t>(i)];
-    Replace(array, end);
-    return;
+    Reserve(end);
+    for (int32_t i = count_; i < end; ++i) new (&parts_[i]) AtomRef();
+    count_ = end;
   }
-  for (int32_t i = 0; i < n; ++i) parts_[index + i] = AtomRef(parts[i]);
+  for (int32_t i = 0; i < n; ++i) parts_[index + i] = std::move(written[static_cast<size_t>(i)]);
 }
 
 void T_Path::RemoveParts(int32_t index, int32_t n) {
   if (n <= 0) return;
-  const int32_t total = count_ - n;
-  AtomRef* array = NewPartArray(total);
-  for (int32_t i = 0; i < index; ++i) array[i] = parts_[i];
-  for (int32_t i = index + n; i < count_; ++i) array[i - n] = parts_[i];
-  Replace(array, total);
+  for (int32_t i = index + n; i < count_; ++i) parts_[i - n] = std::move(parts_[i]);
+  for (int32_t i = count_ - n; i < count_; ++i) parts_[i].~AtomRef();
+  count_ -= n;
 }
 
 void T_Path::Bind(T_NameRegistry& registry) {

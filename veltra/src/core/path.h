@@ -81,10 +81,13 @@ class T_Path : public BlockPoolObject {
   bool RangeText(int32_t index, int32_t count, char* buffer, int32_t size) const;
 
  private:
-  void Replace(AtomRef* parts, int32_t count);
+  // Room for n parts, grown geometrically; the parts keep their order.
+  void Reserve(int32_t n);
 
+  // parts_[0..count_) hold references; the rest of the capacity is raw.
   AtomRef* parts_ = nullptr;
   int32_t count_ = 0;
+  int32_t capacity_ = 0;
 };
 
 // Fills an (empty) path with the absolute path of the node a position

@@ -27,11 +27,11 @@ std::vector<T_NameAtom*> PartsOf(const T_Path& path, int32_t index, int32_t coun
 // A normalised range of `other` or code 1 when there is no other or the
 // range is refused.
 std::vector<AtomRef> RangeOf(Veltra_Path other, int32_t index, int32_t count) {
-  if (other == nullptr || !FromHandle(other)->NormaliseRange(index, count)) {
+  if (other == nullptr || !RecordOf(other).NormaliseRange(index, count)) {
     ThrowDatabaseError(kErrGeneral);
   }
   std::vector<AtomRef> parts;
-  for (T_NameAtom* part : PartsOf(*FromHandle(other), index, count)) parts.emplace_back(part);
+  for (T_NameAtom* part : PartsOf(RecordOf(other), index, count)) parts.emplace_back(part);
   return parts;
 }
 
@@ -61,7 +61,7 @@ void InsertAll(T_Path& target, int32_t at, const std::vector<AtomRef>& parts) {
 template <class Edit>
 int EditAtExport(Veltra_Path path, int index, Edit&& edit) {
   return RaisingExport(0, [&] {
-    T_Path& target = *FromHandle(path);
+    T_Path& target = RecordOf(path);
     int32_t at = index;
     if (!target.NormaliseIndex(at)) ThrowDatabaseError(kErrGeneral);
     edit(target, at);
@@ -73,9 +73,9 @@ int EditAtExport(Veltra_Path path, int index, Edit&& edit) {
 
 Veltra_Path Veltra_AllocPath_ps(Veltra_Path path, const char* text) {
   return RaisingExport<Veltra_Path>(nullptr, [&] {
-    std::unique_ptr<T_Path> made(path ? new T_Path(*FromHandle(path)) : new T_Path());
+    std::unique_ptr<T_Path> made(path ? new T_Path(RecordOf(path)) : new T_Path());
     if (!made->Parse(text)) ThrowDatabaseError(kErrGeneral);
-    return ToHandle(made.release());
+    return HandOutPath(made.release());
   });
 }
 
@@ -83,20 +83,22 @@ Veltra_Path Veltra_AllocPath_pii(Veltra_Path path, int index, int count) {
   return RaisingExport<Veltra_Path>(nullptr, [&]() -> Veltra_Path {
     int32_t first = index, length = count;
     // A refused range is no failure here: null with the last error 0.
-    if (!FromHandle(path)->NormaliseRange(first, length)) return nullptr;
+    if (!RecordOf(path).NormaliseRange(first, length)) return nullptr;
     auto made = std::make_unique<T_Path>();
-    made->InsertPartsFrom(*FromHandle(path), first, length);
-    return ToHandle(made.release());
+    made->InsertPartsFrom(RecordOf(path), first, length);
+    return HandOutPath(made.release());
   });
 }
 
 Veltra_Path Veltra_Clone_p(Veltra_Path path) {
-  return RaisingExport<Veltra_Path>(nullptr, [&] { return ToHandle(new T_Path(*FromHandle(path))); });
+  return RaisingExport<Veltra_Path>(nullptr, [&] { return HandOutPath(new T_Path(RecordOf(path))); });
 }
 
 void Veltra_Free_p(Veltra_Path path) {
   ClearingExport(0, [&] {
-    delete FromHandle(path);
+    T_Path* record = FromHandle(path);
+    RemoveLiveHandle(record);
+    delete record;
     return 0;
   });
 }
@@ -104,8 +106,8 @@ void Veltra_Free_p(Veltra_Path path) {
 int Veltra_AddPath_pps(Veltra_Path path, Veltra_Path other, const char* text) {
   return RaisingExport(0, [&] {
     std::unique_ptr<T_Path> parsed = ParsedText(text);
-    T_Path& target = *FromHandle(path);
-    if (other != nullptr) target.AppendPath(*FromHandle(other));
+    T_Path& target = RecordOf(path);
+    if (other != nullptr) target.AppendPath(RecordOf(other));
     target.AppendPath(*parsed);
     return 1;
   });
@@ -114,8 +116,8 @@ int Veltra_AddPath_pps(Veltra_Path path, Veltra_Path other, const char* text) {
 int Veltra_AddPath_ppii(Veltra_Path path, Veltra_Path other, int index, int count) {
   return RaisingExport(0, [&] {
     int32_t first = index, length = count;
-    if (other == nullptr || !FromHandle(other)->NormaliseRange(first, length)) return 1;
-    FromHandle(path)->AppendRange(*FromHandle(other), first, length);
+    if (other == nullptr || !RecordOf(other).NormaliseRange(first, length)) return 1;
+    RecordOf(path).AppendRange(RecordOf(other), first, length);
     return 1;
   });
 }
@@ -124,7 +126,7 @@ int Veltra_SubPath_pi(Veltra_Path path, int n) {
   if (n == 0) return 1;  // leaves the last error as it was
   bool too_long = false;
   const int result = RaisingExport(0, [&] {
-    T_Path& target = *FromHandle(path);
+    T_Path& target = RecordOf(path);
     const int64_t drop = n > 0 ? int64_t{n} : -int64_t{n};
     if (drop > target.Count()) {
       too_long = true;
@@ -139,11 +141,11 @@ int Veltra_SubPath_pi(Veltra_Path path, int n) {
 }
 
 int Veltra_NumOf_p(Veltra_Path path) {
-  return ClearingExport(0, [&] { return FromHandle(path)->Count(); });
+  return ClearingExport(0, [&] { return RecordOf(path).Count(); });
 }
 
 int Veltra_IsEqual_pp(Veltra_Path a, Veltra_Path b) {
-  return ClearingExport(0, [&] { return FromHandle(a)->IsEqual(*FromHandle(b)) ? 1 : 0; });
+  return ClearingExport(0, [&] { return RecordOf(a).IsEqual(RecordOf(b)) ? 1 : 0; });
 }
 
 int Veltra_ReadNameSize_pii(Veltra_Path path, int index, int* size) {
@@ -152,11 +154,14 @@ int Veltra_ReadNameSize_pii(Veltra_Path path, int index, int* size) {
 
 int Veltra_ReadNameSize_piii(Veltra_Path path, int index, int count, int* size) {
   return RaisingExport(0, [&] {
+    RequireMemory(size, 1);
     int32_t value = 0;
-    if (!FromHandle(path)->RangeTextSize(index, count, &value)) ThrowDatabaseError(kErrNameIndex);
+    if (!RecordOf(path).RangeTextSize(index, count, &value)) ThrowDatabaseError(kErrNameIndex);
     *size = value;
     return 1;
-  }, [&] { *size = 0; });
+  }, [&] {
+    if (size != nullptr) *size = 0;
+  });
 }
 
 int Veltra_ReadName_pisi(Veltra_Path path, int index, char* buffer, int size) {
@@ -165,7 +170,8 @@ int Veltra_ReadName_pisi(Veltra_Path path, int index, char* buffer, int size) {
 
 int Veltra_ReadName_piisi(Veltra_Path path, int index, int count, char* buffer, int size) {
   return RaisingExport(0, [&] {
-    if (!FromHandle(path)->RangeText(index, count, buffer, size)) ThrowDatabaseError(kErrGeneral);
+    RequireMemory(buffer, size);
+    if (!RecordOf(path).RangeText(index, count, buffer, size)) ThrowDatabaseError(kErrGeneral);
     return 1;
   });
 }
@@ -198,7 +204,7 @@ int Veltra_InsertName_pipii(Veltra_Path path, int index, Veltra_Path other, int 
 
 int Veltra_RemoveName_pii(Veltra_Path path, int index, int count) {
   return RaisingExport(0, [&] {
-    T_Path& target = *FromHandle(path);
+    T_Path& target = RecordOf(path);
     int32_t first = index, length = count;
     if (!target.NormaliseRange(first, length)) ThrowDatabaseError(kErrGeneral);
     target.RemoveParts(first, length);

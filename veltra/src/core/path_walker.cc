@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/errors.h"
+#include "core/resolution_budget.h"
 #include "core/root.h"
 
 namespace database {
@@ -57,6 +58,7 @@ bool PathWalker::Prepare(T_Path* path, const char* text, int32_t first_part) {
 }
 
 void PathWalker::RunSteps() {
+  ResolutionScope scope;
   while (!Current()->ResolveStep(*this)) {
   }
 }
@@ -128,6 +130,7 @@ PositionHolder Resolve(int32_t* error, T_Position* start, T_Path* path, const ch
 
 PositionHolder ResolveAt(int32_t* error, T_Position* start, T_Path* path, const char* text,
                          int32_t index, int32_t mode) {
+  ResolutionScope scope;
   PositionHolder position = Resolve(error, start, path, text, false);
   if (!position) return nullptr;
   if (mode == 1 || mode == -1) {

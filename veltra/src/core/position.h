@@ -90,6 +90,9 @@ class T_Position : public BlockPoolObject {
 
   // The current child's node, or null without a current child.
   virtual T_Node* CurrentNode() const = 0;
+  // The node the position stood on, or the container it stood in, is gone:
+  // nothing of the position may be used but its destruction.
+  virtual bool IsDead() const { return false; }
   // The node the position designates: its current child's, else its container.
   T_Node* DesignatedNode() const;
 };

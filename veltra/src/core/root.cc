@@ -1,6 +1,7 @@
 #include "core/root.h"
 
 #include "core/block_pool.h"
+#include "core/live_handles.h"
 #include "core/tree_events.h"
 
 namespace database {
@@ -51,6 +52,7 @@ bool InitDatabase() {
 void CleanupDatabase() {
   DestroyNotificationState();
   delete g_root;
+  ForgetLiveHandles();
   g_root = nullptr;
   DeleteFreeLists();
   DeleteBlockPool();

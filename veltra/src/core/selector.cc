@@ -5,6 +5,7 @@
 #include <new>
 
 #include "base/mempool.h"
+#include "core/live_handles.h"
 
 namespace database {
 namespace {
@@ -37,11 +38,13 @@ T_TypeHandle* T_TypeHandle::New(T_NameAtom* atom) {
   if (handle == nullptr) return nullptr;
   AddAtomHolder(atom);
   handle->atom = atom;
+  AddLiveHandle(handle, HandleKind::kType);
   return handle;
 }
 
 void T_TypeHandle::Free(T_TypeHandle* handle) {
   if (handle == nullptr) return;
+  RemoveLiveHandle(handle);
   ReleaseAtomHolder(handle->atom);
   PoolFreeMem(DefaultPool(), handle);
 }
@@ -57,11 +60,13 @@ T_Selector* T_Selector::New() {
     return nullptr;
   }
   selector->capacity_ = kInitialCapacity;
+  AddLiveHandle(selector, HandleKind::kSelector);
   return selector;
 }
 
 void T_Selector::Release(T_Selector* selector) {
   if (selector == nullptr || --selector->references_ > 0) return;
+  RemoveLiveHandle(selector);
   PoolFreeMem(DefaultPool(), selector->entries_);
   selector->~T_Selector();
   PoolFreeMem(DefaultPool(), selector);

@@ -21,6 +21,16 @@ T_Address Addr(Veltra_Iterator iterator, Veltra_Path path, const char* text) {
   return T_Address{FromHandle(iterator), FromHandle(path), text};
 }
 
+// The caller's handles as they came, for helpers that check them inside
+// their export's guard.
+struct AddressArgs {
+  Veltra_Iterator iterator;
+  Veltra_Path path;
+  const char* text;
+
+  T_Address Checked() const { return Addr(iterator, path, text); }
+};
+
 // Resolves an address that is always resolved (never the shortcut); a
 // missing node is code 4, stored or raised.
 PositionHolder ResolveAlways(const T_Address& address, int32_t* error, bool parent_mode = false) {
@@ -34,18 +44,19 @@ PositionHolder ResolveAlways(const T_Address& address, int32_t* error, bool pare
   return position;
 }
 
-int MakeContainerStatus(const T_Address& address, BuiltinKind kind) {
+int MakeContainerStatus(const AddressArgs& args, BuiltinKind kind) {
   return StatusExport(0, [&](int32_t& status) {
-    InsertAtAddress(address, NewContainerNode(kind), &status);
+    InsertAtAddress(args.Checked(), NewContainerNode(kind), &status);
     return status == 0 ? 1 : 0;
   });
 }
 
 // Make a container, or reuse an existing one of that kind, and answer an
 // iterator on it; the iterator's allocation sets the last error last.
-Veltra_Iterator AllocMakeContainer(const T_Address& address, BuiltinKind kind, bool exclusive,
+Veltra_Iterator AllocMakeContainer(const AddressArgs& args, BuiltinKind kind, bool exclusive,
                                    bool status_form) {
   const int made = RaisingExport(0, [&] {
+    const T_Address address = args.Checked();
     int32_t code = 0;
     try {
       InsertAtAddress(address, NewContainerNode(kind), status_form ? &code : nullptr);
@@ -61,7 +72,7 @@ Veltra_Iterator AllocMakeContainer(const T_Address& address, BuiltinKind kind, b
     return 1;
   });
   if (!made) return nullptr;
-  return Veltra_AllocIterator_tps(ToHandle(address.iterator), ToHandle(address.path), address.text);
+  return Veltra_AllocIterator_tps(args.iterator, args.path, args.text);
 }
 
 // The position of the node after climbing `levels` parents, normalised onto
@@ -83,18 +94,18 @@ T_Path NodePathOf(const T_Address& address) {
 
 // A test of the addressed position in the raising form.
 template <class Test>
-int TestExport(const T_Address& address, Test&& test) {
-  return RaisingExport(0, [&] { return test(*ResolveAddress(address, nullptr)) ? 1 : 0; });
+int TestExport(const AddressArgs& args, Test&& test) {
+  return RaisingExport(0, [&] { return test(*ResolveAddress(args.Checked(), nullptr)) ? 1 : 0; });
 }
 
 }  // namespace
 
 int Veltra_MakeDir_tps(Veltra_Iterator iterator, Veltra_Path path, const char* text) {
-  return MakeContainerStatus(Addr(iterator, path, text), BuiltinKind::kDir);
+  return MakeContainerStatus(AddressArgs{iterator, path, text}, BuiltinKind::kDir);
 }
 
 int Veltra_MakeAnonymous_tps(Veltra_Iterator iterator, Veltra_Path path, const char* text) {
-  return MakeContainerStatus(Addr(iterator, path, text), BuiltinKind::kAnonymous);
+  return MakeContainerStatus(AddressArgs{iterator, path, text}, BuiltinKind::kAnonymous);
 }
 
 int Veltra_MakeMultiName_tps(Veltra_Iterator iterator, Veltra_Path path, const char* text) {
@@ -114,7 +125,7 @@ int Veltra_MakeDirTree_tps(Veltra_Iterator iterator, Veltra_Path path, const cha
 int Veltra_Make_tpsy(Veltra_Iterator iterator, Veltra_Path path, const char* text,
                      Veltra_Type type) {
   return RaisingExport(0, [&] {
-    NodeHolder node = Types().Create(*FromHandle(type)->atom);
+    NodeHolder node = Types().Create(*RecordOf(type).atom);
     // "part" and kinds without a factory of their own make nothing.
     if (!node) ThrowDatabaseError(kErrUnknownType);
     InsertAtAddress(Addr(iterator, path, text), std::move(node), nullptr);
@@ -124,17 +135,17 @@ int Veltra_Make_tpsy(Veltra_Iterator iterator, Veltra_Path path, const char* tex
 
 Veltra_Iterator Veltra_AllocMakeDir_tpsi(Veltra_Iterator iterator, Veltra_Path path,
                                          const char* text, int exclusive) {
-  return AllocMakeContainer(Addr(iterator, path, text), BuiltinKind::kDir, exclusive != 0, true);
+  return AllocMakeContainer(AddressArgs{iterator, path, text}, BuiltinKind::kDir, exclusive != 0, true);
 }
 
 Veltra_Iterator Veltra_AllocMakeAnonymous_tpsi(Veltra_Iterator iterator, Veltra_Path path,
                                                const char* text, int exclusive) {
-  return AllocMakeContainer(Addr(iterator, path, text), BuiltinKind::kAnonymous, exclusive != 0, true);
+  return AllocMakeContainer(AddressArgs{iterator, path, text}, BuiltinKind::kAnonymous, exclusive != 0, true);
 }
 
 Veltra_Iterator Veltra_AllocMakeMultiName_tpsi(Veltra_Iterator iterator, Veltra_Path path,
                                                const char* text, int exclusive) {
-  return AllocMakeContainer(Addr(iterator, path, text), BuiltinKind::kMultiName, exclusive != 0, false);
+  return AllocMakeContainer(AddressArgs{iterator, path, text}, BuiltinKind::kMultiName, exclusive != 0, false);
 }
 
 int Veltra_Remove_tpsi(Veltra_Iterator iterator, Veltra_Path path, const char* text, int allow) {
@@ -156,7 +167,7 @@ int Veltra_Remove_tpsiiii(Veltra_Iterator iterator, Veltra_Path path, const char
     if (count <= 0) return 1;
     PositionHolder position = ResolveAddressAt(Addr(iterator, path, text), index, mode, &status);
     if (!position) return 0;
-    if (iterator != nullptr && !FromHandle(iterator)->position->EventsEnabled()) {
+    if (iterator != nullptr && !RecordOf(iterator).position->EventsEnabled()) {
       position->EnableEvents(false);
     }
     for (int pass = 0; pass < count; ++pass) {
@@ -206,25 +217,25 @@ int Veltra_IsParentExists_tps(Veltra_Iterator iterator, Veltra_Path path, const 
 }
 
 int Veltra_IsRoot_tps(Veltra_Iterator iterator, Veltra_Path path, const char* text) {
-  return TestExport(Addr(iterator, path, text), [](T_Position& p) { return !p.HasParent(); });
+  return TestExport(AddressArgs{iterator, path, text}, [](T_Position& p) { return !p.HasParent(); });
 }
 
 int Veltra_IsDir_tps(Veltra_Iterator iterator, Veltra_Path path, const char* text) {
-  return TestExport(Addr(iterator, path, text), [](T_Position& p) { return p.IsContainer(); });
+  return TestExport(AddressArgs{iterator, path, text}, [](T_Position& p) { return p.IsContainer(); });
 }
 
 int Veltra_IsLink_tps(Veltra_Iterator iterator, Veltra_Path path, const char* text) {
-  return TestExport(Addr(iterator, path, text), [](T_Position& p) { return p.IsLink(); });
+  return TestExport(AddressArgs{iterator, path, text}, [](T_Position& p) { return p.IsLink(); });
 }
 
 int Veltra_IsAnonymous_tps(Veltra_Iterator iterator, Veltra_Path path, const char* text) {
-  return TestExport(Addr(iterator, path, text), [](T_Position& p) { return p.IsAnonymous(); });
+  return TestExport(AddressArgs{iterator, path, text}, [](T_Position& p) { return p.IsAnonymous(); });
 }
 
 int Veltra_IsType_tpsy(Veltra_Iterator iterator, Veltra_Path path, const char* text,
                        Veltra_Type type) {
-  return TestExport(Addr(iterator, path, text), [&](T_Position& p) {
-    return AtomsEqual(*p.TypeAtom(), *FromHandle(type)->atom);
+  return TestExport(AddressArgs{iterator, path, text}, [&](T_Position& p) {
+    return AtomsEqual(*p.TypeAtom(), *RecordOf(type).atom);
   });
 }
 
@@ -241,7 +252,7 @@ int Veltra_IsEqual_tpsiys(Veltra_Iterator iterator, Veltra_Path path, const char
     PositionHolder position = OwnedPosition(ResolveAddress(Addr(iterator, path, text), nullptr));
     ParentSteps(position, levels);
     const T_NameAtom& atom = *position->TypeAtom();
-    if (type != nullptr) return AtomsEqual(atom, *FromHandle(type)->atom) ? 1 : 0;
+    if (type != nullptr) return AtomsEqual(atom, *RecordOf(type).atom) ? 1 : 0;
     return std::strcmp(atom.Text(), type_text != nullptr ? type_text : "") == 0 ? 1 : 0;
   });
 }
@@ -314,39 +325,49 @@ int Veltra_NumOfNameParts_tps(Veltra_Iterator iterator, Veltra_Path path, const 
 int Veltra_ReadNameSize_tpsi(Veltra_Iterator iterator, Veltra_Path path, const char* text,
                              int* size) {
   return RaisingExport(0, [&] {
+    RequireMemory(size, 1);
     AddressedPosition position = ResolveAddress(Addr(iterator, path, text), nullptr);
     *size = static_cast<int>(position->CurrentName()->Length());
     return 1;
-  }, [&] { *size = 0; });
+  }, [&] {
+    if (size != nullptr) *size = 0;
+  });
 }
 
 int Veltra_ReadName_tpssi(Veltra_Iterator iterator, Veltra_Path path, const char* text,
                           char* buffer, int size) {
   return RaisingExport(0, [&] {
+    RequireMemory(buffer, size);
     AddressedPosition position = ResolveAddress(Addr(iterator, path, text), nullptr);
     const T_NameAtom& name = *position->CurrentName();
     const int64_t length = static_cast<int64_t>(name.Length());
     if (size < length + 1) ThrowDatabaseError(kErrBufferTooSmall);
     std::memcpy(buffer, name.Text(), static_cast<size_t>(length) + 1);
     return 1;
-  }, [&] { buffer[0] = 0; });
+  }, [&] {
+    if (buffer != nullptr) buffer[0] = 0;
+  });
 }
 
 int Veltra_ReadNameSize_tpsiii(Veltra_Iterator iterator, Veltra_Path path, const char* text,
                                int first, int count, int* size) {
   return RaisingExport(0, [&] {
+    RequireMemory(size, 1);
     int32_t value = 0;
     if (!NodePathOf(Addr(iterator, path, text)).RangeTextSize(first, count, &value)) {
       ThrowDatabaseError(kErrNameIndex);
     }
     *size = value;
     return 1;
-  }, [&] { *size = 0; });
+  }, [&] {
+    if (size != nullptr) *size = 0;
+  });
 }
 
 int Veltra_ReadName_tpsiisi(Veltra_Iterator iterator, Veltra_Path path, const char* text,
                             int first, int count, char* buffer, int size) {
   return RaisingExport(0, [&] {
+    RequireMemory(buffer, size);
     const T_Path node_path = NodePathOf(Addr(iterator, path, text));
     int32_t index = first, length = count;
     if (!node_path.NormaliseRange(index, length) || index >= node_path.Count()) {
@@ -355,7 +376,9 @@ int Veltra_ReadName_tpsiisi(Veltra_Iterator iterator, Veltra_Path path, const ch
     // A text that does not fit leaves an empty buffer and is no failure.
     node_path.RangeText(first, count, buffer, size);
     return 1;
-  }, [&] { buffer[0] = 0; });
+  }, [&] {
+    if (buffer != nullptr) buffer[0] = 0;
+  });
 }
 
 Veltra_Path Veltra_AllocResultPath_tps(Veltra_Iterator iterator, Veltra_Path path,
@@ -367,7 +390,7 @@ Veltra_Path Veltra_AllocResultPath_tps(Veltra_Iterator iterator, Veltra_Path pat
     if (!resolved.IsCallers()) FollowAndEnter(position);
     auto result = std::make_unique<T_Path>();
     BuildNodePath(*position, *result, &Names());
-    return ToHandle(result.release());
+    return HandOutPath(result.release());
   });
 }
 

@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/path.h"
 #include "core/path_walker.h"
+#include "core/resolution_budget.h"
 #include "core/root.h"
 
 namespace database {
@@ -43,6 +44,7 @@ AddressedPosition ResolveForWriting(const T_Address& address, int32_t* error) {
 AddressedPosition ResolveContainer(const T_Address& address, int32_t* error) {
   AddressedPosition position = ResolveAddress(address, error);
   if (!position || !position->AtChild()) return position;
+  ResolutionScope scope;
   PositionHolder inside = position->Enter();
   while (inside && inside->AtChild()) inside = inside->Enter();
   if (!inside) return Failed(error, kErrCannotEnter);

@@ -16,7 +16,7 @@ namespace {
 // or the text found or added in the registry.
 T_NameRegistryEntry* KeyFor(Veltra_Type type, const char* text) {
   if (type != nullptr) {
-    T_NameAtom& atom = *FromHandle(type)->atom;
+    T_NameAtom& atom = *RecordOf(type).atom;
     if (!atom.HasOwnText()) return atom.entry;
     return Names().FindOrAdd(atom.Text());
   }
@@ -39,7 +39,7 @@ Veltra_Type Veltra_AllocType_si(const char* text, int) {
 Veltra_Type Veltra_AllocType_li(Veltra_Selector selector, int id) {
   bool missing = false;
   Veltra_Type type = RaisingExport<Veltra_Type>(nullptr, [&]() -> Veltra_Type {
-    T_NameRegistryEntry* key = FromHandle(selector)->KeyOf(id);
+    T_NameRegistryEntry* key = RecordOf(selector).KeyOf(id);
     if (key == nullptr) {
       missing = true;
       return nullptr;
@@ -52,7 +52,7 @@ Veltra_Type Veltra_AllocType_li(Veltra_Selector selector, int id) {
 
 Veltra_Type Veltra_Clone_y(Veltra_Type type) {
   return RaisingExport<Veltra_Type>(nullptr, [&] {
-    return ToHandle(T_TypeHandle::New(FromHandle(type)->atom));
+    return ToHandle(T_TypeHandle::New(RecordOf(type).atom));
   });
 }
 
@@ -65,7 +65,8 @@ void Veltra_Free_y(Veltra_Type type) {
 
 int Veltra_ReadString_ysi(Veltra_Type type, char* buffer, int size) {
   return RaisingExport(0, [&] {
-    const T_NameAtom& atom = *FromHandle(type)->atom;
+    const T_NameAtom& atom = *RecordOf(type).atom;
+    RequireMemory(buffer, size);
     const uint64_t length = atom.Length();
     // The size is taken with its sign as an unsigned width, so a negative
     // size passes as a huge one, as the callers have always seen it.
@@ -74,16 +75,18 @@ int Veltra_ReadString_ysi(Veltra_Type type, char* buffer, int size) {
     }
     std::memcpy(buffer, atom.Text(), length + 1);
     return 1;
-  }, [&] { buffer[0] = 0; });
+  }, [&] {
+    if (buffer != nullptr) buffer[0] = 0;
+  });
 }
 
 int Veltra_IsEqual_yy(Veltra_Type a, Veltra_Type b) {
-  return ClearingExport(0, [&] { return AtomsEqual(*FromHandle(a)->atom, *FromHandle(b)->atom) ? 1 : 0; });
+  return ClearingExport(0, [&] { return AtomsEqual(*RecordOf(a).atom, *RecordOf(b).atom) ? 1 : 0; });
 }
 
 int Veltra_IsEqual_ys(Veltra_Type type, const char* text) {
   return ClearingExport(0, [&] {
-    return std::strcmp(FromHandle(type)->atom->Text(), text != nullptr ? text : "") == 0 ? 1 : 0;
+    return std::strcmp(RecordOf(type).atom->Text(), text != nullptr ? text : "") == 0 ? 1 : 0;
   });
 }
 
@@ -99,18 +102,18 @@ void Veltra_Free_l(Veltra_Selector selector) {
 }
 
 int Veltra_Append_lysi(Veltra_Selector selector, Veltra_Type type, const char* text, int id) {
-  return ClearingExport(0, [&] { return FromHandle(selector)->Append(KeyFor(type, text), id) ? 1 : 0; });
+  return ClearingExport(0, [&] { return RecordOf(selector).Append(KeyFor(type, text), id) ? 1 : 0; });
 }
 
 int Veltra_ObtainID_lys(Veltra_Selector selector, Veltra_Type type, const char* text) {
-  return ClearingExport(-1, [&] { return FromHandle(selector)->Obtain(KeyFor(type, text)); });
+  return ClearingExport(-1, [&] { return RecordOf(selector).Obtain(KeyFor(type, text)); });
 }
 
 int Veltra_SelectorID_lys(Veltra_Selector selector, Veltra_Type type, const char* text) {
   return ClearingExport(-1, [&] {
-    T_Selector& table = *FromHandle(selector);
+    T_Selector& table = RecordOf(selector);
     if (table.Count() == 0) return -1;
-    const T_NameAtom* atom = type != nullptr ? FromHandle(type)->atom : nullptr;
+    const T_NameAtom* atom = type != nullptr ? RecordOf(type).atom : nullptr;
     if (atom != nullptr && !atom->HasOwnText()) return table.IdOf(atom->entry);
     // A text the registry does not know cannot be in any selector.
     const char* name = atom != nullptr ? atom->Text() : (text != nullptr ? text : "");
@@ -119,9 +122,9 @@ int Veltra_SelectorID_lys(Veltra_Selector selector, Veltra_Type type, const char
 }
 
 int Veltra_SelectorID_li(Veltra_Selector selector, int index) {
-  return ClearingExport(-1, [&] { return FromHandle(selector)->IdAt(index); });
+  return ClearingExport(-1, [&] { return RecordOf(selector).IdAt(index); });
 }
 
 int Veltra_NumOf_l(Veltra_Selector selector) {
-  return ClearingExport(0, [&] { return FromHandle(selector)->Count(); });
+  return ClearingExport(0, [&] { return RecordOf(selector).Count(); });
 }

@@ -6,6 +6,7 @@
 #include "core/block_pool.h"
 #include "core/containers.h"
 #include "core/errors.h"
+#include "core/live_handles.h"
 #include "streams/stream_persistent.h"
 #include "values/value_request.h"
 
@@ -15,9 +16,36 @@ void RaiseDriverError() { ThrowDatabaseError(PublicToInternalError(LastPublicErr
 
 namespace {
 
-Veltra_DriverHandle ToHandle(T_DriverHandle* handle) {
-  return reinterpret_cast<Veltra_DriverHandle>(handle);
-}
+// The handle a callback receives: a live handle for the length of the call.
+class CallbackHandle {
+ public:
+  explicit CallbackHandle(const T_DriverHandle& handle)
+      : handle_(handle), live_(&handle_, HandleKind::kDriverHandle) {}
+  CallbackHandle(const CallbackHandle&) = delete;
+  CallbackHandle& operator=(const CallbackHandle&) = delete;
+
+  T_DriverHandle& Record() { return handle_; }
+  Veltra_DriverHandle Get() { return reinterpret_cast<Veltra_DriverHandle>(&handle_); }
+
+ private:
+  T_DriverHandle handle_;
+  ScopedLiveHandle live_;
+};
+
+// The type a value callback receives: a cell that holds the atom, laid out
+// as a type handle and live as one for the length of the call.
+class CallbackType {
+ public:
+  explicit CallbackType(T_NameAtom* atom) : atom_(atom), live_(&atom_, HandleKind::kType) {}
+  CallbackType(const CallbackType&) = delete;
+  CallbackType& operator=(const CallbackType&) = delete;
+
+  Veltra_Type Get() { return reinterpret_cast<Veltra_Type>(&atom_); }
+
+ private:
+  T_NameAtom* atom_;
+  ScopedLiveHandle live_;
+};
 
 // The two fields a value callback receives. For the scalar forms the
 // payload is the number itself, smaller than the record: only its own bytes
@@ -50,9 +78,9 @@ T_DriverBinding::T_DriverBinding(T_Driver* driver, T_Node* node, void* object)
 }
 
 void T_DriverBinding::Construct(const T_DriverBinding* source) {
-  T_DriverHandle handle = Handle();
-  T_DriverHandle source_handle = source ? source->Handle() : T_DriverHandle{};
-  if (driver_->make_(ToHandle(&handle), source ? ToHandle(&source_handle) : nullptr)) return;
+  CallbackHandle handle(Handle());
+  CallbackHandle source_handle(source ? source->Handle() : T_DriverHandle{});
+  if (driver_->make_(handle.Get(), source ? source_handle.Get() : nullptr)) return;
   Detach();
   RaiseDriverError();
 }
@@ -65,9 +93,9 @@ void T_DriverBinding::Detach() {
 
 void T_DriverBinding::LetGo() {
   if (!driver_) return;
-  T_DriverHandle handle = Handle();
+  CallbackHandle handle(Handle());
   // The answer of the destroy callback is not looked at.
-  driver_->destroy_(ToHandle(&handle));
+  driver_->destroy_(handle.Get());
   Detach();
 }
 
@@ -75,11 +103,10 @@ void T_DriverBinding::Read(T_ValueRequest& request) {
   if (!driver_) ThrowDatabaseError(kErrNotSupported);
   switch (request.Op()) {
     case OpValue: {
-      T_NameAtom* type = request.header->type.Get();
+      CallbackType type(request.header->type.Get());
       T_DataBuffer fields = PayloadFields(request);
-      T_DriverHandle handle = Handle();
-      if (!driver_->read_(ToHandle(&handle), reinterpret_cast<Veltra_Type>(&type), fields.data,
-                          fields.size)) {
+      CallbackHandle handle(Handle());
+      if (!driver_->read_(handle.Get(), type.Get(), fields.data, fields.size)) {
         RaiseDriverError();
       }
       return;
@@ -94,11 +121,10 @@ void T_DriverBinding::Read(T_ValueRequest& request) {
 
 void T_DriverBinding::Write(T_ValueRequest& request) {
   if (!driver_ || request.Op() != OpValue) ThrowDatabaseError(kErrNotSupported);
-  T_NameAtom* type = request.header->type.Get();
+  CallbackType type(request.header->type.Get());
   T_DataBuffer fields = PayloadFields(request);
-  T_DriverHandle handle = Handle();
-  if (!driver_->write_(ToHandle(&handle), reinterpret_cast<Veltra_Type>(&type), fields.data,
-                       fields.size)) {
+  CallbackHandle handle(Handle());
+  if (!driver_->write_(handle.Get(), type.Get(), fields.data, fields.size)) {
     RaiseDriverError();
   }
 }
@@ -106,16 +132,16 @@ void T_DriverBinding::Write(T_ValueRequest& request) {
 void T_DriverBinding::Save(T_POStream& stream) {
   // A node whose driver is gone has no bytes of its own left to write.
   if (!driver_) return;
-  T_DriverHandle handle = Handle();
-  handle.output = &stream;
-  if (!driver_->save_(ToHandle(&handle))) RaiseDriverError();
+  CallbackHandle handle(Handle());
+  handle.Record().output = &stream;
+  if (!driver_->save_(handle.Get())) RaiseDriverError();
 }
 
 void T_DriverBinding::Load(T_PIStream& stream) {
   if (!driver_) ThrowDatabaseError(kErrNotSupported);
-  T_DriverHandle handle = Handle();
-  handle.input = &stream;
-  if (!driver_->load_(ToHandle(&handle))) RaiseDriverError();
+  CallbackHandle handle(Handle());
+  handle.Record().input = &stream;
+  if (!driver_->load_(handle.Get())) RaiseDriverError();
 }
 
 // ---------------------------------------------------------------------------

@@ -6,13 +6,17 @@
 #include "core/handles.h"
 #include "core/iterator.h"
 #include "core/root.h"
+#include "core/selector.h"
 #include "drivers/driver.h"
 #include "streams/stream_persistent.h"
 
 namespace database {
 namespace {
 
+// A driver handle lives only while the library calls one of the driver's
+// callbacks with it; any other is refused (code 1).
 T_DriverHandle* FromHandle(Veltra_DriverHandle handle) {
+  if (handle != nullptr) CheckLiveHandle(handle, HandleKind::kDriverHandle);
   return reinterpret_cast<T_DriverHandle*>(handle);
 }
 
@@ -23,7 +27,7 @@ Veltra_Driver RegisterDriver(Veltra_Type type, const char* name, int user_size, 
   return RaisingExport<Veltra_Driver>(nullptr, [&]() -> Veltra_Driver {
     if (!Root()) ThrowDatabaseError(kErrGeneral);
     // A type handle is one cell holding its atom.
-    const char* text = type ? (*reinterpret_cast<T_NameAtom**>(type))->Text() : name;
+    const char* text = type ? RecordOf(type).atom->Text() : name;
     if (!text || !make || !destroy || !write || !read || !load || !save) {
       ThrowDatabaseError(kErrGeneral);
     }
@@ -74,7 +78,11 @@ int Veltra_Free_d(Veltra_Driver driver) {
   });
 }
 
-void* Veltra_GetObject_h(Veltra_DriverHandle handle) { return FromHandle(handle)->object; }
+void* Veltra_GetObject_h(Veltra_DriverHandle handle) {
+  // Sets no last error: a handle that is no live one has no object.
+  if (!IsLiveHandle(handle, HandleKind::kDriverHandle)) return nullptr;
+  return reinterpret_cast<T_DriverHandle*>(handle)->object;
+}
 
 Veltra_Iterator Veltra_AllocIterator_h(Veltra_DriverHandle handle) {
   return RaisingExport<Veltra_Iterator>(nullptr, [&] {

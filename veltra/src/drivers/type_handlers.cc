@@ -8,6 +8,7 @@
 #include "base/mempool.h"
 #include "core/errors.h"
 #include "core/export_boundary.h"
+#include "core/live_handles.h"
 #include "core/node.h"
 #include "core/root.h"
 #include "core/type_registry.h"
@@ -35,6 +36,7 @@ void T_UnknownTypeHandler::operator delete(void* block) { PoolFreeMem(DefaultPoo
 bool T_UnknownTypeHandler::Ask(T_NameAtom& type) {
   T_NameAtom* cell = &type;
   T_TypeQuery query{this, &cell};
+  ScopedLiveHandle live(&query, HandleKind::kTypeQuery);
   return callback_(reinterpret_cast<Veltra_TypeQuery>(&query)) != 0;
 }
 
@@ -94,6 +96,7 @@ Veltra_TypeHandler Veltra_AllocUnknownTypeHandler_a2(Veltra_TypeHandlerCallback 
       HeapFree(GetProcessHeap(), 0, cell);
       throw;
     }
+    AddLiveHandle(cell, HandleKind::kTypeHandler);
     return reinterpret_cast<Veltra_TypeHandler>(cell);
   });
 }
@@ -102,6 +105,8 @@ void Veltra_Free_r(Veltra_TypeHandler handle) {
   ClearingExport(0, [handle] {
     auto* cell = reinterpret_cast<T_TypeHandlerCell*>(handle);
     if (!cell) return 0;
+    CheckLiveHandle(cell, HandleKind::kTypeHandler);
+    RemoveLiveHandle(cell);
     // After the library's cleanup the cell is already empty.
     if (cell->handler && Root()) Types().RemoveHandler(cell->handler);
     HeapFree(GetProcessHeap(), 0, cell);
@@ -110,6 +115,8 @@ void Veltra_Free_r(Veltra_TypeHandler handle) {
 }
 
 void* Veltra_TypeHandlerArg(Veltra_TypeQuery query) {
+  // A query lives only while its handler is asked; any other has no argument.
+  if (!IsLiveHandle(query, HandleKind::kTypeQuery)) return nullptr;
   return reinterpret_cast<T_TypeQuery*>(query)->handler->Argument();
 }
 
@@ -117,6 +124,8 @@ int Veltra_TypeHandler_UnknownName_asi(Veltra_TypeQuery query, char* buffer, int
   return RaisingExport<int>(
       0,
       [&] {
+        CheckLiveHandle(query, HandleKind::kTypeQuery);
+        RequireMemory(buffer, size);
         const T_NameAtom& type = **reinterpret_cast<T_TypeQuery*>(query)->type;
         size_t length = type.Length();
         if (size < 0 || size_t(size) < length + 1) ThrowDatabaseError(kErrBufferTooSmall);

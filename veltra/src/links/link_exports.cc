@@ -19,8 +19,14 @@ T_Address AddressOf(Veltra_Iterator iterator, Veltra_Path path, const char* text
   return T_Address{FromHandle(iterator), FromHandle(path), text};
 }
 
-T_BaseNode* FromHandle(Veltra_Base base) { return reinterpret_cast<T_BaseNode*>(base); }
-Veltra_Base ToHandle(T_BaseNode* base) { return reinterpret_cast<Veltra_Base>(base); }
+T_BaseNode* FromHandle(Veltra_Base base) {
+  if (base != nullptr) CheckLiveHandle(base, HandleKind::kBase);
+  return reinterpret_cast<T_BaseNode*>(base);
+}
+Veltra_Base HandOutBase(T_BaseNode* base) {
+  AddLiveHandle(base, HandleKind::kBase);
+  return reinterpret_cast<Veltra_Base>(base);
+}
 
 // The place a relative link path counts from: the container that will hold
 // the link, as the position that designates it as a child wherever it has a
@@ -166,12 +172,14 @@ int Veltra_Swap_tpstps(Veltra_Iterator iterator, Veltra_Path path, const char* t
 }
 
 Veltra_Base Veltra_AllocBase() {
-  return RaisingExport<Veltra_Base>(nullptr, [&] { return ToHandle(NewBase()); });
+  return RaisingExport<Veltra_Base>(nullptr, [&] { return HandOutBase(NewBase()); });
 }
 
 void Veltra_Free_b(Veltra_Base base) {
   ClearingExport(0, [&] {
-    FreeBase(FromHandle(base));
+    T_BaseNode* record = FromHandle(base);
+    RemoveLiveHandle(record);
+    FreeBase(record);
     return 0;
   });
 }

@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "core/path_walker.h"
+#include "core/resolution_budget.h"
 #include "core/type_registry.h"
 #include "values/value_request.h"
 
@@ -17,32 +18,6 @@ class LinkFactory : public T_TypeFactory {
   NodeHolder Create() override { return NodeHolder(new T_LinkNode()); }
 };
 
-// Link resolutions run inside one another: a link's path may pass through
-// further links, and a chain of links is followed from inside the first. A
-// cycle (a link with an empty path leads to itself) would never end, so the
-// nesting and the number of links opened for one outermost link are bounded.
-constexpr int kMaxLinkNesting = 40;
-constexpr int kMaxLinksPerResolution = 4096;
-int g_link_nesting = 0;
-int g_links_opened = 0;
-
-class LinkHop {
- public:
-  LinkHop() {
-    if (g_link_nesting == 0) g_links_opened = 0;
-    allowed_ = g_link_nesting < kMaxLinkNesting && ++g_links_opened <= kMaxLinksPerResolution;
-    ++g_link_nesting;
-  }
-  ~LinkHop() { --g_link_nesting; }
-  LinkHop(const LinkHop&) = delete;
-  LinkHop& operator=(const LinkHop&) = delete;
-
-  bool Allowed() const { return allowed_; }
-
- private:
-  bool allowed_;
-};
-
 }  // namespace
 
 NodeHolder T_LinkNode::Clone() { return NodeHolder(new T_LinkNode(path_)); }
@@ -51,7 +26,7 @@ T_NameAtom* T_LinkNode::TypeAtom() const { return BuiltinTypeAtom(BuiltinKind::k
 
 PositionHolder T_LinkNode::OpenPosition(T_Position* at) {
   if (at == nullptr) return nullptr;
-  LinkHop hop;
+  LinkHop hop(path_.Count());
   if (!hop.Allowed()) return nullptr;
   try {
     // The first step leaves the link for its container, so a relative path

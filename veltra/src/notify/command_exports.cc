@@ -267,7 +267,7 @@ int Veltra_BeginDefResult_n(Veltra_Notify notify) {
 int Veltra_EnableCmd_nii(Veltra_Notify notify, int command, int flag) {
   return ClearThenRaisingExport(0, [&] {
     if (notify == nullptr || command < 0) return 0;
-    FromHandle(notify)->enabled_commands.Set(command, flag != 0 ? 1 : 0);
+    RecordOf(notify).enabled_commands.Set(command, flag != 0 ? 1 : 0);
     return 1;
   });
 }

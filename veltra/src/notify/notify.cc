@@ -5,6 +5,7 @@
 #include "base/check.h"
 #include "core/block_pool.h"
 #include "core/errors.h"
+#include "core/live_handles.h"
 #include "core/node.h"
 #include "core/tree_events.h"
 #include "notify/notify_memory.h"
@@ -99,6 +100,7 @@ T_Notify* NewNotify(NotifyCallback callback, void* argument) {
   T_Notify* notify = new (block) T_CallerNotify();
   notify->callback = callback;
   notify->argument = argument;
+  AddLiveHandle(notify, HandleKind::kNotify);
   return notify;
 }
 
@@ -109,6 +111,7 @@ void T_Notify::ReleaseParts() {
 }
 
 void T_Notify::Destroy() {
+  RemoveLiveHandle(this);
   ReleaseParts();
   this->T_Notify::~T_Notify();
   FreeNotifyBlock(this);

@@ -10,8 +10,15 @@
 namespace database {
 namespace {
 
+// The exports without a last error of their own answer "none" for a handle
+// that is no live notification.
+T_Notify* LiveNotify(Veltra_Notify handle) {
+  return IsLiveHandle(handle, HandleKind::kNotify) ? reinterpret_cast<T_Notify*>(handle) : nullptr;
+}
+
 const T_NotifyEvent* CurrentEvent(Veltra_Notify handle) {
-  return handle != nullptr ? FromHandle(handle)->current : nullptr;
+  T_Notify* notify = LiveNotify(handle);
+  return notify != nullptr ? notify->current : nullptr;
 }
 
 }  // namespace
@@ -49,25 +56,26 @@ int Veltra_Disconnect_n(Veltra_Notify notify) {
 
 Veltra_NotifyPool Veltra_GetConnect_n(Veltra_Notify notify) {
   return ClearingExport<Veltra_NotifyPool>(nullptr, [&] {
-    return notify != nullptr ? ToHandle(FromHandle(notify)->pool) : nullptr;
+    return notify != nullptr ? ToHandle(RecordOf(notify).pool) : nullptr;
   });
 }
 
 Veltra_NotifyPool Veltra_NotifyConnect_n(Veltra_Notify notify) {
-  return notify != nullptr ? ToHandle(FromHandle(notify)->pool) : nullptr;
+  T_Notify* live = LiveNotify(notify);
+  return live != nullptr ? ToHandle(live->pool) : nullptr;
 }
 
 int Veltra_IsQueue_n(Veltra_Notify notify) {
   return ClearingExport(0, [&] {
-    if (notify == nullptr || FromHandle(notify)->pool == nullptr) return 0;
-    return QueueHoldsNotify(FromHandle(notify)->pool, FromHandle(notify)) ? 1 : 0;
+    if (notify == nullptr || RecordOf(notify).pool == nullptr) return 0;
+    return QueueHoldsNotify(RecordOf(notify).pool, FromHandle(notify)) ? 1 : 0;
   });
 }
 
 int Veltra_CleanQueue_n(Veltra_Notify notify) {
   return ClearThenRaisingExport(0, [&] {
-    if (notify != nullptr && FromHandle(notify)->pool != nullptr) {
-      RemoveNotifyEntries(FromHandle(notify)->pool, FromHandle(notify));
+    if (notify != nullptr && RecordOf(notify).pool != nullptr) {
+      RemoveNotifyEntries(RecordOf(notify).pool, FromHandle(notify));
     }
     return 1;
   });
@@ -82,28 +90,28 @@ int Veltra_Touch_n(Veltra_Notify notify) {
 
 void Veltra_Enable_n(Veltra_Notify notify) {
   ClearingExport(0, [&] {
-    if (notify != nullptr) ++FromHandle(notify)->enable;
+    if (notify != nullptr) ++RecordOf(notify).enable;
     return 0;
   });
 }
 
 void Veltra_Disable_n(Veltra_Notify notify) {
   ClearingExport(0, [&] {
-    if (notify != nullptr) --FromHandle(notify)->enable;
+    if (notify != nullptr) --RecordOf(notify).enable;
     return 0;
   });
 }
 
 int Veltra_SetPriority_ni(Veltra_Notify notify, int priority) {
   return ClearingExport(0, [&] {
-    if (notify != nullptr) FromHandle(notify)->priority = static_cast<int8_t>(priority & 0xFF);
+    if (notify != nullptr) RecordOf(notify).priority = static_cast<int8_t>(priority & 0xFF);
     return 1;
   });
 }
 
 int Veltra_SetQueueType_ni(Veltra_Notify notify, int type) {
   return ClearingExport(0, [&] {
-    if (notify != nullptr) FromHandle(notify)->queue_type = static_cast<uint8_t>(type & 0xFF);
+    if (notify != nullptr) RecordOf(notify).queue_type = static_cast<uint8_t>(type & 0xFF);
     return 1;
   });
 }
@@ -112,7 +120,7 @@ int Veltra_SetDelay_nf(Veltra_Notify notify, double seconds) {
   return ClearingExport(0, [&] {
     // The small bias keeps an event queued with delay 0 due at the reading
     // that queued it.
-    if (notify != nullptr) FromHandle(notify)->delay = static_cast<float>(seconds - 1e-6);
+    if (notify != nullptr) RecordOf(notify).delay = static_cast<float>(seconds - 1e-6);
     return 1;
   });
 }
@@ -131,13 +139,14 @@ int Veltra_SetOrder_ni(Veltra_Notify notify, int order) {
 
 int Veltra_Monocast_ni(Veltra_Notify notify, int flag) {
   return ClearingExport(0, [&] {
-    if (notify != nullptr) FromHandle(notify)->multicast = flag == 0 ? 1 : 0;
+    if (notify != nullptr) RecordOf(notify).multicast = flag == 0 ? 1 : 0;
     return 1;
   });
 }
 
 void* Veltra_NotifyArg(Veltra_Notify notify) {
-  return notify != nullptr ? FromHandle(notify)->argument : nullptr;
+  T_Notify* live = LiveNotify(notify);
+  return live != nullptr ? live->argument : nullptr;
 }
 
 int Veltra_IsSetNotify(Veltra_Notify notify) {

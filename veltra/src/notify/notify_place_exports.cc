@@ -17,8 +17,7 @@ namespace database {
 namespace {
 
 T_Address AddressOf(Veltra_Iterator iterator, Veltra_Path path, const char* text) {
-  return T_Address{reinterpret_cast<T_IteratorHandle*>(iterator), reinterpret_cast<T_Path*>(path),
-                   text};
+  return T_Address{FromHandle(iterator), FromHandle(path), text};
 }
 
 // A new notification attached by `attach` to a list found from the resolved
@@ -65,7 +64,7 @@ Veltra_Notify Veltra_AllocDirNotify_tps(Veltra_Iterator iterator, Veltra_Path pa
 
 Veltra_Iterator Veltra_AllocNotifyIterator(Veltra_Notify notify) {
   return RaisingExport<Veltra_Iterator>(nullptr, [&]() -> Veltra_Iterator {
-    const T_NotifyEvent* event = notify != nullptr ? FromHandle(notify)->current : nullptr;
+    const T_NotifyEvent* event = notify != nullptr ? RecordOf(notify).current : nullptr;
     if (event == nullptr) return nullptr;
     PositionHolder position;
     if (event->container != nullptr) {

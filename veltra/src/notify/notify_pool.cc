@@ -5,6 +5,7 @@
 
 #include "base/timeutil.h"
 #include "core/errors.h"
+#include "core/live_handles.h"
 #include "notify/notify_memory.h"
 
 namespace database {
@@ -102,6 +103,7 @@ T_NotifyPool* NewNotifyPool() {
   pool->queue_minus_one.Init();
   pool->connected.Init();
   pool->commands.entries.Init();
+  AddLiveHandle(pool, HandleKind::kNotifyPool);
   return pool;
 }
 
@@ -117,6 +119,7 @@ void ReleasePoolHold(T_NotifyPool* pool) {
 
 void DestroyNotifyPool(T_NotifyPool* pool) {
   if (pool == nullptr || !pool->alive) return;
+  RemoveLiveHandle(pool);
   if (pool == g_global_pool) g_global_pool = nullptr;
   pool->alive = 0;
   while (T_ListNode* link = pool->connected.RemHead()) {

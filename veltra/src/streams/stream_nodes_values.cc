@@ -68,7 +68,7 @@ void T_StringNode::Load(T_PIStream& stream) {
   // long text loads back whole.
   std::string text;
   stream.ReadLongText(text);
-  SetText(text.c_str());
+  SetText(text.c_str(), text.size());
 }
 
 void T_TypeNode::Save(T_POStream& stream) {

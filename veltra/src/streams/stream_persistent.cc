@@ -131,8 +131,11 @@ bool T_PIStream::ReadRecord() {
   if (end > limit || record_ends_.size() >= kMaxRecordDepth) Fail();
   record_ends_.push_back(int32_t(end));
   if (names_ && !ReadText(name_text_)) ThrowDatabaseError(kErrBadStream);
-  // Records of one type usually follow each other: the atom is kept. A type
-  // name the registry knows is bound at once, as finding its factory would.
+  // Records of one type usually follow each other: the atom is kept, and a
+  // kept bound atom of the same text is the registry's answer already. A
+  // type name the registry knows is bound at once, as finding its factory
+  // would.
+  if (type_ && type_->IsBound() && type_text_ == type_->Text()) return CanMakeType(types_, *type_);
   T_NameRegistryEntry* known =
       ExpressionFlags(type_text_.c_str()) == 0 ? root_.Names().Find(type_text_.c_str()) : nullptr;
   if (!type_ || (known != nullptr ? !type_->IsBound() || type_->entry != known : type_text_ != type_->Text())) {

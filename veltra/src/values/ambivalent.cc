@@ -207,6 +207,13 @@ T_NotifyConnection* T_AmbivalentPosition::ConnectChildWatcher(T_Notify* notify) 
 
 T_Node* T_AmbivalentPosition::ExchangeNode(T_Node*) { return nullptr; }
 
+bool T_AmbivalentPosition::IsDead() const {
+  for (const Member* m = first_; m != nullptr; m = m->next) {
+    if (m->position->IsDead()) return true;
+  }
+  return false;
+}
+
 bool T_AmbivalentPosition::Touch() { return current_ != nullptr && current_->position->Touch(); }
 
 T_Node* T_AmbivalentPosition::CurrentNode() const {

@@ -60,6 +60,8 @@ class T_AmbivalentPosition : public T_Position {
   T_Node* ExchangeNode(T_Node* node) override;
   bool Touch() override;
   T_Node* CurrentNode() const override;
+  // Dead as soon as one member is: every operation may reach any member.
+  bool IsDead() const override;
 
   int32_t MemberCount() const;
 

@@ -212,9 +212,19 @@ T_StringNode::T_StringNode(const char* text) {
 
 NodeHolder T_StringNode::Clone() { return NodeHolder(new T_StringNode(Text())); }
 
-void T_StringNode::SetText(const char* text) {
+void T_StringNode::SetText(const char* text, size_t length) {
+  if (length <= kInlineText) {
+    std::memcpy(inline_, text, length);
+    inline_[length] = 0;
+    inline_used_ = true;
+    text_.Set(nullptr);
+    return;
+  }
   if (text_.Set(text) == nullptr) throw std::bad_alloc();
+  inline_used_ = false;
 }
+
+void T_StringNode::SetText(const char* text) { SetText(text, std::strlen(text)); }
 
 void T_StringNode::ReadRequest(T_ValueRequest& request) {
   const char* text = Text() ? Text() : "";

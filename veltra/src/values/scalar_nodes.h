@@ -52,12 +52,19 @@ class T_StringNode : public T_Node {
   void Load(T_PIStream& stream) override;
 
   // Null when the node has no text.
-  const char* Text() const { return string_text(text_); }
+  const char* Text() const { return inline_used_ ? inline_ : string_text(text_); }
 
  private:
+  // Texts this short live in the node itself: most values are short, and a
+  // load makes one node per value.
+  static constexpr size_t kInlineText = 23;
+
+  void SetText(const char* text, size_t length);
   void SetText(const char* text);
 
   T_String text_;
+  bool inline_used_ = false;
+  char inline_[kInlineText + 1];
 };
 
 class T_TypeNode : public T_Node {

@@ -348,6 +348,26 @@ TEST_F(ValueTest, ClonesCopyTheValue) {
   }
 }
 
+// Short texts are kept in the node and long ones apart: each length around
+// the border reads back whole after writes that cross it either way, its own
+// text written onto itself included.
+TEST_F(ValueTest, TextsOfEveryLengthAroundTheInlineBorderReadBack) {
+  PositionHolder at = Place(NewStringNode("start"));
+  for (size_t length : {0u, 1u, 22u, 23u, 24u, 25u, 200u, 23u, 0u, 24u}) {
+    const std::string text(length, char('a' + length % 26));
+    WriteTextValue(*at, text.c_str(), -1);
+    char read[256] = "x";
+    ReadTextValue(*at, read, sizeof read);
+    EXPECT_EQ(text, read) << length;
+    // The node's own text as the text written.
+    const char* own = static_cast<T_StringNode*>(at->CurrentNode())->Text();
+    WriteTextValue(*at, own != nullptr ? own : "", -1);
+    ReadTextValue(*at, read, sizeof read);
+    EXPECT_EQ(text, read) << length;
+    EXPECT_EQ(int32_t(length), ReadValueSize(*at)) << length;
+  }
+}
+
 TEST_F(ValueTest, FactoriesMakeDefaultValues) {
   const struct {
     const char* type;

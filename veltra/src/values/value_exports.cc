@@ -10,6 +10,9 @@
 #include "core/errors.h"
 #include "core/export_boundary.h"
 #include "core/handles.h"
+#include "core/iterator.h"
+#include "core/path_walker.h"
+#include "core/root.h"
 #include "core/selector.h"
 #include "core/tree_ops.h"
 #include "values/ambivalent.h"
@@ -28,7 +31,7 @@ T_Address AddressOf(Veltra_Iterator iterator, Veltra_Path path, const char* text
 // The type of a by-type request: the handle's, else the one named by the
 // text (a free atom, which compares by its text).
 AtomRef RequestTypeAtom(Veltra_Type type, const char* type_name) {
-  if (type != nullptr) return AtomRef(FromHandle(type)->atom);
+  if (type != nullptr) return AtomRef(RecordOf(type).atom);
   return AtomRef(NewFreeAtom(type_name != nullptr ? type_name : ""));
 }
 
@@ -110,10 +113,10 @@ void Store(T* out, T value) {
 
 template <class T, class Read>
 int ReadNumber(Veltra_Iterator iterator, Veltra_Path path, const char* text, T* out, Read read) {
-  const T_Address address = AddressOf(iterator, path, text);
   return StatusExport(
       0,
       [&](int32_t& status) {
+        const T_Address address = AddressOf(iterator, path, text);
         T value = 0;
         const bool done = ValueRead(address, status, [&](T_Position& at) { value = read(at); });
         Store(out, value);
@@ -124,22 +127,68 @@ int ReadNumber(Veltra_Iterator iterator, Veltra_Path path, const char* text, T* 
 
 template <class Write>
 int WriteValue(Veltra_Iterator iterator, Veltra_Path path, const char* text, Write write) {
-  const T_Address address = AddressOf(iterator, path, text);
-  return StatusExport(0,
-                      [&](int32_t& status) { return ValueWrite(address, status, write) ? 1 : 0; });
+  return StatusExport(0, [&](int32_t& status) {
+    const T_Address address = AddressOf(iterator, path, text);
+    return ValueWrite(address, status, write) ? 1 : 0;
+  });
 }
 
 template <class MakeNode>
 int MakeValue(Veltra_Iterator iterator, Veltra_Path path, const char* text, MakeNode make) {
-  const T_Address address = AddressOf(iterator, path, text);
-  return StatusExport(0, [&](int32_t& status) { return MakeWithStatus(address, make(), status); });
+  return StatusExport(0, [&](int32_t& status) {
+    return MakeWithStatus(AddressOf(iterator, path, text), make(), status);
+  });
+}
+
+// A part that the last step of a walk would look up among the children by
+// name (not the root, not "..", no expression).
+bool IsPlainChildName(const T_NameAtom& part) {
+  const char* text = part.Text();
+  if (text[0] == '/' || ExpressionFlags(text) != 0) return false;
+  return !(part.Length() == 2 && text[0] == '.' && text[1] == '.');
+}
+
+// A set by a path text from the root, as a project writes its values, in one
+// resolution: the parent is resolved once, the last part looked up in it,
+// and the value written there or a new node inserted, as the write and then
+// the make would do. False when the address has another form or a step
+// fails without a change; the caller then takes the general way, which gives
+// every failure its code.
+template <class Write, class MakeNode>
+bool SetThroughParent(const T_Address& address, Write& write, MakeNode& make) {
+  if (address.iterator != nullptr || address.path != nullptr || address.text == nullptr) return false;
+  T_Path parts;
+  if (!parts.Parse(address.text, &Names()) || parts.IsEmpty()) return false;
+  T_NameAtom& name = parts.LastPart();
+  if (!IsPlainChildName(name)) return false;
+  int32_t error = 0;
+  PositionHolder parent = Resolve(&error, nullptr, &parts, nullptr, true);
+  if (!parent) return false;
+  FollowLinks(parent);
+  if (!parent) return false;
+  if (parent->AtChild()) {
+    PositionHolder inside = parent->Enter();
+    if (!inside) return false;
+    parent = std::move(inside);
+  }
+  PositionHolder child = parent->Clone();
+  if (child->Find(name)) {
+    try {
+      write(*child);
+    } catch (const error_type&) {
+      return false;
+    }
+    return true;
+  }
+  return parent->Insert(&name, make(), true) == kErrNone;
 }
 
 template <class Write, class MakeNode>
 int SetValue(Veltra_Iterator iterator, Veltra_Path path, const char* text, Write write,
              MakeNode make) {
-  const T_Address address = AddressOf(iterator, path, text);
   return StatusExport(0, [&](int32_t& status) {
+    const T_Address address = AddressOf(iterator, path, text);
+    if (SetThroughParent(address, write, make)) return 1;
     return WriteOrMake(address, status, write,
                        [&](int32_t& make_status) { MakeWithStatus(address, make(), make_status); });
   });
@@ -178,9 +227,9 @@ int Veltra_MakeString_tpss(Veltra_Iterator iterator, Veltra_Path path, const cha
 
 int Veltra_MakeTypeString_tpsys(Veltra_Iterator iterator, Veltra_Path path, const char* text,
                                 Veltra_Type type, const char* type_name) {
-  const T_Address address = AddressOf(iterator, path, text);
   return RaisingExport(0, [&] {
-    NodeHolder node = type != nullptr ? NewTypeNodeFromAtom(FromHandle(type)->atom)
+    const T_Address address = AddressOf(iterator, path, text);
+    NodeHolder node = type != nullptr ? NewTypeNodeFromAtom(RecordOf(type).atom)
                                       : NewTypeNode(type_name ? type_name : "");
     return MakeRaising(address, std::move(node));
   });
@@ -188,14 +237,15 @@ int Veltra_MakeTypeString_tpsys(Veltra_Iterator iterator, Veltra_Path path, cons
 
 int Veltra_MakeBin_tpssi(Veltra_Iterator iterator, Veltra_Path path, const char* text,
                          const void* data, int count) {
-  const T_Address address = AddressOf(iterator, path, text);
-  return RaisingExport(0, [&] { return MakeRaising(address, NewBinNode(data, count)); });
+  return RaisingExport(0, [&] {
+    return MakeRaising(AddressOf(iterator, path, text), NewBinNode(data, count));
+  });
 }
 
 int Veltra_MakeIntVec_tpssi(Veltra_Iterator iterator, Veltra_Path path, const char* text,
                             const int* data, int count) {
-  const T_Address address = AddressOf(iterator, path, text);
   return RaisingExport(0, [&] {
+    const T_Address address = AddressOf(iterator, path, text);
     return MakeRaising(address, NewIntVecNode(reinterpret_cast<const int32_t*>(data), count));
   });
 }
@@ -229,13 +279,13 @@ int Veltra_ReadFloat_tpsf(Veltra_Iterator iterator, Veltra_Path path, const char
 
 int Veltra_ReadString_tpssi(Veltra_Iterator iterator, Veltra_Path path, const char* text,
                             char* buffer, int size) {
-  const T_Address address = AddressOf(iterator, path, text);
   auto empty = [&] {
     if (buffer != nullptr && size > 0) buffer[0] = '\0';
   };
   return StatusExport(
       0,
       [&](int32_t& status) {
+        const T_Address address = AddressOf(iterator, path, text);
         AddressedPosition at = ResolveAddress(address, &status);
         if (!at) {
           empty();
@@ -254,8 +304,8 @@ int Veltra_ReadString_tpssi(Veltra_Iterator iterator, Veltra_Path path, const ch
 
 int Veltra_ReadBin_tpssi(Veltra_Iterator iterator, Veltra_Path path, const char* text, void* buffer,
                          int size) {
-  const T_Address address = AddressOf(iterator, path, text);
   return StatusExport(0, [&](int32_t& status) {
+    const T_Address address = AddressOf(iterator, path, text);
     return ValueRead(address, status, [&](T_Position& at) { ReadBinValue(at, buffer, size); }) ? 1
                                                                                                : 0;
   });
@@ -263,8 +313,8 @@ int Veltra_ReadBin_tpssi(Veltra_Iterator iterator, Veltra_Path path, const char*
 
 int Veltra_Read_tpsyssi(Veltra_Iterator iterator, Veltra_Path path, const char* text,
                         Veltra_Type type, const char* type_name, void* buffer, int size) {
-  const T_Address address = AddressOf(iterator, path, text);
   return RaisingExport(0, [&] {
+    const T_Address address = AddressOf(iterator, path, text);
     AtomRef atom = RequestTypeAtom(type, type_name);
     return RaisingRead(address,
                        [&](T_Position& at) { ReadTypedValue(at, atom.Get(), buffer, size); });
@@ -302,8 +352,8 @@ int Veltra_WriteBin_tpssi(Veltra_Iterator iterator, Veltra_Path path, const char
 
 int Veltra_Write_tpsyssi(Veltra_Iterator iterator, Veltra_Path path, const char* text,
                          Veltra_Type type, const char* type_name, const void* data, int size) {
-  const T_Address address = AddressOf(iterator, path, text);
   return RaisingExport(0, [&] {
+    const T_Address address = AddressOf(iterator, path, text);
     AtomRef atom = RequestTypeAtom(type, type_name);
     return RaisingWrite(address,
                         [&](T_Position& at) { WriteTypedValue(at, atom.Get(), data, size); });
@@ -348,8 +398,8 @@ int Veltra_SetCString_tpss(Veltra_Iterator iterator, Veltra_Path path, const cha
 
 int Veltra_SetBin_tpssi(Veltra_Iterator iterator, Veltra_Path path, const char* text,
                         const void* data, int count) {
-  const T_Address address = AddressOf(iterator, path, text);
   return StatusExport(0, [&](int32_t& status) {
+    const T_Address address = AddressOf(iterator, path, text);
     return WriteOrMake(
         address, status, [&](T_Position& at) { WriteBinValue(at, data, count); },
         [&](int32_t&) { MakeRaising(address, NewBinNode(data, count)); });
@@ -363,8 +413,8 @@ namespace {
 
 int RangeCheckout(Veltra_Iterator iterator, Veltra_Path path, const char* text, VectorType type,
                   int offset, void* buffer, int count) {
-  const T_Address address = AddressOf(iterator, path, text);
   return RaisingExport(0, [&] {
+    const T_Address address = AddressOf(iterator, path, text);
     return RaisingRead(address,
                        [&](T_Position& at) { CheckoutVector(at, type, offset, buffer, count); });
   });
@@ -372,8 +422,8 @@ int RangeCheckout(Veltra_Iterator iterator, Veltra_Path path, const char* text, 
 
 int RangeInsert(Veltra_Iterator iterator, Veltra_Path path, const char* text, VectorType type,
                 bool overwrite, int offset, const void* data, int count) {
-  const T_Address address = AddressOf(iterator, path, text);
   return RaisingExport(0, [&] {
+    const T_Address address = AddressOf(iterator, path, text);
     return RaisingWrite(address, [&](T_Position& at) {
       if (overwrite) {
         OverwriteVector(at, type, offset, data, count);
@@ -386,18 +436,18 @@ int RangeInsert(Veltra_Iterator iterator, Veltra_Path path, const char* text, Ve
 
 int RangeRemove(Veltra_Iterator iterator, Veltra_Path path, const char* text, VectorType type,
                 int offset, int count) {
-  const T_Address address = AddressOf(iterator, path, text);
   return RaisingExport(0, [&] {
+    const T_Address address = AddressOf(iterator, path, text);
     return RaisingWrite(address, [&](T_Position& at) { RemoveVector(at, type, offset, count); });
   });
 }
 
 int RangeFind(Veltra_Iterator iterator, Veltra_Path path, const char* text, VectorType type,
               int offset, int candidates, int step, const void* pattern, int length, int* found) {
-  const T_Address address = AddressOf(iterator, path, text);
   return RaisingExport(
       0,
       [&] {
+        const T_Address address = AddressOf(iterator, path, text);
         int32_t result = -1;
         RaisingRead(address, [&](T_Position& at) {
           result = FindInVector(at, type, offset, candidates, step, pattern, length);
@@ -466,9 +516,11 @@ int Veltra_FindInt_tpsiiisii(Veltra_Iterator iterator, Veltra_Path path, const c
 
 // Also exported as Veltra_ResizeInt_tpsi: the node's kind decides.
 int Veltra_ResizeBin_tpsi(Veltra_Iterator iterator, Veltra_Path path, const char* text, int size) {
-  const T_Address address = AddressOf(iterator, path, text);
   return RaisingExport(
-      0, [&] { return RaisingWrite(address, [&](T_Position& at) { ResizeValue(at, size); }); });
+      0, [&] {
+        return RaisingWrite(AddressOf(iterator, path, text),
+                            [&](T_Position& at) { ResizeValue(at, size); });
+      });
 }
 
 // ---------------------------------------------------------------------------
@@ -482,11 +534,11 @@ Veltra_Iterator Veltra_AllocAmbivalentIterator(void) {
 
 int Veltra_AddAmbivalentIterator_ttps(Veltra_Iterator ambivalent, Veltra_Iterator iterator,
                                       Veltra_Path path, const char* text) {
-  const T_Address address = AddressOf(iterator, path, text);
   return RaisingExport(0, [&] {
+    const T_Address address = AddressOf(iterator, path, text);
     if (ambivalent == nullptr) ThrowDatabaseError(kErrGeneral);
     AddressedPosition at = ResolveAddress(address, nullptr);
-    AddAmbivalentMember(*FromHandle(ambivalent)->position, at->Clone());
+    AddAmbivalentMember(*RecordOf(ambivalent).position, at->Clone());
     return 1;
   });
 }

@@ -105,6 +105,7 @@ void WriteDoubleValue(T_Position& at, double value) {
 }
 
 void ReadTextValue(T_Position& at, char* buffer, int32_t size) {
+  RequireMemory(buffer, size);
   T_TextBuffer text{buffer, size};
   Read(*RequestTarget(at), OpValue, BuiltinTypeAtom(BuiltinKind::kString), KindText, &text);
 }
@@ -115,6 +116,7 @@ void WriteTextValue(T_Position& at, const char* text, int32_t length) {
 }
 
 void ReadBinValue(T_Position& at, void* buffer, int32_t size) {
+  RequireMemory(buffer, size);
   T_DataBuffer data{buffer, size};
   Read(*RequestTarget(at), OpValue, BuiltinTypeAtom(BuiltinKind::kBin), KindByType, &data);
 }
@@ -135,6 +137,7 @@ void WriteTypedValue(T_Position& at, T_NameAtom* type, const void* data, int32_t
 }
 
 void ReadLinkText(T_Position& at, char* buffer, int32_t size) {
+  RequireMemory(buffer, size);
   T_TextBuffer text{buffer, size};
   Read(at, OpValue, BuiltinTypeAtom(BuiltinKind::kString), KindText, &text);
 }

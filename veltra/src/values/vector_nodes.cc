@@ -28,6 +28,14 @@ Range Normalise(const T_RangeArgs& args, int32_t n) {
   return range;
 }
 
+// Every way a vector gets its elements from a caller (made, written whole,
+// inserted into) stays within the size a resize may reach, rather than
+// asking the pool for gigabytes a count claims; a count of 0 or less still
+// gives an empty value.
+void CheckElementCount(int64_t count) {
+  if (count > kLargestVectorResize) ThrowDatabaseError(kErrVectorRange);
+}
+
 // A range that must lie inside the value (checkout, remove).
 bool Inside(const Range& range, int32_t n) {
   return range.count >= 0 && range.offset >= 0 && range.offset + range.count <= n;
@@ -43,6 +51,7 @@ void Checkout(const T_ValueArray<E>& array, const T_RangeArgs& args) {
   const Range range = Normalise(args, array.Count());
   if (range.count == 0) return;
   if (!Inside(range, array.Count())) ThrowDatabaseError(kErrVectorRange);
+  RequireMemory(args.data, range.count);
   std::memcpy(args.data, array.Data() + range.offset, static_cast<size_t>(range.count) * sizeof(E));
 }
 
@@ -51,6 +60,9 @@ void Insert(T_ValueArray<E>& array, const T_RangeArgs& args, bool overwrite) {
   const Range range = Normalise(args, array.Count());
   if (range.count == 0) return;
   if (!StartsInside(range, array.Count())) ThrowDatabaseError(kErrVectorRange);
+  if (!overwrite || range.offset + range.count > array.Count()) {
+    CheckElementCount(overwrite ? range.offset + range.count : array.Count() + range.count);
+  }
   const E* data = static_cast<const E*>(args.data);
   const auto offset = static_cast<int32_t>(range.offset);
   const auto count = static_cast<int32_t>(range.count);
@@ -103,6 +115,7 @@ void Find(const T_ValueArray<E>& array, T_FindArgs& args) {
       offset + step * (candidates - 1) > n) {
     ThrowDatabaseError(kErrVectorRange);
   }
+  RequireMemory(args.pattern, length);
   const E* elements = array.Data();
   const E* pattern = static_cast<const E*>(args.pattern);
   for (int64_t k = 0; k < candidates; ++k) {
@@ -171,6 +184,7 @@ void T_VectorNode<E, K>::WriteRequest(T_ValueRequest& request) {
   if (!IsBin<E>()) ThrowDatabaseError(kErrNotSupported);
   if (!request.HasType(BuiltinTypeAtom(K))) ThrowDatabaseError(kErrWriteType);
   const T_DataBuffer& buffer = request.Payload<T_DataBuffer>();
+  CheckElementCount(buffer.size);
   array_.Assign(static_cast<const E*>(buffer.data), buffer.size);
 }
 
@@ -178,10 +192,12 @@ template class T_VectorNode<uint8_t, BuiltinKind::kBin>;
 template class T_VectorNode<int32_t, BuiltinKind::kIntVec>;
 
 NodeHolder NewBinNode(const void* data, int32_t count) {
+  CheckElementCount(count);
   return NodeHolder(new T_BinNode(static_cast<const uint8_t*>(data), count));
 }
 
 NodeHolder NewIntVecNode(const int32_t* data, int32_t count) {
+  CheckElementCount(count);
   return NodeHolder(new T_IntVecNode(data, count));
 }
 

@@ -1,0 +1,45 @@
+#include "core/live_handles.h"
+
+#include <iterator>
+#include <unordered_map>
+
+#include "core/errors.h"
+
+namespace database {
+namespace {
+
+// The library is used from one thread at a time. Made on first use and
+// never destroyed, so that no handle freed during process exit finds it gone.
+std::unordered_map<const void*, HandleKind>& Table() {
+  static auto* table = new std::unordered_map<const void*, HandleKind>();
+  return *table;
+}
+
+}  // namespace
+
+void AddLiveHandle(const void* record, HandleKind kind) {
+  if (record != nullptr) Table()[record] = kind;
+}
+
+void RemoveLiveHandle(const void* record) {
+  if (record != nullptr) Table().erase(record);
+}
+
+void CheckLiveHandle(const void* record, HandleKind kind) {
+  auto found = Table().find(record);
+  if (found == Table().end()) ThrowDatabaseError(kErrGeneral);
+  if (found->second != kind) ThrowDatabaseError(kErrWrongKind);
+}
+
+bool IsLiveHandle(const void* record, HandleKind kind) {
+  auto found = Table().find(record);
+  return found != Table().end() && found->second == kind;
+}
+
+void ForgetLiveHandles() {
+  for (auto entry = Table().begin(); entry != Table().end();) {
+    entry = entry->second == HandleKind::kTypeHandler ? std::next(entry) : Table().erase(entry);
+  }
+}
+
+}  // namespace database
