@@ -58,7 +58,8 @@ RZLIBBASE_API bool CommandChecked(T_Base* base, int32_t id);
 // The command's text of `kind` into the buffer (at most size - 1 characters
 // and a 0); answers the characters written, 0 when the command has none.
 RZLIBBASE_API int32_t CommandText(T_Base* base, int32_t id, int32_t kind, char* buffer, int32_t size);
-// An image of the base (opaque to its users); null when there is none.
+// An image of the base: a native bitmap (HBITMAP) that the base keeps for
+// its life; users draw it and never free it. Null when there is none.
 struct T_Image;
 RZLIBBASE_API T_Image* CommandImage(T_Base* base, int32_t id, int32_t variant);
 // The text and image service's images: 200 unchecked, 201 checked.
