@@ -150,6 +150,15 @@ bool T_ContextMenuBuilder::AddItem() {
   const std::wstring text = Utf16Of(label_);
   const bool added = AppendMenuW(menu, MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED),
                                  static_cast<UINT_PTR>(id + 1), text.c_str()) != FALSE;
+  if (added && image_ != nullptr) {
+    // The application's images are its own bitmaps: the line shows the
+    // bitmap beside its text and the application keeps it.
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_BITMAP;
+    info.hbmpItem = reinterpret_cast<HBITMAP>(image_);
+    SetMenuItemInfoW(menu, static_cast<UINT>(id + 1), FALSE, &info);
+  }
   commands_.push_back(command_);
   command_ = nullptr;  // the list took the reference
   ClearLine();

@@ -92,7 +92,7 @@ class FakeWindowState : public IDC_CanvasWindowState {
     for (int i = 0; i < GetMenuItemCount(menu); ++i) {
       MENUITEMINFOW info{};
       info.cbSize = sizeof info;
-      info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_STRING | MIIM_ID;
+      info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_STRING | MIIM_ID | MIIM_BITMAP;
       info.dwTypeData = text;
       info.cch = 64;
       GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &info);
@@ -104,6 +104,7 @@ class FakeWindowState : public IDC_CanvasWindowState {
       WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, sizeof utf8, nullptr, nullptr);
       std::string line(utf8);
       if (info.fState & MFS_GRAYED) line += " (off)";
+      if (info.hbmpItem != nullptr) menu_images.push_back(info.hbmpItem);
       menu_lines.push_back(line + " #" + std::to_string(info.wID));
     }
     return menu_choice;
@@ -118,6 +119,7 @@ class FakeWindowState : public IDC_CanvasWindowState {
   int32_t menu_choice = 0;
   std::vector<std::string> calls;
   std::vector<std::string> menu_lines;
+  std::vector<HBITMAP> menu_images;
   std::vector<HCURSOR> cursors;
   std::vector<RECT> scrolled;
 };
@@ -511,6 +513,27 @@ TEST_F(ControllerTest, TheMenuRunsOnce) {
   // Outside a context press the window is refreshed around the menu.
   EXPECT_EQ(state_.calls, (std::vector<std::string>{"refresh", "menu", "refresh"}));
   menu.Clear();
+}
+
+// A line given an image shows the bitmap; the next line starts without one.
+TEST_F(ControllerTest, ImagesAreShownBesideTheirLines) {
+  HBITMAP bitmap = CreateBitmap(16, 16, 1, 32, nullptr);
+  ASSERT_NE(bitmap, nullptr);
+  T_ContextMenuBuilder& menu = controller_->MenuBuilder();
+  menu.SetSourceCode(kEventLeftButton);
+  menu.SetLabel("Pictured");
+  menu.SetImage(reinterpret_cast<main_ns::T_Image*>(bitmap));
+  menu.SetCommand(new RecordingCommand(&runs_, true));
+  menu.AddItem();
+  menu.SetLabel("Plain");
+  menu.SetCommand(new RecordingCommand(&runs_, true));
+  menu.AddItem();
+  state_.menu_choice = 1;
+  EXPECT_TRUE(menu.Run());
+  EXPECT_EQ(state_.menu_lines, (std::vector<std::string>{"Pictured #1", "Plain #2"}));
+  EXPECT_EQ(state_.menu_images, (std::vector<HBITMAP>{bitmap}));
+  menu.Clear();
+  DeleteObject(bitmap);
 }
 
 // --- drop handling

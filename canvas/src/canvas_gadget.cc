@@ -303,7 +303,8 @@ bool CanvasGadget::UpdateScrollBounds(bool user_scroll, int32_t acceleration, bo
   return view_ != nullptr && view_->UpdateScrollBounds(user_scroll, acceleration, grow_only);
 }
 
-// The view has no animation entry yet; the tick reaches nothing.
-void CanvasGadget::Animate(int32_t, bool) {}
+void CanvasGadget::Animate(int32_t tick, bool focus) {
+  if (view_ != nullptr) view_->Animate(tick, focus);
+}
 
 }  // namespace canvas_ns

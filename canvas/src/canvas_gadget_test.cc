@@ -269,6 +269,13 @@ TEST_F(ShellTest, ReleasingTheShellRemovesTheViewsNode) {
   Veltra_Iterator copy = static_cast<IDC_ViewNode*>(shell)->NodeIterator();
   ASSERT_NE(copy, nullptr);
   Veltra_Free_t(copy);
+  // The fourth interface hands back the companion's answer to the handle
+  // query on the node (asked with two zeros).
+  IDC_Unknown* component = static_cast<IDC_ViewHandle*>(shell)->NodeComponent();
+  ASSERT_NE(component, nullptr);
+  EXPECT_EQ(component->Release(), 0u) << "the caller's only reference";
+  const std::vector<std::string> lines = veltratandem::TraceLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "tandem.QueryNodeHandle 0 0 -> object"), lines.end());
   shell->Release();
 
   Veltra_Iterator gone = Veltra_AllocIterator_tps(nullptr, nullptr, "canvas-shell-test/view");

@@ -499,4 +499,15 @@ IDC_Unknown* T_CanvasView::ComponentWrapper() {
   return wrapper_;
 }
 
+IDC_Unknown* T_CanvasView::SettingsForApplication() {
+  if (settings_ != nullptr) settings_->AddRef();
+  return settings_;
+}
+
+void T_CanvasView::Animate(int32_t tick, bool) {
+  if (!Attached() || tick == 0) return;
+  if (content_ != nullptr) content_->RefreshChildren();
+  if (overlay_ != nullptr) overlay_->RefreshChildren();
+}
+
 }  // namespace canvas_ns

@@ -48,9 +48,7 @@ Veltra_Iterator T_CanvasViewShell::NodeIterator() {
 
 IDC_Unknown* T_CanvasViewShell::NodeComponent() {
   if (view_ == nullptr || view_->NodeIterator() == nullptr) return nullptr;
-  IDC_Unknown* component = nullptr;
-  if (Veltra_QueryNodeComponent_tiaa(view_->NodeIterator(), 0, &IDC_Unknown::kId.guid, &component) != 0) return nullptr;
-  return component;
+  return Veltra_QueryNodeHandle_tii(view_->NodeIterator(), 0, 0);
 }
 
 T_CanvasViewShell::~T_CanvasViewShell() {

@@ -55,6 +55,7 @@ class BoxChild : public kcom::TComponent<BoxChild, IDC_GroupChild> {
   void ChildUpdateActive() override { calls.push_back("active"); }
   void ChildLayout() override { calls.push_back("layout"); }
   void ChildRefreshAll() override { calls.push_back("refresh"); }
+  void ChildDraw() override { calls.push_back("draw"); }
   void ChildSetMode(const int32_t* mode) override { calls.push_back("mode " + std::to_string(*mode)); }
 
   double box[4];
@@ -527,7 +528,7 @@ TEST_F(AttachedViewTest, ScalingALayerGivesThePreviewItsScalePair) {
   EXPECT_DOUBLE_EQ(document_point.y, 1);
 }
 
-TEST_F(AttachedViewTest, FlagsAndRedrawsReachBothGroupsWhileAttached) {
+TEST_F(AttachedViewTest, FlagsRedrawsAndAnimationTicksReachBothGroupsWhileAttached) {
   Fit f(settings_node_, 300, 200);
   T_Ref<BoxChild> content = MakeChild(0, 0, 10, 10);
   T_Ref<BoxChild> overlay = MakeChild(0, 0, 10, 10);
@@ -538,10 +539,17 @@ TEST_F(AttachedViewTest, FlagsAndRedrawsReachBothGroupsWhileAttached) {
   f.view.RequestRedraw(4);
   for (BoxChild* child : {content.Get(), overlay.Get()})
     EXPECT_EQ(child->calls, (std::vector<std::string>{"active", "active", "mode 4", "active"}));
+  // Animation ticks refresh every element, but not while animations rest.
+  content->calls.clear();
+  overlay->calls.clear();
+  f.view.Animate(0, true);
+  f.view.Animate(7, false);
+  for (BoxChild* child : {content.Get(), overlay.Get()}) EXPECT_EQ(child->calls, (std::vector<std::string>{"refresh"}));
   f.view.DetachDocument();
   content->calls.clear();
   f.view.SetViewFlag(12);
   f.view.RequestRedraw(5);
+  f.view.Animate(8, true);
   EXPECT_TRUE(content->calls.empty()) << "a detached view notifies nobody";
 }
 

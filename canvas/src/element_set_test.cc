@@ -228,6 +228,7 @@ class T_FakeChild : public kcom::TComponent<T_FakeChild, IDC_GroupChild> {
   void ChildUpdateActive() override {}
   void ChildLayout() override {}
   void ChildRefreshAll() override {}
+  void ChildDraw() override { Note("draw"); }
   void ChildSetMode(const int32_t* mode) override { Note("mode " + std::to_string(*mode)); }
 
   void Note(const std::string& what) { log->push_back(name + ": " + what); }
@@ -295,6 +296,30 @@ TEST_F(TransformGroupTest, LinksCarryTheMatrixAddressesToEveryChild) {
   Logger_ClearRecords();
   group_.RemoveChild(late);
   EXPECT_NE(LoggedRecords().find("is not in the group"), std::string::npos);
+}
+
+// Pushing the links: link B when set; link A with a refresh only when the
+// group is linked and has one; drawing goes to every child in list order.
+TEST_F(TransformGroupTest, PushingLinksAndDrawingReachEveryChild) {
+  Child("high", 2);
+  Child("low", 1);
+  log_.clear();
+  group_.PushLinks(true);
+  EXPECT_EQ(log_, (std::vector<std::string>{"high: A null", "low: A null"})) << "no links set yet";
+  T_ViewContext context{};
+  T_ElementHost host{};
+  group_.SetLinkA(&context);
+  group_.SetLinkB(&host);
+  log_.clear();
+  group_.PushLinks(true);
+  EXPECT_EQ(log_, (std::vector<std::string>{"high: B", "high: A", "high: refresh", "low: B", "low: A",
+                                            "low: refresh"}));
+  log_.clear();
+  group_.PushLinks(false);
+  EXPECT_EQ(log_, (std::vector<std::string>{"high: B", "high: A null", "low: B", "low: A null"}));
+  log_.clear();
+  group_.DrawChildren();
+  EXPECT_EQ(log_, (std::vector<std::string>{"high: draw", "low: draw"}));
 }
 
 TEST_F(TransformGroupTest, ScaleDiscardsAnEarlierTranslationAndTheInverseFollows) {

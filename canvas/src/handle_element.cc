@@ -39,7 +39,9 @@ T_SceneElement* T_HandleElement::Clone() {
 }
 
 void T_HandleElement::Evaluate() {
-  LyhEvaluated* evaluated = Lyh_Evaluate(handle_, 0, kHandleEvaluationTime);
+  // The layout as it stands at the view's playback time.
+  const double time = context_ != nullptr && context_->clock != nullptr ? context_->clock->PlaybackTime() : 0.0;
+  LyhEvaluated* evaluated = Lyh_Evaluate(handle_, 0, time);
   if (evaluated == nullptr) {
     CANVAS_LOG("\aHandleElement %p: layout %p could not be evaluated", static_cast<void*>(this),
                static_cast<void*>(handle_));

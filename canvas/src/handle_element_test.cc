@@ -39,7 +39,7 @@ class HandleElementTest : public testing::Test {
     ResetDrawingState(&state_);
     state_.transform[0] = state_.transform[5] = 2.0;
     state_.position[0] = 100, state_.position[1] = 50;
-    context_ = {&target_, nullptr, nullptr, nullptr};
+    context_ = {&target_, nullptr, nullptr, nullptr, nullptr};
   }
   void TearDown() override {
     if (handle_ != nullptr) Lyh_Release(handle_);
@@ -98,6 +98,25 @@ TEST_F(HandleElementTest, TheBoxComesFromTheEvaluatedLayoutThroughTheTransform) 
   other->GetLocalBounds(&box);
   EXPECT_EQ(std::vector<double>({box.left, box.top, box.right, box.bottom}),
             std::vector<double>({200, 82, 200, 82}));
+}
+
+// On a view the layout is evaluated at the view's playback time.
+TEST_F(HandleElementTest, TheBoxIsEvaluatedAtThePlaybackTimeOfTheView) {
+  struct Clock : IDC_PlaybackClock {
+    double PlaybackTime() override { return time; }
+    double time = 2.5;
+  } clock;
+  context_.clock = &clock;
+  T_Ref<T_HandleElement> element = Borrowing();
+  element->SetViewContext(&context_);
+  T_DRect box;
+  element->GetLocalBounds(&box);
+  clock.time = 4.0;
+  element->MoveBy({10, 0, 0});
+  const std::vector<std::string> calls = LyhRecordedCalls();
+  ASSERT_EQ(CountOf(calls, "Evaluate"), 2);
+  EXPECT_EQ(calls[0], "Evaluate " + Ptr(handle_) + " 0 2.5");
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "Evaluate " + Ptr(handle_) + " 0 4"), calls.end());
 }
 
 TEST_F(HandleElementTest, AFailedEvaluationLeavesZerosAndIsTriedAgainAtTheNextQuery) {
@@ -179,7 +198,7 @@ TEST_F(HandleInDocumentTest, TheDocumentMakesOwningAndBorrowingHandleElements) {
   LyhHandle* borrowed = Lyh_MakeHandle(10, 10, 0, 0, 0);
   const int32_t live = Lyh_LiveHandles();
   int target = 0;
-  T_ViewContext context{&target, nullptr, nullptr, nullptr};
+  T_ViewContext context{&target, nullptr, nullptr, nullptr, nullptr};
   doc_->SetViewContext(&context);
   doc_->CreateElementByKind(20, 30, kCreateBorrowedHandle, borrowed);
   doc_->CreateElementByKind(40, 30, kCreateOwnedHandle, Lyh_MakeHandle(10, 10, 0, 0, 0));

@@ -1,5 +1,7 @@
 #include "canvas/popup_menu.h"
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,6 +32,8 @@ class RecordingBuilder : public IDC_ContextMenuBuilder {
   }
   void SetLabel(const char* text) override { calls.push_back(std::string("label ") + text); }
   void SetImage(main_ns::T_Image* image) override {
+    // The base's images are bitmaps a menu line can show.
+    if (image != nullptr) EXPECT_EQ(GetObjectType(reinterpret_cast<HGDIOBJ>(image)), static_cast<DWORD>(OBJ_BITMAP));
     calls.push_back(image == main_ns::ServiceImage(RzLibBase_Base(), 201)   ? "image checked"
                     : image == main_ns::ServiceImage(RzLibBase_Base(), 200) ? "image unchecked"
                     : image == nullptr                                       ? "image none"

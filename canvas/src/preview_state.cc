@@ -105,6 +105,8 @@ class T_PreviewBinding final : public IDC_PreviewObject, public intui_msg::IDC_S
 }  // namespace
 
 T_PreviewState::T_PreviewState(main_ns::T_Base* base) : callback_{this, &RendererEventCallback}, base_(base) {
+  // Elements laid out on the view read the playback time through the link.
+  link_.clock = this;
   ResetLook();
   if (IDC_AutoSPtr<main_ns::T_SettingsSection> section = main_ns::OpenSettingsSection(base_, kPreviewSection)) {
     const int32_t kind = section->ReadInt(kKeyRendererKind, 0);
@@ -269,6 +271,13 @@ bool T_PreviewState::FetchFrame(int64_t index) {
   return current_index_ >= 0;
 }
 
+double T_PreviewState::PlaybackTime() {
+  PbkContext* context = given_context_ ? given_context_ : own_context_;
+  double time = 0.0;
+  if (context == nullptr || !Pbk_GetProperty(context, kPbkTime, &time, sizeof time)) return 0.0;
+  return time;
+}
+
 const T_ImageBuffer* T_PreviewState::CurrentFrameImage() {
   if (!show_video_ || !OpenFrameSource(2)) return nullptr;
   int64_t index = default_index_ < 0 ? 0 : default_index_;
@@ -385,10 +394,11 @@ void T_PreviewState::DrawPreview(const T_PreviewRequest& request, IDC_ImageSink*
     return;
   }
   // The content group's elements that draw through the renderer draw into
-  // this target for this one picture.
+  // this target for this one picture, over the frame.
   link_.renderer = temp_target_;
-  if (content_group_ != nullptr) content_group_->SetLinkA(&link_);
+  if (content_group_ != nullptr) content_group_->PushLinks(true);
   DrawInMode(temp_target_, 0, request, sink);
+  if (content_group_ != nullptr) content_group_->DrawChildren();
   ReleaseTarget(temp_target_);
   link_.renderer = window_target_;
 }

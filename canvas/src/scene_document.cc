@@ -264,10 +264,11 @@ void T_SceneDocument::CreateElementByKind(double x, double y, int32_t kind, cons
       Append(element.Get());
       return;
     case kCreateText:
+      // A text request counts as a change whether or not an element came of it.
+      changed_ = true;
       if (data == nullptr) return;
       if (g_makers && g_makers->text) element = ShareRef(g_makers->text(state_, data));
       if (!element) break;
-      changed_ = true;
       Append(element.Get());
       return;
     default:

@@ -198,7 +198,6 @@ TEST_F(SceneDocumentTest, BoundsAreZerosWhenEmptyOrDisabledElseTheVisibleUnion) 
 TEST_F(SceneDocumentTest, CreationByKindAndTheDrawingState) {
   doc_->SetDrawColor(1, 2, 3, 4);
   doc_->SetNextId(9);
-  doc_->CreateElementByKind(0, 0, 3, nullptr);  // text without data: nothing
   Logger_ClearRecords();
   doc_->CreateElementByKind(0, 0, 4, nullptr);
   EXPECT_NE(LoggedRecords().find("no element of kind 4"), std::string::npos) << LoggedRecords();
@@ -208,8 +207,10 @@ TEST_F(SceneDocumentTest, CreationByKindAndTheDrawingState) {
   doc_->CreateElementByKind(50, 60, 1, &data);
   EXPECT_TRUE(doc_->IsRealised());
   EXPECT_FALSE(doc_->IsChanged());  // handle kinds do not count as changes
-  doc_->CreateElementByKind(0, 0, 3, &data);
+  doc_->CreateElementByKind(0, 0, 3, nullptr);  // a text without data: no element, still a change
+  EXPECT_EQ(doc_->Count(), 1);
   EXPECT_TRUE(doc_->IsChanged());
+  doc_->CreateElementByKind(0, 0, 3, &data);
   doc_->AddLabel(1, 1, "label", 2);
   doc_->BeginFreePath();
   doc_->EndElement(0, 0, 0);

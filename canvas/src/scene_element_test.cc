@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "canvas/element_makers.h"
 #include "canvas/scene_constants.h"
 #include "canvas/scene_document.h"
+#include "canvaslayout/layout_controls.h"
 #include "canvas_test_support.h"
 
 namespace canvas_test {
@@ -37,7 +39,7 @@ TEST(SceneElementValuesTest, RectanglesThroughTransforms) {
   EXPECT_EQ(std::vector<double>({turned.left, turned.top, turned.right, turned.bottom}),
             (std::vector<double>{5, 1, 8, 3}));
   // The device mapping keeps the corners as they come.
-  T_ViewContext context{nullptr, nullptr, m, nullptr};
+  T_ViewContext context{nullptr, nullptr, m, nullptr, nullptr};
   const T_DRect mapped = MapRectToDevice(&context, {1, 2, 3, 5});
   EXPECT_EQ(std::vector<double>({mapped.left, mapped.top, mapped.right, mapped.bottom}),
             (std::vector<double>{8, 1, 5, 3}));
@@ -155,6 +157,74 @@ TEST_F(SceneElementTest, AnotherHostOrTheLastReleaseRemovesTheVisual) {
   // painted after its shape was gone.
   held.Reset();
   window_.Settle();
+}
+
+}  // namespace
+}  // namespace canvas_test
+
+namespace canvas_test {
+namespace {
+
+// The position and the width-and-depth queries of every element class, on
+// elements the document makes.
+class ElementQueriesTest : public DocumentOnWindowTest {
+ protected:
+  ElementQueriesTest() : DocumentOnWindowTest(SceneElementMakers()) {}
+};
+
+TEST_F(ElementQueriesTest, EachClassAnswersItsPositionAndTheWidthOfTheRecordInForce) {
+  const char* text = "text";
+  const void* record[2] = {&text, nullptr};
+  doc_->BeginEdgeMarker(1);
+  doc_->AddPoint(0, 0);
+  doc_->AddPoint(10, 10);
+  doc_->EndElement(0, 0, 0);
+  doc_->AddMarker(11, 12, 2, 0);
+  doc_->BeginPath(3, 0);
+  doc_->AddPoint(5, 5);
+  doc_->AddPoint(9, 9);
+  doc_->EndElement(0, 0, 0);
+  doc_->SetNextId(4);
+  doc_->AddLabel(21, 22, "label", 0);
+  doc_->SetNextId(5);
+  doc_->CreateElementByKind(31, 32, kCreateText, record);
+  doc_->SetNextId(6);
+  doc_->CreateElementByKind(41, 42, kCreateOwnedHandle, Lyh_MakeHandle(10, 10, 0, 0, 0));
+  ASSERT_EQ(doc_->Count(), 6);
+  for (int32_t id = 1; id <= 6; ++id) {
+    doc_->SetElementWidth(id, 7, 0);
+    doc_->SetElementDepth(id, 0.5f);
+    doc_->SelectElement(id, true);
+    // Only the record in force answers: record 4 (selected) gets width 9.
+    doc_->SetElementWidth(id, 9, 4);
+  }
+  const struct {
+    int32_t id;
+    T_Point3 position;
+    int32_t width;
+    float depth;
+  } cases[] = {
+      {2, {11, 12, 0}, 9, 0.5f},
+      {4, {21, 22, 0}, 9, 0.5f},
+      {5, {31, 32, 0}, 9, 0.5f},
+      {6, {0, 0, 0}, 0, 0.0f},  // a handle element keeps no records: zeros
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    T_SceneElement* element = doc_->FindElement(c.id);
+    ASSERT_NE(element, nullptr);
+    const T_Point3 p = element->GetPosition();
+    EXPECT_EQ(std::vector<double>({p.x, p.y, p.z}), std::vector<double>({c.position.x, c.position.y, c.position.z}));
+    const T_WidthAndDepth wd = element->CurrentWidthAndDepth();
+    EXPECT_EQ(wd.width, c.width);
+    EXPECT_EQ(wd.depth, c.depth);
+  }
+  // Edge marker and path answer the width in force and the depth as well.
+  for (int32_t id : {1, 3}) {
+    const T_WidthAndDepth wd = doc_->FindElement(id)->CurrentWidthAndDepth();
+    EXPECT_EQ(wd.width, 9) << id;
+    EXPECT_EQ(wd.depth, 0.5f) << id;
+  }
 }
 
 }  // namespace

@@ -108,6 +108,21 @@ void T_TransformGroup::LayoutChildren() {
 void T_TransformGroup::RefreshChildren() {
   EachChild([](IDC_GroupChild* c) { c->ChildRefreshAll(); });
 }
+void T_TransformGroup::DrawChildren() {
+  EachChild([](IDC_GroupChild* c) { c->ChildDraw(); });
+}
+
+void T_TransformGroup::PushLinks(bool linked) {
+  EachChild([this, linked](IDC_GroupChild* c) {
+    if (link_b_ != nullptr) c->ChildSetLinkB(link_b_);
+    if (linked && link_a_ != nullptr) {
+      c->ChildSetLinkA(link_a_);
+      c->ChildRefresh();
+    } else {
+      c->ChildSetLinkA(nullptr);
+    }
+  });
+}
 void T_TransformGroup::SetChildrenMode(const int32_t* mode) {
   EachChild([mode](IDC_GroupChild* c) { c->ChildSetMode(mode); });
 }

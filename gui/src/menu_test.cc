@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,82 @@ TEST_F(MenuTest, StatusTextsOfLines) {
   EXPECT_EQ(map.LookupStatus(3000, nullptr), nullptr);
   popup.root.Unbuild();
   DestroyMenu(map.builder->menu);
+}
+
+// A submenu inside a popup: its first line opens it, its other lines are
+// chosen like the popup's own.
+TEST_F(MenuTest, PopupOpensASubmenuAndCallsItsLine) {
+  MenuLog log;
+  IDC_MenuItem root;
+  root.SetCallback(log.Callback());
+  IDC_SubMenu more;
+  more.SetPopup(true);
+  IDC_NativeMenuItem first, title, inner;
+  first.SetText("First", 0);
+  first.SetCommandId(1, 0);
+  title.SetText("More", 0);
+  inner.SetText("Inner", 0);
+  inner.SetCommandId(2, 0);
+  for (IDC_NativeMenuItem* line : {&first, &title, &inner}) line->SetCallback(log.Callback());
+  more.AddChild(&title);
+  more.AddChild(&inner);
+  root.AddChild(&first);
+  root.AddChild(&more);
+  TimedSteps steps({Key(VK_DOWN), Key(VK_DOWN), Key(VK_RIGHT), Key(VK_RETURN)});
+  EXPECT_TRUE(ShowPopupMenu(&anchor_, nullptr, &root));
+  EXPECT_TRUE(steps.Done());
+  EXPECT_EQ(log.entries, (std::vector<std::string>{"2:group:-1", "1:group:-1", "0:Inner:2"}));
+  root.RemoveChild(&first);
+  root.RemoveChild(&more);
+  more.RemoveChild(&title);
+  more.RemoveChild(&inner);
+}
+
+// What a window's status target is told: the first and last busy hold, and
+// the status text of a hovered menu line (null for a line without one).
+TEST_F(MenuTest, StatusTextsAndBusyHoldsReachTheWindowsStatusTarget) {
+  struct Target : IDC_StatusTarget {
+    void ShowBusy(bool busy) override { seen.push_back(busy ? "busy" : "idle"); }
+    void ShowStatus(int64_t a, int64_t, int64_t) override {
+      const char* text = reinterpret_cast<const char*>(a);
+      seen.push_back(text != nullptr ? text : "(none)");
+    }
+    std::vector<std::string> seen;
+  } target;
+  IDC_WindowServices* services = window_.GetWindowServices();
+  services->ShowStatus(0, 0, 0);  // no target yet: nothing to tell
+  window_.SetStatusTarget(&target);
+  services->HoldBusy(true);
+  services->HoldBusy(true);
+  services->HoldBusy(false);
+  services->HoldBusy(false);
+  services->HoldBusy(false);  // unbalanced: nothing
+
+  IDC_SubMenu bar;
+  IDC_SubMenu file;
+  file.SetPopup(true);
+  IDC_NativeMenu title;
+  title.SetText("File", 0);
+  IDC_NativeMenuItem open, quit;
+  open.SetText("Open", 0);
+  IDC_MenuAttrs attrs;
+  attrs.status_text = "Opens a project";
+  open.SetAttrs(&attrs);
+  quit.SetText("Quit", 0);
+  for (IDC_MenuEntry* line : std::initializer_list<IDC_MenuEntry*>{&title, &open, &quit}) file.AddChild(line);
+  bar.AddChild(&file);
+  window_.SetMenu(&bar);
+  HMENU sub = GetSubMenu(GetMenu(window_.GetHwnd()), 0);
+  ASSERT_NE(sub, nullptr);
+  for (int position : {0, 1}) {
+    const UINT id = GetMenuItemID(sub, position);
+    SendMessageA(window_.GetHwnd(), WM_MENUSELECT, MAKEWPARAM(id, 0), reinterpret_cast<LPARAM>(sub));
+  }
+  EXPECT_EQ(target.seen, (std::vector<std::string>{"busy", "idle", "Opens a project", "(none)"}));
+  window_.SetStatusTarget(nullptr);
+  window_.SetMenu(nullptr);
+  for (IDC_MenuEntry* line : std::initializer_list<IDC_MenuEntry*>{&title, &open, &quit}) file.RemoveChild(line);
+  bar.RemoveChild(&file);
 }
 
 TEST_F(MenuTest, WindowMenuBarRoutesItsCommands) {

@@ -185,17 +185,17 @@ void IDC_WindowServices::HoldLayout(bool hold) {
 }
 
 void IDC_WindowServices::HoldBusy(bool hold) {
-  // The status target's own operations are not part of this toolkit: no
-  // window of this program has one.
+  IDC_StatusTarget* target = window_->status_target_;
   if (hold) {
-    ++window_->busy_hold_;
+    if (++window_->busy_hold_ == 1 && target != nullptr) target->ShowBusy(true);
   } else if (window_->busy_hold_ > 0) {
-    --window_->busy_hold_;
+    if (--window_->busy_hold_ == 0 && target != nullptr) target->ShowBusy(false);
   }
 }
 
-void IDC_WindowServices::ShowStatus([[maybe_unused]] int64_t a, [[maybe_unused]] int64_t b,
-                                    [[maybe_unused]] int64_t c) {}
+void IDC_WindowServices::ShowStatus(int64_t a, int64_t b, int64_t c) {
+  if (window_->status_target_ != nullptr) window_->status_target_->ShowStatus(a, b, c);
+}
 
 void IDC_WindowServices::AddTooltip(IDC_NativeGadget* control) {
   IDC_WindowRecord* r = window_->record_;

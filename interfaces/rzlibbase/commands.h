@@ -67,7 +67,8 @@ RZLIBBASE_API bool CommandChecked(T_Base* base, int32_t id)
 // and a 0); answers the characters written, 0 when the command has none.
 RZLIBBASE_API int32_t CommandText(T_Base* base, int32_t id, int32_t kind, char* buffer, int32_t size)
     MS_NAME("?CommandText@main_ns@@YAHPEAVT_Base@1@HHPEADH@Z");
-// An image of the base (opaque to its users); null when there is none.
+// An image of the base: a native bitmap (HBITMAP) that the base keeps for
+// its life; users draw it and never free it. Null when there is none.
 struct T_Image;
 RZLIBBASE_API T_Image* CommandImage(T_Base* base, int32_t id, int32_t variant)
     MS_NAME("?CommandImage@main_ns@@YAPEAUT_Image@1@PEAVT_Base@1@HH@Z");

@@ -17,6 +17,11 @@ extern "C" int Veltra_QueryNodeComponent_tiaa(Veltra_Iterator iterator, int rese
                                                const interface_kcom_ns::IDC_GUID* id,
                                                interface_kcom_ns::IDC_Unknown** out);
 
+// The handle query: the component bound to the node at `iterator` (count 1
+// for the caller), or null. Both further arguments are 0.
+extern "C" interface_kcom_ns::IDC_Unknown* Veltra_QueryNodeHandle_tii(Veltra_Iterator iterator, int reserved,
+                                                                        int reserved2);
+
 namespace canvas_settings_ns {
 
 // What a canvas's settings object tells about its preview: the zoom pair,

@@ -1,6 +1,7 @@
 #include "frame_decoder.h"
 
 #include <cstring>
+#include <string>
 
 #include "tessark/object_name.h"
 #include "tessark/com_ptr.h"
@@ -116,7 +117,7 @@ class T_OfxVideoCpuFrameDecoder final
     });
   }
 
-  HRESULT STDMETHODCALLTYPE GetFrame(IValueSet* arguments, [[maybe_unused]] REFIID riid, void** frame) override {
+  HRESULT STDMETHODCALLTYPE GetFrame(IValueSet* arguments, REFIID riid, void** frame) override {
     const SourceLocation here = DECODER_HERE("GetFrame");
     return Guarded(here, [&]() -> HRESULT {
       if (disposed_ || disposing_) ThrowHResult(E_TESSARK_DISPOSED, here, "GetFrame");
@@ -126,9 +127,19 @@ class T_OfxVideoCpuFrameDecoder final
       HRESULT hr = arguments == nullptr ? E_POINTER
                                         : arguments->GetValueData(VideoKey_TimeCode, VideoKey_TimeCode, &tc, sizeof tc);
       if (FAILED(hr)) ThrowHResult(hr, here, "TC required");
-      const bool fieldPairs =
-          deinterlaceMode_ == 2 &&
-          clip_->properties().TryString(kOfxImageClipPropFieldOrder, 0, kOfxImageFieldNone) != kOfxImageFieldNone;
+      GUID targetFormat = {};
+      if (FAILED(arguments->GetValueData(VideoKey_Format, VideoKey_Format, &targetFormat, sizeof targetFormat)))
+        targetFormat = GUID{};
+      const bool timed = (GetGlobalObserverLevel() & kTraceInfo) != 0;
+      const double started = timed ? PerfCounterSeconds() : 0.0;
+      const int32_t pixelOrder =
+          clip_->properties().TryString(kOfxImageEffectPropPixelOrder) == kOfxImagePixelOrderBGRA ? kPixelOrderBGRA
+                                                                                                  : kPixelOrderRGBA;
+      const std::string fieldText = clip_->properties().TryString(kOfxImageClipPropFieldOrder, 0, kOfxImageFieldNone);
+      int32_t fieldOrder = fieldText == kOfxImageFieldLower   ? kFieldOrderLower
+                           : fieldText == kOfxImageFieldUpper ? kFieldOrderUpper
+                                                              : kFieldOrderNone;
+      const bool fieldPairs = deinterlaceMode_ == 2 && fieldOrder != kFieldOrderNone;
       tc = TimeCodeRescale(tc, properties_.rateDenominator, properties_.rateNumerator, kRoundTruncate);
       const TimeCode start = properties_.fxRange.start;
       const TimeCode end = TimeCodeAdd(start, properties_.fxRange.duration);
@@ -147,14 +158,24 @@ class T_OfxVideoCpuFrameDecoder final
                              ? static_cast<double>(properties_.rateNumerator) / properties_.rateDenominator
                              : 0.0;
       double frameTime = fps * (tc.rateNum != 0 ? static_cast<double>(tc.value) / tc.rateNum : 0.0);
-      if (fieldPairs) frameTime /= 2;
+      if (fieldPairs) {
+        // An odd frame of a field pair is the clip's other field.
+        const int64_t frameNumber = tc.rateDen != 0 ? tc.value / tc.rateDen : 0;
+        if (frameNumber % 2 != 0) fieldOrder = fieldOrder == kFieldOrderLower ? kFieldOrderUpper : kFieldOrderLower;
+        frameTime /= 2;
+      }
       std::unique_ptr<ofx_support::Image> image = clip_->FetchImage(frameTime);
       if (!image) ThrowHResult(E_FAIL, here, "fetchImage");
-      TComPtr<IUnknown> made;
+      TComPtr<IVideoFrame> made;
       hr = CreateClassObject(CLSID_OfxMediaVideoCpuFrame, IID_IVideoFrame, made.OutVoid());
       if (FAILED(hr)) ThrowHResult(hr, here, "CreateOfxMediaVideoCpuFrame");
-      // No frame class is part of this system: the creation above answers.
-      ThrowHResult(E_NOTIMPL, here, "Create");
+      hr = made->Create(properties_.processing, image.release(), &tc, &properties_, pixelOrder, fieldOrder,
+                        kFrameCreateFlags);
+      if (FAILED(hr)) ThrowHResult(hr, here, "Create");
+      if (timed) TraceFrame(here, started, tc, frameTime, targetFormat);
+      hr = made->QueryInterface(riid, frame);
+      if (FAILED(hr)) ThrowHResult(hr, here, "qury");
+      return S_OK;
     });
   }
 
@@ -227,6 +248,23 @@ class T_OfxVideoCpuFrameDecoder final
   }
 
  private:
+  // What every frame's Create is given beside the frame's own values.
+  static constexpr int32_t kFrameCreateFlags = 17;
+
+  void TraceFrame(const SourceLocation& here, double started, const TimeCode& tc, double frameTime,
+                  const GUID& targetFormat) const {
+    const double elapsed = PerfCounterSeconds() - started;
+    char text[kTimeCodeTextSize];
+    const char* source = GuidToName(properties_.format);
+    const char* target = GuidToName(targetFormat);
+    TracePrint(kTraceInfo, &here,
+               "OfxVideoCpuFrameDecoder::GetFrame %s:[%fs %0.2f c/s]\n  Size:          %dx%d\n  TC:            %s "
+               "(relative)\n  FrameTime:     %f\n  Src Format:    %s\n  Tar Format:    %s\n  Deinterlacing: %s\n",
+               "", elapsed, elapsed > 0 ? 1.0 / elapsed : 0.0, properties_.width, properties_.height,
+               FormatTimeCode(text, tc), frameTime, source != nullptr ? source : "?", target != nullptr ? target : "?",
+               deinterlacing_ ? "True" : "False");
+  }
+
   TObjectName name_;
   bool disposed_ = false;
   bool disposing_ = false;

@@ -9,6 +9,7 @@
 
 #include "ofx_support.h"
 #include "tessark/value_set.h"
+#include "video_frame.h"
 #include "video_properties.h"
 
 namespace Korval::Tessark::Media::Plugin::SonyOFX_Plugin {
@@ -16,11 +17,6 @@ namespace Korval::Tessark::Media::Plugin::SonyOFX_Plugin {
 // {E557FD7B-F249-4C86-B277-A8C3D81ECB5C}, "OfxVideoCpuFrameDecoder"
 constexpr GUID CLSID_OfxVideoCpuFrameDecoder = {
     0xE557FD7B, 0xF249, 0x4C86, {0xB2, 0x77, 0xA8, 0xC3, 0xD8, 0x1E, 0xCB, 0x5C}};
-// {25D954B5-F1D9-4693-BCFC-AF749FD879E5}: no class of this system.
-constexpr GUID CLSID_OfxMediaVideoCpuFrame = {
-    0x25D954B5, 0xF1D9, 0x4693, {0xBC, 0xFC, 0xAF, 0x74, 0x9F, 0xD8, 0x79, 0xE5}};
-// {EF310C87-A8AF-4238-8D20-7308855BED5D}
-constexpr GUID IID_IVideoFrame = {0xEF310C87, 0xA8AF, 0x4238, {0x8D, 0x20, 0x73, 0x08, 0x85, 0x5B, 0xED, 0x5D}};
 
 // The property keys of the decoder's value set; each key is also its type.
 constexpr GUID VideoKey_Format = {0x456652B9, 0x2EB7, 0x462A, {0x84, 0xBB, 0x4F, 0x84, 0x46, 0x6B, 0x17, 0x37}};

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "effect_base.h"
 #include "frame_decoder.h"
@@ -159,7 +160,7 @@ TEST_F(FrameDecoderTest, CreateDisposeAndProperties) {
   void* none = nullptr;
   EXPECT_EQ(E_NOINTERFACE, decoder->QueryInterface(IValueSet::kIid, &none)) << "the set is not a face";
 
-  // A frame needs a frame class, which this system does not have.
+  // A frame holds the fetched image until it is released.
   TComPtr<IValueSet> arguments;
   ASSERT_EQ(S_OK, CreateClassObject(CLSID_ValueSet, IValueSet::kIid, arguments.OutVoid()));
   const TimeCode tc = {0, 1, 25};
@@ -167,9 +168,15 @@ TEST_F(FrameDecoderTest, CreateDisposeAndProperties) {
   void* frame = nullptr;
   {
     const ofx_host::Host::ActionScope rendering(kOfxImageEffectActionRender);
-    EXPECT_EQ(E_NOINTERFACE, decoder->GetFrame(arguments.Get(), IID_IUnknown, &frame));
+    ASSERT_EQ(S_OK, decoder->GetFrame(arguments.Get(), IID_IUnknown, &frame));
+    ASSERT_NE(nullptr, frame);
+    EXPECT_EQ(1, env_.host().OutstandingImages());
+    static_cast<IUnknown*>(frame)->Release();
+    EXPECT_EQ(0, env_.host().OutstandingImages()) << "the frame gave its image back";
+    TComPtr<IValueSet> empty;
+    ASSERT_EQ(S_OK, CreateClassObject(CLSID_ValueSet, IValueSet::kIid, empty.OutVoid()));
+    EXPECT_EQ(E_TESSARK_NOT_FOUND, decoder->GetFrame(empty.Get(), IID_IUnknown, &frame)) << "a time code is required";
   }
-  EXPECT_EQ(0, env_.host().OutstandingImages()) << "the fetched image went back";
 
   TComPtr<IDisposable> disposable;
   ASSERT_EQ(S_OK, QueryInto(decoder.Get(), disposable));
@@ -187,6 +194,62 @@ TEST_F(FrameDecoderTest, CreateDisposeAndProperties) {
   EXPECT_EQ(23, identity->GetObjectName(name, 23));
   EXPECT_EQ('#', name[23]);
   EXPECT_EQ(E_INVALIDARG, identity->GetObjectName(name, 22));
+}
+
+// Frames by time code: the image fetched at the frame's time, a time code
+// outside the clip's range moved to its nearest frame, and field pairs of an
+// interlaced clip taking every other frame from the other field at half the
+// time.
+TEST_F(FrameDecoderTest, FramesCarryTheImageOfTheirTimeAndField) {
+  const ofx_support::Clip clip = SourceClip();
+  VideoProperties p;
+  ASSERT_EQ(S_OK, ReadVideoPropertiesFromClip(nullptr, &clip, &p));
+  struct Case {
+    const char* label;
+    bool fieldPairs;
+    int64_t frame;         // in the decoder's time base
+    const char* fetched;   // the host's log line
+    int64_t frameOut;      // the frame's time code, in frames
+    int32_t fieldOrder;
+  };
+  const Case cases[] = {
+      {"a frame inside the range", false, 2, "clipGetImage Source time=2", 2, kFieldOrderNone},
+      {"before the range", false, -5, "clipGetImage Source time=0", 0, kFieldOrderNone},
+      {"an even field-pair frame", true, 2, "clipGetImage Source time=1", 2, kFieldOrderUpper},
+      {"an odd field-pair frame", true, 3, "clipGetImage Source time=1.5", 3, kFieldOrderLower},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    env_.source()->properties.SetString(kOfxImageClipPropFieldOrder,
+                                        c.fieldPairs ? kOfxImageFieldUpper : kOfxImageFieldNone);
+    VideoProperties given = p;
+    given.interlaced = c.fieldPairs ? 1 : 0;
+    TComPtr<IVideoFrameDecoder> decoder = NewDecoder();
+    ASSERT_EQ(S_OK, decoder->Create(&clip, &given, true));
+    const int64_t numerator = c.fieldPairs ? 2 * p.rateNumerator : p.rateNumerator;
+    const TimeCode tc = {c.frame * p.rateDenominator, p.rateDenominator, numerator};
+    TComPtr<IValueSet> arguments;
+    ASSERT_EQ(S_OK, CreateClassObject(CLSID_ValueSet, IValueSet::kIid, arguments.OutVoid()));
+    ASSERT_EQ(S_OK, arguments->SetValueData(VideoKey_TimeCode, VideoKey_TimeCode, &tc, sizeof tc));
+    env_.host().TakeLog();
+    TComPtr<IVideoFrame> frame;
+    ASSERT_EQ(S_OK, decoder->GetFrame(arguments.Get(), IVideoFrame::kIid, frame.OutVoid()));
+    EXPECT_EQ(std::vector<std::string>{c.fetched}, env_.host().TakeLog());
+    ASSERT_NE(nullptr, frame->GetImage());
+    EXPECT_EQ(32, frame->GetImage()->Bounds().x2);
+    TimeCode out = {};
+    ASSERT_EQ(S_OK, frame->GetTimeCode(&out));
+    EXPECT_EQ(c.frameOut * p.rateDenominator, out.value);
+    int32_t pixelOrder = -1, fieldOrder = -1;
+    ASSERT_EQ(S_OK, frame->GetOrders(&pixelOrder, &fieldOrder));
+    EXPECT_EQ(kPixelOrderBGRA, pixelOrder);
+    EXPECT_EQ(c.fieldOrder, fieldOrder);
+    VideoProperties held = {};
+    ASSERT_EQ(S_OK, frame->GetProperties(&held));
+    EXPECT_EQ(numerator, held.rateNumerator);
+    EXPECT_EQ(E_ACCESSDENIED, frame->Create(0, nullptr, &out, &held, 0, 0, 17)) << "a frame is made once";
+  }
+  EXPECT_EQ(0, env_.host().OutstandingImages());
 }
 
 TEST_F(FrameDecoderTest, UpdatePropertiesKeepsOrRemakesTheDecoder) {

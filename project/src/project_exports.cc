@@ -36,10 +36,14 @@ int MakeFrom(Veltra_Iterator iterator, Veltra_Path path, const char* text, Veltr
     if (answer == 0) Veltra_Remove_tpsi(iterator, path, text, 1);
     return answer;
   }
-  // A node that this call did not make is never removed: an existing project
-  // is taken over, anything else is left as it is.
-  if (Veltra_IsEqual_tpsiys(iterator, path, text, 0, TypeOf(kProjectNodeType), nullptr) != 1) return 0;
-  return ReadFromSource(iterator, path, text, source.get());
+  if (Veltra_IsEqual_tpsiys(iterator, path, text, 0, TypeOf(kProjectNodeType), nullptr) == 1) {
+    const int answer = ReadFromSource(iterator, path, text, source.get());
+    if (answer != 0) return answer;
+  }
+  // The target cannot become a project: whatever stands there goes, so the
+  // caller never takes an old node of another kind for the project it asked for.
+  Veltra_Remove_tpsi(iterator, path, text, 1);
+  return 0;
 }
 
 }  // namespace

@@ -118,8 +118,9 @@ TEST_F(LibraryLoadTest, AProjectNodeOutlivesTheLibrary) {
 }
 
 // A project node left without its driver is a project whose taking over
-// fails: the library loaded again answers 0 and leaves the node alone.
-TEST_F(LibraryLoadTest, MakeFromLeavesAProjectItCannotTakeOver) {
+// fails: the library loaded again answers 0 and removes the node with its
+// children, as it does with any node it cannot make a project of.
+TEST_F(LibraryLoadTest, MakeFromRemovesAProjectItCannotTakeOver) {
   {
     LoadedProject first;
     ASSERT_TRUE(first.loaded());
@@ -133,10 +134,7 @@ TEST_F(LibraryLoadTest, MakeFromLeavesAProjectItCannotTakeOver) {
       int (*)(Veltra_Iterator, Veltra_Path, const char*, Veltra_Iterator, Veltra_Path, const char*);
   auto make_from = second.Get<MakeFromFn>("Project_MakeFrom_tpstps");
   EXPECT_EQ(make_from(home_, nullptr, "prj", home_, nullptr, "src"), 0);
-  char text[16] = {};
-  EXPECT_EQ(Veltra_ReadString_tpssi(home_, nullptr, "prj/keep", text, sizeof(text)), 1);
-  EXPECT_STREQ(text, "kept");
-  EXPECT_EQ(Veltra_Remove_tpsi(home_, nullptr, "prj", 1), 1);
+  EXPECT_EQ(Veltra_IsExists_tps(home_, nullptr, "prj"), 0);
   second.Unload();
 }
 

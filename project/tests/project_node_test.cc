@@ -32,9 +32,9 @@ void* ObjectOf(Veltra_Iterator at, const char* text) {
   return object;
 }
 
-// MakeFrom makes a project node from a source or takes an existing one, and
-// never removes a node that it did not make.
-TEST_F(ProjectNodeTest, MakeFromKeepsWhatItDidNotMake) {
+// MakeFrom makes a project node from a source or takes an existing one; a
+// node of another kind at the target is removed with its children.
+TEST_F(ProjectNodeTest, MakeFromTakesAProjectAndRemovesAnythingElse) {
   struct Case {
     const char* label;
     const char* target;
@@ -58,6 +58,11 @@ TEST_F(ProjectNodeTest, MakeFromKeepsWhatItDidNotMake) {
        "text",
        "src",
        false,
+       {"old object.rz-project", "old/keep int = 1", "src dir"}},
+      {"existing directory with children",
+       "src/inner",
+       "src",
+       false,
        {"old object.rz-project", "old/keep int = 1", "text string = kept", "src dir"}},
       {"missing source onto a free address",
        "new",
@@ -76,6 +81,10 @@ TEST_F(ProjectNodeTest, MakeFromKeepsWhatItDidNotMake) {
     ASSERT_EQ(Veltra_Make32Bit_tpsi(home_, nullptr, "old/keep", 1), 1);
     ASSERT_EQ(Veltra_MakeString_tpss(home_, nullptr, "text", "kept"), 1);
     ASSERT_EQ(Veltra_MakeDir_tps(home_, nullptr, "src"), 1);
+    if (strcmp(c.target, "src/inner") == 0) {
+      ASSERT_EQ(Veltra_MakeDir_tps(home_, nullptr, "src/inner"), 1);
+      ASSERT_EQ(Veltra_Make32Bit_tpsi(home_, nullptr, "src/inner/x", 2), 1);
+    }
     EXPECT_EQ(Project_MakeFrom_tpstps(home_, nullptr, c.target, home_, nullptr, c.source) != 0, c.answers);
     EXPECT_EQ(List(nullptr), c.after);
     for (const char* name : {"old", "text", "src", "new"}) Veltra_Remove_tpsi(home_, nullptr, name, 1);
@@ -83,7 +92,8 @@ TEST_F(ProjectNodeTest, MakeFromKeepsWhatItDidNotMake) {
 }
 
 // With target "." the iterator's own node is the target: a project is taken
-// over, any other node is left alone.
+// over; any other node answers 0 and stays, as the data tree removes no node
+// that an iterator stands on.
 TEST_F(ProjectNodeTest, MakeFromOntoTheIteratorsOwnNode) {
   ASSERT_EQ(Project_Make_tps(home_, nullptr, "prj"), 1);
   ASSERT_EQ(Veltra_MakeDir_tps(home_, nullptr, "dir"), 1);

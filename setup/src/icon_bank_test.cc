@@ -1,17 +1,19 @@
-// The icon bank over this test program's own icon resources (ids 1, 2, 3,
-// 14 and 254; every other id of the bank has none).
+// The icon bank over this test program's own icon resources, the setup's:
+// every id of the bank has an icon, so each entry shows an image of its own.
 #include "setup/icon_bank.h"
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace setup_ns {
 namespace {
 
-TEST(IconBank, KeysReachTheSmallListAndMissingIconsGiveIndexZero) {
+TEST(IconBank, KeysReachTheSmallListsEntries) {
   HIMAGELIST small = IconBankList(16);
   ASSERT_NE(nullptr, small);
-  // Ids 1, 14, 254, 2 and 3 are there and fill the first five images.
-  EXPECT_EQ(5, ImageList_GetImageCount(small));
+  // 23 keyed ids, id 71 that no key reaches, ids 23 to 250 and the last four.
+  EXPECT_EQ(256, ImageList_GetImageCount(small));
   EXPECT_EQ(0x7F7F7Fu, ImageList_GetBkColor(small));
   int width = 0, height = 0;
   ImageList_GetIconSize(small, &width, &height);
@@ -21,11 +23,11 @@ TEST(IconBank, KeysReachTheSmallListAndMissingIconsGiveIndexZero) {
     int32_t index;  // -1: no entry
   };
   const Case cases[] = {
-      {0, 0},    {1, 1},     {2, 2},    {3, 3},  {4, 4},  // ids 1, 14, 254, 2, 3
-      {5, 0},                                              // id 4: no icon
-      {22, 0},   {23, 0},    {250, 0},                     // ids 22, 23, 250: no icon
-      {254, 0},  {257, 0},                                 // the last four
-      {251, -1}, {253, -1},  {258, -1}, {-1, -1},
+      {0, 0},    {1, 1},     {2, 2},     {3, 3},     {4, 4},  // ids 1, 14, 254, 2, 3
+      {22, 22},                                               // id 21
+      {23, 24},  {250, 251},                                  // ids 23 and 250, after id 71
+      {254, 252}, {257, 255},                                 // the last four
+      {251, -1}, {253, -1},  {258, -1},  {-1, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
@@ -38,17 +40,23 @@ TEST(IconBank, KeysReachTheSmallListAndMissingIconsGiveIndexZero) {
     EXPECT_EQ(small, entry->list);
     EXPECT_EQ(c.index, entry->index);
   }
+  // No key shows another key's image.
+  std::set<int32_t> indexes;
+  for (int32_t key = -1; key <= 260; ++key) {
+    if (const IconBankEntry* entry = IconBank(key)) EXPECT_TRUE(indexes.insert(entry->index).second) << key;
+  }
+  EXPECT_EQ(255u, indexes.size());
   // The same entries on every use: the bank is made once.
   EXPECT_EQ(IconBank(3), IconBank(3));
-  EXPECT_EQ(5, ImageList_GetImageCount(small));
+  EXPECT_EQ(256, ImageList_GetImageCount(small));
 }
 
 TEST(IconBank, LargerListsHoldTheirOwnSizes) {
   struct Case {
     int32_t pixels;
-    int images;  // of the ids 1, 14 and 254 (and the 32-pixel list's others)
+    int images;  // the ids 1, 14 and 254, and the 32-pixel list's 40, 10, 45, 46, 47
   };
-  for (const Case& c : {Case{32, 3}, Case{48, 3}}) {
+  for (const Case& c : {Case{32, 8}, Case{48, 3}}) {
     HIMAGELIST list = IconBankList(c.pixels);
     ASSERT_NE(nullptr, list);
     int width = 0, height = 0;

@@ -30,11 +30,13 @@ main_ns::T_Gui* MakeGadgetGui(interface_kcom_ns::IDC_Unknown* gadget);
 main_ns::T_Gui* MakeTabItemGui(interface_kcom_ns::IDC_Unknown* item);
 main_ns::T_Gui* MakeTabGui(interface_kcom_ns::IDC_Unknown* tab);
 
-// The settings editors: of a gadget and of a tab item (null without a
-// node), of a tab (null without an application base).
-main_ns::T_Gui* MakeGadgetEditor(interface_kcom_ns::IDC_Unknown* gadget);
-main_ns::T_Gui* MakeTabItemEditor(interface_kcom_ns::IDC_Unknown* item);
-main_ns::T_Gui* MakeTabEditor(interface_kcom_ns::IDC_Unknown* tab);
+// The settings editors' answers to a model's settings query: a new editor
+// (count 1) in *out, 0; or null and -1. An editor's MakeGui answers null for
+// a gadget or tab item without a node and for a tab without an application
+// base.
+int32_t AnswerGadgetEditor(interface_kcom_ns::IDC_Unknown* gadget, interface_kcom_ns::IDC_Unknown** out);
+int32_t AnswerTabItemEditor(interface_kcom_ns::IDC_Unknown* item, interface_kcom_ns::IDC_Unknown** out);
+int32_t AnswerTabEditor(interface_kcom_ns::IDC_Unknown* tab, interface_kcom_ns::IDC_Unknown** out);
 
 // An object handed out through an out argument, held.
 template <class Fill>
@@ -56,7 +58,9 @@ main_ns::T_GuiHolder ModelGui(interface_kcom_ns::IDC_Unknown* model, const inter
 struct GadgetEditorTag {
   static constexpr interface_kcom_ns::IDC_NamedGUID kRecord = {
       main_ns::kcom_ns::T_MakeGui::kId.guid, "libspfgui:lib_ns::T_ImpSpfGuiEpVumComA_EditGui"};
-  static main_ns::T_Gui* Make(interface_kcom_ns::IDC_Unknown* model) { return MakeGadgetEditor(model); }
+  static int32_t Answer(interface_kcom_ns::IDC_Unknown* model, interface_kcom_ns::IDC_Unknown** out) {
+    return AnswerGadgetEditor(model, out);
+  }
 };
 struct GadgetGuiMakerTag {
   static constexpr interface_kcom_ns::IDC_NamedGUID kRecord = {main_ns::kcom_ns::T_MakeGui::kId.guid,
@@ -66,7 +70,9 @@ struct GadgetGuiMakerTag {
 struct TabItemEditorTag {
   static constexpr interface_kcom_ns::IDC_NamedGUID kRecord = {main_ns::kcom_ns::T_MakeGui::kId.guid,
                                                                "libspfgui:lib_ns::T_ImpSpfGuiTabItem_EditGui"};
-  static main_ns::T_Gui* Make(interface_kcom_ns::IDC_Unknown* model) { return MakeTabItemEditor(model); }
+  static int32_t Answer(interface_kcom_ns::IDC_Unknown* model, interface_kcom_ns::IDC_Unknown** out) {
+    return AnswerTabItemEditor(model, out);
+  }
 };
 struct TabItemGuiMakerTag {
   static constexpr interface_kcom_ns::IDC_NamedGUID kRecord = {main_ns::kcom_ns::T_MakeGui::kId.guid,
@@ -76,7 +82,9 @@ struct TabItemGuiMakerTag {
 struct TabEditorTag {
   static constexpr interface_kcom_ns::IDC_NamedGUID kRecord = {main_ns::kcom_ns::T_MakeGui::kId.guid,
                                                                "libspfgui:lib_ns::T_ImpSpfGuiTab_EditGui"};
-  static main_ns::T_Gui* Make(interface_kcom_ns::IDC_Unknown* model) { return MakeTabEditor(model); }
+  static int32_t Answer(interface_kcom_ns::IDC_Unknown* model, interface_kcom_ns::IDC_Unknown** out) {
+    return AnswerTabEditor(model, out);
+  }
 };
 struct TabGuiMakerTag {
   static constexpr interface_kcom_ns::IDC_NamedGUID kRecord = {main_ns::kcom_ns::T_MakeGui::kId.guid,
@@ -89,8 +97,7 @@ struct TabGuiMakerTag {
 template <class EditorTag, class MakerTag>
 int32_t AnswerModelFactory(const interface_kcom_ns::IDC_GUID& id, interface_kcom_ns::IDC_Unknown* model,
                            interface_kcom_ns::IDC_Unknown** out) {
-  if (interface_kcom_ns::IsEqualGuid(id, kcom_ns::GUID_ModelSettings.guid))
-    return kcom::TGuiMaker<EditorTag>::Answer(model, &EditorTag::Make, out);
+  if (interface_kcom_ns::IsEqualGuid(id, kcom_ns::GUID_ModelSettings.guid)) return EditorTag::Answer(model, out);
   if (interface_kcom_ns::IsEqualGuid(id, kcom_ns::GUID_ModelSpecifyGui.guid))
     return kcom::TGuiMaker<MakerTag>::Answer(model, &MakerTag::Make, out);
   return -2;

@@ -39,10 +39,17 @@ void Fill(intui_gui::IDC_ListBox &list, const int *ids, int32_t count) {
 
 } // namespace
 
-T_GadgetEditor::T_GadgetEditor(interface_kcom_ns::IDC_Unknown *gadget,
-                               Veltra_Iterator node)
-    : gadget_(gadget), node_(node) {
+T_GadgetEditor::T_GadgetEditor(interface_kcom_ns::IDC_Unknown *gadget)
+    : gadget_(gadget) {
   gadget_->AddRef();
+}
+
+bool T_GadgetEditor::SetUp() {
+  IDC_AutoSPtr<veltra_ns::T_AllocIterator> storage =
+      kcom::QueryAs<veltra_ns::T_AllocIterator>(gadget_);
+  node_.reset(storage ? storage->AllocIterator() : nullptr);
+  if (!node_)
+    return false;
   settings_.reset(Veltra_AllocIterator_tps(node_.get(), nullptr, "settings"));
 
   Phrasel_Context texts = ContextOf(LanguageContext::kGadgetEditGui);
@@ -75,6 +82,7 @@ T_GadgetEditor::T_GadgetEditor(interface_kcom_ns::IDC_Unknown *gadget,
   level_.ShowLevel(settings_.get());
   ReadChoice();
   FillLists();
+  return true;
 }
 
 T_GadgetEditor::~T_GadgetEditor() {
@@ -91,8 +99,6 @@ T_GadgetEditor::~T_GadgetEditor() {
   node_.reset();
   gadget_->Release();
 }
-
-void T_GadgetEditor::Dispose() { delete this; }
 
 void T_GadgetEditor::ReadChoice() {
   shown_count_ = 0;
@@ -198,13 +204,9 @@ bool T_GadgetEditor::OnLevelNotify(uint64_t self, intui_gui::IDC_EntryEvent *) {
   return false;
 }
 
-main_ns::T_Gui *MakeGadgetEditor(interface_kcom_ns::IDC_Unknown *gadget) {
-  IDC_AutoSPtr<veltra_ns::T_AllocIterator> storage =
-      kcom::QueryAs<veltra_ns::T_AllocIterator>(gadget);
-  Veltra_Iterator node = storage ? storage->AllocIterator() : nullptr;
-  if (node == nullptr)
-    return nullptr;
-  return main_ns::MakeGadget<T_GadgetEditor>(gadget, node).Take();
+int32_t AnswerGadgetEditor(interface_kcom_ns::IDC_Unknown *gadget,
+                           interface_kcom_ns::IDC_Unknown **out) {
+  return T_GadgetEditor::Answer(gadget, out);
 }
 
 } // namespace spfgui_ns

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "components.h"
+#include "editor_component.h"
 #include "gui/gadget.h"
 #include "gui/layout.h"
 #include "kcom/component.h"
@@ -16,15 +18,17 @@
 
 namespace spfgui_ns {
 
-class T_GadgetEditor final : public main_ns::T_Gui {
+class T_GadgetEditor final : public TEditorComponent<T_GadgetEditor, GadgetEditorTag> {
 public:
   static constexpr int kMaxShown = 64;
 
-  // Holds the gadget; `node` is the gadget's own node (taken).
-  T_GadgetEditor(interface_kcom_ns::IDC_Unknown *gadget, Veltra_Iterator node);
-  virtual ~T_GadgetEditor();
+  // Holds the gadget.
+  explicit T_GadgetEditor(interface_kcom_ns::IDC_Unknown *gadget);
+  ~T_GadgetEditor() override;
 
-  void Dispose() override;
+  // The controls over the gadget's "settings"; false when the gadget has
+  // no node.
+  bool SetUp();
   intui_gui::IDC_GuiInterface *GetGuiInterface() override { return &grid_; }
 
   intui_gui::IDC_ListBox &AvailableList() { return available_; }
@@ -66,10 +70,6 @@ private:
   intui_gui::IDC_Group list_row_;
   intui_gui::IDC_Group grid_;
 };
-
-// The editor's GUI for a gadget; null when the gadget has no node. The
-// caller disposes the answer.
-main_ns::T_Gui *MakeGadgetEditor(interface_kcom_ns::IDC_Unknown *gadget);
 
 } // namespace spfgui_ns
 

@@ -260,5 +260,32 @@ TEST_F(GadgetEditorTest, AGadgetWithoutANodeHasNoEditor) {
   EXPECT_EQ(MakeFromQuery(), nullptr);
 }
 
+// The editor is the component and its GUI in one object: MakeGui answers the
+// editor itself, and each GUI handed out keeps it (and so the gadget) alive
+// after the host let the component go, until the GUI is disposed.
+TEST_F(GadgetEditorTest, TheGuiIsTheEditorComponentAndHoldsIt) {
+  Open("transform-A", "transXY");
+  editor_->Dispose();
+  editor_ = nullptr;
+  IDC_Unknown *answer = nullptr;
+  ASSERT_EQ(gadget_->QueryInterface(&kcom_ns::GUID_ModelSettings.guid, &answer), 0);
+  IDC_AutoSPtr<main_ns::kcom_ns::T_MakeGui> maker =
+      kcom::QueryAs<main_ns::kcom_ns::T_MakeGui>(answer);
+  ASSERT_TRUE(maker);
+  main_ns::T_Gui *first = maker->MakeGui();
+  main_ns::T_Gui *second = maker->MakeGui();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first, second) << "one editor, set up once";
+  EXPECT_EQ(static_cast<T_GadgetEditor *>(first)->Unknown(), answer);
+  maker.Reset();
+  EXPECT_EQ(answer->Release(), 2u) << "the two GUIs' counts are left";
+  const uint32_t held = gadget_->AddRef() - 1;
+  gadget_->Release();
+  first->Dispose();
+  second->Dispose();
+  EXPECT_EQ(gadget_->AddRef(), held) << "the editor let the gadget go";
+  gadget_->Release();
+}
+
 } // namespace
 } // namespace spfgui_ns

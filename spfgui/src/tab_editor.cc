@@ -20,6 +20,10 @@ constexpr int32_t kCodePageUtf8 = 2;
 T_ImpSpfGuiTab_EditGui::T_ImpSpfGuiTab_EditGui(IDC_Unknown* tab)
     : tab_(tab), texts_(ContextOf(LanguageContext::kTabEditGui)) {
   tab_->AddRef();
+}
+
+bool T_ImpSpfGuiTab_EditGui::SetUp() {
+  if (BaseOf(tab_) == nullptr) return false;
   heading_.SetText(EditorText(texts_, 4).c_str(), kCodePageUtf8);
   SetUpEditorList(item_list_, 34, 10, intui_gui::kListReportDoubleClick, &OnListNotify, this);
   SetUpEditorButton(add_, EditorText(texts_, 2).c_str(), kAdd, &OnButton, this);
@@ -34,14 +38,13 @@ T_ImpSpfGuiTab_EditGui::T_ImpSpfGuiTab_EditGui(IDC_Unknown* tab)
 
   FillList(false);
   UpdateButtons();
+  return true;
 }
 
 T_ImpSpfGuiTab_EditGui::~T_ImpSpfGuiTab_EditGui() {
   for (intui_gui::IDC_Group* group : {&grid_, &list_group_, &button_row_}) DetachChildren(*group);
   tab_->Release();
 }
-
-void T_ImpSpfGuiTab_EditGui::Dispose() { delete this; }
 
 intui_gui::IDC_NativeDrawButton& T_ImpSpfGuiTab_EditGui::Button(Command command) {
   switch (command) {
@@ -186,9 +189,6 @@ bool T_ImpSpfGuiTab_EditGui::OnButton(uint64_t self, intui_gui::IDC_ControlNotif
   return true;
 }
 
-main_ns::T_Gui* MakeTabEditor(IDC_Unknown* tab) {
-  if (BaseOf(tab) == nullptr) return nullptr;
-  return main_ns::MakeGadget<T_ImpSpfGuiTab_EditGui>(tab).Take();
-}
+int32_t AnswerTabEditor(IDC_Unknown* tab, IDC_Unknown** out) { return T_ImpSpfGuiTab_EditGui::Answer(tab, out); }
 
 }  // namespace spfgui_ns

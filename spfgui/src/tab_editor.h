@@ -9,6 +9,8 @@
 
 #include "gui/button.h"
 #include "gui/gadget.h"
+#include "components.h"
+#include "editor_component.h"
 #include "gui/layout.h"
 #include "kcom/component.h"
 #include "phrasel/phrasel.h"
@@ -18,7 +20,7 @@
 
 namespace spfgui_ns {
 
-class T_ImpSpfGuiTab_EditGui final : public main_ns::T_Gui {
+class T_ImpSpfGuiTab_EditGui final : public TEditorComponent<T_ImpSpfGuiTab_EditGui, TabEditorTag> {
  public:
   enum Command : int32_t { kAdd = 1, kRemove = 2, kPreview = 3, kEdit = 4, kMoveUp = 5, kMoveDown = 6 };
 
@@ -26,7 +28,9 @@ class T_ImpSpfGuiTab_EditGui final : public main_ns::T_Gui {
   explicit T_ImpSpfGuiTab_EditGui(interface_kcom_ns::IDC_Unknown* tab);
   virtual ~T_ImpSpfGuiTab_EditGui();
 
-  void Dispose() override;
+  // The controls over the tab's list; false when the tab has no
+  // application base.
+  bool SetUp();
   intui_gui::IDC_GuiInterface* GetGuiInterface() override { return &grid_; }
 
   // What the buttons (and a double click on the list) do.

@@ -4,6 +4,7 @@
 // the preview of the whole panel.
 #include "tab_editor.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -21,17 +22,27 @@ using intui_gui::testing_support::Pump;
 using Command = T_ImpSpfGuiTab_EditGui::Command;
 
 // What the user does in the dialog: types a page title (none for null)
-// into the page title field, the topmost edit field, and confirms or not.
+// into the page title field, the topmost edit field, and confirms or not;
+// with `press` set, by pressing the dialog's button of that text.
 struct UserInDialog {
   const char* title;
   int32_t answer;
+  const char* press = nullptr;
   int edits = 0;
+  std::vector<std::string> buttons;  // the dialog's own buttons
 
   static int32_t Act(void* self, HWND window, main_ns::T_Gui*) {
     auto* user = static_cast<UserInDialog*>(self);
     std::vector<HWND> edits = panel_test::ChildrenOfClass(window, "EDIT");
     user->edits = static_cast<int>(edits.size());
     if (user->title != nullptr && !edits.empty()) SetWindowTextA(edits.front(), user->title);
+    for (HWND button : panel_test::ChildrenOfClass(window, "BUTTON")) {
+      char text[32] = {};
+      GetWindowTextA(button, text, sizeof(text));
+      if (strcmp(text, "OK") != 0 && strcmp(text, "Cancel") != 0) continue;
+      user->buttons.push_back(text);
+      if (user->press != nullptr && strcmp(text, user->press) == 0) SendMessageA(button, BM_CLICK, 0, 0);
+    }
     return user->answer;
   }
 };
@@ -135,13 +146,16 @@ TEST_F(TabEditorTest, AnAddedPageStaysOnlyWhenTheUserConfirmsItsEditor) {
   EXPECT_EQ(record.options[2], main_ns::kDialogCancelButton);
   EXPECT_EQ(cancels.edits, 2) << "the page title and the gadget title field";
 
-  UserInDialog confirms{"Neue Seite", 1};
+  // The user presses "OK": the button's answer ends the run.
+  UserInDialog confirms{"Neue Seite", 0, "OK"};
   Act(&confirms);
   editor_->RunCommand(Command::kAdd);
   EXPECT_EQ(item_list_->Count(), 2);
   EXPECT_EQ(Title(Item(1)), "Neue Seite");
   EXPECT_EQ(Texts(editor_->ItemList()), (std::vector<std::string>{"Eins", "Neue Seite"}));
   EXPECT_EQ(SelectedPosition(editor_->ItemList()), 1);
+  EXPECT_EQ(confirms.buttons, (std::vector<std::string>{"OK", "Cancel"}));
+  EXPECT_EQ(LastDialog().answer, 1);
 }
 
 TEST_F(TabEditorTest, AnExistingPageKeepsWhatWasTypedEvenWhenTheDialogIsCancelled) {
@@ -175,9 +189,16 @@ TEST_F(TabEditorTest, APreviewShowsThePanelOnlyWhenItHasPages) {
   EXPECT_TRUE(record.had_content);
 }
 
+// A tab without a base offers no editor, and an editor over such a tab
+// makes no GUI.
 TEST_F(TabEditorTest, ATabWithoutABaseHasNoEditor) {
   Ref tab(NewTab(nullptr));
-  EXPECT_EQ(MakeTabEditor(tab.Get()), nullptr);
+  IDC_Unknown* out = nullptr;
+  EXPECT_EQ(tab->QueryInterface(&kcom_ns::GUID_ModelSettings.guid, &out), -1);
+  T_ImpSpfGuiTab_EditGui* editor = T_ImpSpfGuiTab_EditGui::MakeObject(tab.Get());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->MakeGui(), nullptr);
+  EXPECT_EQ(editor->Release(), 0u);
 }
 
 }  // namespace

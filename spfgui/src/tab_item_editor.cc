@@ -61,6 +61,12 @@ std::vector<PresetMenuLine> PresetMenuLines(main_ns::kcom_ns::T_SpfGuiAvailGadge
 T_ImpSpfGuiTabItem_EditGui::T_ImpSpfGuiTabItem_EditGui(IDC_Unknown* item)
     : item_(item), texts_(ContextOf(LanguageContext::kTabItemEditGui)) {
   item_->AddRef();
+}
+
+bool T_ImpSpfGuiTabItem_EditGui::SetUp() {
+  IDC_AutoSPtr<main_ns::kcom_ns::T_SpfGuiTabItem> page = kcom::QueryAs<main_ns::kcom_ns::T_SpfGuiTabItem>(item_);
+  char title[kTextSize] = {};
+  if (!page || !page->GetTitle(title, sizeof(title))) return false;
   SetLabel(title_label_, EditorText(texts_, 0), false);
   page_title_.SetFont(intui_gui::FontPlain());
   page_title_.Limits().pref_width_chars = kTitleFieldWidth;
@@ -82,13 +88,11 @@ T_ImpSpfGuiTabItem_EditGui::T_ImpSpfGuiTabItem_EditGui(IDC_Unknown* item)
   Arrange(gadget_title_row_, false, {&gadget_title_label_, &gadget_title_});
   Arrange(grid_, true, {&title_row_, &list_label_, &list_group_, &settings_label_, &gadget_title_row_, &area_});
 
-  IDC_AutoSPtr<main_ns::kcom_ns::T_SpfGuiTabItem> page = kcom::QueryAs<main_ns::kcom_ns::T_SpfGuiTabItem>(item_);
-  char title[kTextSize] = {};
-  if (page) page->GetTitle(title, sizeof(title));
   page_title_.SetText(title, kCodePageUtf8);
   FillList(false);
   UpdateControls();
   ShowSelectedGadget();
+  return true;
 }
 
 T_ImpSpfGuiTabItem_EditGui::~T_ImpSpfGuiTabItem_EditGui() {
@@ -99,8 +103,6 @@ T_ImpSpfGuiTabItem_EditGui::~T_ImpSpfGuiTabItem_EditGui() {
   current_.Reset();
   item_->Release();
 }
-
-void T_ImpSpfGuiTabItem_EditGui::Dispose() { delete this; }
 
 void T_ImpSpfGuiTabItem_EditGui::Finish() {
   IDC_AutoSPtr<main_ns::kcom_ns::T_SpfGuiTabItem> page = kcom::QueryAs<main_ns::kcom_ns::T_SpfGuiTabItem>(item_);
@@ -286,12 +288,6 @@ bool T_ImpSpfGuiTabItem_EditGui::OnGadgetTitle(uint64_t self, intui_gui::IDC_Con
   return true;
 }
 
-main_ns::T_Gui* MakeTabItemEditor(IDC_Unknown* item) {
-  IDC_AutoSPtr<main_ns::kcom_ns::T_SpfGuiTabItem> page = kcom::QueryAs<main_ns::kcom_ns::T_SpfGuiTabItem>(item);
-  char title[kTextSize] = {};
-  // Without a node the item has no title to read.
-  if (!page || !page->GetTitle(title, sizeof(title))) return nullptr;
-  return main_ns::MakeGadget<T_ImpSpfGuiTabItem_EditGui>(item).Take();
-}
+int32_t AnswerTabItemEditor(IDC_Unknown* item, IDC_Unknown** out) { return T_ImpSpfGuiTabItem_EditGui::Answer(item, out); }
 
 }  // namespace spfgui_ns

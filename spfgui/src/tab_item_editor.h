@@ -13,6 +13,8 @@
 #include "gui/button.h"
 #include "gui/controls.h"
 #include "gui/gadget.h"
+#include "components.h"
+#include "editor_component.h"
 #include "gui/layout.h"
 #include "kcom/component.h"
 #include "phrasel/phrasel.h"
@@ -34,7 +36,7 @@ struct PresetMenuLine {
 // characters) differs from the last prefix seen gets a separator before it.
 std::vector<PresetMenuLine> PresetMenuLines(main_ns::kcom_ns::T_SpfGuiAvailGadgetList* presets);
 
-class T_ImpSpfGuiTabItem_EditGui final : public main_ns::T_Gui {
+class T_ImpSpfGuiTabItem_EditGui final : public TEditorComponent<T_ImpSpfGuiTabItem_EditGui, TabItemEditorTag> {
  public:
   enum Command : int32_t { kAdd = 1, kRemove = 2, kPreview = 3, kMoveUp = 4, kMoveDown = 5 };
 
@@ -42,7 +44,9 @@ class T_ImpSpfGuiTabItem_EditGui final : public main_ns::T_Gui {
   explicit T_ImpSpfGuiTabItem_EditGui(interface_kcom_ns::IDC_Unknown* item);
   virtual ~T_ImpSpfGuiTabItem_EditGui();
 
-  void Dispose() override;
+  // The controls over the item; false when the item has no node (no title
+  // to read).
+  bool SetUp();
   intui_gui::IDC_GuiInterface* GetGuiInterface() override { return &grid_; }
   // The commit: the page title field's text becomes the item's title.
   void Finish() override;

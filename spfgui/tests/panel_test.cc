@@ -4,6 +4,7 @@
 // again by a new tab in a second process.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -199,6 +200,35 @@ TEST_F(PanelTest, CloseBreaksTheCyclesAndNothingStaysAlive) {
   storage_.Reset();
   tab_.Reset();
   EXPECT_EQ(VeltraTandem_LiveComponents(), live_before_);
+}
+
+// Opening a stored panel leaves out an element whose class cannot be made
+// again, and says so.
+TEST_F(PanelTest, AnElementOfAClassThatCannotBeMadeIsDroppedWithAMessage) {
+  AddItem("Eins", {});
+  AddItem("Zwei", {});
+  item_list_.Reset();
+  items_.Reset();
+  ASSERT_TRUE(storage_->Close());
+  // The tab keeps its list on its own node.
+  const std::string list = node_ + "/";
+  char order[64] = {};
+  ASSERT_EQ(Veltra_ReadString_tpssi(nullptr, nullptr, (list + "order").c_str(), order, sizeof(order)), 1);
+  const std::string orders(order);
+  const std::string second = orders.substr(orders.find(',') + 1);
+  const std::string unknown = "{0BADC1A5-0000-4000-8000-000000000000}";
+  ASSERT_EQ(Veltra_SetCString_tpss(nullptr, nullptr, (list + second + "/class").c_str(), unknown.c_str()), 1);
+  VeltraTandem_EnableTrace(1);
+  VeltraTandem_ClearTrace();
+  EXPECT_TRUE(storage_->Open(nullptr, nullptr, node_.c_str()));
+  const std::vector<std::string> lines = veltratandem::TraceLines();
+  VeltraTandem_EnableTrace(0);
+  items_ = Out([&](IDC_Unknown** out) { As<T_SpfGuiTab>(tab_)->GetTabItemList(out); });
+  item_list_ = As<main_ns::kcom_ns::T_SpfGuiTabItemList>(items_);
+  ASSERT_TRUE(item_list_);
+  EXPECT_EQ(item_list_->Count(), 1);
+  const std::string message = "container.Open " + second + ": class " + unknown + " cannot be made; dropped";
+  EXPECT_NE(std::find(lines.begin(), lines.end(), message), lines.end()) << message;
 }
 
 TEST(LoosePanelTest, WithoutNodeOrContainerTitlesFailAndListsAreEmpty) {

@@ -49,10 +49,18 @@ const Command* Find(int32_t id) {
   return it != S().commands.end() ? &it->second : nullptr;
 }
 
-// Images are only told apart by their addresses.
+// One 16 x 16 bitmap per key, of a colour of its own, kept to the end of the
+// process as the application keeps its images.
 main_ns::T_Image* ImageOf(int32_t key) {
-  static std::map<int32_t, char> images;
-  return reinterpret_cast<main_ns::T_Image*>(&images[key]);
+  static std::map<int32_t, HBITMAP> images;
+  HBITMAP& bitmap = images[key];
+  if (bitmap == nullptr) {
+    uint32_t pixels[16 * 16];
+    const uint32_t colour = 0xFF000000u | (static_cast<uint32_t>(key) * 2654435761u >> 8);
+    for (uint32_t& pixel : pixels) pixel = colour;
+    bitmap = CreateBitmap(16, 16, 1, 32, pixels);
+  }
+  return reinterpret_cast<main_ns::T_Image*>(bitmap);
 }
 
 std::string MessageText(Veltra_Iterator message) {

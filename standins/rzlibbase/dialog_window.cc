@@ -1,14 +1,20 @@
 // The stand-in's dialog window: a real toolkit dialog that shows the second
-// text above the content, disables its parent while it runs, and ends with
-// the answer of the script a test set (RzLibBase_ScriptDialogs), once the
-// window is on screen. Without a script a run cancels. Each run is recorded.
+// text above the content and, below it, the "OK" and "Cancel" buttons its
+// options ask for; it disables its parent while it runs. Once the window is
+// on screen the script a test set (RzLibBase_ScriptDialogs) acts for the
+// user: a button it presses ends the run with that button's answer, else
+// the script's answer ends it. Without a script a run cancels. Each run is
+// recorded.
 #include "rzlibbase/dialog_window_controls.h"
 
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <utility>
 
+#include "gui/button.h"
 #include "gui/controls.h"
+#include "gui/layout.h"
 #include "gui/window.h"
 
 namespace {
@@ -75,9 +81,37 @@ class DialogWindow final : public main_ns::T_DialogWindow {
   HWND parent_ = nullptr;
 };
 
+// The buttons' answers: 1 confirms, 0 cancels; -1 while none was pressed.
+struct ButtonAnswer {
+  int32_t answer = -1;
+  static bool Pressed(uint64_t self, intui_gui::IDC_ControlNotify* record) {
+    reinterpret_cast<ButtonAnswer*>(self)->answer = static_cast<int32_t>(record->id);
+    return true;
+  }
+};
+
 int32_t DialogWindow::RunModal() {
   intui_gui::IDC_NativeStatic second;
   second.SetText(second_.text.c_str(), second_.code_page);
+  const auto asked = [this](int32_t option) {
+    for (int32_t i = 0; i < option_count_; ++i)
+      if (options_[i] == option) return true;
+    return false;
+  };
+  ButtonAnswer pressed;
+  intui_gui::IDC_Group buttons;
+  buttons.Layout().vertical = false;
+  buttons.Layout().spacing = 8;
+  intui_gui::IDC_NativeDrawButton confirm;
+  intui_gui::IDC_NativeDrawButton cancel;
+  for (auto [button, option, text, answer] : {std::tuple{&confirm, main_ns::kDialogConfirmButton, "OK", 1},
+                                              std::tuple{&cancel, main_ns::kDialogCancelButton, "Cancel", 0}}) {
+    if (!asked(option)) continue;
+    button->SetText(text, 0);
+    button->SetValueId(answer);
+    button->SetNotifyCallback({&ButtonAnswer::Pressed, reinterpret_cast<uint64_t>(&pressed)});
+    buttons.AddChild(button);
+  }
   intui_gui::IDC_NativeTopWindow window;
   window.MakeDialog();
   // Without a parent the window keeps the desktop as its owner.
@@ -90,6 +124,7 @@ int32_t DialogWindow::RunModal() {
   window.AddChild(&second);
   intui_gui::IDC_GuiInterface* content = main_ns::T_Gui::GuiInterfaceOf(content_.Get());
   if (content != nullptr) window.AddChild(content);
+  window.AddChild(&buttons);
 
   // Modal: the parent takes no input while the dialog runs.
   const bool reenable = parent_ != nullptr && IsWindowEnabled(parent_);
@@ -99,8 +134,12 @@ int32_t DialogWindow::RunModal() {
     Pump(&window);
     if (g_script.function != nullptr) answer = g_script.function(g_script.user, window.GetHwnd(), content_.Get());
     Pump(&window);
+    if (pressed.answer >= 0) answer = pressed.answer;
   }
   Record(answer);
+  window.RemoveChild(&buttons);
+  buttons.RemoveChild(&cancel);
+  buttons.RemoveChild(&confirm);
   if (content != nullptr) window.RemoveChild(content);
   window.RemoveChild(&second);
   window.Close();

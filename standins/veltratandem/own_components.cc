@@ -196,14 +196,27 @@ class T_ListContainer
  private:
   static bool Fails(const char* call) { return VeltraTandem_TakeFailure(call) != 0; }
 
+  // An element that cannot be made again or refuses its node is left out
+  // of the list, with a line that says which and why.
   void OpenElement(const std::string& slot) {
+    const std::string class_text = ReadText(node_.get(), (slot + "/class").c_str());
     IDC_GUID guid;
-    if (!ParseGuid(ReadText(node_.get(), (slot + "/class").c_str()), &guid)) return;
+    if (!ParseGuid(class_text, &guid)) {
+      VeltraTandem_Trace(("container.Open " + slot + ": no class to make it by; dropped").c_str());
+      return;
+    }
     IDC_Unknown* made = nullptr;
     Veltra_QKCom_aaa(&guid, &made, nullptr);
     ElementRef element(made);
+    if (made == nullptr) {
+      VeltraTandem_Trace(("container.Open " + slot + ": class " + class_text + " cannot be made; dropped").c_str());
+      return;
+    }
     IDC_AutoSPtr<veltra_ns::T_ObjectInstance> storage = kcom::QueryAs<veltra_ns::T_ObjectInstance>(made);
-    if (!storage || !storage->Open(node_.get(), nullptr, (slot + "/node").c_str())) return;
+    if (!storage || !storage->Open(node_.get(), nullptr, (slot + "/node").c_str())) {
+      VeltraTandem_Trace(("container.Open " + slot + ": the element does not open on its node; dropped").c_str());
+      return;
+    }
     elements_.push_back(Element{std::move(element), slot});
   }
 

@@ -86,6 +86,17 @@ extern "C" int Veltra_QueryNodeComponent_tiaa(Veltra_Iterator iterator, int rese
   return answer;
 }
 
+extern "C" IDC_Unknown* Veltra_QueryNodeHandle_tii(Veltra_Iterator iterator, int reserved, int reserved2) {
+  IDC_Unknown* component = nullptr;
+  if (iterator != nullptr && reserved == 0 && reserved2 == 0 &&
+      VeltraTandem_TakeFailure("tandem.QueryNodeHandle") == 0)
+    if (T_SettingsObject* object = T_SettingsObject::MakeObject()) component = object->Unknown();
+  VeltraTandem_Trace(Format("tandem.QueryNodeHandle %d %d -> %s", reserved, reserved2,
+                            component != nullptr ? "object" : "null")
+                         .c_str());
+  return component;
+}
+
 extern "C" void VeltraTandem_SetViewSettings(double zoom_x, double zoom_y, int32_t frame_width, int32_t frame_height,
                                              int32_t inner_width, int32_t inner_height) {
   g_values = {zoom_x, zoom_y, frame_width, frame_height, inner_width, inner_height};

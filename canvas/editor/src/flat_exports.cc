@@ -261,6 +261,8 @@ int32_t TranslateLayer(CanvasView v, double x, double y, double z, int32_t layer
 int32_t ScaleLayer(CanvasView v, double x, double y, double z, int32_t layer) {
   return Setter([&] { View(v)->ScaleLayer(x, y, z, layer); });
 }
+// The view's two setters of its attached gadget: the switch bytes (a flag)
+// and the controller's default cursor kind (an integer).
 int32_t SetViewSwitch(CanvasView v, int32_t flag) { return Setter([&] { View(v)->SetSwitch(FlagOf(flag)); }); }
 int32_t SetViewValue(CanvasView v, int32_t value) { return Setter([&] { View(v)->SetDefaultCursor(value); }); }
 int32_t SetViewFlag(CanvasView v, int32_t code) { return Setter([&] { View(v)->SetViewFlag(code); }); }

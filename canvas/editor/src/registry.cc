@@ -113,7 +113,7 @@ int ReadComponent(Veltra_DriverHandle handle, CanvasNodeData* data, void* out) {
     SetWord(out, nullptr);
     return 0;
   }
-  interface_kcom_ns::IDC_Unknown* wrapper = data->view->ComponentWrapper();
+  interface_kcom_ns::IDC_Unknown* wrapper = data->view->ComponentForApplication();
   SetWord(out, wrapper);
   return wrapper != nullptr ? 1 : 0;
 }
@@ -239,10 +239,9 @@ int CanvasNodeRequestB(Veltra_DriverHandle handle, Veltra_Type request, void* da
         CANVAS_LOG("\aCanvasEditor: request 7 on a node without view");
         return WordOf(data_word) != nullptr ? 1 : 0;
       }
-      interface_kcom_ns::IDC_Unknown* settings = data->view->SettingsObject();
-      if (settings != nullptr) settings->AddRef();
-      SetWord(data_word, settings);
-      return settings != nullptr ? 1 : 0;
+      interface_kcom_ns::IDC_Unknown* object = data->view->SettingsForApplication();
+      SetWord(data_word, object);
+      return object != nullptr ? 1 : 0;
     }
     case kRequestComponent:
       if (access == kAccessTwoWords && data_word != nullptr) {

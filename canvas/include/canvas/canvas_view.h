@@ -90,9 +90,19 @@ class T_CanvasView {
   virtual void CollectHits(T_HitQuery* query);
   // Offers a key event to the view's listeners; the first non-zero answer.
   virtual int32_t KeyEvent(T_CanvasEvent* event);
+  // What node request 7 hands the application: the view's settings object,
+  // with a reference for the caller; null when the view has none.
+  virtual IDC_Unknown* SettingsForApplication();
   virtual void SetViewFlag(int32_t code);
   // View point to document point through the content link's inverse.
   virtual T_Point3 ViewToDocument(const T_Point3& p);
+  // The gadget's animation tick: the tick counter (0 while animations rest
+  // after typing) and whether the view has the focus. A running tick has
+  // every element of both groups refresh itself.
+  virtual void Animate(int32_t tick, bool focus);
+  // What node request 9 hands the application: the view's component
+  // wrapper, with a reference for the caller; null when none can be made.
+  virtual IDC_Unknown* ComponentForApplication() { return ComponentWrapper(); }
   virtual void BindCreationBase(Veltra_Base* holder);
   virtual void SetNodeIterator(Veltra_Iterator* holder);
   virtual void SetFixedNodeFlag(int32_t value) { fixed_node_flag_ = value; }

@@ -26,6 +26,8 @@ class T_EdgeMarkerElement : public T_SceneElement {
   void AddPoint(const T_DrawingState& state, const T_Point3& p) override;
   bool HitTest(const T_ElementHost* host, const T_HitQuery* query) override;
   void SetStyle(int32_t style, int32_t index) override;
+  T_Point3 GetPosition() override { return {x_, y_, 0}; }
+  T_WidthAndDepth CurrentWidthAndDepth() override { return WidthAndDepthInForce(); }
   void SetPosition(const T_Point3& p) override;
   void MoveBy(const T_Point3& d) override;
   void GetDocumentBounds(T_DRect* out) override;

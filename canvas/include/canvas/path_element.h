@@ -36,6 +36,8 @@ class T_PathElement : public T_SceneElement {
   void AddCurve(const T_DrawingState& state, const T_Point3& control, const T_Point3& end) override;
   void Finish(int32_t, int32_t, int32_t) override;
   bool HitTest(const T_ElementHost* host, const T_HitQuery* query) override;
+  T_Point3 GetPosition() override { return {x_, y_, 0}; }
+  T_WidthAndDepth CurrentWidthAndDepth() override { return WidthAndDepthInForce(); }
   void SetPosition(const T_Point3& p) override;
   void MoveBy(const T_Point3& d) override;
   void GetDocumentBounds(T_DRect* out) override;

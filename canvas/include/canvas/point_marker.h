@@ -25,6 +25,8 @@ class T_PointMarkerElement : public T_SceneElement {
   void Realize() override;
   bool SetFlag3(bool flag) override { return SetStateFlag(2, flag, false); }
   bool HitTest(const T_ElementHost* host, const T_HitQuery* query) override;
+  T_Point3 GetPosition() override { return {x_, y_, 0}; }
+  T_WidthAndDepth CurrentWidthAndDepth() override { return WidthAndDepthInForce(); }
   void SetPosition(const T_Point3& p) override;
   void MoveBy(const T_Point3& d) override;
   void GetDocumentBounds(T_DRect* out) override;

@@ -66,7 +66,7 @@ enum T_RendererEvent : int32_t {
   kEventScale = 43,
 };
 
-class T_PreviewState {
+class T_PreviewState : public IDC_PlaybackClock {
  public:
   explicit T_PreviewState(main_ns::T_Base* base);
   virtual ~T_PreviewState();
@@ -84,6 +84,9 @@ class T_PreviewState {
   // The frame of the playback time (or the default frame); null when video
   // frames are off or the source cannot be read.
   const T_ImageBuffer* CurrentFrameImage();
+  // The playback context's time (the given context, else the own one); 0
+  // without a context or when it has no time.
+  double PlaybackTime() override;
   // The playback context and the window target for the view's rendering;
   // the callback record, or null when either cannot be made.
   RndCallbackRecord* RenderSetup();

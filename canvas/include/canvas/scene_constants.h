@@ -38,8 +38,6 @@ inline constexpr double kPathHitToleranceFar = 4.0;
 // A handle element ignores moves smaller than this in both x and y: the
 // redraw and re-evaluation would show no change.
 inline constexpr double kHandleMoveThreshold = 0.01;
-// The time at which handle elements evaluate their layout for their box.
-inline constexpr double kHandleEvaluationTime = 0.0;
 
 // Labels: the margins between the anchor and the text that placement bits
 // 0x10000/0x20000 (m1), 0x40000/0x80000 (m2) and both (m3) select, and the

@@ -128,6 +128,8 @@ class T_SceneDocument : public kcom::TComponent<T_SceneDocument, IDC_GroupChild,
   void ChildUpdateActive() override { UpdateActive(); }
   void ChildLayout() override { LayoutAll(); }
   void ChildRefreshAll() override { RefreshAll(); }
+  // Handle elements draw on the view context when laid out.
+  void ChildDraw() override { LayoutAll(); }
   void ChildSetMode(const int32_t* mode) override { SetMode(mode); }
 
   // --- inspection

@@ -43,6 +43,11 @@ struct T_AppearanceRecord {
 };
 
 // A rectangle of doubles: left, top, right, bottom; empty when right < left.
+struct T_WidthAndDepth {
+  int32_t width;
+  float depth;
+};
+
 struct T_DRect {
   double left, top, right, bottom;
 };
@@ -95,6 +100,11 @@ class T_SceneElement : public kcom::TComponent<T_SceneElement, IDC_SceneElement,
   virtual void SetText(const char*, int32_t, int32_t) {}
   virtual void SetPosition(const T_Point3&) {}
   virtual void MoveBy(const T_Point3&) {}
+  // The element's anchor (x, y, 0); zeros where a class has none.
+  virtual T_Point3 GetPosition() { return {0, 0, 0}; }
+  // The width of the record in force and the depth; zeros where a class
+  // draws no records.
+  virtual T_WidthAndDepth CurrentWidthAndDepth() { return {0, 0.0f}; }
   virtual void SetColor(uint8_t a, uint8_t r, uint8_t g, uint8_t b, int32_t index);
   // False (and zeros) when the element has no local bounds.
   virtual bool GetLocalBounds(T_DRect* out);
@@ -153,6 +163,7 @@ class T_SceneElement : public kcom::TComponent<T_SceneElement, IDC_SceneElement,
   virtual void ApplyBrush(T_Shape* shape, T_Own<T_PaintStyle> brush) { shape->SetFill(std::move(brush)); }
   void Restyle();
   void ApplyVisibility();
+  T_WidthAndDepth WidthAndDepthInForce() const { return {RecordInForce().width, depth_}; }
   // The visual to the position mapped through the host transform.
   void MoveVisual(double x, double y);
 

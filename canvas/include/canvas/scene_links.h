@@ -17,11 +17,21 @@ class T_SceneDocument;
 class T_SceneElement;
 
 // Link A: where elements drawn directly (handle elements) draw.
+// Where the view's playback time can be read (seconds).
+class IDC_PlaybackClock {
+ public:
+  virtual double PlaybackTime() = 0;
+
+ protected:
+  ~IDC_PlaybackClock() = default;
+};
+
 struct T_ViewContext {
   void* renderer;
   IDC_GadgetHost* gadget;
   const double* transform;  // document to device; null = identity
   const double* inverse;
+  IDC_PlaybackClock* clock;  // null: time 0
 };
 
 // The host state bytes.
@@ -84,6 +94,8 @@ class IDC_GroupChild : public IDC_Unknown {
   virtual bool ChildBusyA() = 0;
   virtual bool ChildBusyB() = 0;
   virtual void ChildHitTest(const T_ElementHost* host, T_HitQuery* query) = 0;
+  // Draws what the child draws directly on its view context's renderer.
+  virtual void ChildDraw() = 0;
   // The broadcasts.
   virtual void ChildRealize() = 0;
   virtual void ChildUpdateActive() = 0;

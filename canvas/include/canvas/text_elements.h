@@ -18,6 +18,8 @@ class T_TextShapeElement : public T_SceneElement {
  public:
   void Realize() override;
   bool HitTest(const T_ElementHost* host, const T_HitQuery* query) override;
+  T_Point3 GetPosition() override { return {x_, y_, 0}; }
+  T_WidthAndDepth CurrentWidthAndDepth() override { return WidthAndDepthInForce(); }
   void SetPosition(const T_Point3& p) override;
   void MoveBy(const T_Point3& d) override;
   void GetDocumentBounds(T_DRect* out) override;

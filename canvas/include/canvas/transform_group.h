@@ -32,6 +32,12 @@ class T_TransformGroup {
   virtual void LayoutChildren();
   virtual void RefreshChildren();
   virtual void SetChildrenMode(const int32_t* mode);
+  // Every child draws what it draws directly, in list order.
+  virtual void DrawChildren();
+  // Hands every child the group's links again: link B when set; link A,
+  // followed by a refresh, when `linked` and the group has one, else no
+  // link A.
+  void PushLinks(bool linked);
   virtual void CollectHits(T_HitQuery* query);
   // Out: left, top, right, bottom; zeros when no child is visible.
   virtual void GroupBounds(double* box);

@@ -87,6 +87,19 @@ class IDC_WindowServices {
   IDC_NativeWindow* window_;
 };
 
+// What a window hands its busy holds and status texts to (the window
+// services' HoldBusy and ShowStatus, and the status text of a hovered menu
+// line, whose text pointer comes as the first value).
+class IDC_StatusTarget {
+ public:
+  // True when the first hold begins, false when the last one ends.
+  virtual void ShowBusy(bool busy) = 0;
+  virtual void ShowStatus(int64_t a, int64_t b, int64_t c) = 0;
+
+ protected:
+  ~IDC_StatusTarget() = default;
+};
+
 struct IDC_WindowRecord;
 
 class IDC_NativeWindow : public IDC_NativeGadget {
@@ -171,6 +184,9 @@ class IDC_NativeWindow : public IDC_NativeGadget {
   void SetEndSessionCallback(IDC_WindowCallback callback) { callbacks_[2] = callback; }
   void SetCharCallback(IDC_WindowCallback callback) { callbacks_[4] = callback; }
   void SetTimerCallback(IDC_WindowCallback callback) { callbacks_[5] = callback; }
+  // The caller's; null detaches it.
+  void SetStatusTarget(IDC_StatusTarget* target) { status_target_ = target; }
+  IDC_StatusTarget* StatusTarget() const { return status_target_; }
   IDC_SizePair MinSize() const;
   IDC_SizePair MaxSize() const;
   int32_t TimerInterval() const;
@@ -203,7 +219,7 @@ class IDC_NativeWindow : public IDC_NativeGadget {
 
   friend class IDC_WindowServices;
   IDC_WindowCallback callbacks_[6];
-  IDC_GuiInterface* status_target_ = nullptr;
+  IDC_StatusTarget* status_target_ = nullptr;
   uint8_t layout_hold_ = 0;
   uint8_t busy_hold_ = 0;
   bool opened_ = false;

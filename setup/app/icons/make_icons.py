@@ -56,18 +56,22 @@ def image(shape, size):
     return header + b"".join(rows) + mask
 
 
-def write_icon(name, shape):
-    sizes = (16, 32, 48)
-    images = [image(shape, s) for s in sizes]
-    data = struct.pack("<HHH", 0, 1, len(sizes))
-    offset = 6 + 16 * len(sizes)
-    for size, blob in zip(sizes, images):
-        data += struct.pack("<BBBBHHII", size, size, 0, 0, 1, 32, len(blob), offset)
+def write_ico(path, images, colours=0, bits=32):
+    """images: (size, bitmap bytes) pairs; writes them as one .ico file."""
+    data = struct.pack("<HHH", 0, 1, len(images))
+    offset = 6 + 16 * len(images)
+    for size, blob in images:
+        data += struct.pack("<BBBBHHII", size, size, colours, 0, 1, bits, len(blob), offset)
         offset += len(blob)
-    with open(os.path.join(HERE, name), "wb") as out:
-        out.write(data + b"".join(images))
+    with open(path, "wb") as out:
+        out.write(data + b"".join(blob for _, blob in images))
 
 
-for name, shape in (("check.ico", "check"), ("warning.ico", "warning"),
-                    ("folder.ico", "folder"), ("cross.ico", "cross")):
-    write_icon(name, shape)
+def write_icon(name, shape):
+    write_ico(os.path.join(HERE, name), [(s, image(shape, s)) for s in (16, 32, 48)])
+
+
+if __name__ == "__main__":
+    for name, shape in (("check.ico", "check"), ("warning.ico", "warning"),
+                        ("folder.ico", "folder"), ("cross.ico", "cross")):
+        write_icon(name, shape)

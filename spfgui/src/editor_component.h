@@ -1,0 +1,64 @@
+// The designer's editors are components and GUIs in one object: a model
+// answers its settings query with a new editor (the component, count 1 for
+// the caller), the editor's MakeGui sets its controls up once and answers
+// itself as the GUI, and that GUI holds a count on the editor until it is
+// disposed. So the editor lives while its host or its GUI holds it.
+#ifndef SPFGUI_SRC_EDITOR_COMPONENT_H_
+#define SPFGUI_SRC_EDITOR_COMPONENT_H_
+
+#include <cstddef>
+#include <new>
+
+#include "gui/gadget.h"
+#include "kcom/component.h"
+
+namespace spfgui_ns {
+
+// `Editor` derives from this and provides `bool SetUp()`: builds the
+// controls from the model, false when the model cannot be edited (then
+// MakeGui answers null). `Tag::kRecord` is the class record.
+template <class Editor, class Tag>
+class TEditorComponent : public kcom::TComponent<Editor, main_ns::kcom_ns::T_MakeGui>, public main_ns::T_Gui {
+ public:
+  static const interface_kcom_ns::IDC_NamedGUID& ClassRecord() { return Tag::kRecord; }
+  static kcom::T_ClassLock& ClassLock() {
+    static kcom::T_ClassLock lock;
+    return lock;
+  }
+  // Answers IDC_Unknown and T_MakeGui only.
+  static constexpr bool kAnswersClassId = false;
+
+  // The answer to the model's settings query: a new editor in *out, or null
+  // with -1.
+  static int32_t Answer(interface_kcom_ns::IDC_Unknown* model, interface_kcom_ns::IDC_Unknown** out) {
+    Editor* editor = Editor::MakeObject(model);
+    *out = editor != nullptr ? editor->Unknown() : nullptr;
+    return editor != nullptr ? 0 : -1;
+  }
+
+  main_ns::T_Gui* MakeGui() override {
+    if (!set_up_) {
+      if (!static_cast<Editor*>(this)->SetUp()) return nullptr;
+      set_up_ = true;
+    }
+    this->AddRef();
+    return this;
+  }
+  // The GUI's count on the editor goes.
+  void Dispose() override { this->Release(); }
+
+  // Editors come from the default pool, as every toolkit gadget does.
+  static void* operator new(size_t size, const std::nothrow_t&) noexcept { return main_ns::T_Gui::operator new(size); }
+  static void operator delete(void* block) { main_ns::T_Gui::operator delete(block); }
+
+ protected:
+  TEditorComponent() = default;
+  ~TEditorComponent() override = default;
+
+ private:
+  bool set_up_ = false;
+};
+
+}  // namespace spfgui_ns
+
+#endif  // SPFGUI_SRC_EDITOR_COMPONENT_H_
