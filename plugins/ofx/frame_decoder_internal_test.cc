@@ -220,6 +220,8 @@ TEST_F(FrameDecoderTest, FramesCarryTheImageOfTheirTimeAndField) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
+    // The host hands out images during a render only.
+    const ofx_host::Host::ActionScope rendering(kOfxImageEffectActionRender);
     env_.source()->properties.SetString(kOfxImageClipPropFieldOrder,
                                         c.fieldPairs ? kOfxImageFieldUpper : kOfxImageFieldNone);
     VideoProperties given = p;
