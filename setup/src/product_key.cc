@@ -8,6 +8,7 @@
 #include "base/protocol.h"
 #include "base/registry.h"
 #include "setup/jobs.h"
+#include "setup/record_scope.h"
 #include "setup/registration.h"
 #include "setup/registry_text.h"
 #include "setup/variables.h"
@@ -110,6 +111,10 @@ bool AddUninstall(SetupApplication& app, const char* kind, const char* entry) {
                        RegistryErrorText().c_str());
     return false;
   }
+  if (strcmp(kind, kRecordCopy) == 0) {
+    const std::string place = PlaceOfEntry(entry);
+    if (!place.empty()) return AddUninstall(app, kRecordCopyPlace, place.c_str());
+  }
   return true;
 }
 
@@ -142,20 +147,35 @@ std::string ShownTitle(const char* title, const T_String& list) {
 
 }  // namespace
 
+namespace {
+
+// The kind's list with what lies outside the installed product refused.
+// Unset when the kind has no records.
+T_String ConfinedRecords(SetupApplication& app, const char* kind) {
+  const T_String list = ReadUninstallRecords(app, kind);
+  if (string_isnull(list)) return list;
+  T_String folder;
+  if (!ReadInstallPath(app, &folder)) folder = T_String("", kCodePageSystem);
+  const RecordScope scope = InstalledScope(app, string_text_or_empty(folder));
+  return T_String(ConfineRecordList(scope, kind, string_text_or_empty(list)).c_str(), kCodePageSystem);
+}
+
+}  // namespace
+
 void AddRemoveCopyRecordsJob(SetupApplication& app, const char* title) {
-  const T_String list = ReadUninstallRecords(app, kRecordCopy);
+  const T_String list = ConfinedRecords(app, kRecordCopy);
   if (string_isnull(list)) return;
   AddJob(app, "", 99, NewRemoveFilesJob(app, ShownTitle(title, list).c_str(), string_text_or_empty(list), 1, nullptr));
 }
 
 void AddRemoveRegistryRecordsJob(SetupApplication& app, const char* title, const char* kind, uint32_t flags) {
-  const T_String list = ReadUninstallRecords(app, kind);
+  const T_String list = ConfinedRecords(app, kind);
   if (string_isnull(list)) return;
   AddJob(app, "", 100, NewRemoveRegistryJob(app, ShownTitle(title, list).c_str(), string_text_or_empty(list), flags));
 }
 
 void AddUnregisterRecordsJob(SetupApplication& app, const char* title) {
-  const T_String list = ReadUninstallRecords(app, kRecordRegisterService);
+  const T_String list = ConfinedRecords(app, kRecordRegisterService);
   if (string_isnull(list)) return;
   AddJob(app, "", 100, NewUnregisterServerJob(app, ShownTitle(title, list).c_str(), string_text_or_empty(list)));
 }
