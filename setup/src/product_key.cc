@@ -111,7 +111,9 @@ bool AddUninstall(SetupApplication& app, const char* kind, const char* entry) {
                        RegistryErrorText().c_str());
     return false;
   }
-  if (strcmp(kind, kRecordCopy) == 0) {
+  // The folder a file was put in (or a library registered from) is a place
+  // the install deployed to.
+  if (strcmp(kind, kRecordCopy) == 0 || strcmp(kind, kRecordRegisterService) == 0) {
     const std::string place = PlaceOfEntry(entry);
     if (!place.empty()) return AddUninstall(app, kRecordCopyPlace, place.c_str());
   }

@@ -107,7 +107,8 @@ std::wstring LongForm(const std::wstring& path) {
       const DWORD written = GetLongPathNameW(head.c_str(), &resolved[0], length);
       if (written != 0 && written < length) {
         resolved.resize(written);
-        if (resolved.size() > 3 && resolved.back() == L'\\') resolved.pop_back();
+        // "C:\" ends in its separator; the tail begins with one.
+        if ((resolved.size() > 3 || !tail.empty()) && resolved.back() == L'\\') resolved.pop_back();
         return resolved + tail;
       }
     }

@@ -21,8 +21,8 @@ constexpr char kRecordRegDirUser[] = "reg-dir-user";
 constexpr char kRecordRegKeyUser[] = "reg-key-user";
 constexpr char kRecordRegDirMachine[] = "reg-dir-machine";
 constexpr char kRecordRegKeyMachine[] = "reg-key-machine";
-// The folders that "copy" entries were made in: the places outside the
-// install folder that an uninstall may take entries from.
+// The folders that "copy" and "registerservice" entries lie in: the places
+// outside the install folder that an uninstall may take entries from.
 constexpr char kRecordCopyPlace[] = "copy-place";
 // The paths whose replaced files the installation kept for undo: the only
 // paths an uninstall restores onto.
@@ -47,8 +47,8 @@ bool RemoveSoftwareItem(SetupApplication& app);
 
 // Records an entry under its kind, unless it stands there already as a
 // whole entry. An entry holding ';' cannot be a list entry: it is refused
-// with a warning. False on a registry failure (an error line). A "copy"
-// entry records the folder it was made in as a "copy-place" too.
+// with a warning. False on a registry failure (an error line). A "copy" or
+// "registerservice" entry records its folder as a "copy-place" too.
 bool AddUninstall(SetupApplication& app, const char* kind, const char* entry);
 // The list of a kind, whole; an unset string when the value is missing.
 T_String ReadUninstallRecords(SetupApplication& app, const char* kind);

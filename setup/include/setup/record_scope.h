@@ -35,7 +35,7 @@ std::wstring NormaliseKeyPath(const char* path);
 // An install folder that the uninstall may take away as a whole: a
 // normalised drive path below the drive's root.
 bool IsUsableInstallFolder(const char* folder);
-// The folder an entry of "copy" was made in, recorded as a place the
+// The folder a file entry lies in, recorded as a place the
 // installation deployed to; empty when that folder could never be one (it
 // is not at least two levels below the drive).
 std::string PlaceOfEntry(const char* entry);
