@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "base/protocol.h"
 #include "base/registry.h"
@@ -151,23 +152,57 @@ std::string ShownTitle(const char* title, const T_String& list) {
 
 namespace {
 
+RecordScope ScopeOfInstalledProduct(SetupApplication& app) {
+  T_String folder;
+  if (!ReadInstallPath(app, &folder)) folder = T_String("", kCodePageSystem);
+  return InstalledScope(app, string_text_or_empty(folder));
+}
+
 // The kind's list with what lies outside the installed product refused.
 // Unset when the kind has no records.
 T_String ConfinedRecords(SetupApplication& app, const char* kind) {
   const T_String list = ReadUninstallRecords(app, kind);
   if (string_isnull(list)) return list;
-  T_String folder;
-  if (!ReadInstallPath(app, &folder)) folder = T_String("", kCodePageSystem);
-  const RecordScope scope = InstalledScope(app, string_text_or_empty(folder));
-  return T_String(ConfineRecordList(scope, kind, string_text_or_empty(list)).c_str(), kCodePageSystem);
+  const std::string confined = ConfineRecordList(ScopeOfInstalledProduct(app), kind, string_text_or_empty(list));
+  return T_String(confined.c_str(), kCodePageSystem);
 }
+
+// Removes files and folders of the "copy" records, each checked again as
+// the job runs: a link planted below a place while the wizard waited would
+// carry an entry out of it.
+class ConfinedRemoveJob final : public SetupJob {
+ public:
+  ConfinedRemoveJob(SetupApplication& app, RecordScope scope, const std::string& title, const std::string& list)
+      : app_(app),
+        scope_(std::move(scope)),
+        title_(title),
+        list_(list),
+        shown_(NewRemoveFilesJob(app, title.c_str(), list.c_str(), 1, nullptr)) {}
+
+  void Title(T_String* out) override { shown_->Title(out); }
+  int32_t Weight() override { return shown_->Weight(); }
+  bool Run(JobProgress& progress) override {
+    const std::string now = ConfineRecordList(scope_, kRecordCopy, list_.c_str());
+    SetupJobHolder job = NewRemoveFilesJob(app_, title_.c_str(), now.c_str(), 1, nullptr);
+    return !job || job->Run(progress);
+  }
+
+ private:
+  SetupApplication& app_;
+  RecordScope scope_;
+  std::string title_;
+  std::string list_;
+  SetupJobHolder shown_;
+};
 
 }  // namespace
 
 void AddRemoveCopyRecordsJob(SetupApplication& app, const char* title) {
   const T_String list = ConfinedRecords(app, kRecordCopy);
-  if (string_isnull(list)) return;
-  AddJob(app, "", 99, NewRemoveFilesJob(app, ShownTitle(title, list).c_str(), string_text_or_empty(list), 1, nullptr));
+  if (*string_text_or_empty(list) == '\0') return;
+  AddJob(app, "", 99,
+         SetupJobHolder(new ConfinedRemoveJob(app, ScopeOfInstalledProduct(app), ShownTitle(title, list),
+                                              string_text_or_empty(list))));
 }
 
 void AddRemoveRegistryRecordsJob(SetupApplication& app, const char* title, const char* kind, uint32_t flags) {

@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "base/files.h"
 #include "base/registry.h"
+#include "base/testing/directory_link.h"
 #include "setup/jobs.h"
 #include "setup_test_util.h"
 
@@ -147,6 +149,27 @@ TEST_F(ProductKeyTest, RecordJobsFromTheLists) {
   EXPECT_EQ(0u, Text(title).find("Delete keys\n\t" + ProductRoot() + "\\1.0\\A"));
   EXPECT_NE(std::string::npos, Protocol().find("Uninstall record 'reg-dir-user' refused, it lies outside the product: "
                                                "\"Software\"\n"));
+  FreeJobList();
+}
+
+// A link planted below the install folder after the jobs were listed (the
+// wizard waits for the user in between) carries no removal out of it.
+TEST_F(ProductKeyTest, CopyRecordsAreCheckedAgainWhenRemoved) {
+  tree_.Write("install\\sub\\x.dll", "x");
+  tree_.Write("outside\\x.dll", "keep");
+  IDL_RegisteryWriteDirectString(REGROOT_LOCAL_MACHINE, (ProductRoot() + "\\1.0").c_str(), "path",
+                                 tree_.Path("install").c_str());
+  SetRecords(kRecordCopy, tree_.Path("install\\sub\\x.dll"));
+  AddRemoveCopyRecordsJob(*app_, "Delete components\n\t");
+  ASSERT_EQ(1, CountJobs());
+  IDL_DeleteAll(tree_.Path("install\\sub").c_str());
+  base_testing::DirectoryLinks links;
+  ASSERT_TRUE(links.Make(tree_.Path("install\\sub"), tree_.Path("outside")));
+  SilentProgress progress;
+  EXPECT_TRUE(GetJob(*app_, 0)->Run(progress));
+  EXPECT_EQ("keep", tree_.Read("outside\\x.dll"));
+  EXPECT_NE(std::string::npos, Protocol().find("Uninstall record 'copy' refused, it lies outside the product: \"" +
+                                               tree_.Path("install\\sub\\x.dll") + "\"\n"));
   FreeJobList();
 }
 
