@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "base/args.h"
@@ -47,39 +46,43 @@ bool MakeUndoRoot(SetupApplication& app) {
 }
 
 // Owners of a cryptographic provider and of a hash object.
-struct ProviderCloser {
-  void operator()(HCRYPTPROV* provider) const {
-    CryptReleaseContext(*provider, 0);
-    delete provider;
+struct CryptoProvider {
+  CryptoProvider() = default;
+  CryptoProvider(const CryptoProvider&) = delete;
+  CryptoProvider& operator=(const CryptoProvider&) = delete;
+  ~CryptoProvider() {
+    if (handle != 0) CryptReleaseContext(handle, 0);
   }
+  HCRYPTPROV handle = 0;
 };
-struct HashCloser {
-  void operator()(HCRYPTHASH* hash) const {
-    CryptDestroyHash(*hash);
-    delete hash;
+struct CryptoHash {
+  CryptoHash() = default;
+  CryptoHash(const CryptoHash&) = delete;
+  CryptoHash& operator=(const CryptoHash&) = delete;
+  ~CryptoHash() {
+    if (handle != 0) CryptDestroyHash(handle);
   }
+  HCRYPTHASH handle = 0;
 };
 
 // The SHA-256 of the open file from its start, in hexadecimal; empty when
 // it cannot be read.
 std::string FileDigest(HANDLE file) {
-  HCRYPTPROV provider = 0;
-  if (!CryptAcquireContextA(&provider, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT)) return {};
-  std::unique_ptr<HCRYPTPROV, ProviderCloser> provider_owner(new HCRYPTPROV(provider));
-  HCRYPTHASH hash = 0;
-  if (!CryptCreateHash(provider, CALG_SHA_256, 0, 0, &hash)) return {};
-  std::unique_ptr<HCRYPTHASH, HashCloser> hash_owner(new HCRYPTHASH(hash));
+  CryptoProvider provider;
+  if (!CryptAcquireContextA(&provider.handle, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT)) return {};
+  CryptoHash hash;
+  if (!CryptCreateHash(provider.handle, CALG_SHA_256, 0, 0, &hash.handle)) return {};
   if (SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return {};
   std::vector<BYTE> block(65536);
   for (;;) {
     DWORD read = 0;
     if (!ReadFile(file, block.data(), static_cast<DWORD>(block.size()), &read, nullptr)) return {};
     if (read == 0) break;
-    if (!CryptHashData(hash, block.data(), read, 0)) return {};
+    if (!CryptHashData(hash.handle, block.data(), read, 0)) return {};
   }
   BYTE digest[32];
   DWORD size = sizeof(digest);
-  if (!CryptGetHashParam(hash, HP_HASHVAL, digest, &size, 0) || size != sizeof(digest)) return {};
+  if (!CryptGetHashParam(hash.handle, HP_HASHVAL, digest, &size, 0) || size != sizeof(digest)) return {};
   std::string text;
   char pair[3];
   for (BYTE byte : digest) {
