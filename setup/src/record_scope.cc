@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <cstring>
-#include <cwctype>
 
 #include "base/protocol.h"
 #include "setup/product_key.h"
@@ -29,11 +28,16 @@ std::wstring Wide(const char* text) {
 // there (the path acted on must be the one checked).
 std::string Narrow(const std::wstring& text) {
   if (text.empty()) return {};
+  // A UTF-8 system code page holds every character and takes neither the
+  // flag nor the question.
+  const bool utf8 = GetACP() == CP_UTF8;
+  const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
   BOOL lossy = FALSE;
-  const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.c_str(), -1, nullptr, 0, nullptr, &lossy);
+  BOOL* lossy_out = utf8 ? nullptr : &lossy;
+  const int length = WideCharToMultiByte(CP_ACP, flags, text.c_str(), -1, nullptr, 0, nullptr, lossy_out);
   if (length <= 1 || lossy) return {};
   std::string narrow(static_cast<size_t>(length), '\0');
-  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.c_str(), -1, &narrow[0], length, nullptr, &lossy);
+  WideCharToMultiByte(CP_ACP, flags, text.c_str(), -1, &narrow[0], length, nullptr, lossy_out);
   narrow.resize(static_cast<size_t>(length - 1));
   return lossy ? std::string() : narrow;
 }
@@ -165,11 +169,12 @@ std::wstring NormaliseFilePath(const char* path) {
   const std::wstring text = Wide(path);
   // Only "X:" followed by a separator: "\\server", "\\?\" and "\\.\" paths
   // and drive-relative "X:name" are no place of an installation.
-  if (text.size() < 3 || !iswalpha(text[0]) || text[1] != L':' || !IsSeparator(text[2], true)) return {};
+  wchar_t drive = text.empty() ? L'\0' : text[0];
+  if (drive >= L'a' && drive <= L'z') drive = static_cast<wchar_t>(drive - L'a' + L'A');
+  if (text.size() < 3 || drive < L'A' || drive > L'Z' || text[1] != L':' || !IsSeparator(text[2], true)) return {};
   std::vector<std::wstring> parts;
   if (!Components(text.substr(3), true, IsPlainFileName, &parts)) return {};
-  std::wstring normal = std::wstring(1, static_cast<wchar_t>(towupper(text[0]))) + L":\\";
-  return normal + Join(parts, parts.size());
+  return std::wstring(1, drive) + L":\\" + Join(parts, parts.size());
 }
 
 std::wstring NormaliseKeyPath(const char* path) {
