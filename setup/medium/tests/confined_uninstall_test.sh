@@ -95,6 +95,14 @@ reset_product
 run_setup "$medium" mirelanta-setup.exe INSTALL SILENT
 run_setup "$WORK" "$INSTALL_DIR/uninstall.exe" uninstall spcp PATHVERSION "1.0" MAINNAME "Mirelanta" silent
 check_has "uninstaller restarted from its copy" "$WORK/mirelanta-protocol.txt" 'korval-uninstall-'
+# The copy cannot delete itself while it runs: it is on the system's list
+# for the next start, or already gone.
+if [ -n "$(cd "$user/Temp" && find . -mindepth 1 -iname 'korval-uninstall-*')" ]; then
+  # (Wine's reg query finds no multi-string value there: its registry file,
+  # complete once the prefix's programs have ended, is read instead.)
+  grep -a '^"PendingFileRenameOperations"' "$PREFIX/system.reg" >"$WORK/pending.txt"
+  check_has "restart copy removed at the next start" "$WORK/pending.txt" 'korval-uninstall-'
+fi
 "$WINE" wineboot -r >/dev/null 2>&1
 finish_prefix
 left=$(cd "$user/Temp" && find . -mindepth 1 \( -iname 'korval-uninstall-*' -o -iname '*.exe' -o -iname '*extroversion*' \))
