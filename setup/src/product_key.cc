@@ -32,6 +32,23 @@ bool IsRecorded(const std::string& list, const char* entry) {
   return (at == 0 || list[at - 1] == ';') && (end == list.size() || list[end] == ';');
 }
 
+// Appends the entry to the kind's list under the record key unless it
+// stands there already as a whole entry; false (an error line) when the
+// list cannot be written.
+bool AppendRecord(const T_String& key, const char* kind, const char* entry) {
+  std::string list;
+  ReadWholeString(REGROOT_LOCAL_MACHINE, string_text_or_empty(key), kind, &list);
+  if (IsRecorded(list, entry)) return true;
+  if (!list.empty()) list += ';';
+  list += entry;
+  if (!IDL_RegisteryWriteDirectString(REGROOT_LOCAL_MACHINE, string_text_or_empty(key), kind, list.c_str())) {
+    ProtocolPrintError("", "IDL_RegisteryWriteDirectString %s\\%s: %s\n", string_text_or_empty(key), kind,
+                       RegistryErrorText().c_str());
+    return false;
+  }
+  return true;
+}
+
 bool RemoveWithJob(SetupApplication& app) { return RemoveSoftwareItem(app); }
 bool WriteWithJob(SetupApplication& app) { return WriteSoftwareItem(app); }
 
@@ -102,21 +119,12 @@ bool AddUninstall(SetupApplication& app, const char* kind, const char* entry) {
     ProtocolPrintError("", "IDL_RegisteryMakeDir %s: %s\n", string_text_or_empty(key), RegistryErrorText().c_str());
     return false;
   }
-  std::string list;
-  ReadWholeString(REGROOT_LOCAL_MACHINE, string_text_or_empty(key), kind, &list);
-  if (IsRecorded(list, entry)) return true;
-  if (!list.empty()) list += ';';
-  list += entry;
-  if (!IDL_RegisteryWriteDirectString(REGROOT_LOCAL_MACHINE, string_text_or_empty(key), kind, list.c_str())) {
-    ProtocolPrintError("", "IDL_RegisteryWriteDirectString %s\\%s: %s\n", string_text_or_empty(key), kind,
-                       RegistryErrorText().c_str());
-    return false;
-  }
+  if (!AppendRecord(key, kind, entry)) return false;
   // The folder a file was put in (or a library registered from) is a place
-  // the install deployed to.
+  // the install deployed to; an entry an earlier setup recorded gets it too.
   if (strcmp(kind, kRecordCopy) == 0 || strcmp(kind, kRecordRegisterService) == 0) {
     const std::string place = PlaceOfEntry(entry);
-    if (!place.empty()) return AddUninstall(app, kRecordCopyPlace, place.c_str());
+    if (!place.empty()) return AppendRecord(key, kRecordCopyPlace, place.c_str());
   }
   return true;
 }

@@ -125,6 +125,12 @@ TEST_F(ProductKeyTest, CopyEntriesRecordTheirFolders) {
   EXPECT_EQ("C:\\hosts\\Editor\\plugins", Records(kRecordCopyPlace));
   EXPECT_TRUE(AddUninstall(*app_, kRecordRegDirUser, "Software\\Korval\\x"));
   EXPECT_EQ("C:\\hosts\\Editor\\plugins", Records(kRecordCopyPlace));
+  // An entry an earlier setup recorded without its folder: recorded again,
+  // it brings the folder.
+  SetRecords(kRecordCopy, "C:\\old\\place\\x.dll");
+  EXPECT_TRUE(AddUninstall(*app_, kRecordCopy, "C:\\old\\place\\x.dll"));
+  EXPECT_EQ("C:\\old\\place\\x.dll", Records(kRecordCopy));
+  EXPECT_EQ("C:\\hosts\\Editor\\plugins;C:\\old\\place", Records(kRecordCopyPlace));
 }
 
 TEST_F(ProductKeyTest, RecordJobsFromTheLists) {
