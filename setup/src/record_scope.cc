@@ -1,6 +1,7 @@
 #include "setup/record_scope.h"
 
 #include <windows.h>
+#include <shlobj.h>
 
 #include <cstring>
 
@@ -159,6 +160,32 @@ std::vector<std::string> SplitList(const char* list) {
   return entries;
 }
 
+// The system's own folders, in long names: no place of a product is one
+// of them or holds one.
+const std::vector<std::wstring>& SystemFolders() {
+  static const std::vector<std::wstring> folders = [] {
+    std::vector<std::wstring> found;
+    for (int id : {CSIDL_WINDOWS, CSIDL_SYSTEM, CSIDL_SYSTEMX86, CSIDL_PROGRAM_FILES, CSIDL_PROGRAM_FILESX86,
+                   CSIDL_PROGRAM_FILES_COMMON, CSIDL_PROGRAM_FILES_COMMONX86, CSIDL_COMMON_APPDATA, CSIDL_PROFILE,
+                   CSIDL_APPDATA, CSIDL_LOCAL_APPDATA}) {
+      wchar_t path[MAX_PATH] = L"";
+      if (SHGetFolderPathW(nullptr, id, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK || path[0] == L'\0') continue;
+      std::wstring folder = LongForm(path);
+      if (folder.size() > 3 && folder.back() == L'\\') folder.pop_back();
+      found.push_back(folder);
+    }
+    return found;
+  }();
+  return folders;
+}
+
+bool HoldsSystemFolder(const std::wstring& place) {
+  for (const std::wstring& folder : SystemFolders()) {
+    if (IsWithin(folder, place, true)) return true;
+  }
+  return false;
+}
+
 bool IsFileKind(const char* kind) {
   return strcmp(kind, kRecordCopy) == 0 || strcmp(kind, kRecordRegisterService) == 0;
 }
@@ -185,7 +212,7 @@ std::wstring NormaliseKeyPath(const char* path) {
 
 bool IsUsableInstallFolder(const char* folder) {
   const std::wstring normal = NormaliseFilePath(folder);
-  return !normal.empty() && Depth(normal) >= 1;
+  return !normal.empty() && Depth(normal) >= 1 && !HoldsSystemFolder(LongForm(normal));
 }
 
 std::string PlaceOfEntry(const char* entry) {
@@ -197,7 +224,8 @@ std::string PlaceOfEntry(const char* entry) {
 
 void RecordScope::AddFolder(const char* folder, int32_t min_depth) {
   const std::wstring normal = NormaliseFilePath(folder);
-  if (normal.empty() || Depth(normal) < static_cast<size_t>(min_depth < 1 ? 1 : min_depth)) {
+  if (normal.empty() || Depth(normal) < static_cast<size_t>(min_depth < 1 ? 1 : min_depth) ||
+      HoldsSystemFolder(LongForm(normal))) {
     if (folder != nullptr && *folder != '\0') ProtocolPrintWarn("", "Not a place of the product: %#s\n", folder);
     return;
   }

@@ -27,10 +27,18 @@ class RecordScopeTest : public SetupTest {
     // Places a damaged record could name: never taken.
     scope_.AddFolder("C:\\", 1);
     scope_.AddFolder("C:\\windows", 2);
+    scope_.AddFolder("C:\\windows\\system32", 2);
+    scope_.AddFolder(Profile().c_str(), 2);
     scope_.AddFolder("relative\\folder", 1);
     scope_.AddKey(false, "SOFTWARE\\Korval\\Product\\1.0");
     scope_.AddKey(true, "SOFTWARE\\Korval\\Product\\1.0");
     scope_.AddKey(true, "Software");
+  }
+
+  static std::string Profile() {
+    char profile[MAX_PATH] = "";
+    GetEnvironmentVariableA("USERPROFILE", profile, sizeof(profile));
+    return profile;
   }
 
   std::string install_;
@@ -60,7 +68,8 @@ TEST_F(RecordScopeTest, RecordsOutsideTheProductAreRefused) {
       {kRecordCopy, in + "\\..\\outside\\keep.txt;" + outside + "\\keep.txt;" + outside, "", 3},
       // The places themselves and the drives' roots.
       {kRecordCopy, in + ";" + in + "\\.;" + in + "\\sub\\..;" + host + ";C:\\;C:;\\", "", 7},
-      {kRecordCopy, "C:\\windows\\system32\\kernel32.dll;C:\\windows", "", 2},
+      // The system's folders are no places, even when recorded as such.
+      {kRecordCopy, "C:\\windows\\system32\\kernel32.dll;C:\\windows;" + Profile() + "\\ntuser.dat", "", 3},
       // No drive path: relative, drive-relative, share and device paths.
       {kRecordCopy, "sub\\file.dll;C:sub;\\\\server\\share\\x;\\\\?\\" + in + "\\sub;\\\\.\\" + in + "\\sub", "", 5},
       // Names the system reads otherwise: a stream, a trailing dot or blank,
@@ -108,6 +117,17 @@ TEST_F(RecordScopeTest, LinksInsideAPlaceAreNotFollowed) {
   // The link itself is the product's: removing it leaves its target.
   EXPECT_EQ(link, scope_.ConfineFile(link.c_str()));
   EXPECT_EQ(before, RefusedRecordCount());
+}
+
+// The install folder goes whole: never a root or a folder of the system.
+TEST_F(RecordScopeTest, InstallFoldersThatMayGoWhole) {
+  EXPECT_TRUE(IsUsableInstallFolder(install_.c_str()));
+  EXPECT_TRUE(IsUsableInstallFolder("C:\\Mirelanta"));
+  for (const std::string& folder :
+       {std::string("C:\\"), std::string("C:\\Program Files\\.."), std::string("C:\\windows"),
+        std::string("C:\\Program Files"), std::string("c:\\users"), Profile(), std::string("Korval\\x")}) {
+    EXPECT_FALSE(IsUsableInstallFolder(folder.c_str())) << folder;
+  }
 }
 
 // Owner Administrators; a list cut off from the parent's that grants

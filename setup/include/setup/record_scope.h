@@ -33,7 +33,9 @@ std::wstring NormaliseFilePath(const char* path);
 std::wstring NormaliseKeyPath(const char* path);
 
 // An install folder that the uninstall may take away as a whole: a
-// normalised drive path below the drive's root.
+// normalised drive path below the drive's root that is not, and does not
+// hold, one of the system's folders (Windows, the program files, the
+// all-users data, the user's profile and application data).
 bool IsUsableInstallFolder(const char* folder);
 // The folder a file entry lies in, recorded as a place the
 // installation deployed to; empty when that folder could never be one (it
@@ -45,7 +47,8 @@ class RecordScope {
  public:
   // A folder whose contents the installation made. `min_depth` is the
   // fewest components below the drive it must have (a drive's root or a
-  // top-level folder is never a place that others do not share).
+  // top-level folder is never a place that others do not share); a folder
+  // that is or holds one of the system's folders never is one either.
   void AddFolder(const char* folder, int32_t min_depth);
   // A registry key that is wholly the product's, under the user's
   // (`user` true) or the machine's hive.

@@ -87,6 +87,19 @@ for row in "${hostile[@]}"; do
 done
 check_lacks "no undo record read" "$WORK/uninstall.txt" "Restore file"
 
+# A "path" that names a folder of the system, spelled to look like the
+# install folder: the folder is not removed, the rest of the uninstall runs.
+reset_product
+run_setup "$medium" mirelanta-setup.exe INSTALL SILENT
+wide_path="$install"'\..\..'
+run_batch "@echo off" "reg add HKLM\\SOFTWARE\\Korval\\Mirelanta\\1.0 /v path /d \"$wide_path\" /f >nul" >/dev/null
+run_setup "$medium" mirelanta-setup.exe UNINSTALL SILENT
+check_eq "uninstall exit code: install folder refused" 3 $?
+last_protocol "$protocol" >"$WORK/wide-path.txt"
+check_has "refused path" "$WORK/wide-path.txt" "Uninstall record 'path' refused, it lies outside the product: \"$wide_path\""
+[ -d "$PROGRAM_FILES/Common Files" ] && [ -f "$INSTALL_DIR/uninstall.exe" ] && echo "ok: program files kept" ||
+  fail "the program files were removed"
+
 # The restart from the installed uninstaller, as the Add/Remove Programs
 # entry starts it: once its run is over, no setup file is left in the
 # temporary folder (what was still in use goes with the next start of the
