@@ -220,8 +220,8 @@ uninstall_product() {
 
 # What the prefix holds of the product after the uninstall, as one line:
 # the codec (other programs may use it) with its driver entry, the project
-# file type, the uninstaller's copy in the temporary folder (the next
-# uninstall clears it: a program cannot delete itself), the protocol and
+# file type, the uninstaller's copy in the temporary folder (a program
+# cannot delete itself: it goes with the next start of the system), the protocol and
 # empty folders and keys. Anything else fails the step.
 left_over() {
   local path unexpected="" codec=0 copy=0 folders=0 values

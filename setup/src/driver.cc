@@ -17,6 +17,8 @@
 #include "setup/jobs.h"
 #include "setup/processing.h"
 #include "setup/product_key.h"
+#include "setup/record_scope.h"
+#include "setup/run_files.h"
 #include "setup/setup_protocol.h"
 #include "setup/texts.h"
 #include "setup/variables.h"
@@ -139,9 +141,12 @@ int SetupEntry(HINSTANCE instance, void (*run)()) {
         OpenProtocol(kProtocolFileName, kSetupVersionText);
         run();
         CloseProtocol();
+        RemoveRunFiles();
       },
       seh_ns::ReportAndEndProcess);
-  return 0;
+  // Records refused for lying outside the product: the uninstall did not do
+  // all its records asked for.
+  return RefusedRecordCount() > 0 ? kExitRecordsRefused : 0;
 }
 
 void RunInstallFlow(SetupApplication& app) {

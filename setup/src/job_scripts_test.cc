@@ -156,7 +156,7 @@ TEST_F(JobScriptsTest, UninstallFromWhatTheInstallationLeft) {
   Install(true, true);
   IDL_RegisteryWriteDirectString(REGROOT_LOCAL_MACHINE,
                                  ("SOFTWARE\\Korval\\" + product_ + "\\1.0\\uninstall-path").c_str(), "reg-key-user",
-                                 "Software\\Korval\\x\\v");
+                                 ("SOFTWARE\\Korval\\" + product_ + "\\1.0\\v").c_str());
   SetVariableText(kVarDstEnterAppPath, nullptr, kCodePageUtf8);
   BuildUninstallJobs(*app_);
   EXPECT_EQ((Lines{"100 Redo", "100 Delete key components in USER", "99 Delete " + product_,

@@ -22,6 +22,7 @@
 #include "setup/product_key.h"
 #include "setup/registration.h"
 #include "setup/requesters.h"
+#include "setup/run_files.h"
 #include "setup/shortcuts.h"
 #include "setup/variables.h"
 
@@ -30,8 +31,6 @@ namespace {
 
 constexpr char kTestItem[] = "korval-tst-item-korval";
 constexpr int32_t kVarTextNoRights = 109;
-// The restarted uninstallers' folders below the temporary folder.
-constexpr char kUninstallFolderPrefix[] = "korval-uninstall-";
 
 bool IsDryRun() { return VariableNumber(kVarDoModify) == 0; }
 std::string Expanded(const char* text) { return string_text_or_empty(ExpandAnsi(text)); }
@@ -70,32 +69,6 @@ bool TerminateById(DWORD process_id) {
   if (!process) return false;
   TerminateProcess(process.get(), 0);
   return true;
-}
-
-// Removes the folders that earlier restarts made (one whose uninstaller still
-// runs stays).
-void RemoveEarlierUninstallFolders(const std::string& temp) {
-  DirWalkPtr walk(DirWalkOpen(temp.c_str()));
-  if (!walk) return;
-  T_EntryInfo entry = {};
-  entry.size = sizeof(entry);
-  while (DirWalkNext(walk.get(), &entry)) {
-    if (entry.kind != 1 || strncmp(entry.name, kUninstallFolderPrefix, strlen(kUninstallFolderPrefix)) != 0)
-      continue;
-    IDL_DeleteAll((temp + entry.name).c_str());
-  }
-}
-
-// A new folder that no other process has had a chance to fill.
-std::string MakeUniqueFolder(const std::string& temp) {
-  const std::string base = temp + kUninstallFolderPrefix + std::to_string(GetCurrentProcessId()) + "-" +
-                           std::to_string(GetTickCount()) + "-";
-  for (int serial = 0; serial < 100; ++serial) {
-    const std::string folder = base + std::to_string(serial);
-    // Fails when the folder exists already: never reuse one.
-    if (CreateDirectoryA(folder.c_str(), nullptr)) return folder;
-  }
-  return std::string();
 }
 
 }  // namespace
@@ -189,9 +162,10 @@ void StartInstalledUninstaller(SetupApplication& app) {
   const std::string temp = temp_folder != nullptr ? temp_folder : "c:\\";
   // A fixed name in the user's temporary folder could be replaced, or get a
   // library planted beside it, by a process without administrator rights:
-  // the copy goes into a folder made for this run.
-  RemoveEarlierUninstallFolders(temp);
-  const std::string folder = MakeUniqueFolder(temp);
+  // the copy goes into a folder made for this run that only administrators
+  // can write.
+  RemoveEarlierRestartFolders(temp);
+  const std::string folder = MakeRestartFolder(temp);
   const std::string copy = (folder.empty() ? temp : folder + "\\") + name;
   if (folder.empty() || IDL_CopyFile(source.c_str(), copy.c_str(), 0) < 0) {
     ProtocolPrintError("", "Copy %#s -> %#s:%s\n", source.c_str(), copy.c_str(), IDL_IoErrText());

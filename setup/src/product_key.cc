@@ -4,10 +4,12 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "base/protocol.h"
 #include "base/registry.h"
 #include "setup/jobs.h"
+#include "setup/record_scope.h"
 #include "setup/registration.h"
 #include "setup/registry_text.h"
 #include "setup/variables.h"
@@ -28,6 +30,23 @@ bool IsRecorded(const std::string& list, const char* entry) {
   if (at == std::string::npos) return false;
   const size_t end = at + strlen(entry);
   return (at == 0 || list[at - 1] == ';') && (end == list.size() || list[end] == ';');
+}
+
+// Appends the entry to the kind's list under the record key unless it
+// stands there already as a whole entry; false (an error line) when the
+// list cannot be written.
+bool AppendRecord(const T_String& key, const char* kind, const char* entry) {
+  std::string list;
+  ReadWholeString(REGROOT_LOCAL_MACHINE, string_text_or_empty(key), kind, &list);
+  if (IsRecorded(list, entry)) return true;
+  if (!list.empty()) list += ';';
+  list += entry;
+  if (!IDL_RegisteryWriteDirectString(REGROOT_LOCAL_MACHINE, string_text_or_empty(key), kind, list.c_str())) {
+    ProtocolPrintError("", "IDL_RegisteryWriteDirectString %s\\%s: %s\n", string_text_or_empty(key), kind,
+                       RegistryErrorText().c_str());
+    return false;
+  }
+  return true;
 }
 
 bool RemoveWithJob(SetupApplication& app) { return RemoveSoftwareItem(app); }
@@ -100,15 +119,12 @@ bool AddUninstall(SetupApplication& app, const char* kind, const char* entry) {
     ProtocolPrintError("", "IDL_RegisteryMakeDir %s: %s\n", string_text_or_empty(key), RegistryErrorText().c_str());
     return false;
   }
-  std::string list;
-  ReadWholeString(REGROOT_LOCAL_MACHINE, string_text_or_empty(key), kind, &list);
-  if (IsRecorded(list, entry)) return true;
-  if (!list.empty()) list += ';';
-  list += entry;
-  if (!IDL_RegisteryWriteDirectString(REGROOT_LOCAL_MACHINE, string_text_or_empty(key), kind, list.c_str())) {
-    ProtocolPrintError("", "IDL_RegisteryWriteDirectString %s\\%s: %s\n", string_text_or_empty(key), kind,
-                       RegistryErrorText().c_str());
-    return false;
+  if (!AppendRecord(key, kind, entry)) return false;
+  // The folder a file was put in (or a library registered from) is a place
+  // the install deployed to; an entry an earlier setup recorded gets it too.
+  if (strcmp(kind, kRecordCopy) == 0 || strcmp(kind, kRecordRegisterService) == 0) {
+    const std::string place = PlaceOfEntry(entry);
+    if (!place.empty()) return AppendRecord(key, kRecordCopyPlace, place.c_str());
   }
   return true;
 }
@@ -142,20 +158,69 @@ std::string ShownTitle(const char* title, const T_String& list) {
 
 }  // namespace
 
+namespace {
+
+RecordScope ScopeOfInstalledProduct(SetupApplication& app) {
+  T_String folder;
+  if (!ReadInstallPath(app, &folder)) folder = T_String("", kCodePageSystem);
+  return InstalledScope(app, string_text_or_empty(folder));
+}
+
+// The kind's list with what lies outside the installed product refused.
+// Unset when the kind has no records.
+T_String ConfinedRecords(SetupApplication& app, const char* kind) {
+  const T_String list = ReadUninstallRecords(app, kind);
+  if (string_isnull(list)) return list;
+  const std::string confined = ConfineRecordList(ScopeOfInstalledProduct(app), kind, string_text_or_empty(list));
+  return T_String(confined.c_str(), kCodePageSystem);
+}
+
+// Removes files and folders of the "copy" records, each checked again as
+// the job runs: a link planted below a place while the wizard waited would
+// carry an entry out of it.
+class ConfinedRemoveJob final : public SetupJob {
+ public:
+  ConfinedRemoveJob(SetupApplication& app, RecordScope scope, const std::string& title, const std::string& list)
+      : app_(app),
+        scope_(std::move(scope)),
+        title_(title),
+        list_(list),
+        shown_(NewRemoveFilesJob(app, title.c_str(), list.c_str(), 1, nullptr)) {}
+
+  void Title(T_String* out) override { shown_->Title(out); }
+  int32_t Weight() override { return shown_->Weight(); }
+  bool Run(JobProgress& progress) override {
+    const std::string now = ConfineRecordList(scope_, kRecordCopy, list_.c_str());
+    SetupJobHolder job = NewRemoveFilesJob(app_, title_.c_str(), now.c_str(), 1, nullptr);
+    return !job || job->Run(progress);
+  }
+
+ private:
+  SetupApplication& app_;
+  RecordScope scope_;
+  std::string title_;
+  std::string list_;
+  SetupJobHolder shown_;
+};
+
+}  // namespace
+
 void AddRemoveCopyRecordsJob(SetupApplication& app, const char* title) {
-  const T_String list = ReadUninstallRecords(app, kRecordCopy);
-  if (string_isnull(list)) return;
-  AddJob(app, "", 99, NewRemoveFilesJob(app, ShownTitle(title, list).c_str(), string_text_or_empty(list), 1, nullptr));
+  const T_String list = ConfinedRecords(app, kRecordCopy);
+  if (*string_text_or_empty(list) == '\0') return;
+  AddJob(app, "", 99,
+         SetupJobHolder(new ConfinedRemoveJob(app, ScopeOfInstalledProduct(app), ShownTitle(title, list),
+                                              string_text_or_empty(list))));
 }
 
 void AddRemoveRegistryRecordsJob(SetupApplication& app, const char* title, const char* kind, uint32_t flags) {
-  const T_String list = ReadUninstallRecords(app, kind);
+  const T_String list = ConfinedRecords(app, kind);
   if (string_isnull(list)) return;
   AddJob(app, "", 100, NewRemoveRegistryJob(app, ShownTitle(title, list).c_str(), string_text_or_empty(list), flags));
 }
 
 void AddUnregisterRecordsJob(SetupApplication& app, const char* title) {
-  const T_String list = ReadUninstallRecords(app, kRecordRegisterService);
+  const T_String list = ConfinedRecords(app, kRecordRegisterService);
   if (string_isnull(list)) return;
   AddJob(app, "", 100, NewUnregisterServerJob(app, ShownTitle(title, list).c_str(), string_text_or_empty(list)));
 }

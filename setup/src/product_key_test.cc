@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "base/files.h"
 #include "base/registry.h"
+#include "base/testing/directory_link.h"
 #include "setup/jobs.h"
 #include "setup_test_util.h"
 
@@ -113,11 +115,31 @@ TEST_F(ProductKeyTest, EmptyOrNestedKeyPartsAreRefused) {
   EXPECT_NE(std::string::npos, Protocol().find("Refused product key: name \"" + product_ + "\", path version \"\"\n"));
 }
 
+// The folder a "copy" entry was made in becomes a place the uninstall may
+// take entries from; a folder at the top of a drive never does.
+TEST_F(ProductKeyTest, CopyEntriesRecordTheirFolders) {
+  for (const char* entry : {"C:\\hosts\\Editor\\plugins\\fx.prm", "C:\\hosts\\Editor\\plugins\\\\fx2.prm",
+                            "C:\\hosts\\Editor\\plugins\\sub\\..\\fx3.prm", "C:\\top\\x", "C:\\y"}) {
+    EXPECT_TRUE(AddUninstall(*app_, kRecordCopy, entry));
+  }
+  EXPECT_EQ("C:\\hosts\\Editor\\plugins", Records(kRecordCopyPlace));
+  EXPECT_TRUE(AddUninstall(*app_, kRecordRegDirUser, "Software\\Korval\\x"));
+  EXPECT_EQ("C:\\hosts\\Editor\\plugins", Records(kRecordCopyPlace));
+  // An entry an earlier setup recorded without its folder: recorded again,
+  // it brings the folder.
+  SetRecords(kRecordCopy, "C:\\old\\place\\x.dll");
+  EXPECT_TRUE(AddUninstall(*app_, kRecordCopy, "C:\\old\\place\\x.dll"));
+  EXPECT_EQ("C:\\old\\place\\x.dll", Records(kRecordCopy));
+  EXPECT_EQ("C:\\hosts\\Editor\\plugins;C:\\old\\place", Records(kRecordCopyPlace));
+}
+
 TEST_F(ProductKeyTest, RecordJobsFromTheLists) {
   AddRemoveCopyRecordsJob(*app_, "Delete components\n\t");
   EXPECT_EQ(0, CountJobs());  // no "copy" value: no job
-  SetRecords(kRecordCopy, "C:\\x;C:\\y");
-  SetRecords(kRecordRegDirUser, "Software\\A");
+  IDL_RegisteryWriteDirectString(REGROOT_LOCAL_MACHINE, (ProductRoot() + "\\1.0").c_str(), "path", "C:\\Prog\\P");
+  // Only what lies inside the product makes it into the jobs.
+  SetRecords(kRecordCopy, "C:\\Prog\\P\\x;C:\\victim;C:\\Prog\\P\\y");
+  SetRecords(kRecordRegDirUser, "Software;" + ProductRoot() + "\\1.0\\A");
   AddRemoveCopyRecordsJob(*app_, "Delete components\n\t");
   AddRemoveRegistryRecordsJob(*app_, "Delete keys\n\t", kRecordRegDirUser, 0x1001);
   AddRemSoftwareItemJob(*app_, "Delete application registry entries");
@@ -128,7 +150,32 @@ TEST_F(ProductKeyTest, RecordJobsFromTheLists) {
   EXPECT_EQ(2, GetJob(*app_, 1)->Weight());
   T_String title;
   GetJob(*app_, 1)->Title(&title);
-  EXPECT_EQ(0u, Text(title).find("Delete components\n\tC:\\x\nC:\\y"));
+  EXPECT_EQ(0u, Text(title).find("Delete components\n\tC:\\Prog\\P\\x\nC:\\Prog\\P\\y"));
+  GetJob(*app_, 0)->Title(&title);
+  EXPECT_EQ(0u, Text(title).find("Delete keys\n\t" + ProductRoot() + "\\1.0\\A"));
+  EXPECT_NE(std::string::npos, Protocol().find("Uninstall record 'reg-dir-user' refused, it lies outside the product: "
+                                               "\"Software\"\n"));
+  FreeJobList();
+}
+
+// A link planted below the install folder after the jobs were listed (the
+// wizard waits for the user in between) carries no removal out of it.
+TEST_F(ProductKeyTest, CopyRecordsAreCheckedAgainWhenRemoved) {
+  tree_.Write("install\\sub\\x.dll", "x");
+  tree_.Write("outside\\x.dll", "keep");
+  IDL_RegisteryWriteDirectString(REGROOT_LOCAL_MACHINE, (ProductRoot() + "\\1.0").c_str(), "path",
+                                 tree_.Path("install").c_str());
+  SetRecords(kRecordCopy, tree_.Path("install\\sub\\x.dll"));
+  AddRemoveCopyRecordsJob(*app_, "Delete components\n\t");
+  ASSERT_EQ(1, CountJobs());
+  IDL_DeleteAll(tree_.Path("install\\sub").c_str());
+  base_testing::DirectoryLinks links;
+  ASSERT_TRUE(links.Make(tree_.Path("install\\sub"), tree_.Path("outside")));
+  SilentProgress progress;
+  EXPECT_TRUE(GetJob(*app_, 0)->Run(progress));
+  EXPECT_EQ("keep", tree_.Read("outside\\x.dll"));
+  EXPECT_NE(std::string::npos, Protocol().find("Uninstall record 'copy' refused, it lies outside the product: \"" +
+                                               tree_.Path("install\\sub\\x.dll") + "\"\n"));
   FreeJobList();
 }
 

@@ -14,6 +14,7 @@
 #include "gui/module.h"
 #include "setup/build_settings.h"
 #include "setup/requesters.h"
+#include "setup/run_files.h"
 #include "setup/variables.h"
 // minizip: the zip writer first, its Win32 file layer needs its types.
 #include "zip.h"
@@ -197,6 +198,8 @@ std::string SupportMailer::AttachmentName(const char* path) const {
 
 bool SupportMailer::AttachZipped(const char* path) {
   const std::string zip_path = TemporaryZipPath();
+  // The zip is needed only until the mail program has taken it.
+  NoteRunFile(zip_path);
   if (!ZipOneFile(path, zip_path.c_str())) return false;
   return AddAttachment(zip_path.c_str(), AttachmentName(path).c_str());
 }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/handles.h"
 #include "base/mail/mail_test_util.h"
@@ -17,6 +18,7 @@
 #include "gui/module.h"
 #include "requester_driver.h"
 #include "setup/folder_copy.h"
+#include "setup/run_files.h"
 #include "setup/variables.h"
 #include "setup_app_test_util.h"
 #include "unzip.h"
@@ -121,6 +123,7 @@ TEST_F(SupportReportTest, ReportsMailTheZippedProtocolUnderNumberedNames) {
   for (const char* old : {"00.zip", "00.txt", "01.zip", "01.txt"}) {
     DeleteFileA((std::string(SETUP_TEST_RESULTS_DIR) + "setup_support_report_" + old).c_str());
   }
+  std::vector<std::string> zips;
   for (int32_t report = 0; report < 2; ++report) {
     SCOPED_TRACE(report);
     const size_t log_start = mapi_.Log().size();
@@ -159,8 +162,11 @@ TEST_F(SupportReportTest, ReportsMailTheZippedProtocolUnderNumberedNames) {
     ASSERT_NE(nullptr, expected);
     fwrite(zipped.data(), 1, zipped.size(), expected);
     fclose(expected);
-    DeleteFileA(zip_path.c_str());
+    zips.push_back(zip_path);
   }
+  // The run's end takes its zips out of the temporary folder.
+  RemoveRunFiles();
+  for (const std::string& zip : zips) EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(zip.c_str())) << zip;
   const std::string protocol = ProtocolText();
   EXPECT_NE(std::string::npos, protocol.find("init<extroversion>: mail: begin\n"));
   EXPECT_NE(std::string::npos, protocol.find("init<extroversion>: done\n")) << protocol;

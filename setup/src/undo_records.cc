@@ -1,9 +1,11 @@
 #include "setup/undo_records.h"
 
 #include <windows.h>
+#include <wincrypt.h>
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "base/args.h"
 #include "base/dirlist.h"
@@ -12,6 +14,9 @@
 #include "base/handles.h"
 #include "base/protocol.h"
 #include "base/version.h"
+#include "setup/admin_folder.h"
+#include "setup/product_key.h"
+#include "setup/record_scope.h"
 #include "setup/variables.h"
 
 namespace setup_ns {
@@ -26,6 +31,96 @@ constexpr char kVersionTemplate[] =
 std::string Join(const std::string& folder, const char* name) { return folder + "\\" + name; }
 
 bool Exists(const char* path) { return IDL_GetAttributes(path) != -1; }
+
+// The undo folder lies in the install folder, which its user may be able to
+// write: it is made for administrators alone. The kept files are trusted
+// only by their digest in the product key, which holds where a system keeps
+// no file access lists.
+bool MakeUndoRoot(SetupApplication& app) {
+  const std::string root = GetUndoFolder(app);
+  if (root.empty()) return false;
+  if (Exists(root.c_str())) return true;
+  const T_String install_folder = GetVariableAnsi(kVarDstEnterAppPath);
+  if (!Exists(string_text_or_empty(install_folder))) MakeFolderTree(string_text_or_empty(install_folder));
+  return CreateAdminOnlyFolder(root.c_str());
+}
+
+// Owners of a cryptographic provider and of a hash object.
+struct CryptoProvider {
+  CryptoProvider() = default;
+  CryptoProvider(const CryptoProvider&) = delete;
+  CryptoProvider& operator=(const CryptoProvider&) = delete;
+  ~CryptoProvider() {
+    if (handle != 0) CryptReleaseContext(handle, 0);
+  }
+  HCRYPTPROV handle = 0;
+};
+struct CryptoHash {
+  CryptoHash() = default;
+  CryptoHash(const CryptoHash&) = delete;
+  CryptoHash& operator=(const CryptoHash&) = delete;
+  ~CryptoHash() {
+    if (handle != 0) CryptDestroyHash(handle);
+  }
+  HCRYPTHASH handle = 0;
+};
+
+// The SHA-256 of the open file from its start, in hexadecimal; empty when
+// it cannot be read.
+std::string FileDigest(HANDLE file) {
+  CryptoProvider provider;
+  if (!CryptAcquireContextA(&provider.handle, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT)) return {};
+  CryptoHash hash;
+  if (!CryptCreateHash(provider.handle, CALG_SHA_256, 0, 0, &hash.handle)) return {};
+  if (SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return {};
+  std::vector<BYTE> block(65536);
+  for (;;) {
+    DWORD read = 0;
+    if (!ReadFile(file, block.data(), static_cast<DWORD>(block.size()), &read, nullptr)) return {};
+    if (read == 0) break;
+    if (!CryptHashData(hash.handle, block.data(), read, 0)) return {};
+  }
+  BYTE digest[32];
+  DWORD size = sizeof(digest);
+  if (!CryptGetHashParam(hash.handle, HP_HASHVAL, digest, &size, 0) || size != sizeof(digest)) return {};
+  std::string text;
+  char pair[3];
+  for (BYTE byte : digest) {
+    snprintf(pair, sizeof(pair), "%02x", byte);
+    text += pair;
+  }
+  return text;
+}
+
+// The kept file, opened so that nobody can change, replace or remove it
+// while it is read, checked and copied.
+T_FileHandle OpenKeptFile(const std::string& path) {
+  return T_FileHandle(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+// The digest the product's "undo" list holds for the path ("<path>|<digest>"
+// entries; '|' is no character of a file name); empty when the list does
+// not name the path.
+std::string RecordedDigest(const std::string& list, const std::string& path) {
+  const std::wstring wanted = NormaliseFilePath(path.c_str());
+  if (wanted.empty()) return {};
+  size_t at = 0;
+  while (at < list.size()) {
+    size_t end = list.find(';', at);
+    if (end == std::string::npos) end = list.size();
+    const std::string entry = list.substr(at, end - at);
+    at = end + 1;
+    const size_t bar = entry.rfind('|');
+    if (bar == std::string::npos) continue;
+    const std::wstring recorded = NormaliseFilePath(entry.substr(0, bar).c_str());
+    if (recorded.size() == wanted.size() &&
+        CompareStringOrdinal(recorded.c_str(), static_cast<int>(recorded.size()), wanted.c_str(),
+                             static_cast<int>(wanted.size()), TRUE) == CSTR_EQUAL)
+      return entry.substr(bar + 1);
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -126,6 +221,7 @@ bool KeepUndoRecord(SetupApplication& app, const char* new_file, const char* pat
   record.new_version = incoming.version;
   record.new_revision = incoming.revision;
   record.new_build = incoming.build;
+  if (!MakeUndoRoot(app)) return false;
   if (!MakeFolderTree(folder.c_str())) {
     ProtocolPrintError("", "MkDir %#S: %s", folder.c_str(), IDL_IoErrText());
     return false;
@@ -138,6 +234,11 @@ bool KeepUndoRecord(SetupApplication& app, const char* new_file, const char* pat
   ProtocolPrint("", "New UndoRecord: %#S\n Old: %d,%d,%d\n New: %d,%d,%d\n", path, record.old_version,
                 record.old_revision, record.old_build, record.new_version, record.new_revision, record.new_build);
   WriteVersionFile(app, path, record);
+  // The product key, which only administrators write, names what the
+  // uninstall may restore onto, and with what.
+  const T_FileHandle kept_file = OpenKeptFile(kept);
+  const std::string digest = kept_file.valid() ? FileDigest(kept_file.get()) : std::string();
+  if (!digest.empty()) AddUninstall(app, kRecordUndo, (std::string(path) + "|" + digest).c_str());
   return true;
 }
 
@@ -156,6 +257,10 @@ bool RestoreFile(SetupApplication&, const char* kept_file, const VersionRecord& 
 bool RestoreKeptVersions(SetupApplication& app) {
   const std::string root = GetUndoFolder(app);
   if (root.empty()) return false;
+  // An install that kept nothing has no records to read, whatever the
+  // folder holds.
+  const T_String replaced = ReadUninstallRecords(app, kRecordUndo);
+  if (*string_text_or_empty(replaced) == '\0') return true;
   ListingPtr<T_DirList> listing(T_DirList::Create());
   if (!listing) return true;
   listing->AddDir(root.c_str(), DIRLIST_DIRS);
@@ -165,9 +270,18 @@ bool RestoreKeptVersions(SetupApplication& app) {
     if (info.kind != 1) continue;
     const std::string folder = Join(root, info.name);
     VersionRecord record;
-    if (ReadVersionFile(Join(folder, kVersionFileName).c_str(), &record)) {
-      RestoreFile(app, Join(folder, kKeptFileName).c_str(), record);
+    if (!ReadVersionFile(Join(folder, kVersionFileName).c_str(), &record)) continue;
+    // Only onto a path this install replaced, from the folder made for it,
+    // the very file it kept.
+    const std::string kept = Join(folder, kKeptFileName);
+    const std::string digest = RecordedDigest(string_text_or_empty(replaced), record.file);
+    const T_FileHandle kept_file = OpenKeptFile(kept);
+    if (digest.empty() || IDL_StrCmpNoCase(UndoRecordFolder(app, record.file.c_str()).c_str(), folder.c_str()) != 0 ||
+        !kept_file.valid() || FileDigest(kept_file.get()) != digest) {
+      RefuseRecord(kRecordUndo, record.file.c_str());
+      continue;
     }
+    RestoreFile(app, kept.c_str(), record);
   }
   return true;
 }

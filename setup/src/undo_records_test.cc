@@ -123,5 +123,55 @@ TEST_F(UndoRecordsTest, AKeptFileDoesNotStopTheJobRecording) {
                            "\\file"));
 }
 
+// Records the uninstall did not make: the kept file goes back only onto a
+// path the product key names as replaced, from the record folder of that
+// path, in an undo folder only administrators can change.
+TEST_F(UndoRecordsTest, RestoresOnlyWhatThisInstallReplaced) {
+  tree_.Write("victim\\keep.txt", "victim");
+  const std::string victim = tree_.Path("victim\\keep.txt");
+  const auto plant = [this](const std::string& folder, const std::string& path) {
+    tree_.Write("install dir\\uii\\" + folder + "\\file", "planted");
+    tree_.Write("install dir\\uii\\" + folder + "\\ops.txt", "FILE=\"" + path + "\"\n");
+  };
+  const auto record_name = [this](const std::string& path) {
+    return UndoRecordFolder(*app_, path.c_str()).substr(GetUndoFolder(*app_).size() + 1);
+  };
+
+  // An install without undo: the folder is not read at all.
+  plant("x", victim);
+  plant(record_name(victim), victim);
+  EXPECT_TRUE(RestoreKeptVersions(*app_));
+  EXPECT_EQ("victim", tree_.Read("victim\\keep.txt"));
+  EXPECT_EQ(std::string::npos, Protocol().find("Restore file"));
+  IDL_DeleteAll(tree_.Path("install dir\\uii").c_str());
+
+  // A real record beside planted ones: under another name, under the name
+  // of the victim's path, and one naming the replaced path from a folder
+  // of another path's name.
+  tree_.Write("v2\\x.dll", Versioned("2.0.0"));
+  tree_.Write("some folder\\x.dll", Versioned("1.0.0"));
+  const std::string target = tree_.Path("some folder\\x.dll");
+  ASSERT_TRUE(Install("v2\\x.dll", "some folder\\x.dll"));
+  plant("x", victim);
+  plant(record_name(victim), victim);
+  plant("C--elsewhere-x.dll", target);
+  EXPECT_TRUE(RestoreKeptVersions(*app_));
+  EXPECT_EQ("victim", tree_.Read("victim\\keep.txt"));
+  EXPECT_EQ(Versioned("1.0.0"), tree_.Read("some folder\\x.dll"));
+  const std::string protocol = Protocol();
+  EXPECT_NE(std::string::npos,
+            protocol.find("Uninstall record 'undo' refused, it lies outside the product: \"" + victim + "\"\n"));
+  EXPECT_NE(std::string::npos,
+            protocol.find("Uninstall record 'undo' refused, it lies outside the product: \"" + target + "\"\n"));
+
+  // The undo folder replaced by one that others can write: nothing of it
+  // is trusted.
+  IDL_DeleteAll(tree_.Path("install dir\\uii").c_str());
+  tree_.Write("some folder\\x.dll", Versioned("2.0.0"));
+  plant(record_name(target), target);
+  EXPECT_TRUE(RestoreKeptVersions(*app_));
+  EXPECT_EQ(Versioned("2.0.0"), tree_.Read("some folder\\x.dll"));
+}
+
 }  // namespace
 }  // namespace setup_ns

@@ -12,6 +12,7 @@
 #include "setup/job_scripts.h"
 #include "setup/jobs.h"
 #include "setup/product_key.h"
+#include "setup/record_scope.h"
 #include "setup/registration.h"
 #include "setup/undo_records.h"
 #include "setup/uninstall_entry.h"
@@ -69,7 +70,12 @@ void AddRefImagesJob(SetupApplication& app, const std::string& folder) {
 
 void BuildUninstallJobs(SetupApplication& app) {
   T_String folder;
-  const bool has_folder = ReadInstallPath(app, &folder);
+  bool has_folder = ReadInstallPath(app, &folder);
+  // The whole folder goes: never a drive's root or a path that is not one.
+  if (has_folder && !IsUsableInstallFolder(string_text_or_empty(folder))) {
+    RefuseRecord("path", string_text_or_empty(folder));
+    has_folder = false;
+  }
   const bool has_entry = HasUninstallEntry(app);
   if (!has_folder && !has_entry) return;
   if (has_folder) {

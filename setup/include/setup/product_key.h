@@ -21,6 +21,12 @@ constexpr char kRecordRegDirUser[] = "reg-dir-user";
 constexpr char kRecordRegKeyUser[] = "reg-key-user";
 constexpr char kRecordRegDirMachine[] = "reg-dir-machine";
 constexpr char kRecordRegKeyMachine[] = "reg-key-machine";
+// The folders that "copy" and "registerservice" entries lie in: the places
+// outside the install folder that an uninstall may take entries from.
+constexpr char kRecordCopyPlace[] = "copy-place";
+// The paths whose replaced files the installation kept for undo: the only
+// paths an uninstall restores onto.
+constexpr char kRecordUndo[] = "undo";
 
 // The product key's path (system code page) from variables 1 and 4. Both
 // come from the command line, and a part that is empty or holds a "\"
@@ -41,7 +47,8 @@ bool RemoveSoftwareItem(SetupApplication& app);
 
 // Records an entry under its kind, unless it stands there already as a
 // whole entry. An entry holding ';' cannot be a list entry: it is refused
-// with a warning. False on a registry failure (an error line).
+// with a warning. False on a registry failure (an error line). A "copy" or
+// "registerservice" entry records its folder as a "copy-place" too.
 bool AddUninstall(SetupApplication& app, const char* kind, const char* entry);
 // The list of a kind, whole; an unset string when the value is missing.
 T_String ReadUninstallRecords(SetupApplication& app, const char* kind);
@@ -50,6 +57,8 @@ T_String ReadUninstallRecords(SetupApplication& app, const char* kind);
 // weight 1 and skipped in a dry run.
 void AddMakeSoftwareItemJob(SetupApplication& app, const char* title);
 void AddRemSoftwareItemJob(SetupApplication& app, const char* title);
+// The record jobs take only the entries that lie inside the installed
+// product (setup/record_scope.h); the others are refused there.
 // A remove job for the "copy" records (priority 99); nothing without them.
 void AddRemoveCopyRecordsJob(SetupApplication& app, const char* title);
 // A registry remove job for a kind's records with the remove flags
