@@ -1,5 +1,6 @@
 #include "edit_ui.h"
 
+#include "base/seh.h"
 #include "image_desc.h"
 #include "qllib/ql_common.h"
 
@@ -8,11 +9,15 @@ namespace {
 
 constexpr int32_t kProjectInfoMask = 15;
 
-// Clears the process-wide running edit on every way out of the edit.
+// Clears the process-wide running edit and the edit-running byte on every way
+// out of the edit.
 class T_RunningEdit {
  public:
   explicit T_RunningEdit(avx2::IEffectContext* context) { gRunningEdit = context; }
-  ~T_RunningEdit() { gRunningEdit = nullptr; }
+  ~T_RunningEdit() {
+    gRunningEdit = nullptr;
+    gEditRunning = 0;
+  }
   T_RunningEdit(const T_RunningEdit&) = delete;
   T_RunningEdit& operator=(const T_RunningEdit&) = delete;
 };
@@ -120,6 +125,8 @@ AvxResult T_AvxEditUI::Edit(T_AvxHold& hold, avx2::IEffectContext* context, avx2
   const T_QlLib& lib = QlLibForModalDialog();
 
   T_RunningEdit running(context);
+  // Renders and initialisations answer busy until the dialog has ended.
+  gEditRunning = 1;
   context_ = context;
   if (preview_ && preview_->Start(0, 0, 0, 0, 0) != avx2::kAvxOk) {
     preview_->Release();
@@ -190,7 +197,7 @@ int32_t T_AvxEditUI::EditImageCallback(QlImageRequest* request) {
   answer->width = desc.width;
   answer->height = desc.height;
   answer->format = desc.format;
-  return !IsBadReadPtr(answer->pixels, 4) ? 1 : 0;
+  return seh_ns::ReadableBytes(answer->pixels, 4) ? 1 : 0;
 }
 
 int32_t T_AvxEditUI::EditNotifyCallback(QlNotify* notify) {

@@ -44,17 +44,6 @@ void ReleaseHeld(T*& object) {
   object = nullptr;
 }
 
-// Reads the first bytes of a host frame; false when they are not readable.
-bool PixelsReadable(const uint8_t* pixels) {
-  if (!pixels) return false;
-  return seh_ns::RunGuardedWith(
-      [](void* context) {
-        const auto* bytes = static_cast<const volatile uint8_t*>(context);
-        for (int i = 0; i < 4; ++i) (void)bytes[i];
-      },
-      const_cast<uint8_t*>(pixels), seh_ns::MemoryReadFilter);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -392,7 +381,7 @@ int32_t CCtsDlg::EditImageCallback(QlImageRequest* request) {
       const int32_t untouched = answer->index;
       DescribeHostImage(image, false, input, true, answer);
       answer->index = untouched;
-      return PixelsReadable(answer->pixels) ? int32_t{1} : int32_t{0};
+      return seh_ns::ReadableBytes(answer->pixels, 4) ? int32_t{1} : int32_t{0};
     }
     if (request->request == QlRequest_Timing) {
       auto* answer = static_cast<QlTimingAnswer*>(request->answer);

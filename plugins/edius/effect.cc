@@ -267,7 +267,20 @@ HRESULT CCtsSample::RenderImpl(const RenderCall& call) {
     slot.WakeAll();
   };
   if (gEditRunning) {
-    CopyThroughHost(call.destination, source, call.copyArgument);
+    // The dialog owns the library: every call of the frame gets the source,
+    // the waiting ones too, before they are woken.
+    void* destinations[3] = {call.destination, nullptr, nullptr};
+    {
+      T_CriticalSectionLock hold(slot.lock());
+      for (int field = 0; field < 2; ++field) {
+        RenderSlot::Call entry;
+        if (slot.FieldCall(field, &entry) && entry.destination != destinations[0] &&
+            entry.destination != destinations[1])
+          destinations[field + 1] = entry.destination;
+      }
+    }
+    for (void* destination : destinations)
+      CopyThroughHost(static_cast<edius::IHostImage*>(destination), source, call.copyArgument);
     wake();
     return S_OK;
   }

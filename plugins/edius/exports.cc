@@ -54,8 +54,11 @@ int32_t Startup(edius::IHostServices* host) {
 
 int32_t Shutdown() {
   GuardedEntry("Shutdown", S_OK, [] {
-    T_PluginLock lock;
-    if (QlLib().module()) QlLib().UnloadSupportLibrary();
+    {
+      T_PluginLock lock;
+      if (QlLib().module()) QlLib().UnloadSupportLibrary();
+    }
+    SetHostServices(nullptr);
     return S_OK;
   });
   return 1;

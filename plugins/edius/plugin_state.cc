@@ -23,7 +23,12 @@ LastRender& gLastRender() { return g_lastRender; }
 
 edius::IHostServices* HostServices() { return g_host; }
 
-void SetHostServices(edius::IHostServices* host) { g_host = host; }
+void SetHostServices(edius::IHostServices* host) {
+  if (host) host->AddRef();
+  edius::IHostServices* old = static_cast<edius::IHostServices*>(
+      InterlockedExchangePointer(reinterpret_cast<void* volatile*>(&g_host), host));
+  if (old) old->Release();
+}
 
 HMODULE PluginModule() { return g_module; }
 

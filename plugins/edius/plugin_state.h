@@ -43,7 +43,8 @@ struct LastRender {
 };
 LastRender& gLastRender() REQUIRES(gPluginLock);
 
-// The host's service object given to Startup; it lives as long as the host.
+// The host's service object given to Startup, held with a reference of its
+// own until Shutdown gives it back (SetHostServices(nullptr)).
 edius::IHostServices* HostServices();
 void SetHostServices(edius::IHostServices* host);
 

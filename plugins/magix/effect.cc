@@ -114,13 +114,17 @@ HRESULT T_MagixEffect::SetEffectProperty(uint32_t type, int32_t value) {
 
 HRESULT T_MagixEffect::SetEffectInput(int32_t, magix::IBitmap* image) {
   if (!image) return E_FAIL;
-  for (magix::IBitmap*& source : sources_) {
-    if (source) continue;
-    source = image;
-    image->AddRef();
-    return S_OK;
-  }
-  return E_FAIL;
+  T_MagixHold hold;
+  return MagixGuarded(hold, E_FAIL, [&] {
+    for (magix::IBitmap*& source : sources_) {
+      if (source) continue;
+      // Kept only once the host's object took the reference.
+      image->AddRef();
+      source = image;
+      return S_OK;
+    }
+    return E_FAIL;
+  });
 }
 
 void T_MagixEffect::ReleaseSources() {
@@ -294,9 +298,8 @@ HRESULT T_MagixEffect::EditEffect(int32_t mode, void*) {
         lib.Call(&QlEntryTable::Ql_SetLink_gh, gui, instance_);
         HWND parent = nullptr;
         if (windowService_) windowService_->ParentWindow(&parent);
-        const bool changed = RunEditSession(gui, parent);
+        result = RunEditSession(gui, parent);
         lib.Call(&QlEntryTable::Ql_Free_g, gui);
-        result = changed ? S_OK : S_FALSE;
       })) {
     // A fault inside the dialog must not keep every later render away.
     if (gui_) gEditOpen = 0;
@@ -306,11 +309,11 @@ HRESULT T_MagixEffect::EditEffect(int32_t mode, void*) {
   return result;
 }
 
-bool T_MagixEffect::RunEditSession(QlGuiHandle gui, HWND parent) {
+HRESULT T_MagixEffect::RunEditSession(QlGuiHandle gui, HWND parent) {
   const T_QlLib& lib = QlLibForEdit();
-  if (gEditOpen || !frameService_ || !stateObject_) return false;
+  if (gEditOpen || !frameService_ || !stateObject_) return S_FALSE;
   lib.SetEffectKind(effectKind());
-  if (!LoadStateBlob() || !LoadInstanceProject(lib)) return false;
+  if (!LoadStateBlob() || !LoadInstanceProject(lib)) return S_FALSE;
 
   QlEditInfo info = {};
   info.parent = parent;
@@ -351,11 +354,12 @@ bool T_MagixEffect::RunEditSession(QlGuiHandle gui, HWND parent) {
   gEditOpen = 0;
   gui_ = nullptr;
 
-  if (first == second) return false;
+  if (first == second) return S_FALSE;
   lib.Call(&QlEntryTable::Ql_Apply_g, gui);
-  SaveStateBlob(lib);
   projectInfoValid_ = false;
-  return true;
+  // The host keeps what it stored before: telling it of a change it cannot
+  // keep would lose the edit without a word.
+  return SaveStateBlob(lib) ? S_OK : E_FAIL;
 }
 
 magix::IBitmap* T_MagixEffect::GetSourceFrame(double time, int32_t input) {

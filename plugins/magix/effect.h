@@ -68,8 +68,9 @@ class T_MagixEffect final : public magix::IEffect, public magix::IEffectSetup, p
       REQUIRES(gMagixLock);
   void ReleaseSources();
 
-  // The edit, without the lock.
-  bool RunEditSession(QlGuiHandle gui, HWND parent);
+  // The edit, without the lock: S_OK when a changed project was stored,
+  // S_FALSE when nothing changed, E_FAIL when the change could not be stored.
+  HRESULT RunEditSession(QlGuiHandle gui, HWND parent);
   magix::IBitmap* GetSourceFrame(double time, int32_t input);
   static int32_t EditImageCallback(QlImageRequest* request);
   int32_t AnswerImageRequest(QlImageRequest* request);

@@ -89,6 +89,23 @@ TEST_F(EditTest, AnUnchangedEditStoresNothing) {
   EXPECT_EQ(StateBytes(5, Text("new"), {9, 9, 9, 9, 9}), host->site().state.bytes);
 }
 
+// The host must not take an edit for saved when its state object refused the
+// new bytes: it keeps what it stored, and the answer says the edit failed.
+TEST_F(EditTest, AChangedEditThatCannotBeStoredAnswersFailed) {
+  auto host = MakeHost(false);
+  host->site().state.bytes = StateBytes(4, Text("kept"), magix_test::kOwnGuiState);
+  const std::vector<uint8_t> before = host->site().state.bytes;
+  host->site().state.refuseNewBytes = true;
+  standin_.SetEditScript("set 6e6577");
+  EXPECT_EQ(E_FAIL, host->Edit());
+  EXPECT_EQ(before, host->site().state.bytes);
+  // Once the host takes bytes again, the next changed edit is stored.
+  host->site().state.refuseNewBytes = false;
+  standin_.SetEditScript("set 6e657721");
+  EXPECT_EQ(S_OK, host->Edit());
+  EXPECT_EQ(StateBytes(5, Text("new!"), magix_test::kOwnGuiState), host->site().state.bytes);
+}
+
 TEST_F(EditTest, AnotherModeAnswersNotImplementedAndShowsNothing) {
   auto host = MakeHost(false);
   standin_.ClearLog();
