@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include "avx2/avx2_interfaces.h"
+#include "base/comref.h"
 #include "plugin_state.h"
 
 namespace avid_ns {
@@ -64,31 +65,6 @@ class T_AvxObject : public Interface {
   Inner inner_;
   GUID iid_;
   IUnknown* controlling_;
-};
-
-// Releases a host object at the end of a scope.
-template <class T>
-class T_HostRef {
- public:
-  T_HostRef() = default;
-  ~T_HostRef() { reset(); }
-  T_HostRef(const T_HostRef&) = delete;
-  T_HostRef& operator=(const T_HostRef&) = delete;
-  T** out() {
-    reset();
-    return &object_;
-  }
-  void** outVoid() { return reinterpret_cast<void**>(out()); }
-  T* get() const { return object_; }
-  T* operator->() const { return object_; }
-  explicit operator bool() const { return object_ != nullptr; }
-  void reset(T* object = nullptr) {
-    if (object_) object_->Release();
-    object_ = object;
-  }
-
- private:
-  T* object_ = nullptr;
 };
 
 }  // namespace avid_ns

@@ -70,7 +70,7 @@ AvxResult T_AvxEditUI::RunEditSession(avx2::IEffectContext* context, avx2::ITime
 
 AvxResult T_AvxEditUI::Edit(T_AvxHold& hold, avx2::IEffectContext* context, avx2::ITimeObject* position) {
   if (!preview_ && host_) {
-    T_HostRef<avx2::IDefinitionFactory> factory;
+    T_ComRef<avx2::IDefinitionFactory> factory;
     CheckHost(static_cast<AvxResult>(host_->QueryInterface(avx2::kIID_DefinitionFactory, factory.outVoid())));
     CheckHost(factory->CreateInstance(avx2::kCLSID_EditPreview, nullptr, avx2::kIID_EditPreview,
                                       reinterpret_cast<void**>(&preview_)));
@@ -163,7 +163,7 @@ bool T_AvxEditUI::GetSourceImage(int32_t frame, int32_t input) {
   SourceImage& source = sources_[input];
   if (source.image && source.frame == frame && source.input == input) return true;
   source.Clear();
-  T_HostRef<avx2::IInputClip> clip;
+  T_ComRef<avx2::IInputClip> clip;
   if (context_->InputClip(input, avx2::kInputClipA, avx2::kInputClipB, clip.out()) != avx2::kAvxOk || !clip)
     return false;
   if (clip->FrameImage(frame, 1, 4, source.image.out()) != avx2::kAvxOk || !source.image) return false;

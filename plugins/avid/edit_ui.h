@@ -22,8 +22,8 @@ class T_AvxEditUI : public T_AvxObject<avx2::IEditUI> {
 
  private:
   struct SourceImage {
-    T_HostRef<avx2::IImage> image;
-    T_HostRef<avx2::ILayout> layout;
+    T_ComRef<avx2::IImage> image;
+    T_ComRef<avx2::ILayout> layout;
     int32_t frame = -1;
     int32_t input = -1;
     void Clear() {

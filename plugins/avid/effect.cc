@@ -99,7 +99,7 @@ AvxResult T_AvxEffect::Render(T_AvxHold& hold, avx2::IEffectContext* context, av
   frame->FrameNumber(&frameNumber);
   time->Integer(&timeValue);
 
-  T_HostRef<avx2::IImage> outputImage;
+  T_ComRef<avx2::IImage> outputImage;
   CheckHost(output->Image(0, avx2::kOutputImageA, avx2::kOutputImageB, outputImage.out()));
   int32_t fieldMode = 0;
   int32_t fieldParity = 0;
@@ -107,8 +107,8 @@ AvxResult T_AvxEffect::Render(T_AvxHold& hold, avx2::IEffectContext* context, av
   outputImage->FieldParity(&fieldParity);
   int32_t inputCount = 0;
   context->NumberOfInputs(&inputCount);
-  T_HostRef<avx2::IInputClip> clips[2];
-  T_HostRef<avx2::IImage> images[2];
+  T_ComRef<avx2::IInputClip> clips[2];
+  T_ComRef<avx2::IImage> images[2];
   for (int32_t i = 0; i < (inputCount > 1 ? 2 : 1); ++i) {
     CheckHost(context->InputClip(i, avx2::kInputClipA, avx2::kInputClipB, clips[i].out()));
     CheckHost(clips[i]->FrameImage(frameNumber, timeValue, fieldMode, images[i].out()));

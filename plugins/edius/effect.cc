@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "base/comref.h"
 #include "cts_objects.h"
 #include "edit_dialog.h"
 #include "image_desc.h"
@@ -21,19 +22,6 @@ struct ScreenDc {
   HDC dc = GetDC(nullptr);
   ~ScreenDc() {
     if (dc) ReleaseDC(nullptr, dc);
-  }
-};
-
-template <class T>
-struct HostRef {
-  T* object = nullptr;
-  ~HostRef() {
-    if (object) object->Release();
-  }
-  T* Take() {
-    T* taken = object;
-    object = nullptr;
-    return taken;
   }
 };
 
@@ -115,19 +103,19 @@ HRESULT CCtsSample::GetIconImpl(edius::IHostImage** out) {
   BITMAP size = {};
   if (!GetObjectW(bitmap.bitmap, sizeof(size), &size)) return HRESULT_FROM_WIN32(GetLastError());
 
-  HostRef<edius::IHostImageDescription> description;
-  HRESULT result = host->CreateImageDescription(&description.object);
+  T_ComRef<edius::IHostImageDescription> description;
+  HRESULT result = host->CreateImageDescription(description.out());
   if (FAILED(result)) return result;
-  if (!description.object) return E_FAIL;
-  description.object->SetSize(size.bmWidth, size.bmHeight);
-  description.object->SetBitsPerPixel(32);
-  description.object->SetPixelAspect(1, 1);
-  description.object->SetPixelFormat(edius::kFormatRGBA);
-  HostRef<edius::IHostImage> image;
-  result = host->CreateImage(description.object, 1, &image.object);
+  if (!description) return E_FAIL;
+  description->SetSize(size.bmWidth, size.bmHeight);
+  description->SetBitsPerPixel(32);
+  description->SetPixelAspect(1, 1);
+  description->SetPixelFormat(edius::kFormatRGBA);
+  T_ComRef<edius::IHostImage> image;
+  result = host->CreateImage(description.get(), 1, image.out());
   if (FAILED(result)) return result;
-  if (!image.object) return E_FAIL;
-  uint8_t* pixels = image.object->Pixels();
+  if (!image) return E_FAIL;
+  uint8_t* pixels = image->Pixels();
   if (!pixels) return E_OUTOFMEMORY;
 
   BITMAPINFO header = {};
@@ -204,12 +192,12 @@ HRESULT CCtsSample::SaveSettingsBlockImpl(edius::IHostMemory** out) {
   *out = nullptr;
   edius::IHostServices* host = HostServices();
   if (!host) return E_FAIL;
-  HostRef<edius::IHostMemory> memory;
-  const HRESULT result = host->CreateMemory(&memory.object);
+  T_ComRef<edius::IHostMemory> memory;
+  const HRESULT result = host->CreateMemory(memory.out());
   if (FAILED(result)) return result;
-  if (!memory.object) return E_FAIL;
+  if (!memory) return E_FAIL;
   const size_t size = SettingsBlockSize(settings_);
-  void* block = memory.object->Allocate(static_cast<uint32_t>(size), 0);
+  void* block = memory->Allocate(static_cast<uint32_t>(size), 0);
   if (!block) return E_OUTOFMEMORY;
   WriteSettingsBlock(settings_, static_cast<uint8_t*>(block));
   *out = memory.Take();
