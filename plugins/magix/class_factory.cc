@@ -38,8 +38,7 @@ class T_ClassObject final : public IClassFactory {
     *object = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
     if (requested_ != magix::kCLSID_Effect) return E_FAIL;
-    T_MagixHold hold;
-    return MagixGuarded(hold, E_FAIL, [&] {
+    return GuardedEntry(gMagixLock, E_FAIL, [&] {
       auto* effect = new (std::nothrow) T_MagixEffect;
       if (!effect) return E_OUTOFMEMORY;
       // One reference around the question, so that a refusal frees it.
@@ -65,8 +64,7 @@ T_ClassObject* g_classObject = nullptr;
 }  // namespace
 
 HRESULT GetClassObject(const GUID* cls, const GUID* iid, void** object) {
-  T_MagixHold hold;
-  return MagixGuarded(hold, E_FAIL, [&] {
+  return GuardedEntry(gMagixLock, E_FAIL, [&] {
     if (!g_classObject) g_classObject = new (std::nothrow) T_ClassObject;
     if (!g_classObject) return E_OUTOFMEMORY;
     if (!cls) {

@@ -25,14 +25,14 @@ float PixelAspect(double displayAspect, int32_t width, int32_t height) {
 
 T_MagixEffect::T_MagixEffect() {
   InterlockedIncrement(&gServerLocks);
-  T_CriticalSectionLock lock(gMagixLock);
+  T_EntryLockScope lock(gMagixLock);
   libraryUse_ = QlLib().LoadSupportLibrary() != 0;
   QlLib().SendAfterBindSettings(QlHost_Magix);
 }
 
 T_MagixEffect::~T_MagixEffect() {
   {
-    T_CriticalSectionLock lock(gMagixLock);
+    T_EntryLockScope lock(gMagixLock);
     if (instance_) QlLib().Call(&QlEntryTable::Ql_Free_h, instance_);
     instance_ = nullptr;
     if (libraryUse_) QlLib().ReleaseSupportLibrary();
@@ -66,7 +66,10 @@ ULONG T_MagixEffect::Release() {
   const LONG count = InterlockedDecrement(&references_);
   // The last release frees the library's instance: a fault in there stays in
   // the plug-in.
-  if (count == 0) seh_ns::Guarded([this] { delete this; });
+  if (count == 0) GuardedEntry(gMagixLock, false, [this] {
+      delete this;
+      return true;
+    });
   return static_cast<ULONG>(count);
 }
 
@@ -75,8 +78,7 @@ ULONG T_MagixEffect::Release() {
 
 HRESULT T_MagixEffect::SetSite(IUnknown* site) {
   if (!site) return E_POINTER;
-  T_MagixHold hold;
-  return MagixGuarded(hold, E_FAIL, [&] {
+  return GuardedEntry(gMagixLock, E_FAIL, [&] {
     if (!frameService_) site->QueryInterface(magix::kIID_FrameService, reinterpret_cast<void**>(&frameService_));
     if (!windowService_)
       site->QueryInterface(magix::kIID_WindowService, reinterpret_cast<void**>(&windowService_));
@@ -85,13 +87,12 @@ HRESULT T_MagixEffect::SetSite(IUnknown* site) {
 }
 
 HRESULT T_MagixEffect::InitializeEffect(int32_t value) {
-  T_MagixHold hold;
-  return MagixGuarded(hold, E_FAIL, [&] {
+  return GuardedEntry(gMagixLock, E_FAIL, [&] {
     value_ = value;
     if (!instance_) {
-      hold.Enter();
+      gMagixLock.Enter();
       instance_ = QlLib().Call(&QlEntryTable::Ql_NewInstance);
-      hold.Leave();
+      gMagixLock.Leave();
       if (!instance_) return E_FAIL;
     }
     if (frameService_ && !stateObject_) frameService_->StateObject(&stateObject_);
@@ -114,8 +115,7 @@ HRESULT T_MagixEffect::SetEffectProperty(uint32_t type, int32_t value) {
 
 HRESULT T_MagixEffect::SetEffectInput(int32_t, magix::IBitmap* image) {
   if (!image) return E_FAIL;
-  T_MagixHold hold;
-  return MagixGuarded(hold, E_FAIL, [&] {
+  return GuardedEntry(gMagixLock, E_FAIL, [&] {
     for (magix::IBitmap*& source : sources_) {
       if (source) continue;
       // Kept only once the host's object took the reference.
@@ -222,8 +222,7 @@ bool T_MagixEffect::SaveStateBlob(const T_QlLib& lib) {
 // Rendering
 
 HRESULT T_MagixEffect::RenderDispatch(const GUID* format, int32_t, magix::IBitmap** output) {
-  T_MagixHold hold;
-  const HRESULT result = MagixGuarded(hold, E_FAIL, [&]() -> HRESULT {
+  const HRESULT result = GuardedEntry(gMagixLock, E_FAIL, [&]() -> HRESULT {
     if (!output || !*output || !format) return E_POINTER;
     if (length_ == 0) return E_POINTER;
     if (gEditOpen) return E_FAIL;
@@ -238,10 +237,10 @@ HRESULT T_MagixEffect::RenderDispatch(const GUID* format, int32_t, magix::IBitma
     } else {
       return E_FAIL;
     }
-    hold.Enter();
+    gMagixLock.Enter();
     // An edit may have opened while this render waited for the lock.
     HRESULT answer = gEditOpen ? E_FAIL : RenderFrame(position, a, b, *output);
-    hold.Leave();
+    gMagixLock.Leave();
     return answer;
   });
   ReleaseSources();
@@ -289,17 +288,18 @@ HRESULT T_MagixEffect::EditEffect(int32_t mode, void*) {
   if (mode != 0) return E_NOTIMPL;
   const T_QlLib& lib = QlLibForEdit();
   HRESULT result = E_FAIL;
-  if (!seh_ns::Guarded([&] {
+  if (!GuardedEntry(gMagixLock, false, [&] {
         QlGuiHandle gui = lib.Call(&QlEntryTable::Ql_NewGui);
         if (!gui) {
           result = E_NOTIMPL;
-          return;
+          return true;
         }
         lib.Call(&QlEntryTable::Ql_SetLink_gh, gui, instance_);
         HWND parent = nullptr;
         if (windowService_) windowService_->ParentWindow(&parent);
         result = RunEditSession(gui, parent);
         lib.Call(&QlEntryTable::Ql_Free_g, gui);
+        return true;
       })) {
     // A fault inside the dialog must not keep every later render away.
     if (gui_) gEditOpen = 0;
@@ -375,10 +375,8 @@ magix::IBitmap* T_MagixEffect::GetSourceFrame(double time, int32_t input) {
 int32_t T_MagixEffect::EditImageCallback(QlImageRequest* request) {
   if (!request) return 0;
   auto* effect = static_cast<T_MagixEffect*>(request->context);
-  int32_t answer = 0;
   // The dialog calls back into the plug-in: a fault in here answers "no frame".
-  if (!seh_ns::Guarded([&] { answer = effect->AnswerImageRequest(request); })) answer = 0;
-  return answer;
+  return GuardedEntry(gMagixLock, int32_t{0}, [&] { return effect->AnswerImageRequest(request); });
 }
 
 int32_t T_MagixEffect::AnswerImageRequest(QlImageRequest* request) {
