@@ -1,7 +1,6 @@
 // The plug-in's exports, as the module-definition file names them.
 #include <windows.h>
 
-#include "base/seh.h"
 #include "descriptors.h"
 #include "plugin_state.h"
 
@@ -15,25 +14,21 @@ const char gb_VersionString[] = "$VER: Mirelanta-Cyberlink 4.0.289 CyberLink DSP
 // The host's out pointer may be wild: writing it faults inside the guard.
 HRESULT CES_DSP_InitModule(cyberlink::DspModuleInfo** out) {
   if (!out) return E_POINTER;
-  HRESULT result = E_FAIL;
-  seh_ns::Guarded([&] {
+  return GuardedEntry(gDspLock, E_FAIL, [&] {
     cyberlink::DspModuleInfo* module = ModuleInfo();
     *out = module;
     if (!module->resourceModule) module->resourceModule = module->module;
-    result = S_OK;
+    return S_OK;
   });
-  return result;
 }
 
 HRESULT CES_DSP_DeInitModule() {
-  HRESULT result = E_FAIL;
-  seh_ns::Guarded([&] {
+  return GuardedEntry(gDspLock, E_FAIL, [] {
     cyberlink::DspModuleInfo* module = ModuleInfo();
     if (module->resourceModule && module->resourceModule != module->module) FreeLibrary(module->resourceModule);
     module->resourceModule = nullptr;
-    result = S_OK;
+    return S_OK;
   });
-  return result;
 }
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
