@@ -25,8 +25,7 @@ AvxResult T_AvxClassFactory::CreateInstance(IUnknown* host, IUnknown* outer, con
   if (!host || !out) return avx2::kAvxBadArgument;
   *out = nullptr;
   if (outer && !IsEqualGUID(iid, IID_IUnknown)) return CLASS_E_NOAGGREGATION;
-  T_AvxHold hold;
-  return AvxGuarded(hold, avx2::kAvxUnexpected, [&] {
+  return AvxGuarded(avx2::kAvxUnexpected, [&] {
     IUnknown* object = nullptr;
     const AvxResult made = creator_(host, outer, effectKind_, &object);
     if (made != avx2::kAvxOk) return made;

@@ -39,12 +39,11 @@ T_AvxEditUI::~T_AvxEditUI() {
   }
   ReleaseSourceImages();
   {
-    T_AvxHold hold;
-    if (hold.Enter(INFINITE)) {
+    if (gAvxMutex.TryEnter(INFINITE)) {
       if (gui_) QlLib().Call(&QlEntryTable::Ql_Free_g, gui_);
       if (instance_) QlLib().Call(&QlEntryTable::Ql_Free_h, instance_);
       if (bound_) QlLib().ReleaseSupportLibrary();
-      hold.Leave();
+      gAvxMutex.Leave();
     }
   }
   if (host_) host_->Release();
@@ -63,12 +62,11 @@ void T_AvxEditUI::ReleaseSourceImages() {
 AvxResult T_AvxEditUI::RunEditSession(avx2::IEffectContext* context, avx2::ITimeObject* position) {
   if (!context || !position) return avx2::kAvxBadArgument;
   if (gRunningEdit) return avx2::kAvxOk;
-  T_AvxHold hold;
   T_RunningEdit running(nullptr);
-  return AvxGuarded(hold, avx2::kAvxFailed, [&] { return Edit(hold, context, position); });
+  return AvxGuarded(avx2::kAvxFailed, [&] { return Edit(context, position); });
 }
 
-AvxResult T_AvxEditUI::Edit(T_AvxHold& hold, avx2::IEffectContext* context, avx2::ITimeObject* position) {
+AvxResult T_AvxEditUI::Edit(avx2::IEffectContext* context, avx2::ITimeObject* position) {
   if (!preview_ && host_) {
     T_ComRef<avx2::IDefinitionFactory> factory;
     CheckHost(static_cast<AvxResult>(host_->QueryInterface(avx2::kIID_DefinitionFactory, factory.outVoid())));
@@ -93,9 +91,9 @@ AvxResult T_AvxEditUI::Edit(T_AvxHold& hold, avx2::IEffectContext* context, avx2
   width_ = width;
   height_ = height;
   inputs_ = inputs;
-  if (!hold.Enter(INFINITE)) return avx2::kAvxBusy;
+  if (!gAvxMutex.TryEnter(INFINITE)) return avx2::kAvxBusy;
   if (!EnsureSupportLibrary(&bound_)) {
-    hold.Leave();
+    gAvxMutex.Leave();
     return avx2::kAvxOk;
   }
   if (!instance_) instance_ = QlLib().Call(&QlEntryTable::Ql_NewInstance);
@@ -121,7 +119,7 @@ AvxResult T_AvxEditUI::Edit(T_AvxHold& hold, avx2::IEffectContext* context, avx2
     QlLib().Call(&QlEntryTable::Ql_SetNotify_gaia, gui_, QlNotifyCallback{&EditNotifyCallback}, type,
                  static_cast<void*>(this));
   const int32_t generationBefore = QlLib().Call(&QlEntryTable::Ql_GetGernerationID_g, gui_);
-  hold.Leave();
+  gAvxMutex.Leave();
   const T_QlLib& lib = QlLibForModalDialog();
 
   T_RunningEdit running(context);
@@ -146,10 +144,10 @@ AvxResult T_AvxEditUI::Edit(T_AvxHold& hold, avx2::IEffectContext* context, avx2
   const int32_t generationAfter = lib.Call(&QlEntryTable::Ql_GetGernerationID_g, gui_);
   gEditRunning = 0;
   if (generationAfter != generationBefore) {
-    if (!hold.Enter(INFINITE)) return avx2::kAvxBusy;
+    if (!gAvxMutex.TryEnter(INFINITE)) return avx2::kAvxBusy;
     QlLib().Call(&QlEntryTable::Ql_Apply_g, gui_);
     SaveEffectParameters(instance_, context, &cache_);
-    hold.Leave();
+    gAvxMutex.Leave();
   }
   BumpDataID(context);
   if (preview_) preview_->End();
@@ -203,10 +201,9 @@ int32_t T_AvxEditUI::EditImageCallback(QlImageRequest* request) {
 int32_t T_AvxEditUI::EditNotifyCallback(QlNotify* notify) {
   if (!notify || notify->type != 1 || !notify->context) return 0;
   auto* self = static_cast<T_AvxEditUI*>(notify->context);
-  T_AvxHold hold;
-  if (!hold.Enter(INFINITE)) return 0;
+  if (!gAvxMutex.TryEnter(INFINITE)) return 0;
   QlLib().Call(&QlEntryTable::Ql_Apply_g, self->gui_);
-  hold.Leave();
+  gAvxMutex.Leave();
   self->RenderEditPreview(self->previewTime_);
   return 0;
 }
@@ -215,12 +212,11 @@ int32_t T_AvxEditUI::EditNotifyCallback(QlNotify* notify) {
 // is open.
 void T_AvxEditUI::RenderEditPreview(double seconds) {
   if (!preview_ || !context_ || width_ <= 0 || height_ <= 0) return;
-  T_AvxHold hold;
-  if (!hold.Enter(INFINITE)) return;
+  if (!gAvxMutex.TryEnter(INFINITE)) return;
   const auto frame = static_cast<int32_t>(static_cast<uint32_t>(frameRate_ * seconds));
   const bool two = inputs_ > 1 && GetSourceImage(frame, 1);
   if (!GetSourceImage(frame, 0)) {
-    hold.Leave();
+    gAvxMutex.Leave();
     return;
   }
   const size_t size = static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4;
@@ -249,7 +245,7 @@ void T_AvxEditUI::RenderEditPreview(double seconds) {
   pass.info = &info;
   pass.sendEffectKind = false;
   const int32_t rendered = QlRunRenderPass(QlLib(), instance_, pass);
-  hold.Leave();
+  gAvxMutex.Leave();
   if (rendered != 0) preview_->PreviewImage(previewBuffer_.data(), width_, height_, width_ * 4, 8, 2);
 }
 

@@ -34,7 +34,7 @@ class T_AvxEditUI : public T_AvxObject<avx2::IEditUI> {
     }
   };
 
-  AvxResult Edit(T_AvxHold& hold, avx2::IEffectContext* context, avx2::ITimeObject* position);
+  AvxResult Edit(avx2::IEffectContext* context, avx2::ITimeObject* position);
   static int32_t EditImageCallback(QlImageRequest* request);
   static int32_t EditNotifyCallback(QlNotify* notify);
   bool GetSourceImage(int32_t frame, int32_t input);

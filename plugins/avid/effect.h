@@ -29,7 +29,7 @@ class T_AvxEffect : public T_AvxObject<avx2::IEffect> {
   AvxResult STDMETHODCALLTYPE Operation9(avx2::IEffectContext*) override { return avx2::kAvxOk; }
 
  private:
-  AvxResult Render(T_AvxHold& hold, avx2::IEffectContext* context, avx2::IFrameObject* frame,
+  AvxResult Render(avx2::IEffectContext* context, avx2::IFrameObject* frame,
                    avx2::ITimeObject* time, avx2::IOutputHolder* output);
   void LogFieldMode(int32_t mode);
 
