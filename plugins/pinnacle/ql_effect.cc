@@ -59,8 +59,7 @@ int32_t GetFormat(const RTFxV2::VideoFormat& format) {
 }
 
 T_Ql::~T_Ql() {
-  T_LockLevels levels;
-  T_LockLevel lock(levels);
+  T_EntryLockScope lock(gPluginLock);
   if (gui_) QlLib().Call(&QlEntryTable::Ql_Free_g, gui_);
   if (instance_) QlLib().Call(&QlEntryTable::Ql_Free_h, instance_);
 }
@@ -103,8 +102,7 @@ void T_Ql::CloseGui() {
 
 void T_Ql::RefreshProjectInfo() {
   if (projectInfo_.mask != 0 || !instance_) return;
-  T_LockLevels levels;
-  T_LockLevel lock(levels);
+  T_EntryLockScope lock(gPluginLock);
   QlRefreshProjectInfo(QlLib(), instance_, &projectInfo_, kProjectInfoMask);
 }
 
@@ -116,18 +114,12 @@ HRESULT T_Ql::OpenProject(RTFxV2::IRTFxParamSetOut* params) { return OpenProject
 
 template <class Params>
 HRESULT T_Ql::OpenProjectGuarded(Params* params) {
-  T_LockLevels levels;
-  HRESULT result = E_UNEXPECTED;
-  if (!seh_ns::Guarded([&] { result = OpenProjectWork(params, levels); })) {
-    PluginLog("\aT_Ql::OpenProject Exception\n");
-    levels.ReleaseAll();
-    result = E_UNEXPECTED;
-  }
-  return result;
+  return GuardedEntry(gPluginLock, E_UNEXPECTED, [&] { return OpenProjectWork(params); },
+                      "\aT_Ql::OpenProject Exception\n");
 }
 
 template <class Params>
-HRESULT T_Ql::OpenProjectWork(Params* params, T_LockLevels& levels) {
+HRESULT T_Ql::OpenProjectWork(Params* params) {
   auto touch = RTFxV2::MakeRecord<RTFxV2::IntegerValue>(RTFxV2::kRecordInteger);
   const int32_t touchValue = SUCCEEDED(GetParamValue(params, ParamID_Touch, &touch)) ? touch.value : 0;
   if (lastTouch_ != 0 && lastTouch_ == touchValue) return S_OK;
@@ -137,7 +129,7 @@ HRESULT T_Ql::OpenProjectWork(Params* params, T_LockLevels& levels) {
 
   // Every answer from here on leaves the lock: a project that cannot be
   // opened must not block the host's other threads.
-  T_LockLevel lock(levels);
+  T_EntryLockScope lock(gPluginLock);
   if (!OpenHandle()) {
     PluginLog("\aT_Ql::OpenProject Error: OpenHandle() failed\n");
     return E_UNEXPECTED;
@@ -313,23 +305,19 @@ HRESULT T_Ql::RenderPass(RTFxV2::IRTFxSettings* settings, RTFxV2::IRTFxImage* a,
 
 HRESULT T_Ql::RenderFrame(RTFxV2::IRTFxSettings* settings, RTFxV2::IRTFxImage* a, RTFxV2::IRTFxImage* b,
                           RTFxV2::IRTFxImage* output) {
-  T_LockLevels levels;
-  T_LockLevel lock(levels);
-  HRESULT result = E_UNEXPECTED;
-  if (!seh_ns::Guarded([&] {
+  T_EntryLockScope lock(gPluginLock);
+  return GuardedEntry(
+      gPluginLock, E_UNEXPECTED,
+      [&] {
         gPluginLock.AssertHeld();
         const RTFxV2::ImageDescription description = ReadImageDescription(output);
         if (description.flags & RTFxV2::kImageInterlaced) {
           RenderPass(settings, a, b, output, kFirstField);
-          result = RenderPass(settings, a, b, output, kSecondField);
-        } else {
-          result = RenderPass(settings, a, b, output, kWholeFrame);
+          return RenderPass(settings, a, b, output, kSecondField);
         }
-      })) {
-    PluginLog("\aT_Ql::RenderFrame Exception\n");
-    result = E_UNEXPECTED;
-  }
-  return result;
+        return RenderPass(settings, a, b, output, kWholeFrame);
+      },
+      "\aT_Ql::RenderFrame Exception\n");
 }
 
 }  // namespace pinnacle_ns

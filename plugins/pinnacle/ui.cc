@@ -33,7 +33,7 @@ T_UI::T_UI(T_Ql& ql, RTFxV2::IRTFxParamSetOut* outParam, RTFxV2::IRTFxInputList*
            RTFxV2::IRTFxSettings* inSettings, RTFxV2::IRTFxHost* inHost)
     : ql_(ql), host_(outParam, inInputs, inSettings, inHost), source_(ql) {}
 
-HRESULT T_UI::DoModal(T_LockLevels& levels) {
+HRESULT T_UI::DoModal() {
   const RTFxV2::Sequence sequence = ReadSequence(host_.inSettings);
   QlEditInfo info = {};
   info.parent = ReadParentWindow(host_.inSettings);
@@ -45,15 +45,15 @@ HRESULT T_UI::DoModal(T_LockLevels& levels) {
   info.height = sequence.bottom - sequence.top;
   info.optionB = 1;
 
-  levels.Enter();
+  gPluginLock.Enter();
   if (!ql_.OpenHandle()) {
     PluginLog("\aT_UI::DoModal Error: OpenHandle() failed\n");
-    levels.Leave();
+    gPluginLock.Leave();
     return E_FAIL;
   }
   if (!ql_.OpenGui()) {
     PluginLog("\aT_UI::DoModal Error: mGui.Open() failed\n");
-    levels.Leave();
+    gPluginLock.Leave();
     return E_FAIL;
   }
   ql_.OpenProject(host_.outParam);
@@ -64,8 +64,8 @@ HRESULT T_UI::DoModal(T_LockLevels& levels) {
   QlLib().Call(&QlEntryTable::Ql_SetLink_gh, ql_.gui(), ql_.instance());
   for (int32_t type : {4, 2, 1})
     QlLib().Call(&QlEntryTable::Ql_SetNotify_gaia, ql_.gui(), &IgnoreNotify, type, static_cast<void*>(this));
-  SetUpImageSource(levels, sequence);
-  levels.Leave();
+  SetUpImageSource(sequence);
+  gPluginLock.Leave();
 
   RTFxV2::IRTFxImage* first = nullptr;
   if (SUCCEEDED(source_.ObtainImage(&first, 0.0, 0)) && first) {
@@ -85,20 +85,20 @@ HRESULT T_UI::DoModal(T_LockLevels& levels) {
   HRESULT result = E_FAIL;
   const int32_t secondGeneration = dialogLib.Call(&QlEntryTable::Ql_GetGernerationID_g, ql_.gui());
   if (secondGeneration != firstGeneration) {
-    T_LockLevel lock(levels);
+    T_EntryLockScope lock(gPluginLock);
     ql_.RemoveImageCallback();
     QlLib().Call(&QlEntryTable::Ql_Apply_g, ql_.gui());
     ql_.SaveProject(host_.outParam);
     result = S_OK;
   }
 
-  T_LockLevel lock(levels);
+  T_EntryLockScope lock(gPluginLock);
   ql_.CloseGui();
   return result;
 }
 
-void T_UI::SetUpImageSource(T_LockLevels& levels, const RTFxV2::Sequence& sequence) {
-  T_LockLevel lock(levels);
+void T_UI::SetUpImageSource(const RTFxV2::Sequence& sequence) {
+  T_EntryLockScope lock(gPluginLock);
   source_.SetUp(ql_.filter(), host_.inInputs, host_.inSettings, host_.inHost, sequence.framesPerSecond,
                 sequence.length);
   source_.RegisterCallback();

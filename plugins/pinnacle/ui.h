@@ -23,11 +23,11 @@ class T_UI {
   // project (now stored in the host's parameters), E_FAIL when nothing
   // changed or no dialog could be made. The lock is held around the
   // preparation, the save and the clean-up, never during the dialog.
-  HRESULT DoModal(T_LockLevels& levels);
+  HRESULT DoModal();
 
  private:
   // Takes a level of the lock of its own (the lock is recursive).
-  void SetUpImageSource(T_LockLevels& levels, const RTFxV2::Sequence& sequence);
+  void SetUpImageSource(const RTFxV2::Sequence& sequence);
 
   // The four host objects of the call, each with a reference.
   struct HostObjects {

@@ -14,12 +14,10 @@ namespace {
 // The host's answer for an input list without a source.
 constexpr HRESULT kNoInputs = static_cast<HRESULT>(0x80100000);
 
-// Runs one operation for the host inside the structured-exception guard.
+// Runs one operation for the host in the entry frame.
 template <class Work>
 HRESULT GuardedOperation(Work work) {
-  HRESULT result = E_UNEXPECTED;
-  if (!seh_ns::Guarded([&] { result = work(); })) result = E_UNEXPECTED;
-  return result;
+  return GuardedEntry(gPluginLock, E_UNEXPECTED, work);
 }
 
 // The pointer checks of ProcessBegin and Process, in the host's order. The
@@ -82,7 +80,10 @@ ULONG T_VideoFilter::Release() {
   const LONG count = InterlockedDecrement(&references_);
   // The last release frees the library's instance and session: a fault in
   // there stays in the plug-in.
-  if (count == 0) seh_ns::Guarded([this] { delete this; });
+  if (count == 0) GuardedEntry(gPluginLock, false, [this] {
+      delete this;
+      return true;
+    });
   return static_cast<ULONG>(count);
 }
 
@@ -204,22 +205,19 @@ HRESULT T_VideoFilter::DisplayCustomDialog(RTFxV2::IRTFxParamSetOut* outParam, R
   }
   if (FAILED(result)) return result;
 
-  T_LockLevels levels;
-  if (!seh_ns::Guarded([&] {
+  return GuardedEntry(
+      gPluginLock, E_UNEXPECTED,
+      [&]() -> HRESULT {
         T_UI* ui = new (std::nothrow) T_UI(ql_, outParam, inInputs, inSettings, inHost);
         if (!ui) {
           PluginLog("\aT_VideoFilter::DisplayCustomDialog Error: T_UI E_OUTOFMEMORY\n");
-          result = E_OUTOFMEMORY;
-          return;
+          return E_OUTOFMEMORY;
         }
-        result = ui->DoModal(levels);
+        const HRESULT answer = ui->DoModal();
         delete ui;
-      })) {
-    PluginLog("\aT_VideoFilter::DisplayCustomDialog Exception\n");
-    levels.ReleaseAll();
-    result = E_UNEXPECTED;
-  }
-  return result;
+        return answer;
+      },
+      "\aT_VideoFilter::DisplayCustomDialog Exception\n");
 }
 
 // ---------------------------------------------------------------------------

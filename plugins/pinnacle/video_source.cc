@@ -19,8 +19,7 @@ bool SameFrameTime(double a, double b) {
 
 T_QlVideoSource::~T_QlVideoSource() {
   {
-    T_LockLevels levels;
-    T_LockLevel lock(levels);
+    T_EntryLockScope lock(gPluginLock);
     ql_.RemoveImageCallback();
   }
   for (CacheEntry& entry : cache_)
@@ -83,15 +82,10 @@ HRESULT T_QlVideoSource::ObtainImage(RTFxV2::IRTFxImage** resultImage, double ti
 }
 
 int32_t T_QlVideoSource::Callback_func(QlImageRequest* request) {
-  int32_t answer = 0;
-  if (!seh_ns::Guarded([&] {
-        if (!request) return;
-        answer = static_cast<T_QlVideoSource*>(request->context)->Answer(request);
-      })) {
-    PluginLog("\aT_QlVideoSource::Callback_func Exception\n");
-    answer = 0;
-  }
-  return answer;
+  return GuardedEntry(
+      gPluginLock, int32_t{0},
+      [&] { return request ? static_cast<T_QlVideoSource*>(request->context)->Answer(request) : 0; },
+      "\aT_QlVideoSource::Callback_func Exception\n");
 }
 
 int32_t T_QlVideoSource::Answer(QlImageRequest* request) {

@@ -86,8 +86,10 @@ void T_EntryLock::AssertHeld() const {
   BASE_DCHECK(!made() || Depth() > 0);
 }
 
+void WriteEntryLog(const char* line) { OutputDebugStringA(line); }
+
 void LogEntryException(const char* what) {
   char text[160];
   snprintf(text, sizeof(text), "Mirelanta: %s exception\n", what);
-  OutputDebugStringA(text);
+  WriteEntryLog(text);
 }

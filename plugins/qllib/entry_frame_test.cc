@@ -50,7 +50,7 @@ TEST_F(EntryFrameTest, AFaultLeavesTheLevelsTheEntryTookAndAnswersItsCode) {
           Fault();
           return 0;
         },
-        "Render");
+        "\aRender Exception\n");
     EXPECT_EQ(-7, answer);
     EXPECT_EQ(1, lock.Depth());
     EXPECT_FALSE(FreeElsewhere(lock));
@@ -59,10 +59,10 @@ TEST_F(EntryFrameTest, AFaultLeavesTheLevelsTheEntryTookAndAnswersItsCode) {
     EXPECT_EQ(0, lock.Depth());
     EXPECT_TRUE(FreeElsewhere(lock));
     const std::vector<std::string> texts = capture.texts();
-    EXPECT_EQ(1, std::count(texts.begin(), texts.end(), "Mirelanta: Render exception\n"));
+    EXPECT_EQ(1, std::count(texts.begin(), texts.end(), "\aRender Exception\n"));
     // Work that returns answers its own result and logs nothing.
     capture.Clear();
-    EXPECT_EQ(S_FALSE, GuardedEntry(lock, E_FAIL, [] { return S_FALSE; }, "Render"));
+    EXPECT_EQ(S_FALSE, GuardedEntry(lock, E_FAIL, [] { return S_FALSE; }, "\aRender Exception\n"));
     EXPECT_TRUE(capture.texts().empty());
   }
 }

@@ -77,23 +77,32 @@ class SCOPED_CAPABILITY T_EntryLockScope {
   T_EntryLock& lock_;
 };
 
-// The one debug-output line of a faulting entry that names itself:
-// "Mirelanta: <what> exception\n".
+// The one way the frame and the plug-ins' entries write to the debugger
+// output: a whole line as given, and "Mirelanta: <what> exception\n".
+void WriteEntryLog(const char* line);
 void LogEntryException(const char* what);
 
 // Runs an entry's work inside the structured-exception guard (the crash
-// reporter behind it). A fault answers `faultCode`, leaves the levels of
-// `lock` the work still held and, when `what` is given, is logged.
-template <class Result, class Work>
-Result GuardedEntry(T_EntryLock& lock, Result faultCode, Work&& work, const char* what = nullptr) {
+// reporter behind it). A fault leaves the levels of `lock` the work still
+// held, runs `onFault` and answers `faultCode`.
+template <class Result, class Work, class OnFault>
+Result GuardedEntryWith(T_EntryLock& lock, Result faultCode, Work&& work, OnFault&& onFault) {
   const int depth = lock.Depth();
   Result result = faultCode;
   if (!seh_ns::Guarded([&] { result = work(); })) {
     lock.LeaveTo(depth);
-    if (what) LogEntryException(what);
+    onFault();
     result = faultCode;
   }
   return result;
+}
+
+// The same, writing `faultLine` (when given) to the debugger output on a fault.
+template <class Result, class Work>
+Result GuardedEntry(T_EntryLock& lock, Result faultCode, Work&& work, const char* faultLine = nullptr) {
+  return GuardedEntryWith(lock, faultCode, work, [faultLine] {
+    if (faultLine) WriteEntryLog(faultLine);
+  });
 }
 
 #endif  // QLLIB_ENTRY_FRAME_H
