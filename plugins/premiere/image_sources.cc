@@ -104,14 +104,14 @@ class T_ImageObject {
   enum class Kind { kHostFrame, kSourceFrames, kClipFrames };
 
   static T_ImageObject* New(Kind kind) {
-    T_CriticalSectionLock hold(gImageLock);
+    T_EntryLockScope hold(gImageLock);
     return new (std::nothrow) T_ImageObject(kind);
   }
 
   ImageObject* object() { return reinterpret_cast<ImageObject*>(this); }
   void AddRef() { InterlockedIncrement(&references_); }
   void Release() {
-    T_CriticalSectionLock hold(gImageLock);
+    T_EntryLockScope hold(gImageLock);
     if (InterlockedDecrement(&references_) == 0) delete this;
   }
 
@@ -429,9 +429,7 @@ void ClearSources() {
 
 int32_t ImageRequestEntry(ImageRequest* request) {
   if (!request) return 0;
-  int32_t answer = 0;
-  if (!seh_ns::Guarded([&] { answer = AnswerRequest(*request); })) answer = 0;
-  return answer;
+  return GuardedEntry(gFilterLock, int32_t{0}, [&] { return AnswerRequest(*request); });
 }
 
 }  // namespace premiere_ns
