@@ -24,7 +24,7 @@ LRESULT CALLBACK MsgServiceWndProc(HWND window, UINT message, WPARAM wParam, LPA
     auto* owner = reinterpret_cast<MessageServiceWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     T_MsgServiceJob* job = owner ? owner->job() : nullptr;
     if (job) {
-      GuardedEntry(kNames[message - WM_Prv_Quit], S_OK, [&] {
+      NamedEntry(kNames[message - WM_Prv_Quit], S_OK, [&] {
         switch (message) {
           case WM_Prv_Quit: job->OnQuit(); break;
           case WM_Prv_Edit: job->OnEdit(); break;
@@ -50,7 +50,7 @@ void ReleaseHeld(T*& object) {
 // The message window
 
 bool MessageServiceWindow::Create() {
-  T_PluginLock lock;
+  T_EntryLockScope lock(gPluginLock);
   if (g_msgWindows == 0) {
     WNDCLASSW windowClass = {};
     windowClass.lpfnWndProc = MsgServiceWndProc;
@@ -73,7 +73,7 @@ bool MessageServiceWindow::Create() {
 MessageServiceWindow::~MessageServiceWindow() {
   if (!window_) return;
   DestroyWindow(window_);
-  T_PluginLock lock;
+  T_EntryLockScope lock(gPluginLock);
   if (--g_msgWindows == 0) {
     UnregisterClassW(kMsgServiceClass, module_);
     g_msgAtom = 0;
@@ -167,7 +167,7 @@ void CCtsDlg::TellProjectChanged() {
 // The jobs
 
 void CCtsDlg::EditJob() {
-  GuardedEntry("EditServiceJob:HandleEdit", S_OK, [this] {
+  NamedEntry("EditServiceJob:HandleEdit", S_OK, [this] {
     RunEditSession();
     return S_OK;
   });
@@ -179,7 +179,7 @@ void CCtsDlg::OnQuit() {
 }
 
 void CCtsDlg::OnEdit() {
-  GuardedEntry("OnMsgSvrEdit:HandleEdit", S_OK, [this] {
+  NamedEntry("OnMsgSvrEdit:HandleEdit", S_OK, [this] {
     RunEditSession();
     return S_OK;
   });
@@ -198,7 +198,7 @@ void CCtsDlg::OnPrjModified() { TellProjectChanged(); }
 void CCtsDlg::RunEditSession() {
   if (!gui_) return;
   {
-    T_PluginLock lock;
+    T_EntryLockScope lock(gPluginLock);
     QlLib().SetEffectKind(effect_->effectKind());
   }
   UpdateEditTiming();
@@ -206,7 +206,7 @@ void CCtsDlg::RunEditSession() {
   info.parent = parent_;
   info.optionA = 0x34;
   if (!GetEditInfo(&info)) {
-    T_PluginLock lock;
+    T_EntryLockScope lock(gPluginLock);
     const LastRender& last = gLastRender();
     info.width = last.width;
     info.height = last.height;
@@ -216,7 +216,7 @@ void CCtsDlg::RunEditSession() {
   }
   info.optionC = 3;
   {
-    T_PluginLock lock;
+    T_EntryLockScope lock(gPluginLock);
     const T_QlLib& lib = QlLib();
     info.optionB = effect_->projectInfo().flags2 | 1;
     for (int32_t type : {4, 2, 1}) lib.Call(&QlEntryTable::Ql_SetNotify_gaia, gui_, &EditNotifyCallback, type, static_cast<void*>(this));
@@ -228,7 +228,7 @@ void CCtsDlg::RunEditSession() {
   // renders take it.
   QlLibForModalDialog().Call(&QlEntryTable::Ql_DoEdit_ga, gui_, static_cast<const QlEditInfo*>(&info));
   {
-    T_PluginLock lock;
+    T_EntryLockScope lock(gPluginLock);
     const T_QlLib& lib = QlLib();
     lib.Call(&QlEntryTable::Ql_ImageHandler_gisaa, gui_, int32_t{2}, static_cast<const void*>(nullptr),
              QlImageCallback{}, static_cast<void*>(nullptr));
@@ -318,7 +318,7 @@ edius::IHostImage* CCtsDlg::GetSourceImage(uint32_t frame, int32_t input) {
   if (!gPreview) {
     edius::IHostImage* fresh = nullptr;
     {
-      T_PluginLock lock;
+      T_EntryLockScope lock(gPluginLock);
       fresh = input == 0 ? sourceA_ : sourceB_;
       if (fresh) fresh->AddRef();
     }
@@ -335,13 +335,13 @@ edius::IHostImage* CCtsDlg::GetSourceImage(uint32_t frame, int32_t input) {
 // Callbacks
 
 int32_t CCtsDlg::EditNotifyCallback(QlNotify* notify) {
-  return GuardedCallback("EditNotifyCallback", int32_t{0}, [notify] {
+  return NamedCallback("EditNotifyCallback", int32_t{0}, [notify] {
     if (!notify) return int32_t{0};
     auto* dialog = static_cast<CCtsDlg*>(notify->context);
     switch (notify->type) {
       case 1: {
         {
-          T_PluginLock lock;
+          T_EntryLockScope lock(gPluginLock);
           dialog->ReadProjectFromGui(4);
         }
         dialog->TellProjectChanged();
@@ -367,7 +367,7 @@ int32_t CCtsDlg::EditNotifyCallback(QlNotify* notify) {
 }
 
 int32_t CCtsDlg::EditImageCallback(QlImageRequest* request) {
-  return GuardedCallback("EditImageCallback", int32_t{0}, [request] {
+  return NamedCallback("EditImageCallback", int32_t{0}, [request] {
     if (!request) return int32_t{0};
     auto* dialog = static_cast<CCtsDlg*>(request->context);
     if (request->request == QlRequest_Frame) {
@@ -410,7 +410,7 @@ int32_t STDMETHODCALLTYPE CCtsDlg::HostEventCallback(uint32_t event, int64_t, vo
 // The renderer's edit operations
 
 HRESULT CCtsSample::OpenEditImpl(HWND parent) {
-  T_PluginLock lock;
+  T_EntryLockScope lock(gPluginLock);
   if (dialog_) return S_OK;
   if (!projectInfoValid_) LoadInstanceProject();
   CCtsDlg* dialog = CCtsDlg::Make(this);
@@ -425,14 +425,14 @@ HRESULT CCtsSample::OpenEditImpl(HWND parent) {
 }
 
 HRESULT CCtsSample::StartEditImpl(int32_t flag) {
-  T_PluginLock lock;
+  T_EntryLockScope lock(gPluginLock);
   if (!dialog_) return E_FAIL;
   dialog_->Start(flag);
   return S_OK;
 }
 
 HRESULT CCtsSample::CloseEditImpl() {
-  T_PluginLock lock;
+  T_EntryLockScope lock(gPluginLock);
   if (dialog_) DestroyDialog();
   return S_OK;
 }

@@ -35,7 +35,7 @@ CCtsSample* CCtsSample::New(EffectKind kind) {
 }
 
 CCtsSample::~CCtsSample() {
-  T_PluginLock lock;
+  T_EntryLockScope lock(gPluginLock);
   if (dialog_) DestroyDialog();
   if (instance_) QlLib().Call(&QlEntryTable::Ql_Free_h, instance_);
   if (copyService_) copyService_->Release();
@@ -70,7 +70,7 @@ ULONG CCtsSample::ReleaseImpl() {
   const LONG count = InterlockedDecrement(&references_);
   // The last release frees the library's instance: a fault in there stays
   // in the plug-in.
-  if (count == 0) GuardedEntry("Release", S_OK, [this] {
+  if (count == 0) NamedEntry("Release", S_OK, [this] {
       delete this;
       return S_OK;
     });
@@ -139,7 +139,7 @@ HRESULT CCtsSample::CreateInstanceImpl(edius::IHostMemory* settings, uint64_t co
   if (!effect) return E_OUTOFMEMORY;
   effect->AddRefImpl();  // held while it is set up
   {
-    T_PluginLock lock;
+    T_EntryLockScope lock(gPluginLock);
     T_QlLib& lib = QlLib();
     effect->holdsLibrary_ = lib.LoadSupportLibrary() != 0;
     lib.SendAfterBindSettings(QlHost_Edius);
@@ -187,7 +187,7 @@ void CCtsSample::LoadInstanceProject() {
 }
 
 HRESULT CCtsSample::SaveSettingsBlockImpl(edius::IHostMemory** out) {
-  T_PluginLock lock;
+  T_EntryLockScope lock(gPluginLock);
   if (!out) return E_POINTER;
   *out = nullptr;
   edius::IHostServices* host = HostServices();
@@ -215,7 +215,7 @@ HRESULT CCtsSample::AcquireRenderSlotImpl(int32_t* slot) {
   ClearFlag(kFlagsClearedPerSlot);
   if (!instance_) return E_POINTER;
   if (!gEditRunning) {
-    T_PluginLock lock;
+    T_EntryLockScope lock(gPluginLock);
     if (!projectInfoValid_) LoadInstanceProject();
   }
   for (int poll = 0; !slots_[number].TryAcquire(); ++poll) {
@@ -229,7 +229,7 @@ HRESULT CCtsSample::ReleaseRenderSlotImpl(int32_t slot) {
   if (slot < 0 || slot >= kRenderSlots) return E_FAIL;
   slots_[slot].Release();
   if (instance_) {
-    T_PluginLock lock;
+    T_EntryLockScope lock(gPluginLock);
     QlLib().Call(&QlEntryTable::Ql_ReleasePrj_h, instance_);
   }
   return S_OK;
@@ -276,19 +276,14 @@ HRESULT CCtsSample::RenderImpl(const RenderCall& call) {
     wake();
     return E_POINTER;
   }
-  T_PluginLock lock;
-  const int depth = PluginLockDepth();
-  HRESULT result = E_FAIL;
+  T_EntryLockScope lock(gPluginLock);
   T_CriticalSectionLock hold(slot.lock());
   // A fault in the frame's render is reported and answered as a failure;
   // the slot is woken and both locks are left.
-  if (!seh_ns::Guarded([&] {
-        gPluginLock.AssertHeld();
-        result = RenderFrame(call, slot);
-      })) {
-    LeavePluginLockTo(depth);
-    result = E_FAIL;
-  }
+  const HRESULT result = GuardedEntry(gPluginLock, E_FAIL, [&] {
+    gPluginLock.AssertHeld();
+    return RenderFrame(call, slot);
+  });
   slot.WakeAll();
   return result;
 }
@@ -365,22 +360,17 @@ HRESULT CCtsSample::RenderFrame(const RenderCall& call, RenderSlot& slot) {
     firstPass = false;
     gLastRender() = LastRender{output.width, output.height, info.framesPerSecond, aspect};
 
-    // The render thread holds the lock already; the bounded retry keeps a
-    // pass from waiting without end should that ever change.
-    bool passed = false;
-    if (TryEnterPluginLevel(kPassLockTries)) {
-      QlRenderPass pass;
-      pass.inputs[0] = &inputs[0];
-      pass.inputs[1] = &inputs[1];
-      pass.output = &output;
-      pass.info = &info;
-      pass.effectKind = static_cast<QlEffectKind>(effectKind());
-      pass.stopOnRefusal = true;
-      pass.renderWithArgument = true;
-      passed = QlRunRenderPass(QlLib(), instance_, pass) != 0;
-      LeavePluginLevel();
-    }
-    if (!passed) failed = true;
+    // The render thread holds the lock (REQUIRES): the pass needs no level
+    // of its own.
+    QlRenderPass pass;
+    pass.inputs[0] = &inputs[0];
+    pass.inputs[1] = &inputs[1];
+    pass.output = &output;
+    pass.info = &info;
+    pass.effectKind = static_cast<QlEffectKind>(effectKind());
+    pass.stopOnRefusal = true;
+    pass.renderWithArgument = true;
+    if (!QlRunRenderPass(QlLib(), instance_, pass)) failed = true;
     lastDestination = entryDestination;
     if (only) break;
   }
@@ -392,7 +382,7 @@ void CCtsSample::CopyThroughHost(edius::IHostImage* destination, edius::IHostIma
   if (!destination || !source || !madeByCreateInstance_) return;
   edius::ICopyService* copy = nullptr;
   {
-    T_PluginLock lock;
+    T_EntryLockScope lock(gPluginLock);
     if (!copyServiceAsked_) {
       copyServiceAsked_ = 1;
       edius::IHostServices* host = HostServices();
@@ -412,12 +402,12 @@ void CCtsSample::CopyThroughHost(edius::IHostImage* destination, edius::IHostIma
 // The renderer's questions about the edit
 
 HRESULT CCtsSample::HasEditImpl() {
-  T_PluginLock lock;
+  T_EntryLockScope lock(gPluginLock);
   return dialog_ ? S_OK : E_FAIL;
 }
 
 HRESULT CCtsSample::EditStartedImpl() {
-  T_PluginLock lock;
+  T_EntryLockScope lock(gPluginLock);
   return dialog_ && dialog_->started() ? S_OK : S_FALSE;
 }
 

@@ -30,7 +30,6 @@ enum : LONG {
 
 constexpr int kRenderSlots = 4;
 constexpr int kSlotBusyPolls = 10000;
-constexpr int kPassLockTries = 200;
 constexpr int32_t kProjectInfoMask = 63;
 
 // What a render call of either video interface brings.

@@ -36,16 +36,16 @@ void RegisterPrototype(edius::IHostServices* host, EffectKind kind) {
 }  // namespace
 
 int32_t Startup(edius::IHostServices* host) {
-  const HRESULT result = GuardedEntry("Startup", E_FAIL, [host] {
+  const HRESULT result = NamedEntry("Startup", E_FAIL, [host] {
     if (!host) return E_POINTER;
     SetHostServices(host);
     {
-      T_PluginLock lock;
+      T_EntryLockScope lock(gPluginLock);
       if (!QlLib().LoadSupportLibrary()) return E_FAIL;
     }
     RegisterPrototype(host, kVideoTransition);
     RegisterPrototype(host, kVideoFilter);
-    T_PluginLock lock;
+    T_EntryLockScope lock(gPluginLock);
     QlLib().ReleaseSupportLibrary();
     return S_OK;
   });
@@ -53,9 +53,9 @@ int32_t Startup(edius::IHostServices* host) {
 }
 
 int32_t Shutdown() {
-  GuardedEntry("Shutdown", S_OK, [] {
+  NamedEntry("Shutdown", S_OK, [] {
     {
-      T_PluginLock lock;
+      T_EntryLockScope lock(gPluginLock);
       if (QlLib().module()) QlLib().UnloadSupportLibrary();
     }
     SetHostServices(nullptr);
