@@ -15,11 +15,13 @@ class T_ClassObject final : public IClassFactory {
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
     if (!object) return E_POINTER;
-    *object = nullptr;
-    if (iid != IID_IUnknown && iid != IID_IClassFactory) return E_NOINTERFACE;
-    *object = static_cast<IClassFactory*>(this);
-    AddRef();
-    return S_OK;
+    return GuardedEntry(gMagixLock, E_FAIL, [&] {
+      *object = nullptr;
+      if (iid != IID_IUnknown && iid != IID_IClassFactory) return E_NOINTERFACE;
+      *object = static_cast<IClassFactory*>(this);
+      AddRef();
+      return S_OK;
+    });
   }
   // The server stays locked while anybody holds the class object.
   ULONG STDMETHODCALLTYPE AddRef() override {
@@ -35,10 +37,10 @@ class T_ClassObject final : public IClassFactory {
 
   HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
     if (!object) return E_POINTER;
-    *object = nullptr;
-    if (outer) return CLASS_E_NOAGGREGATION;
-    if (requested_ != magix::kCLSID_Effect) return E_FAIL;
     return GuardedEntry(gMagixLock, E_FAIL, [&] {
+      *object = nullptr;
+      if (outer) return CLASS_E_NOAGGREGATION;
+      if (requested_ != magix::kCLSID_Effect) return E_FAIL;
       auto* effect = new (std::nothrow) T_MagixEffect;
       if (!effect) return E_OUTOFMEMORY;
       // One reference around the question, so that a refusal frees it.

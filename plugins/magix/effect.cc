@@ -47,17 +47,19 @@ T_MagixEffect::~T_MagixEffect() {
 
 HRESULT T_MagixEffect::QueryInterface(REFIID iid, void** object) {
   if (!object) return E_POINTER;
-  *object = nullptr;
-  if (iid == IID_IUnknown || iid == magix::kIID_Effect)
-    *object = static_cast<magix::IEffect*>(this);
-  else if (iid == magix::kIID_EffectSetup)
-    *object = static_cast<magix::IEffectSetup*>(this);
-  else if (iid == magix::kIID_EffectSite)
-    *object = static_cast<magix::IEffectSite*>(this);
-  else
-    return E_NOINTERFACE;
-  AddRef();
-  return S_OK;
+  return GuardedEntry(gMagixLock, E_FAIL, [&] {
+    *object = nullptr;
+    if (iid == IID_IUnknown || iid == magix::kIID_Effect)
+      *object = static_cast<magix::IEffect*>(this);
+    else if (iid == magix::kIID_EffectSetup)
+      *object = static_cast<magix::IEffectSetup*>(this);
+    else if (iid == magix::kIID_EffectSite)
+      *object = static_cast<magix::IEffectSite*>(this);
+    else
+      return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+  });
 }
 
 ULONG T_MagixEffect::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&references_)); }
@@ -102,9 +104,11 @@ HRESULT T_MagixEffect::InitializeEffect(int32_t value) {
 
 HRESULT T_MagixEffect::QueryCapability(int32_t, magix::PropertyRequest* request) {
   if (!request) return E_POINTER;
-  if (request->type != magix::kValueInt32 || request->number != magix::kCapabilityEdit) return E_FAIL;
-  if (request->value) *static_cast<int32_t*>(request->value) = 1;
-  return S_OK;
+  return GuardedEntry(gMagixLock, E_FAIL, [&] {
+    if (request->type != magix::kValueInt32 || request->number != magix::kCapabilityEdit) return E_FAIL;
+    if (request->value) *static_cast<int32_t*>(request->value) = 1;
+    return S_OK;
+  });
 }
 
 HRESULT T_MagixEffect::SetEffectProperty(uint32_t type, int32_t value) {
