@@ -106,9 +106,7 @@ struct Handlers {
   }
 
   static HRESULT Check(DspInstance* fData) {
-    if (!fData) return LogWrongPointer("fData", Kind::kUnit, __LINE__);
-    if (!fData->instData) return LogWrongPointer("CDspData", Kind::kUnit, __LINE__);
-    return S_OK;
+    return Guarded([&] { return CheckHandler<Kind>(fData, __LINE__, "CDspData", false); });
   }
 
   static constexpr cyberlink::DspHandlers kTable = {&Create, &Destroy, &SetSource, &Render, &Edit,
