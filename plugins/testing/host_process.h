@@ -233,6 +233,12 @@ inline bool RunsInFreshProcess() {
   EXPECT_FALSE(run.timedOut);
   EXPECT_EQ(0u, run.exitCode) << output;
   EXPECT_TRUE(HasLine(run.output, "[  PASSED  ] 1 test.")) << output;
+  // Crash dumps are named after the program and the second they were made
+  // in: a dump of this process in the child's last second would replace the
+  // child's and go uncounted.
+  SYSTEMTIME now;
+  GetSystemTime(&now);
+  Sleep(1010 - now.wMilliseconds);
   return false;
 }
 
