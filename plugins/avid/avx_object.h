@@ -37,18 +37,21 @@ class T_AvxObject : public Interface {
     explicit Inner(T_AvxObject* owner) : owner_(owner) {}
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
       if (!out) return avx2::kAvxBadArgument;
-      if (IsEqualGUID(iid, IID_IUnknown)) {
-        *out = static_cast<IUnknown*>(this);
-        AddRef();
-        return S_OK;
-      }
-      if (IsEqualGUID(iid, owner_->iid_)) {
-        *out = static_cast<Interface*>(owner_);
-        owner_->AddRef();
-        return S_OK;
-      }
-      *out = nullptr;
-      return avx2::kAvxNoInterface;
+      // The identifier and the out pointer are the host's.
+      return AvxGuarded(avx2::kAvxUnexpected, [&]() -> AvxResult {
+        if (IsEqualGUID(iid, IID_IUnknown)) {
+          *out = static_cast<IUnknown*>(this);
+          AddRef();
+          return S_OK;
+        }
+        if (IsEqualGUID(iid, owner_->iid_)) {
+          *out = static_cast<Interface*>(owner_);
+          owner_->AddRef();
+          return S_OK;
+        }
+        *out = nullptr;
+        return avx2::kAvxNoInterface;
+      });
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&count_)); }
     ULONG STDMETHODCALLTYPE Release() override {

@@ -23,9 +23,9 @@ AvxResult Create(IUnknown* host, IUnknown* outer, int32_t effectKind, IUnknown**
 AvxResult T_AvxClassFactory::CreateInstance(IUnknown* host, IUnknown* outer, const GUID& iid, void** out) {
   if (!creator_) return E_UNEXPECTED;
   if (!host || !out) return avx2::kAvxBadArgument;
-  *out = nullptr;
-  if (outer && !IsEqualGUID(iid, IID_IUnknown)) return CLASS_E_NOAGGREGATION;
-  return AvxGuarded(avx2::kAvxUnexpected, [&] {
+  return AvxGuarded(avx2::kAvxUnexpected, [&]() -> AvxResult {
+    *out = nullptr;
+    if (outer && !IsEqualGUID(iid, IID_IUnknown)) return CLASS_E_NOAGGREGATION;
     IUnknown* object = nullptr;
     const AvxResult made = creator_(host, outer, effectKind_, &object);
     if (made != avx2::kAvxOk) return made;
