@@ -63,15 +63,18 @@ T_VideoFilter::~T_VideoFilter() { InterlockedDecrement(&gbVideoFilterInstanceCou
 
 HRESULT T_VideoFilter::QueryInterface(REFIID iid, void** object) {
   if (!object) return E_POINTER;
-  *object = nullptr;
-  if (iid == IID_IUnknown || iid == RTFxV2::IID_IRTFxEffect || iid == RTFxV2::IID_IRTFxEffectBase)
-    *object = static_cast<RTFxV2::IRTFxEffect*>(this);
-  else if (iid == RTFxV2::IID_IRTFxEffectDialog)
-    *object = static_cast<RTFxV2::IRTFxEffectDialog*>(this);
-  else
-    return E_NOINTERFACE;
-  AddRef();
-  return S_OK;
+  // The identifier and the out pointer are the host's.
+  return GuardedOperation([&] {
+    *object = nullptr;
+    if (iid == IID_IUnknown || iid == RTFxV2::IID_IRTFxEffect || iid == RTFxV2::IID_IRTFxEffectBase)
+      *object = static_cast<RTFxV2::IRTFxEffect*>(this);
+    else if (iid == RTFxV2::IID_IRTFxEffectDialog)
+      *object = static_cast<RTFxV2::IRTFxEffectDialog*>(this);
+    else
+      return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+  });
 }
 
 ULONG T_VideoFilter::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&references_)); }
