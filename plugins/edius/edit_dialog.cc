@@ -38,12 +38,6 @@ LRESULT CALLBACK MsgServiceWndProc(HWND window, UINT message, WPARAM wParam, LPA
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
-template <class T>
-void ReleaseHeld(T*& object) {
-  if (object) object->Release();
-  object = nullptr;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -89,7 +83,7 @@ template <class T>
 T* CCtsDlg::QueryService(const GUID& id) {
   edius::IHostServices* host = HostServices();
   void* service = nullptr;
-  if (!host || FAILED(host->QueryService(renderer_, context_, id, &service))) return nullptr;
+  if (!host || FAILED(host->QueryService(renderer_.get(), context_, id, &service))) return nullptr;
   return static_cast<T*>(service);
 }
 
@@ -100,22 +94,21 @@ CCtsDlg* CCtsDlg::Make(CCtsSample* effect) {
   dialog->window_.reset(new (std::nothrow) MessageServiceWindow(dialog->module_, dialog));
   if (dialog->window_ && !dialog->window_->Create()) dialog->window_.reset();
   dialog->gui_ = QlLib().Call(&QlEntryTable::Ql_NewGui);
-  dialog->renderer_ = effect->RendererInterface();
-  dialog->renderer_->AddRef();
+  dialog->renderer_ = T_ComRef<edius::ICtsPlugInRenderer>::Retain(effect->RendererInterface());
   if (dialog->gui_) QlLib().Call(&QlEntryTable::Ql_SetLink_gh, dialog->gui_, effect->instance());
-  dialog->notification_ = dialog->QueryService<edius::INotificationService>(edius::kSID_Notification);
+  dialog->notification_.reset(dialog->QueryService<edius::INotificationService>(edius::kSID_Notification));
   if (dialog->notification_)
-    dialog->notification_->RegisterEvents(kHostEventMask, dialog->renderer_, dialog->context_, HostEventCallback,
+    dialog->notification_->RegisterEvents(kHostEventMask, dialog->renderer_.get(), dialog->context_, HostEventCallback,
                                           dialog);
-  dialog->inOut_ = dialog->QueryService<edius::IInOutService>(edius::kSID_InOut);
-  dialog->position_ = dialog->QueryService<edius::IPositionService>(edius::kSID_Position);
+  dialog->inOut_.reset(dialog->QueryService<edius::IInOutService>(edius::kSID_InOut));
+  dialog->position_.reset(dialog->QueryService<edius::IPositionService>(edius::kSID_Position));
   return dialog;
 }
 
 CCtsDlg::~CCtsDlg() {
   if (notification_) {
-    notification_->UnregisterEvents(kHostEventMask, renderer_, context_, HostEventCallback, this);
-    ReleaseHeld(notification_);
+    notification_->UnregisterEvents(kHostEventMask, renderer_.get(), context_, HostEventCallback, this);
+    notification_.reset();
   }
   if (gui_) {
     QlLib().Call(&QlEntryTable::Ql_ImageHandler_gaa, gui_, static_cast<void*>(nullptr), static_cast<void*>(nullptr));
@@ -123,14 +116,14 @@ CCtsDlg::~CCtsDlg() {
   }
   window_.reset();
   ReleaseCachedImages();
-  ReleaseHeld(sequence_);
-  ReleaseHeld(sourceB_);
-  ReleaseHeld(sourceA_);
-  ReleaseHeld(position_);
-  ReleaseHeld(inOut_);
+  sequence_.reset();
+  sourceB_.reset();
+  sourceA_.reset();
+  position_.reset();
+  inOut_.reset();
   InterlockedExchange(&gEditRunning, 0);
   // Last: the effect may go with its last reference.
-  ReleaseHeld(renderer_);
+  renderer_.reset();
 }
 
 bool CCtsDlg::complete() const { return gui_ && window_ && window_->window() && notification_; }
@@ -140,27 +133,23 @@ void CCtsDlg::Start(int32_t flag) {
   if (window() && PostMessageW(window(), WM_Prv_Edit, 0, 0))
     started_ = 1;
   else
-    notification_->EditEnded(renderer_, 0);
+    notification_->EditEnded(renderer_.get(), 0);
 }
 
 void CCtsDlg::KeepSources(edius::IHostImage* a, edius::IHostImage* b) {
-  if (a) a->AddRef();
-  if (b) b->AddRef();
-  ReleaseHeld(sourceA_);
-  ReleaseHeld(sourceB_);
-  sourceA_ = a;
-  sourceB_ = b;
+  sourceA_ = T_ComRef<edius::IHostImage>::Retain(a);
+  sourceB_ = T_ComRef<edius::IHostImage>::Retain(b);
 }
 
 void CCtsDlg::ReleaseCachedImages() {
   for (CachedImage& cached : cached_) {
-    ReleaseHeld(cached.image);
+    cached.image.reset();
     cached.frame = 0;
   }
 }
 
 void CCtsDlg::TellProjectChanged() {
-  if (notification_) notification_->ProjectChanged(context_, renderer_);
+  if (notification_) notification_->ProjectChanged(context_, renderer_.get());
 }
 
 // ---------------------------------------------------------------------------
@@ -175,7 +164,7 @@ void CCtsDlg::EditJob() {
 }
 
 void CCtsDlg::OnQuit() {
-  if (notification_) notification_->EditEnded(renderer_, 1);
+  if (notification_) notification_->EditEnded(renderer_.get(), 1);
 }
 
 void CCtsDlg::OnEdit() {
@@ -183,7 +172,7 @@ void CCtsDlg::OnEdit() {
     RunEditSession();
     return S_OK;
   });
-  if (notification_) notification_->EditEnded(renderer_, 1);
+  if (notification_) notification_->EditEnded(renderer_.get(), 1);
 }
 
 void CCtsDlg::OnSetCurrentFrame(LPARAM frame) {
@@ -256,12 +245,10 @@ bool CCtsDlg::ReadProjectFromGui(int32_t part) {
   return true;
 }
 
-edius::ISequence* CCtsDlg::QuerySequence() {
-  edius::ISequenceService* service = QueryService<edius::ISequenceService>(edius::kSID_Sequence);
-  if (!service) return nullptr;
-  edius::ISequence* sequence = nullptr;
-  if (FAILED(service->GetSequence(&sequence, 0))) sequence = nullptr;
-  service->Release();
+T_ComRef<edius::ISequence> CCtsDlg::QuerySequence() {
+  T_ComRef<edius::ISequenceService> service(QueryService<edius::ISequenceService>(edius::kSID_Sequence));
+  T_ComRef<edius::ISequence> sequence;
+  if (service && FAILED(service->GetSequence(sequence.out(), 0))) sequence.reset();
   return sequence;
 }
 
@@ -274,13 +261,12 @@ double Ratio(int32_t numerator, int32_t denominator, double otherwise) {
 }  // namespace
 
 bool CCtsDlg::GetEditInfo(QlEditInfo* info) {
-  edius::ISequence* sequence = QuerySequence();
+  const T_ComRef<edius::ISequence> sequence = QuerySequence();
   if (!sequence) return false;
   int32_t width = 0, height = 0, aspectN = 0, aspectD = 0, rateN = 0, rateD = 0;
   sequence->GetSize(&width, &height);
   sequence->GetPixelAspect(&aspectN, &aspectD);
   sequence->GetFrameRate(&rateN, &rateD);
-  sequence->Release();
   info->width = width;
   info->height = height;
   info->pixelAspect = Ratio(aspectN, aspectD, 1.0);
@@ -292,13 +278,8 @@ bool CCtsDlg::GetEditInfo(QlEditInfo* info) {
 }
 
 void CCtsDlg::UpdateEditTiming() {
-  edius::ISequence* sequence = QuerySequence();
-  if (sequence && sequence != sequence_) {
-    ReleaseHeld(sequence_);
-    sequence_ = sequence;
-  } else if (sequence) {
-    sequence->Release();
-  }
+  T_ComRef<edius::ISequence> sequence = QuerySequence();
+  if (sequence && sequence.get() != sequence_.get()) sequence_ = std::move(sequence);
   int32_t aspectN = 0, aspectD = 0, rateN = 0, rateD = 0;
   if (sequence_) {
     sequence_->GetPixelAspect(&aspectN, &aspectD);
@@ -314,21 +295,19 @@ void CCtsDlg::UpdateEditTiming() {
 edius::IHostImage* CCtsDlg::GetSourceImage(uint32_t frame, int32_t input) {
   if (input < 0 || input > 1) return nullptr;
   CachedImage& cached = cached_[input];
-  if (cached.image && cached.frame == frame) return cached.image;
+  if (cached.image && cached.frame == frame) return cached.image.get();
   if (!gPreview) {
-    edius::IHostImage* fresh = nullptr;
+    T_ComRef<edius::IHostImage> fresh;
     {
       T_EntryLockScope lock(gPluginLock);
-      fresh = input == 0 ? sourceA_ : sourceB_;
-      if (fresh) fresh->AddRef();
+      fresh = T_ComRef<edius::IHostImage>::Retain(input == 0 ? sourceA_.get() : sourceB_.get());
     }
     if (fresh) {
-      ReleaseHeld(cached.image);
-      cached.image = fresh;
+      cached.image = std::move(fresh);
       cached.frame = frame;
     }
   }
-  return cached.image;
+  return cached.image.get();
 }
 
 // ---------------------------------------------------------------------------

@@ -9,12 +9,6 @@
 namespace magix_ns {
 namespace {
 
-template <class T>
-void ReleaseHeld(T*& object) {
-  if (object) object->Release();
-  object = nullptr;
-}
-
 // The host's aspect of a picture as the pixel aspect the library wants.
 float PixelAspect(double displayAspect, int32_t width, int32_t height) {
   if (width <= 0 || height <= 0) return static_cast<float>(displayAspect);
@@ -37,11 +31,7 @@ T_MagixEffect::~T_MagixEffect() {
     instance_ = nullptr;
     if (libraryUse_) QlLib().ReleaseSupportLibrary();
   }
-  ReleaseSources();
-  for (magix::IBitmap*& image : editImages_) ReleaseHeld(image);
-  ReleaseHeld(stateObject_);
-  ReleaseHeld(frameService_);
-  ReleaseHeld(windowService_);
+  // The host's objects go with their holders.
   InterlockedDecrement(&gServerLocks);
 }
 
@@ -81,9 +71,8 @@ ULONG T_MagixEffect::Release() {
 HRESULT T_MagixEffect::SetSite(IUnknown* site) {
   if (!site) return E_POINTER;
   return GuardedEntry(gMagixLock, E_FAIL, [&] {
-    if (!frameService_) site->QueryInterface(magix::kIID_FrameService, reinterpret_cast<void**>(&frameService_));
-    if (!windowService_)
-      site->QueryInterface(magix::kIID_WindowService, reinterpret_cast<void**>(&windowService_));
+    if (!frameService_) site->QueryInterface(magix::kIID_FrameService, frameService_.outVoid());
+    if (!windowService_) site->QueryInterface(magix::kIID_WindowService, windowService_.outVoid());
     return S_OK;
   });
 }
@@ -97,7 +86,7 @@ HRESULT T_MagixEffect::InitializeEffect(int32_t value) {
       gMagixLock.Leave();
       if (!instance_) return E_FAIL;
     }
-    if (frameService_ && !stateObject_) frameService_->StateObject(&stateObject_);
+    if (frameService_ && !stateObject_) frameService_->StateObject(stateObject_.out());
     return stateObject_ ? S_OK : E_FAIL;
   });
 }
@@ -120,11 +109,10 @@ HRESULT T_MagixEffect::SetEffectProperty(uint32_t type, int32_t value) {
 HRESULT T_MagixEffect::SetEffectInput(int32_t, magix::IBitmap* image) {
   if (!image) return E_FAIL;
   return GuardedEntry(gMagixLock, E_FAIL, [&] {
-    for (magix::IBitmap*& source : sources_) {
+    for (T_ComRef<magix::IBitmap>& source : sources_) {
       if (source) continue;
       // Kept only once the host's object took the reference.
-      image->AddRef();
-      source = image;
+      source = T_ComRef<magix::IBitmap>::Retain(image);
       return S_OK;
     }
     return E_FAIL;
@@ -132,7 +120,7 @@ HRESULT T_MagixEffect::SetEffectInput(int32_t, magix::IBitmap* image) {
 }
 
 void T_MagixEffect::ReleaseSources() {
-  for (magix::IBitmap*& source : sources_) ReleaseHeld(source);
+  for (T_ComRef<magix::IBitmap>& source : sources_) source.reset();
 }
 
 // ---------------------------------------------------------------------------
@@ -231,11 +219,11 @@ HRESULT T_MagixEffect::RenderDispatch(const GUID* format, int32_t, magix::IBitma
     if (length_ == 0) return E_POINTER;
     if (gEditOpen) return E_FAIL;
     const double position = static_cast<double>(position_) / length_;
-    magix::IBitmap* a = sources_[0];
+    magix::IBitmap* a = sources_[0].get();
     magix::IBitmap* b = nullptr;
     if (*format == magix::kFormatTransition) {
       if (!sources_[0] || !sources_[1]) return E_POINTER;
-      b = sources_[1];
+      b = sources_[1].get();
     } else if (*format == magix::kFormatFilter) {
       if (!a) return E_POINTER;
     } else {
@@ -354,7 +342,7 @@ HRESULT T_MagixEffect::RunEditSession(QlGuiHandle gui, HWND parent) {
   SetActiveWindow(parent);
   lib.Call(&QlEntryTable::Ql_ImageHandler_gisaa, gui, int32_t{2}, static_cast<const void*>(nullptr),
            QlImageCallback{}, static_cast<void*>(nullptr));
-  for (magix::IBitmap*& image : editImages_) ReleaseHeld(image);
+  for (T_ComRef<magix::IBitmap>& image : editImages_) image.reset();
   gEditOpen = 0;
   gui_ = nullptr;
 
@@ -371,8 +359,7 @@ magix::IBitmap* T_MagixEffect::GetSourceFrame(double time, int32_t input) {
   const int32_t slot = input == 0 ? 0 : 1;
   magix::IBitmap* image = nullptr;
   if (!frameService_ || FAILED(frameService_->SourceImage(slot + 1, 0, &time, &image)) || !image) return nullptr;
-  ReleaseHeld(editImages_[slot]);
-  editImages_[slot] = image;
+  editImages_[slot].reset(image);
   return image;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "base/comref.h"
 #include "magix/magix_interfaces.h"
 #include "plugin_state.h"
 #include "qllib/ql_records.h"
@@ -84,11 +85,11 @@ class T_MagixEffect final : public magix::IEffect, public magix::IEffectSetup, p
   QlPrjInfo projectInfo_ = {};
   bool projectInfoValid_ = false;
   QlGuiHandle gui_ = nullptr;
-  magix::IWindowService* windowService_ = nullptr;
-  magix::IFrameService* frameService_ = nullptr;
-  magix::IStateObject* stateObject_ = nullptr;
-  magix::IBitmap* editImages_[2] = {};
-  magix::IBitmap* sources_[2] = {};
+  T_ComRef<magix::IWindowService> windowService_;
+  T_ComRef<magix::IFrameService> frameService_;
+  T_ComRef<magix::IStateObject> stateObject_;
+  T_ComRef<magix::IBitmap> editImages_[2];
+  T_ComRef<magix::IBitmap> sources_[2];
   int32_t position_ = 0;
   int32_t length_ = 0;
   // The edit's timing, as its image callback answers it.

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "base/seh.h"
+#include "base/comref.h"
 #include "pinnacle/identifiers.h"
 #include "plugin_log.h"
 #include "plugin_state.h"
@@ -47,12 +47,6 @@ HRESULT CheckProcessArguments(const char* operation, const void* outResult, RTFx
     return kNoInputs;
   }
   return S_OK;
-}
-
-template <class T>
-void ReleaseHeld(T*& object) {
-  if (object) object->Release();
-  object = nullptr;
 }
 
 }  // namespace
@@ -114,24 +108,21 @@ HRESULT T_VideoFilter::ProcessBeginWork(RTFxV2::IRTFxResult** outResult, RTFxV2:
   HRESULT result =
       CheckProcessArguments("ProcessBegin", outResult, inInputs, inParam, inDataStore, inSettings, inHost);
   if (FAILED(result)) return result;
-  RTFxV2::IRTFxImage* image = nullptr;
-  IUnknown* description = nullptr;
-  result = inInputs->GetElem(RTFxV2::IID_IRTFxImage, reinterpret_cast<void**>(&image), 0);
+  T_ComRef<RTFxV2::IRTFxImage> image;
+  T_ComRef<IUnknown> description;
+  result = inInputs->GetElem(RTFxV2::IID_IRTFxImage, image.outVoid(), 0);
   if (FAILED(result) || !image) {
     PluginLog("\aT_VideoFilter::ProcessBegin Error: inInputs->GetElem() failed\n");
     if (SUCCEEDED(result)) result = E_POINTER;
   } else {
-    result = image->CreateImageDescriptionInstance(RTFxV2::IID_IRTFxImageDescription,
-                                                   reinterpret_cast<void**>(&description));
+    result = image->CreateImageDescriptionInstance(RTFxV2::IID_IRTFxImageDescription, description.outVoid());
     if (FAILED(result)) {
       PluginLog("\aT_VideoFilter::ProcessBegin Error: img->CreateImageDescriptionInstance() failed\n");
     } else {
-      result = inHost->CreateResult(RTFxV2::IID_IRTFxResult, outResult, description);
+      result = inHost->CreateResult(RTFxV2::IID_IRTFxResult, outResult, description.get());
       if (FAILED(result)) PluginLog("\aT_VideoFilter::ProcessBegin Error: inHost->CreateResult() failed\n");
     }
   }
-  ReleaseHeld(description);
-  ReleaseHeld(image);
   return result;
 }
 
@@ -146,28 +137,25 @@ HRESULT T_VideoFilter::ProcessWork(RTFxV2::IRTFxResult* outResult, RTFxV2::IRTFx
                                    RTFxV2::IRTFxSettings* inSettings, RTFxV2::IRTFxHost* inHost) {
   HRESULT result = CheckProcessArguments("Process", outResult, inInputs, inParam, inDataStore, inSettings, inHost);
   if (FAILED(result)) return result;
-  RTFxV2::IRTFxImage* output = nullptr;
-  RTFxV2::IRTFxImage* a = nullptr;
-  RTFxV2::IRTFxImage* b = nullptr;
-  result = outResult->GetElem(RTFxV2::IID_IRTFxOutputImage, reinterpret_cast<void**>(&output));
+  T_ComRef<RTFxV2::IRTFxImage> output;
+  T_ComRef<RTFxV2::IRTFxImage> a;
+  T_ComRef<RTFxV2::IRTFxImage> b;
+  result = outResult->GetElem(RTFxV2::IID_IRTFxOutputImage, output.outVoid());
   if (result != S_OK) {
     PluginLog("\aT_VideoFilter::Process Error: outResult->GetElem() failed\n");
   } else {
-    result = inInputs->GetElem(RTFxV2::IID_IRTFxImage, reinterpret_cast<void**>(&a), 0);
+    result = inInputs->GetElem(RTFxV2::IID_IRTFxImage, a.outVoid(), 0);
     if (result != S_OK) {
       PluginLog("\aT_VideoFilter::Process Error: inInputs->GetElem(&imgA, 0) failed\n");
     } else if (inInputs->GetSize() > 1) {
-      result = inInputs->GetElem(RTFxV2::IID_IRTFxImage, reinterpret_cast<void**>(&b), 1);
+      result = inInputs->GetElem(RTFxV2::IID_IRTFxImage, b.outVoid(), 1);
       if (result != S_OK) PluginLog("\aT_VideoFilter::Process Error: inInputs->GetElem(&imgB, 1) failed\n");
     }
   }
   if (result == S_OK) {
     ql_.OpenProject(inParam);
-    result = ql_.RenderFrame(inSettings, a, b, output);
+    result = ql_.RenderFrame(inSettings, a.get(), b.get(), output.get());
   }
-  ReleaseHeld(b);
-  ReleaseHeld(a);
-  ReleaseHeld(output);
   return result;
 }
 
