@@ -4,7 +4,7 @@
 #include <memory>
 #include <new>
 
-#include "base/seh.h"
+#include "base/comref.h"
 #include "host_records.h"
 #include "pinnacle/identifiers.h"
 #include "plugin_log.h"
@@ -181,9 +181,8 @@ HRESULT T_Ql::SaveProject(RTFxV2::IRTFxParamSetOut* params) {
   lastTouch_ = 0;
 
   HRESULT result = S_OK;
-  RTFxV2::IRTFxParameter* touch = nullptr;
-  if (FAILED(params->GetParameter(RTFxV2::IID_IRTFxParameter, reinterpret_cast<void**>(&touch), ParamID_Touch)) ||
-      !touch) {
+  T_ComRef<RTFxV2::IRTFxParameter> touch;
+  if (FAILED(params->GetParameter(RTFxV2::IID_IRTFxParameter, touch.outVoid(), ParamID_Touch)) || !touch) {
     PluginLog("\aT_Ql::SaveProject param->GetParameter(, ParamID_Touch) failed\n");
     result = E_FAIL;
   } else {
@@ -199,12 +198,10 @@ HRESULT T_Ql::SaveProject(RTFxV2::IRTFxParamSetOut* params) {
       PluginLog("\aT_Ql::SaveProject SetValue ParamID_Touch failed\n");
       result = E_FAIL;
     }
-    touch->Release();
   }
 
-  RTFxV2::IRTFxParameter* bin = nullptr;
-  if (FAILED(params->GetParameter(RTFxV2::IID_IRTFxParameter, reinterpret_cast<void**>(&bin), ParamID_Bin)) ||
-      !bin) {
+  T_ComRef<RTFxV2::IRTFxParameter> bin;
+  if (FAILED(params->GetParameter(RTFxV2::IID_IRTFxParameter, bin.outVoid(), ParamID_Bin)) || !bin) {
     PluginLog("\aT_Ql::SaveProject param->GetParameter(, ParamID_Bin) failed\n");
     return E_FAIL;
   }
@@ -215,7 +212,6 @@ HRESULT T_Ql::SaveProject(RTFxV2::IRTFxParamSetOut* params) {
     PluginLog("\aT_Ql::SaveProject SetValue ParamID_Bin failed\n");
     result = E_FAIL;
   }
-  bin->Release();
   return result;
 }
 

@@ -33,11 +33,10 @@ class T_UI {
   struct HostObjects {
     HostObjects(RTFxV2::IRTFxParamSetOut* outParam, RTFxV2::IRTFxInputList* inInputs,
                 RTFxV2::IRTFxSettings* inSettings, RTFxV2::IRTFxHost* inHost);
-    ~HostObjects();
-    RTFxV2::IRTFxParamSetOut* outParam;
-    RTFxV2::IRTFxInputList* inInputs;
-    RTFxV2::IRTFxSettings* inSettings;
-    RTFxV2::IRTFxHost* inHost;
+    T_ComRef<RTFxV2::IRTFxParamSetOut> outParam;
+    T_ComRef<RTFxV2::IRTFxInputList> inInputs;
+    T_ComRef<RTFxV2::IRTFxSettings> inSettings;
+    T_ComRef<RTFxV2::IRTFxHost> inHost;
   };
 
   T_Ql& ql_;
