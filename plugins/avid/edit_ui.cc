@@ -33,27 +33,18 @@ T_AvxEditUI::T_AvxEditUI(IUnknown* outer, int32_t effectKind)
     : T_AvxObject<avx2::IEditUI>(avx2::kIID_EditUI, outer), effectKind_(effectKind) {}
 
 T_AvxEditUI::~T_AvxEditUI() {
-  if (preview_) {
-    preview_->End();
-    preview_->Release();
-  }
+  if (preview_) preview_->End();
+  preview_.reset();
   ReleaseSourceImages();
-  {
-    if (gAvxMutex.TryEnter(INFINITE)) {
-      if (gui_) QlLib().Call(&QlEntryTable::Ql_Free_g, gui_);
-      if (instance_) QlLib().Call(&QlEntryTable::Ql_Free_h, instance_);
-      if (bound_) QlLib().ReleaseSupportLibrary();
-      gAvxMutex.Leave();
-    }
+  if (gAvxMutex.TryEnter(INFINITE)) {
+    if (gui_) QlLib().Call(&QlEntryTable::Ql_Free_g, gui_);
+    if (instance_) QlLib().Call(&QlEntryTable::Ql_Free_h, instance_);
+    if (bound_) QlLib().ReleaseSupportLibrary();
+    gAvxMutex.Leave();
   }
-  if (host_) host_->Release();
 }
 
-void T_AvxEditUI::SetHost(IUnknown* host) {
-  if (host) host->AddRef();
-  if (host_) host_->Release();
-  host_ = host;
-}
+void T_AvxEditUI::SetHost(IUnknown* host) { host_ = T_ComRef<IUnknown>::Retain(host); }
 
 void T_AvxEditUI::ReleaseSourceImages() {
   for (SourceImage& source : sources_) source.Clear();
@@ -71,7 +62,7 @@ AvxResult T_AvxEditUI::Edit(avx2::IEffectContext* context, avx2::ITimeObject* po
     T_ComRef<avx2::IDefinitionFactory> factory;
     CheckHost(static_cast<AvxResult>(host_->QueryInterface(avx2::kIID_DefinitionFactory, factory.outVoid())));
     CheckHost(factory->CreateInstance(avx2::kCLSID_EditPreview, nullptr, avx2::kIID_EditPreview,
-                                      reinterpret_cast<void**>(&preview_)));
+                                      preview_.outVoid()));
   }
   int32_t width = 0;
   int32_t height = 0;
@@ -127,8 +118,7 @@ AvxResult T_AvxEditUI::Edit(avx2::IEffectContext* context, avx2::ITimeObject* po
   gEditRunning = 1;
   context_ = context;
   if (preview_ && preview_->Start(0, 0, 0, 0, 0) != avx2::kAvxOk) {
-    preview_->Release();
-    preview_ = nullptr;
+    preview_.reset();
     info.optionC &= ~0x2;
   } else {
     info.optionC |= 0x2;

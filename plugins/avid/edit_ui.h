@@ -41,8 +41,8 @@ class T_AvxEditUI : public T_AvxObject<avx2::IEditUI> {
   void RenderEditPreview(double seconds);
   void ReleaseSourceImages();
 
-  IUnknown* host_ = nullptr;
-  avx2::IEditPreview* preview_ = nullptr;
+  T_ComRef<IUnknown> host_;
+  T_ComRef<avx2::IEditPreview> preview_;
   int32_t effectKind_;
   uint8_t bound_ = 0;
   QlInstanceHandle instance_ = nullptr;

@@ -29,22 +29,14 @@ T_AvxEffect::T_AvxEffect(IUnknown* outer, int32_t effectKind)
     : T_AvxObject<avx2::IEffect>(avx2::kIID_Effect, outer), effectKind_(effectKind) {}
 
 T_AvxEffect::~T_AvxEffect() {
-  {
-    if (gAvxMutex.TryEnter(INFINITE)) {
-      if (instance_) QlLib().Call(&QlEntryTable::Ql_Free_h, instance_);
-      if (bound_) QlLib().ReleaseSupportLibrary();
-      gAvxMutex.Leave();
-    }
+  if (gAvxMutex.TryEnter(INFINITE)) {
+    if (instance_) QlLib().Call(&QlEntryTable::Ql_Free_h, instance_);
+    if (bound_) QlLib().ReleaseSupportLibrary();
+    gAvxMutex.Leave();
   }
-  if (logger_) logger_->Release();
-  if (host_) host_->Release();
 }
 
-void T_AvxEffect::SetHost(IUnknown* host) {
-  if (host) host->AddRef();
-  if (host_) host_->Release();
-  host_ = host;
-}
+void T_AvxEffect::SetHost(IUnknown* host) { host_ = T_ComRef<IUnknown>::Retain(host); }
 
 AvxResult T_AvxEffect::ResetEffect(avx2::IEffectContext* context) {
   if (!context) return avx2::kAvxBadArgument;
@@ -81,7 +73,7 @@ AvxResult T_AvxEffect::RenderFrame(avx2::IEffectContext* context, [[maybe_unused
 }
 
 void T_AvxEffect::LogFieldMode(int32_t mode) {
-  if (!logger_ && host_) host_->QueryInterface(avx2::kIID_Logger, reinterpret_cast<void**>(&logger_));
+  if (!logger_ && host_) host_->QueryInterface(avx2::kIID_Logger, logger_.outVoid());
   if (logger_) logger_->Log(2, "Unknown FieldMode = %d\n", mode);
 }
 

@@ -33,8 +33,8 @@ class T_AvxEffect : public T_AvxObject<avx2::IEffect> {
                    avx2::ITimeObject* time, avx2::IOutputHolder* output);
   void LogFieldMode(int32_t mode);
 
-  IUnknown* host_ = nullptr;
-  avx2::ILogger* logger_ = nullptr;
+  T_ComRef<IUnknown> host_;
+  T_ComRef<avx2::ILogger> logger_;
   uint8_t bound_ = 0;
   QlInstanceHandle instance_ = nullptr;
   T_ProjectCache cache_;
