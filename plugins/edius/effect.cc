@@ -2,7 +2,6 @@
 
 #include <new>
 
-#include "base/comref.h"
 #include "cts_objects.h"
 #include "edit_dialog.h"
 #include "image_desc.h"
@@ -38,7 +37,7 @@ CCtsSample::~CCtsSample() {
   T_EntryLockScope lock(gPluginLock);
   if (dialog_) DestroyDialog();
   if (instance_) QlLib().Call(&QlEntryTable::Ql_Free_h, instance_);
-  if (copyService_) copyService_->Release();
+  copyService_.reset();
   if (madeByCreateInstance_) {
     QlLib().Call(&QlEntryTable::Ql_Flush);
     if (holdsLibrary_) QlLib().ReleaseSupportLibrary();
@@ -380,7 +379,7 @@ HRESULT CCtsSample::RenderFrame(const RenderCall& call, RenderSlot& slot) {
 
 void CCtsSample::CopyThroughHost(edius::IHostImage* destination, edius::IHostImage* source, int64_t copyArgument) {
   if (!destination || !source || !madeByCreateInstance_) return;
-  edius::ICopyService* copy = nullptr;
+  T_ComRef<edius::ICopyService> copy;
   {
     T_EntryLockScope lock(gPluginLock);
     if (!copyServiceAsked_) {
@@ -388,14 +387,11 @@ void CCtsSample::CopyThroughHost(edius::IHostImage* destination, edius::IHostIma
       edius::IHostServices* host = HostServices();
       void* service = nullptr;
       if (host && SUCCEEDED(host->QueryService(RendererInterface(), context_, edius::kSID_Copy, &service)))
-        copyService_ = static_cast<edius::ICopyService*>(service);
+        copyService_.reset(static_cast<edius::ICopyService*>(service));
     }
-    copy = copyService_;
-    if (copy) copy->AddRef();
+    copy = T_ComRef<edius::ICopyService>::Retain(copyService_.get());
   }
-  if (!copy) return;
-  copy->Copy(source, copyArgument, destination, copyArgument, 3);
-  copy->Release();
+  if (copy) copy->Copy(source, copyArgument, destination, copyArgument, 3);
 }
 
 // ---------------------------------------------------------------------------

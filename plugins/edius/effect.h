@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "base/comref.h"
 #include "edius/edius_interfaces.h"
 #include "plugin_state.h"
 #include "qllib/ql_records.h"
@@ -116,7 +117,7 @@ class CCtsSample {
   CCtsDlg* dialog_ GUARDED_BY(gPluginLock) = nullptr;
   SettingsRecord settings_ GUARDED_BY(gPluginLock);
   // Asked for once; a failed ask leaves it missing.
-  edius::ICopyService* copyService_ GUARDED_BY(gPluginLock) = nullptr;
+  T_ComRef<edius::ICopyService> copyService_ GUARDED_BY(gPluginLock);
   uint8_t copyServiceAsked_ GUARDED_BY(gPluginLock) = 0;
   QlPrjInfo projectInfo_ GUARDED_BY(gPluginLock) = {};
   uint8_t projectInfoValid_ GUARDED_BY(gPluginLock) = 0;

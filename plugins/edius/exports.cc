@@ -22,14 +22,13 @@ void RegisterPrototype(edius::IHostServices* host, EffectKind kind) {
   CCtsSample* prototype = CCtsSample::New(kind);
   if (!prototype) return;
   prototype->AddRefImpl();
-  void* registration = nullptr;
-  void* info = nullptr;
-  host->QueryService(nullptr, 0, edius::kSID_Registration, &registration);
-  prototype->Self()->QueryInterface(edius::kIID_PlugInInfo, &info);
-  if (registration && info)
-    static_cast<edius::IRegistrationService*>(registration)->Register(static_cast<edius::ICtsPlugInInfo*>(info));
-  if (info) static_cast<edius::ICtsPlugInInfo*>(info)->Release();
-  if (registration) static_cast<edius::IRegistrationService*>(registration)->Release();
+  T_ComRef<edius::IRegistrationService> registration;
+  T_ComRef<edius::ICtsPlugInInfo> info;
+  host->QueryService(nullptr, 0, edius::kSID_Registration, registration.outVoid());
+  prototype->Self()->QueryInterface(edius::kIID_PlugInInfo, info.outVoid());
+  if (registration && info) registration->Register(info.get());
+  info.reset();
+  registration.reset();
   prototype->ReleaseImpl();
 }
 
