@@ -10,7 +10,6 @@
 
 #include "avx2/avx2_interfaces.h"
 #include "avx_mutex.h"
-#include "base/seh.h"
 #include "qllib/ql_lib.h"
 
 namespace avid_ns {

@@ -1,6 +1,5 @@
 #include "video_filter.h"
 
-#include "base/seh.h"
 #include "host_access.h"
 #include "image_sources.h"
 #include "support_library.h"
