@@ -9,7 +9,6 @@
 #include <new>
 #include <string>
 
-#include "base/seh.h"
 #include "effect_base.h"
 #include "mirelanta_plugin.h"
 #include "ofx_support.h"
