@@ -62,7 +62,8 @@ class T_AvxObject : public Interface {
 
    private:
     T_AvxObject* owner_;
-    volatile LONG count_ = 0;
+    // Born with the creator's reference (base/comref.h).
+    volatile LONG count_ = 1;
   };
 
   Inner inner_;

@@ -26,13 +26,10 @@ AvxResult T_AvxClassFactory::CreateInstance(IUnknown* host, IUnknown* outer, con
   return AvxGuarded(avx2::kAvxUnexpected, [&]() -> AvxResult {
     *out = nullptr;
     if (outer && !IsEqualGUID(iid, IID_IUnknown)) return CLASS_E_NOAGGREGATION;
-    IUnknown* object = nullptr;
-    const AvxResult made = creator_(host, outer, effectKind_, &object);
+    T_ComRef<IUnknown> object;
+    const AvxResult made = creator_(host, outer, effectKind_, object.out());
     if (made != avx2::kAvxOk) return made;
-    object->AddRef();
-    const AvxResult answer = static_cast<AvxResult>(object->QueryInterface(iid, out));
-    object->Release();
-    return answer;
+    return static_cast<AvxResult>(object->QueryInterface(iid, out));
   });
 }
 
@@ -42,11 +39,8 @@ AvxResult GetClassFactory(const GUID& cls, const GUID& iid, void** out) {
     auto* factory = new (std::nothrow)
         T_AvxClassFactory(row.effect ? &Create<T_AvxEffect> : &Create<T_AvxEditUI>, row.effectKind);
     if (!factory) return avx2::kAvxOutOfMemory;
-    IUnknown* object = factory->nondelegating();
-    object->AddRef();
-    const AvxResult answer = static_cast<AvxResult>(object->QueryInterface(iid, out));
-    object->Release();
-    return answer;
+    const T_ComRef<IUnknown> object(factory->nondelegating());
+    return static_cast<AvxResult>(object->QueryInterface(iid, out));
   }
   return CLASS_E_CLASSNOTAVAILABLE;
 }

@@ -41,13 +41,10 @@ class T_ClassObject final : public IClassFactory {
       *object = nullptr;
       if (outer) return CLASS_E_NOAGGREGATION;
       if (requested_ != magix::kCLSID_Effect) return E_FAIL;
-      auto* effect = new (std::nothrow) T_MagixEffect;
+      // The creator's reference goes with the holder, so that a refusal frees the effect.
+      const T_ComRef<T_MagixEffect> effect(new (std::nothrow) T_MagixEffect);
       if (!effect) return E_OUTOFMEMORY;
-      // One reference around the question, so that a refusal frees it.
-      effect->AddRef();
-      const HRESULT result = effect->QueryInterface(iid, object);
-      effect->Release();
-      return result;
+      return effect->QueryInterface(iid, object);
     });
   }
   HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {

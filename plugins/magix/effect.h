@@ -76,7 +76,8 @@ class T_MagixEffect final : public magix::IEffect, public magix::IEffectSetup, p
   static int32_t EditImageCallback(QlImageRequest* request);
   int32_t AnswerImageRequest(QlImageRequest* request);
 
-  volatile LONG references_ = 0;
+  // Born with the creator's reference (base/comref.h).
+  volatile LONG references_ = 1;
   bool libraryUse_ = false;
   int32_t value_ = 0;
   QlInstanceHandle instance_ = nullptr;
