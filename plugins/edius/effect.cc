@@ -136,7 +136,8 @@ HRESULT CCtsSample::CreateInstanceImpl(edius::IHostMemory* settings, uint64_t co
   *out = nullptr;
   CCtsSample* effect = New(kind_);
   if (!effect) return E_OUTOFMEMORY;
-  effect->AddRefImpl();  // held while it is set up
+  // The creator's reference, held while the effect is set up.
+  const T_ComRef<IUnknown> held(effect->Self());
   {
     T_EntryLockScope lock(gPluginLock);
     T_QlLib& lib = QlLib();
@@ -152,9 +153,7 @@ HRESULT CCtsSample::CreateInstanceImpl(edius::IHostMemory* settings, uint64_t co
       effect->ClearFlag(kFlagProjectLoaded);
     }
   }
-  const HRESULT result = effect->Self()->QueryInterface(edius::kIID_PlugInRenderer, out);
-  effect->ReleaseImpl();
-  return result;
+  return effect->Self()->QueryInterface(edius::kIID_PlugInRenderer, out);
 }
 
 // ---------------------------------------------------------------------------

@@ -112,7 +112,8 @@ class CCtsSample {
   HRESULT RenderFrame(const RenderCall& call, RenderSlot& slot) REQUIRES(gPluginLock);
   void DestroyDialog() REQUIRES(gPluginLock);
 
-  volatile LONG references_ = 0;
+  // Born with the creator's reference (base/comref.h).
+  volatile LONG references_ = 1;
   uint64_t context_ = 0;
   CCtsDlg* dialog_ GUARDED_BY(gPluginLock) = nullptr;
   SettingsRecord settings_ GUARDED_BY(gPluginLock);

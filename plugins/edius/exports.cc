@@ -21,15 +21,12 @@ using namespace edius_ns;
 void RegisterPrototype(edius::IHostServices* host, EffectKind kind) {
   CCtsSample* prototype = CCtsSample::New(kind);
   if (!prototype) return;
-  prototype->AddRefImpl();
+  const T_ComRef<IUnknown> held(prototype->Self());
   T_ComRef<edius::IRegistrationService> registration;
   T_ComRef<edius::ICtsPlugInInfo> info;
   host->QueryService(nullptr, 0, edius::kSID_Registration, registration.outVoid());
   prototype->Self()->QueryInterface(edius::kIID_PlugInInfo, info.outVoid());
   if (registration && info) registration->Register(info.get());
-  info.reset();
-  registration.reset();
-  prototype->ReleaseImpl();
 }
 
 }  // namespace

@@ -230,14 +230,14 @@ HRESULT CreateEffectInstance(const GUID& iid, void** object, const GUID& categor
       const bool filter = cls == kClassFilter;
       PluginLog(filter ? "CreateEffectInstance thread=%d [Filter]\n" : "CreateEffectInstance thread=%d [Transition]\n",
                 static_cast<int>(thread));
-      T_VideoFilter* effect = new (std::nothrow) T_VideoFilter(filter);
+      // The creator's reference goes with the holder: a refusal frees the effect.
+      const T_ComRef<T_VideoFilter> effect(new (std::nothrow) T_VideoFilter(filter));
       if (!effect) {
         result = E_OUTOFMEMORY;
       } else {
         result = effect->QueryInterface(iid, object);
         if (FAILED(result)) {
           PluginLog("\aCreateEffectInstance error #4\n");
-          delete effect;
         } else {
           effect->set_filter(filter);
         }
