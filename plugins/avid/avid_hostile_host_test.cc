@@ -5,7 +5,6 @@
 // faults in one process.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <vector>
 
 #include "avid/identifiers.h"
@@ -19,19 +18,12 @@ using avx2::AvxResult;
 using plugins_testing::FaultingObject;
 using plugins_testing::Wild;
 
-struct HostileCase {
-  const char* name;
-  std::function<AvxResult()> call;
-  AvxResult answer;
-};
+using HostileCase = plugins_testing::HostileCase<AvxResult>;
 
 class HostileHostTest : public avid_test::PluginTest {
  protected:
   void Expect(const std::vector<HostileCase>& cases) {
-    for (const HostileCase& c : cases) {
-      SCOPED_TRACE(c.name);
-      EXPECT_EQ(c.answer, c.call());
-    }
+    plugins_testing::ExpectAnswers(cases);
     auto host = MakeHost(false);
     EXPECT_EQ(avx2::kAvxOk, host->Render());
     EXPECT_EQ(avx2::kAvxOk, host->Edit());

@@ -5,7 +5,6 @@
 // process.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <vector>
 
 #include "plugins/cyberlink/testing/cyberlink_test_env.h"
@@ -17,19 +16,12 @@ using cyberlink::DspInstance;
 using cyberlink_test::Environment;
 using plugins_testing::Wild;
 
-struct HostileCase {
-  const char* name;
-  std::function<HRESULT()> call;
-  HRESULT answer;
-};
+using HostileCase = plugins_testing::HostileCase<HRESULT>;
 
 class HostileHostTest : public cyberlink_test::PluginTest {
  protected:
   void Expect(const std::vector<HostileCase>& cases) {
-    for (const HostileCase& c : cases) {
-      SCOPED_TRACE(c.name);
-      EXPECT_EQ(c.answer, c.call());
-    }
+    plugins_testing::ExpectAnswers(cases);
     standin_.SetEditScript("");
     auto host = MakeHost(false);
     EXPECT_EQ(S_OK, host->Render());

@@ -4,7 +4,6 @@
 // crash reporter answers only so many faults in one process.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <vector>
 
 #include "plugins/edius/edius_test_env.h"
@@ -17,20 +16,13 @@ namespace {
 using plugins_testing::FaultingObject;
 using plugins_testing::Wild;
 
-struct HostileCase {
-  const char* name;
-  std::function<HRESULT()> call;
-  HRESULT answer;
-};
+using HostileCase = plugins_testing::HostileCase<HRESULT>;
 
 class HostileHostTest : public PluginTest {
  protected:
   // Every case answers as the table says; then a new effect renders.
   void Expect(const std::vector<HostileCase>& cases) {
-    for (const HostileCase& c : cases) {
-      SCOPED_TRACE(c.name);
-      EXPECT_EQ(c.answer, c.call());
-    }
+    plugins_testing::ExpectAnswers(cases);
     auto effect = MakeEffect(true);
     auto a = Image(0x10), b = Image(0x20), output = Image(0);
     EXPECT_EQ((std::vector<HRESULT>{S_OK, S_OK}), effect->RenderFrame(a.get(), b.get(), output.get(), 50, 10, 1));

@@ -4,7 +4,6 @@
 // its own: the crash reporter answers only so many faults in one process.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <vector>
 
 #include "plugins/magix/testing/magix_test_env.h"
@@ -16,11 +15,7 @@ using magix_test::Environment;
 using plugins_testing::FaultingObject;
 using plugins_testing::Wild;
 
-struct HostileCase {
-  const char* name;
-  std::function<HRESULT()> call;
-  HRESULT answer;
-};
+using HostileCase = plugins_testing::HostileCase<HRESULT>;
 
 class HostileHostTest : public magix_test::PluginTest {
  protected:
@@ -38,10 +33,7 @@ class HostileHostTest : public magix_test::PluginTest {
   // Every case answers as the table says; then the plug-in still renders,
   // here and on another thread.
   void Expect(const std::vector<HostileCase>& cases) {
-    for (const HostileCase& c : cases) {
-      SCOPED_TRACE(c.name);
-      EXPECT_EQ(c.answer, c.call());
-    }
+    plugins_testing::ExpectAnswers(cases);
     EXPECT_EQ(S_OK, host_->Render());
     EXPECT_EQ(S_OK, magix_test::RenderElsewhere());
   }

@@ -5,7 +5,6 @@
 // faults in one process.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <vector>
 
 #include "plugins/pinnacle/testing/pinnacle_test_env.h"
@@ -18,19 +17,12 @@ using pinnacle_test::Environment;
 using plugins_testing::FaultingObject;
 using plugins_testing::Wild;
 
-struct HostileCase {
-  const char* name;
-  std::function<HRESULT()> call;
-  HRESULT answer;
-};
+using HostileCase = plugins_testing::HostileCase<HRESULT>;
 
 class HostileHostTest : public pinnacle_test::PluginTest {
  protected:
   void Expect(const std::vector<HostileCase>& cases) {
-    for (const HostileCase& c : cases) {
-      SCOPED_TRACE(c.name);
-      EXPECT_EQ(c.answer, c.call());
-    }
+    plugins_testing::ExpectAnswers(cases);
     auto host = MakeHost(false);
     ASSERT_EQ(S_OK, host->Create());
     EXPECT_EQ(S_OK, host->Render());

@@ -4,9 +4,12 @@
 #ifndef PLUGINS_TESTING_HOSTILE_OBJECTS_H
 #define PLUGINS_TESTING_HOSTILE_OBJECTS_H
 
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 namespace plugins_testing {
 
@@ -46,6 +49,22 @@ class FaultingObject {
   void* table_[kSlots];
   Layout object_ = {};
 };
+
+// One row of a table of hostile calls: what it does and what it must answer.
+template <class Answer>
+struct HostileCase {
+  const char* name;
+  std::function<Answer()> call;
+  Answer answer;
+};
+
+template <class Answer>
+void ExpectAnswers(const std::vector<HostileCase<Answer>>& cases) {
+  for (const HostileCase<Answer>& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.answer, c.call());
+  }
+}
 
 }  // namespace plugins_testing
 
