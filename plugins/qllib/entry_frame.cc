@@ -58,6 +58,9 @@ bool T_EntryLock::TryEnter(DWORD milliseconds) {
   if (mutex_) {
     const DWORD result = WaitForSingleObject(mutex_, milliseconds);
     entered = result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
+  } else if (section_ && milliseconds == INFINITE) {
+    EnterCriticalSection(section_);
+    entered = true;
   } else if (section_) {
     const DWORD start = GetTickCount();
     while (!(entered = TryEnterCriticalSection(section_) != FALSE) && GetTickCount() - start < milliseconds)

@@ -43,7 +43,8 @@ class CAPABILITY("plug-in lock") T_EntryLock {
 
   void Enter() ACQUIRE();
   // Enters within `milliseconds`: a mutex is waited for, a critical section
-  // tried every 10 ms. False when the lock stayed taken.
+  // tried every 10 ms (INFINITE waits as Enter does). False when the lock
+  // stayed taken.
   bool TryEnter(DWORD milliseconds) TRY_ACQUIRE(true);
   // A level more than the thread holds is ignored: after a fault, scopes the
   // guard already left for may still try to leave.
