@@ -42,7 +42,12 @@ bool FillImageDesc(QlImageDesc* desc, int32_t input, magix::IBitmap* bitmap, boo
     desc->plane += static_cast<int64_t>(desc->planeStride) * (color->biHeight - 1);
     desc->planeStride = -desc->planeStride;
   }
-  if (field) QlDescribeOneField(desc);
+  if (field) {
+    // The first field: every second row from the top, the bottom one of an
+    // odd height included.
+    QlDescribeOneField(desc);
+    desc->height = (color->biHeight + 1) / 2;
+  }
   if (output) {
     const RECT changed = {0, 0, desc->width, field ? desc->height * 2 : desc->height};
     bitmap->SetChangedRect(&changed);

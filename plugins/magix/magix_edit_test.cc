@@ -72,6 +72,21 @@ TEST_F(EditTest, AChangedEditStoresTheNewProjectAndTheNextRenderLoadsIt) {
   EXPECT_EQ("70726f6a", Field(LinesOf("Ql_ObtainPrj_hai")[0], "bytes"));
 }
 
+// The dialog's frame is one field from the top: of an odd height it holds
+// the bottom row too.
+TEST_F(EditTest, TheFieldOfAnOddHeightKeepsItsBottomRow) {
+  magix_host::BitmapLayout layout;
+  layout.height = 5;
+  auto host = MakeHost(false, true, layout);
+  standin_.SetEditScript("frame 0 0");
+  standin_.ClearLog();
+  EXPECT_EQ(S_FALSE, host->Edit());
+  const QlImageDesc frame = CallbackRecord<QlImageDesc>(LinesOf("callback").at(0));
+  EXPECT_EQ(host->source(0).PictureRow(0), frame.pixels);
+  EXPECT_EQ(-64, frame.stride);
+  EXPECT_EQ(3, frame.height);  // rows 0, 2 and 4
+}
+
 TEST_F(EditTest, AnUnchangedEditStoresNothing) {
   auto host = MakeHost(true);
   host->site().state.bytes = StateBytes(4, Text("kept"), {9, 9, 9, 9, 9});
