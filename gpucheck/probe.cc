@@ -4,29 +4,10 @@
 #include <d3d9.h>
 #include <d3dx9core.h>
 
+#include "base/comref.h"
+
 namespace gpucheck_ns {
 namespace {
-
-// Owns one reference of a COM object.
-template <class T>
-class T_ComRef {
- public:
-  T_ComRef() = default;
-  ~T_ComRef() {
-    if (object_ != nullptr) object_->Release();
-  }
-  T_ComRef(const T_ComRef&) = delete;
-  T_ComRef& operator=(const T_ComRef&) = delete;
-
-  T* get() const { return object_; }
-  T* operator->() const { return object_; }
-  explicit operator bool() const { return object_ != nullptr; }
-  // For a creator's out parameter; only on an empty holder.
-  T** out() { return &object_; }
-
- private:
-  T* object_ = nullptr;
-};
 
 // A small windowed device: a hardware device with software vertex
 // processing and one 256 x 256 back buffer on the desktop window.

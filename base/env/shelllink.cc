@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "base/comref.h"
 #include "base/doserror.h"
 #include "base/env.h"
 #include "base/paths.h"
@@ -20,24 +21,6 @@ constexpr size_t kLinkNameLength = 259;
 
 bool g_com_initialised = false;
 
-// Releases one interface pointer at the end of its scope.
-template <typename Interface>
-class ComRef {
- public:
-  ComRef() = default;
-  ~ComRef() {
-    if (pointer_) pointer_->Release();
-  }
-  ComRef(const ComRef&) = delete;
-  ComRef& operator=(const ComRef&) = delete;
-
-  Interface* operator->() const { return pointer_; }
-  void** out() { return reinterpret_cast<void**>(&pointer_); }
-
- private:
-  Interface* pointer_ = nullptr;
-};
-
 bool IsGiven(const char* text) { return text && *text; }
 
 bool IsWebAddress(const char* target) {
@@ -46,8 +29,8 @@ bool IsWebAddress(const char* target) {
 }
 
 HRESULT SaveLink(IShellLinkA* link, const char* link_path) {
-  ComRef<IPersistFile> file;
-  HRESULT result = link->QueryInterface(IID_IPersistFile, file.out());
+  T_ComRef<IPersistFile> file;
+  HRESULT result = link->QueryInterface(IID_IPersistFile, file.outVoid());
   if (FAILED(result)) return result;
   wchar_t wide_path[kLinkPathSize];
   if (!MultiByteToWideChar(CP_ACP, 0, link_path, -1, wide_path, kLinkPathSize)) {
@@ -59,16 +42,16 @@ HRESULT SaveLink(IShellLinkA* link, const char* link_path) {
 HRESULT CreateLink(const char* target, const char* link_path, const char* description,
                    const char* arguments, const char* working_folder,
                    const char* icon_file, int icon_index) {
-  ComRef<IShellLinkA> link;
+  T_ComRef<IShellLinkA> link;
   HRESULT result = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
-                                    IID_IShellLinkA, link.out());
+                                    IID_IShellLinkA, link.outVoid());
   if (FAILED(result)) return result;
   link->SetPath(target);
   if (IsGiven(description)) link->SetDescription(description);
   if (IsGiven(arguments)) link->SetArguments(arguments);
   if (IsGiven(working_folder)) link->SetWorkingDirectory(working_folder);
   if (IsGiven(icon_file)) link->SetIconLocation(icon_file, icon_index);
-  return SaveLink(link.operator->(), link_path);
+  return SaveLink(link.get(), link_path);
 }
 
 }  // namespace

@@ -389,33 +389,18 @@ void DefaultTo32Bit(T_FormatContext* c) {
   if (!(c->flags & (T_FormatContext::k32Bit | T_FormatContext::k64Bit))) c->flags |= T_FormatContext::k32Bit;
 }
 
-// Reads one byte of every page of a dump's range, so that a range that
-// cannot be read is found before anything is sent.
-struct DumpProbe {
-  const unsigned char* bytes;
-  size_t n;
-};
-
-void TouchPages(void* context) {
-  const auto* probe = static_cast<const DumpProbe*>(context);
-  const volatile unsigned char* bytes = probe->bytes;
-  constexpr size_t kPage = 4096;
-  for (size_t at = 0; at < probe->n; at += kPage) (void)bytes[at];
-  (void)bytes[probe->n - 1];
-}
-
 // "p" and "P": a dump of precision bytes (16 when none). An unreadable
 // address prints the same marker texts as a text argument instead of faulting.
 void PutDump(T_FormatContext* c, int mode) {
   const size_t n = c->precision == T_FormatContext::kNoPrecision ? 16 : c->precision;
   const void* bytes = c->NextPointer();
-  DumpProbe probe{static_cast<const unsigned char*>(bytes), n};
   if (!bytes) {
     c->PutString("*NULL*");
-  } else if (n && !seh_ns::RunGuardedWith(TouchPages, &probe, seh_ns::MemoryReadFilter)) {
+  } else if (!seh_ns::ReadableBytes(bytes, n)) {
+    // The whole range is checked before anything is sent.
     c->PutString("*BAD*");
   } else {
-    c->HexDump(probe.bytes, n, 4, mode);
+    c->HexDump(static_cast<const unsigned char*>(bytes), n, 4, mode);
   }
 }
 

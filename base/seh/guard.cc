@@ -2,6 +2,8 @@
 // reporter (the format engine) can read doubtful memory through it.
 #include "base/seh.h"
 
+#include <cstdint>
+
 namespace seh_ns {
 namespace {
 
@@ -68,6 +70,47 @@ LONG MemoryReadFilter(EXCEPTION_POINTERS* pointers) {
     default:
       return EXCEPTION_CONTINUE_SEARCH;
   }
+}
+
+namespace {
+
+struct ReadProbe {
+  const volatile unsigned char* bytes;
+  size_t size;
+};
+
+void TouchEveryPage(void* context) {
+  const auto* probe = static_cast<const ReadProbe*>(context);
+  constexpr size_t kPage = 4096;
+  for (size_t at = 0; at < probe->size; at += kPage) (void)probe->bytes[at];
+  (void)probe->bytes[probe->size - 1];
+}
+
+// Every region the range crosses is committed and readable without a guard.
+bool RegionsReadable(uintptr_t first, uintptr_t last) {
+  constexpr DWORD kReadable = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
+                              PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+  uintptr_t at = first;
+  for (;;) {
+    MEMORY_BASIC_INFORMATION region = {};
+    if (VirtualQuery(reinterpret_cast<const void*>(at), &region, sizeof(region)) == 0) return false;
+    if (region.State != MEM_COMMIT || (region.Protect & PAGE_GUARD) || !(region.Protect & kReadable)) return false;
+    const uintptr_t end = reinterpret_cast<uintptr_t>(region.BaseAddress) + region.RegionSize;
+    if (end == 0 || end > last) return true;  // the region reaches the last byte (or the top of memory)
+    at = end;
+  }
+}
+
+}  // namespace
+
+bool ReadableBytes(const void* bytes, size_t size) {
+  if (!bytes) return false;
+  if (size == 0) return true;
+  const uintptr_t first = reinterpret_cast<uintptr_t>(bytes);
+  if (size - 1 > UINTPTR_MAX - first) return false;  // the range wraps around the address space
+  if (!RegionsReadable(first, first + (size - 1))) return false;
+  ReadProbe probe{static_cast<const volatile unsigned char*>(bytes), size};
+  return RunGuardedWith(TouchEveryPage, &probe, MemoryReadFilter);
 }
 
 }  // namespace seh_ns

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -133,6 +134,41 @@ TEST_F(GuardTest, MemoryReadFilterTakesOnlyReadFaults) {
   EXPECT_FALSE(seh_ns::RunGuardedWith([](void*) { seh_test::WriteToLowMemory(); }, nullptr,
                                       seh_ns::MemoryReadFilter, &code));
   EXPECT_EQ(0xC0000005u, code);
+}
+
+// The guarded read answers without touching what it must not: a page with a
+// guard keeps its guard (a thread's stack grows through it), a page that
+// forbids reading is not read.
+TEST_F(GuardTest, ReadableBytesChecksEveryPageOfTheRange) {
+  constexpr size_t kPage = 4096;
+  auto* pages = static_cast<uint8_t*>(VirtualAlloc(nullptr, 3 * kPage, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+  ASSERT_NE(nullptr, pages);
+  DWORD old = 0;
+  ASSERT_TRUE(VirtualProtect(pages + kPage, kPage, PAGE_NOACCESS, &old));
+  ASSERT_TRUE(VirtualProtect(pages + 2 * kPage, kPage, PAGE_READWRITE | PAGE_GUARD, &old));
+  const struct {
+    const char* name;
+    const void* bytes;
+    size_t size;
+    bool readable;
+  } cases[] = {
+      {"null", nullptr, 4, false},
+      {"nothing to read", pages + kPage, 0, true},
+      {"one readable page", pages, kPage, true},
+      {"one byte into a page without access", pages, kPage + 1, false},
+      {"a page without access", pages + kPage, 1, false},
+      {"a page with a guard", pages + 2 * kPage, 1, false},
+      {"an address nothing lives at", reinterpret_cast<const void*>(0x10), 1, false},
+      {"a range that wraps around", pages, ~size_t{0}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.readable, seh_ns::ReadableBytes(c.bytes, c.size));
+  }
+  MEMORY_BASIC_INFORMATION region = {};
+  ASSERT_NE(0u, VirtualQuery(pages + 2 * kPage, &region, sizeof(region)));
+  EXPECT_NE(0u, region.Protect & PAGE_GUARD);
+  VirtualFree(pages, 0, MEM_RELEASE);
 }
 
 TEST_F(GuardTest, CaughtCxxExceptionInsideWorkDoesNotReachFilter) {

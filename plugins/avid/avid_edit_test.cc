@@ -109,4 +109,37 @@ TEST_F(EditTest, ChangeInDialogRendersThePreview) {
             std::find(host->log().begin(), host->log().end(), "preview image pixels 720 576 2880 8 2"));
 }
 
+// While the dialog is open every render and initialisation in the process
+// answers busy; a fault inside the dialog lets them in again.
+TEST_F(EditTest, RendersAreBusyWhileTheDialogIsOpen) {
+  auto host = MakeHost(false);
+  auto other = MakeHost(true);
+  struct DuringEdit {
+    avx2_host::TestHost* same;
+    avx2_host::TestHost* other;
+    avx2::AvxResult sameRender, otherRender, otherInitialize;
+  } during = {host.get(), other.get(), avx2::kAvxOk, avx2::kAvxOk, avx2::kAvxOk};
+  standin_.SetEditHook(
+      [](void* context) {
+        auto* d = static_cast<DuringEdit*>(context);
+        d->sameRender = d->same->Render();
+        d->otherRender = d->other->Render();
+        d->otherInitialize = d->other->Initialize();
+      },
+      &during);
+  standin_.SetEditScript("hook");
+  ASSERT_EQ(avx2::kAvxOk, host->Edit());
+  EXPECT_EQ(avx2::kAvxBusy, during.sameRender);
+  EXPECT_EQ(avx2::kAvxBusy, during.otherRender);
+  EXPECT_EQ(avx2::kAvxBusy, during.otherInitialize);
+  standin_.SetEditHook(nullptr, nullptr);
+  EXPECT_EQ(avx2::kAvxOk, host->Render());
+  EXPECT_EQ(avx2::kAvxOk, other->Render());
+
+  standin_.SetEditHook(dssupport_standin::FaultingHook, nullptr);
+  EXPECT_EQ(avx2::kAvxFailed, host->Edit());
+  standin_.SetEditHook(nullptr, nullptr);
+  EXPECT_EQ(avx2::kAvxOk, other->Render());
+}
+
 }  // namespace

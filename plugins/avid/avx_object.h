@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include "avx2/avx2_interfaces.h"
+#include "base/comref.h"
 #include "plugin_state.h"
 
 namespace avid_ns {
@@ -36,18 +37,21 @@ class T_AvxObject : public Interface {
     explicit Inner(T_AvxObject* owner) : owner_(owner) {}
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
       if (!out) return avx2::kAvxBadArgument;
-      if (IsEqualGUID(iid, IID_IUnknown)) {
-        *out = static_cast<IUnknown*>(this);
-        AddRef();
-        return S_OK;
-      }
-      if (IsEqualGUID(iid, owner_->iid_)) {
-        *out = static_cast<Interface*>(owner_);
-        owner_->AddRef();
-        return S_OK;
-      }
-      *out = nullptr;
-      return avx2::kAvxNoInterface;
+      // The identifier and the out pointer are the host's.
+      return AvxGuarded(avx2::kAvxUnexpected, [&]() -> AvxResult {
+        if (IsEqualGUID(iid, IID_IUnknown)) {
+          *out = static_cast<IUnknown*>(this);
+          AddRef();
+          return S_OK;
+        }
+        if (IsEqualGUID(iid, owner_->iid_)) {
+          *out = static_cast<Interface*>(owner_);
+          owner_->AddRef();
+          return S_OK;
+        }
+        *out = nullptr;
+        return avx2::kAvxNoInterface;
+      });
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&count_)); }
     ULONG STDMETHODCALLTYPE Release() override {
@@ -58,37 +62,13 @@ class T_AvxObject : public Interface {
 
    private:
     T_AvxObject* owner_;
-    volatile LONG count_ = 0;
+    // Born with the creator's reference (base/comref.h).
+    volatile LONG count_ = 1;
   };
 
   Inner inner_;
   GUID iid_;
   IUnknown* controlling_;
-};
-
-// Releases a host object at the end of a scope.
-template <class T>
-class T_HostRef {
- public:
-  T_HostRef() = default;
-  ~T_HostRef() { reset(); }
-  T_HostRef(const T_HostRef&) = delete;
-  T_HostRef& operator=(const T_HostRef&) = delete;
-  T** out() {
-    reset();
-    return &object_;
-  }
-  void** outVoid() { return reinterpret_cast<void**>(out()); }
-  T* get() const { return object_; }
-  T* operator->() const { return object_; }
-  explicit operator bool() const { return object_ != nullptr; }
-  void reset(T* object = nullptr) {
-    if (object_) object_->Release();
-    object_ = object;
-  }
-
- private:
-  T* object_ = nullptr;
 };
 
 }  // namespace avid_ns

@@ -23,17 +23,13 @@ AvxResult Create(IUnknown* host, IUnknown* outer, int32_t effectKind, IUnknown**
 AvxResult T_AvxClassFactory::CreateInstance(IUnknown* host, IUnknown* outer, const GUID& iid, void** out) {
   if (!creator_) return E_UNEXPECTED;
   if (!host || !out) return avx2::kAvxBadArgument;
-  *out = nullptr;
-  if (outer && !IsEqualGUID(iid, IID_IUnknown)) return CLASS_E_NOAGGREGATION;
-  T_AvxHold hold;
-  return AvxGuarded(hold, avx2::kAvxUnexpected, [&] {
-    IUnknown* object = nullptr;
-    const AvxResult made = creator_(host, outer, effectKind_, &object);
+  return AvxGuarded(avx2::kAvxUnexpected, [&]() -> AvxResult {
+    *out = nullptr;
+    if (outer && !IsEqualGUID(iid, IID_IUnknown)) return CLASS_E_NOAGGREGATION;
+    T_ComRef<IUnknown> object;
+    const AvxResult made = creator_(host, outer, effectKind_, object.out());
     if (made != avx2::kAvxOk) return made;
-    object->AddRef();
-    const AvxResult answer = static_cast<AvxResult>(object->QueryInterface(iid, out));
-    object->Release();
-    return answer;
+    return static_cast<AvxResult>(object->QueryInterface(iid, out));
   });
 }
 
@@ -43,11 +39,8 @@ AvxResult GetClassFactory(const GUID& cls, const GUID& iid, void** out) {
     auto* factory = new (std::nothrow)
         T_AvxClassFactory(row.effect ? &Create<T_AvxEffect> : &Create<T_AvxEditUI>, row.effectKind);
     if (!factory) return avx2::kAvxOutOfMemory;
-    IUnknown* object = factory->nondelegating();
-    object->AddRef();
-    const AvxResult answer = static_cast<AvxResult>(object->QueryInterface(iid, out));
-    object->Release();
-    return answer;
+    const T_ComRef<IUnknown> object(factory->nondelegating());
+    return static_cast<AvxResult>(object->QueryInterface(iid, out));
   }
   return CLASS_E_CLASSNOTAVAILABLE;
 }

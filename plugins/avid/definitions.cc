@@ -9,8 +9,8 @@ namespace avid_ns {
 namespace {
 
 template <class Definition>
-void MakeDefinition(IUnknown* host, const GUID& cls, const GUID& iid, T_HostRef<Definition>* definition) {
-  T_HostRef<avx2::IDefinitionFactory> factory;
+void MakeDefinition(IUnknown* host, const GUID& cls, const GUID& iid, T_ComRef<Definition>* definition) {
+  T_ComRef<avx2::IDefinitionFactory> factory;
   CheckHost(static_cast<AvxResult>(host->QueryInterface(avx2::kIID_DefinitionFactory, factory.outVoid())));
   CheckHost(factory->CreateInstance(cls, nullptr, iid, definition->outVoid()));
 }
@@ -41,7 +41,7 @@ void AddParameters(IUnknown* host, avx2::IComponentDefinition* effect) {
       {&kParamId, L"ID", &avx2::kTypeParamGuid, &kNoId, sizeof(kNoId)},
   };
   for (const ParameterRow& row : rows) {
-    T_HostRef<avx2::IParameterDefinition> parameter;
+    T_ComRef<avx2::IParameterDefinition> parameter;
     MakeDefinition(host, avx2::kCLSID_ParameterDefinition, avx2::kIID_ParameterDefinition, &parameter);
     CheckHost(parameter->Initialize(*row.id, row.name, row.name, *row.type, 0, 0, 0, nullptr));
     CheckHost(parameter->SetAttribute(avx2::kAttrParamDefault, *row.type, row.defaultValue, row.defaultSize));
@@ -68,7 +68,7 @@ void DefineEffectComponent(IUnknown* host, const ComponentRow& row, const Compon
 }  // namespace
 
 void DefinePlugin(IUnknown* host, IUnknown** out) {
-  T_HostRef<avx2::IPluginDefinition> definition;
+  T_ComRef<avx2::IPluginDefinition> definition;
   MakeDefinition(host, avx2::kCLSID_PluginDefinition, avx2::kIID_PluginDefinition, &definition);
   CheckHost(definition->Initialize(kPluginId, 2, 0, L"korval-mirelanta.avx", kVendorId, L"Korval Software GmbH", 4,
                                    1));
@@ -79,7 +79,7 @@ void DefinePlugin(IUnknown* host, IUnknown** out) {
 
 void DefineComponent(IUnknown* host, int32_t index, IUnknown** out) {
   const ComponentRow& row = kComponents[index];
-  T_HostRef<avx2::IComponentDefinition> definition;
+  T_ComRef<avx2::IComponentDefinition> definition;
   if (row.effect) {
     MakeDefinition(host, avx2::kCLSID_EffectDefinition, avx2::kIID_EffectDefinition, &definition);
     const ComponentRow& edit = kComponents[index == kTransitionEffect ? kTransitionEdit : kFilterEdit];

@@ -1,5 +1,6 @@
 #include "edit_ui.h"
 
+#include "base/seh.h"
 #include "image_desc.h"
 #include "qllib/ql_common.h"
 
@@ -8,11 +9,15 @@ namespace {
 
 constexpr int32_t kProjectInfoMask = 15;
 
-// Clears the process-wide running edit on every way out of the edit.
+// Clears the process-wide running edit and the edit-running byte on every way
+// out of the edit.
 class T_RunningEdit {
  public:
   explicit T_RunningEdit(avx2::IEffectContext* context) { gRunningEdit = context; }
-  ~T_RunningEdit() { gRunningEdit = nullptr; }
+  ~T_RunningEdit() {
+    gRunningEdit = nullptr;
+    gEditRunning = 0;
+  }
   T_RunningEdit(const T_RunningEdit&) = delete;
   T_RunningEdit& operator=(const T_RunningEdit&) = delete;
 };
@@ -28,28 +33,18 @@ T_AvxEditUI::T_AvxEditUI(IUnknown* outer, int32_t effectKind)
     : T_AvxObject<avx2::IEditUI>(avx2::kIID_EditUI, outer), effectKind_(effectKind) {}
 
 T_AvxEditUI::~T_AvxEditUI() {
-  if (preview_) {
-    preview_->End();
-    preview_->Release();
-  }
+  if (preview_) preview_->End();
+  preview_.reset();
   ReleaseSourceImages();
-  {
-    T_AvxHold hold;
-    if (hold.Enter(INFINITE)) {
-      if (gui_) QlLib().Call(&QlEntryTable::Ql_Free_g, gui_);
-      if (instance_) QlLib().Call(&QlEntryTable::Ql_Free_h, instance_);
-      if (bound_) QlLib().ReleaseSupportLibrary();
-      hold.Leave();
-    }
+  if (gAvxMutex.TryEnter(INFINITE)) {
+    if (gui_) QlLib().Call(&QlEntryTable::Ql_Free_g, gui_);
+    if (instance_) QlLib().Call(&QlEntryTable::Ql_Free_h, instance_);
+    if (bound_) QlLib().ReleaseSupportLibrary();
+    gAvxMutex.Leave();
   }
-  if (host_) host_->Release();
 }
 
-void T_AvxEditUI::SetHost(IUnknown* host) {
-  if (host) host->AddRef();
-  if (host_) host_->Release();
-  host_ = host;
-}
+void T_AvxEditUI::SetHost(IUnknown* host) { host_ = T_ComRef<IUnknown>::Retain(host); }
 
 void T_AvxEditUI::ReleaseSourceImages() {
   for (SourceImage& source : sources_) source.Clear();
@@ -58,17 +53,16 @@ void T_AvxEditUI::ReleaseSourceImages() {
 AvxResult T_AvxEditUI::RunEditSession(avx2::IEffectContext* context, avx2::ITimeObject* position) {
   if (!context || !position) return avx2::kAvxBadArgument;
   if (gRunningEdit) return avx2::kAvxOk;
-  T_AvxHold hold;
   T_RunningEdit running(nullptr);
-  return AvxGuarded(hold, avx2::kAvxFailed, [&] { return Edit(hold, context, position); });
+  return AvxGuarded(avx2::kAvxFailed, [&] { return Edit(context, position); });
 }
 
-AvxResult T_AvxEditUI::Edit(T_AvxHold& hold, avx2::IEffectContext* context, avx2::ITimeObject* position) {
+AvxResult T_AvxEditUI::Edit(avx2::IEffectContext* context, avx2::ITimeObject* position) {
   if (!preview_ && host_) {
-    T_HostRef<avx2::IDefinitionFactory> factory;
+    T_ComRef<avx2::IDefinitionFactory> factory;
     CheckHost(static_cast<AvxResult>(host_->QueryInterface(avx2::kIID_DefinitionFactory, factory.outVoid())));
     CheckHost(factory->CreateInstance(avx2::kCLSID_EditPreview, nullptr, avx2::kIID_EditPreview,
-                                      reinterpret_cast<void**>(&preview_)));
+                                      preview_.outVoid()));
   }
   int32_t width = 0;
   int32_t height = 0;
@@ -88,9 +82,9 @@ AvxResult T_AvxEditUI::Edit(T_AvxHold& hold, avx2::IEffectContext* context, avx2
   width_ = width;
   height_ = height;
   inputs_ = inputs;
-  if (!hold.Enter(INFINITE)) return avx2::kAvxBusy;
+  if (!gAvxMutex.TryEnter(INFINITE)) return avx2::kAvxBusy;
   if (!EnsureSupportLibrary(&bound_)) {
-    hold.Leave();
+    gAvxMutex.Leave();
     return avx2::kAvxOk;
   }
   if (!instance_) instance_ = QlLib().Call(&QlEntryTable::Ql_NewInstance);
@@ -116,14 +110,15 @@ AvxResult T_AvxEditUI::Edit(T_AvxHold& hold, avx2::IEffectContext* context, avx2
     QlLib().Call(&QlEntryTable::Ql_SetNotify_gaia, gui_, QlNotifyCallback{&EditNotifyCallback}, type,
                  static_cast<void*>(this));
   const int32_t generationBefore = QlLib().Call(&QlEntryTable::Ql_GetGernerationID_g, gui_);
-  hold.Leave();
+  gAvxMutex.Leave();
   const T_QlLib& lib = QlLibForModalDialog();
 
   T_RunningEdit running(context);
+  // Renders and initialisations answer busy until the dialog has ended.
+  gEditRunning = 1;
   context_ = context;
   if (preview_ && preview_->Start(0, 0, 0, 0, 0) != avx2::kAvxOk) {
-    preview_->Release();
-    preview_ = nullptr;
+    preview_.reset();
     info.optionC &= ~0x2;
   } else {
     info.optionC |= 0x2;
@@ -139,10 +134,10 @@ AvxResult T_AvxEditUI::Edit(T_AvxHold& hold, avx2::IEffectContext* context, avx2
   const int32_t generationAfter = lib.Call(&QlEntryTable::Ql_GetGernerationID_g, gui_);
   gEditRunning = 0;
   if (generationAfter != generationBefore) {
-    if (!hold.Enter(INFINITE)) return avx2::kAvxBusy;
+    if (!gAvxMutex.TryEnter(INFINITE)) return avx2::kAvxBusy;
     QlLib().Call(&QlEntryTable::Ql_Apply_g, gui_);
     SaveEffectParameters(instance_, context, &cache_);
-    hold.Leave();
+    gAvxMutex.Leave();
   }
   BumpDataID(context);
   if (preview_) preview_->End();
@@ -156,7 +151,7 @@ bool T_AvxEditUI::GetSourceImage(int32_t frame, int32_t input) {
   SourceImage& source = sources_[input];
   if (source.image && source.frame == frame && source.input == input) return true;
   source.Clear();
-  T_HostRef<avx2::IInputClip> clip;
+  T_ComRef<avx2::IInputClip> clip;
   if (context_->InputClip(input, avx2::kInputClipA, avx2::kInputClipB, clip.out()) != avx2::kAvxOk || !clip)
     return false;
   if (clip->FrameImage(frame, 1, 4, source.image.out()) != avx2::kAvxOk || !source.image) return false;
@@ -190,16 +185,15 @@ int32_t T_AvxEditUI::EditImageCallback(QlImageRequest* request) {
   answer->width = desc.width;
   answer->height = desc.height;
   answer->format = desc.format;
-  return !IsBadReadPtr(answer->pixels, 4) ? 1 : 0;
+  return seh_ns::ReadableBytes(answer->pixels, 4) ? 1 : 0;
 }
 
 int32_t T_AvxEditUI::EditNotifyCallback(QlNotify* notify) {
   if (!notify || notify->type != 1 || !notify->context) return 0;
   auto* self = static_cast<T_AvxEditUI*>(notify->context);
-  T_AvxHold hold;
-  if (!hold.Enter(INFINITE)) return 0;
+  if (!gAvxMutex.TryEnter(INFINITE)) return 0;
   QlLib().Call(&QlEntryTable::Ql_Apply_g, self->gui_);
-  hold.Leave();
+  gAvxMutex.Leave();
   self->RenderEditPreview(self->previewTime_);
   return 0;
 }
@@ -208,12 +202,11 @@ int32_t T_AvxEditUI::EditNotifyCallback(QlNotify* notify) {
 // is open.
 void T_AvxEditUI::RenderEditPreview(double seconds) {
   if (!preview_ || !context_ || width_ <= 0 || height_ <= 0) return;
-  T_AvxHold hold;
-  if (!hold.Enter(INFINITE)) return;
+  if (!gAvxMutex.TryEnter(INFINITE)) return;
   const auto frame = static_cast<int32_t>(static_cast<uint32_t>(frameRate_ * seconds));
   const bool two = inputs_ > 1 && GetSourceImage(frame, 1);
   if (!GetSourceImage(frame, 0)) {
-    hold.Leave();
+    gAvxMutex.Leave();
     return;
   }
   const size_t size = static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4;
@@ -242,7 +235,7 @@ void T_AvxEditUI::RenderEditPreview(double seconds) {
   pass.info = &info;
   pass.sendEffectKind = false;
   const int32_t rendered = QlRunRenderPass(QlLib(), instance_, pass);
-  hold.Leave();
+  gAvxMutex.Leave();
   if (rendered != 0) preview_->PreviewImage(previewBuffer_.data(), width_, height_, width_ * 4, 8, 2);
 }
 

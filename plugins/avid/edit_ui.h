@@ -22,8 +22,8 @@ class T_AvxEditUI : public T_AvxObject<avx2::IEditUI> {
 
  private:
   struct SourceImage {
-    T_HostRef<avx2::IImage> image;
-    T_HostRef<avx2::ILayout> layout;
+    T_ComRef<avx2::IImage> image;
+    T_ComRef<avx2::ILayout> layout;
     int32_t frame = -1;
     int32_t input = -1;
     void Clear() {
@@ -34,15 +34,15 @@ class T_AvxEditUI : public T_AvxObject<avx2::IEditUI> {
     }
   };
 
-  AvxResult Edit(T_AvxHold& hold, avx2::IEffectContext* context, avx2::ITimeObject* position);
+  AvxResult Edit(avx2::IEffectContext* context, avx2::ITimeObject* position);
   static int32_t EditImageCallback(QlImageRequest* request);
   static int32_t EditNotifyCallback(QlNotify* notify);
   bool GetSourceImage(int32_t frame, int32_t input);
   void RenderEditPreview(double seconds);
   void ReleaseSourceImages();
 
-  IUnknown* host_ = nullptr;
-  avx2::IEditPreview* preview_ = nullptr;
+  T_ComRef<IUnknown> host_;
+  T_ComRef<avx2::IEditPreview> preview_;
   int32_t effectKind_;
   uint8_t bound_ = 0;
   QlInstanceHandle instance_ = nullptr;

@@ -29,48 +29,37 @@ T_AvxEffect::T_AvxEffect(IUnknown* outer, int32_t effectKind)
     : T_AvxObject<avx2::IEffect>(avx2::kIID_Effect, outer), effectKind_(effectKind) {}
 
 T_AvxEffect::~T_AvxEffect() {
-  {
-    T_AvxHold hold;
-    if (hold.Enter(INFINITE)) {
-      if (instance_) QlLib().Call(&QlEntryTable::Ql_Free_h, instance_);
-      if (bound_) QlLib().ReleaseSupportLibrary();
-      hold.Leave();
-    }
+  if (gAvxMutex.TryEnter(INFINITE)) {
+    if (instance_) QlLib().Call(&QlEntryTable::Ql_Free_h, instance_);
+    if (bound_) QlLib().ReleaseSupportLibrary();
+    gAvxMutex.Leave();
   }
-  if (logger_) logger_->Release();
-  if (host_) host_->Release();
 }
 
-void T_AvxEffect::SetHost(IUnknown* host) {
-  if (host) host->AddRef();
-  if (host_) host_->Release();
-  host_ = host;
-}
+void T_AvxEffect::SetHost(IUnknown* host) { host_ = T_ComRef<IUnknown>::Retain(host); }
 
 AvxResult T_AvxEffect::ResetEffect(avx2::IEffectContext* context) {
   if (!context) return avx2::kAvxBadArgument;
-  T_AvxHold hold;
-  return AvxGuarded(hold, avx2::kAvxFailed, [&] {
-    if (!hold.Enter(INFINITE)) return avx2::kAvxBusy;
+  return AvxGuarded(avx2::kAvxFailed, [&] {
+    if (!gAvxMutex.TryEnter(INFINITE)) return avx2::kAvxBusy;
     if (instance_) QlLib().Call(&QlEntryTable::Ql_Free_h, instance_);
     instance_ = nullptr;
     cache_ = T_ProjectCache();
     projectInfo_ = QlPrjInfo();
-    hold.Leave();
+    gAvxMutex.Leave();
     return avx2::kAvxOk;
   });
 }
 
 AvxResult T_AvxEffect::InitializeEffect([[maybe_unused]] avx2::IEffectContext* context) {
-  T_AvxHold hold;
-  return AvxGuarded(hold, avx2::kAvxFailed, [&] {
-    if (!hold.Enter(kAvxBusyWait)) return avx2::kAvxBusy;
+  return AvxGuarded(avx2::kAvxFailed, [&] {
+    if (!gAvxMutex.TryEnter(kAvxBusyWait)) return avx2::kAvxBusy;
     if (gEditRunning) {
-      hold.Leave();
+      gAvxMutex.Leave();
       return avx2::kAvxBusy;
     }
     if (EnsureSupportLibrary(&bound_) && !instance_) instance_ = QlLib().Call(&QlEntryTable::Ql_NewInstance);
-    hold.Leave();
+    gAvxMutex.Leave();
     return avx2::kAvxOk;
   });
 }
@@ -80,16 +69,15 @@ AvxResult T_AvxEffect::RenderFrame(avx2::IEffectContext* context, [[maybe_unused
                                    [[maybe_unused]] void* unused3, avx2::ITimeObject* time,
                                    avx2::IOutputHolder* output) {
   if (!context || !frame || !time || !output) return avx2::kAvxBadArgument;
-  T_AvxHold hold;
-  return AvxGuarded(hold, avx2::kAvxFailed, [&] { return Render(hold, context, frame, time, output); });
+  return AvxGuarded(avx2::kAvxFailed, [&] { return Render(context, frame, time, output); });
 }
 
 void T_AvxEffect::LogFieldMode(int32_t mode) {
-  if (!logger_ && host_) host_->QueryInterface(avx2::kIID_Logger, reinterpret_cast<void**>(&logger_));
+  if (!logger_ && host_) host_->QueryInterface(avx2::kIID_Logger, logger_.outVoid());
   if (logger_) logger_->Log(2, "Unknown FieldMode = %d\n", mode);
 }
 
-AvxResult T_AvxEffect::Render(T_AvxHold& hold, avx2::IEffectContext* context, avx2::IFrameObject* frame,
+AvxResult T_AvxEffect::Render(avx2::IEffectContext* context, avx2::IFrameObject* frame,
                               avx2::ITimeObject* time, avx2::IOutputHolder* output) {
   if (gEditRunning) return avx2::kAvxBusy;
   double position = 0.0;
@@ -99,7 +87,7 @@ AvxResult T_AvxEffect::Render(T_AvxHold& hold, avx2::IEffectContext* context, av
   frame->FrameNumber(&frameNumber);
   time->Integer(&timeValue);
 
-  T_HostRef<avx2::IImage> outputImage;
+  T_ComRef<avx2::IImage> outputImage;
   CheckHost(output->Image(0, avx2::kOutputImageA, avx2::kOutputImageB, outputImage.out()));
   int32_t fieldMode = 0;
   int32_t fieldParity = 0;
@@ -107,28 +95,28 @@ AvxResult T_AvxEffect::Render(T_AvxHold& hold, avx2::IEffectContext* context, av
   outputImage->FieldParity(&fieldParity);
   int32_t inputCount = 0;
   context->NumberOfInputs(&inputCount);
-  T_HostRef<avx2::IInputClip> clips[2];
-  T_HostRef<avx2::IImage> images[2];
+  T_ComRef<avx2::IInputClip> clips[2];
+  T_ComRef<avx2::IImage> images[2];
   for (int32_t i = 0; i < (inputCount > 1 ? 2 : 1); ++i) {
     CheckHost(context->InputClip(i, avx2::kInputClipA, avx2::kInputClipB, clips[i].out()));
     CheckHost(clips[i]->FrameImage(frameNumber, timeValue, fieldMode, images[i].out()));
   }
 
-  if (!hold.Enter(kAvxBusyWait)) return avx2::kAvxBusy;
+  if (!gAvxMutex.TryEnter(kAvxBusyWait)) return avx2::kAvxBusy;
   if (gEditRunning) {
-    hold.Leave();
+    gAvxMutex.Leave();
     return avx2::kAvxBusy;
   }
   QlLib().SetEffectKind(effectKind_);
   const LoadOutcome loaded = LoadEffectParameters(instance_, context, &cache_);
   if (loaded == LoadOutcome::kFailed) {
-    hold.Leave();
+    gAvxMutex.Leave();
     return avx2::kAvxFailed;
   }
   if (loaded == LoadOutcome::kLoaded) projectInfo_ = QlPrjInfo();
   QlRefreshProjectInfo(QlLib(), instance_, &projectInfo_, kProjectInfoMask);
   if (projectInfo_.mask == 0) {
-    hold.Leave();
+    gAvxMutex.Leave();
     return avx2::kAvxFailed;
   }
 
@@ -178,7 +166,7 @@ AvxResult T_AvxEffect::Render(T_AvxHold& hold, avx2::IEffectContext* context, av
   pass.inputs[1] = &input1;
   pass.info = &info;
   const int32_t rendered = QlRunRenderPass(QlLib(), instance_, pass);
-  hold.Leave();
+  gAvxMutex.Leave();
   return rendered != 0 ? avx2::kAvxOk : avx2::kAvxFailed;
 }
 

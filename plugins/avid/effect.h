@@ -29,12 +29,12 @@ class T_AvxEffect : public T_AvxObject<avx2::IEffect> {
   AvxResult STDMETHODCALLTYPE Operation9(avx2::IEffectContext*) override { return avx2::kAvxOk; }
 
  private:
-  AvxResult Render(T_AvxHold& hold, avx2::IEffectContext* context, avx2::IFrameObject* frame,
+  AvxResult Render(avx2::IEffectContext* context, avx2::IFrameObject* frame,
                    avx2::ITimeObject* time, avx2::IOutputHolder* output);
   void LogFieldMode(int32_t mode);
 
-  IUnknown* host_ = nullptr;
-  avx2::ILogger* logger_ = nullptr;
+  T_ComRef<IUnknown> host_;
+  T_ComRef<avx2::ILogger> logger_;
   uint8_t bound_ = 0;
   QlInstanceHandle instance_ = nullptr;
   T_ProjectCache cache_;

@@ -15,18 +15,18 @@ constexpr char kNoLibraryText[] =
     "https://www.korval.de/mirelanta/servicepack";
 constexpr char kNoLibraryTitle[] = "Mirelanta 4.0 Plug-in";
 
-bool OpenParameter(avx2::IEffectContext* context, const GUID& id, T_HostRef<avx2::IParameter>* parameter) {
+bool OpenParameter(avx2::IEffectContext* context, const GUID& id, T_ComRef<avx2::IParameter>* parameter) {
   return context->Parameter(id, avx2::kIID_Parameter, parameter->out()) == avx2::kAvxOk && *parameter;
 }
 
 bool ReadFixed(avx2::IEffectContext* context, const GUID& id, const GUID& type, void* buffer, int32_t length) {
-  T_HostRef<avx2::IParameter> parameter;
+  T_ComRef<avx2::IParameter> parameter;
   return OpenParameter(context, id, &parameter) && parameter->Read(type, buffer, length) == avx2::kAvxOk;
 }
 
 bool WriteFixed(avx2::IEffectContext* context, const GUID& id, const GUID& type, const void* buffer,
                 int32_t length) {
-  T_HostRef<avx2::IParameter> parameter;
+  T_ComRef<avx2::IParameter> parameter;
   return OpenParameter(context, id, &parameter) && parameter->Write(type, buffer, length) == avx2::kAvxOk;
 }
 
@@ -54,7 +54,7 @@ LoadOutcome LoadEffectParameters(QlInstanceHandle instance, avx2::IEffectContext
 
   int32_t size = 0;
   std::unique_ptr<uint8_t[]> bytes;
-  T_HostRef<avx2::IParameter> data;
+  T_ComRef<avx2::IParameter> data;
   if (OpenParameter(context, kParamData, &data) && data->Size(&size) == avx2::kAvxOk && size > 0) {
     bytes.reset(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
     if (!bytes || data->Read(avx2::kTypeParamBytes, bytes.get(), size) != avx2::kAvxOk) size = 0;

@@ -17,8 +17,7 @@ const char* gb_VersionString = "$VER: Mirelanta-AVX2 4.0.289 Avid AVX2 plug-in (
 
 AvxResult ACFRegisterPlugin(IUnknown* host, IUnknown** definition) {
   if (!host || !definition) return avx2::kAvxNullPointer;
-  T_AvxHold hold;
-  return AvxGuarded(hold, avx2::kAvxUnexpected, [&] {
+  return AvxGuarded(avx2::kAvxUnexpected, [&] {
     DefinePlugin(host, definition);
     return avx2::kAvxOk;
   });
@@ -27,8 +26,7 @@ AvxResult ACFRegisterPlugin(IUnknown* host, IUnknown** definition) {
 AvxResult ACFRegisterComponent(IUnknown* host, int32_t index, IUnknown** definition) {
   if (index < 0 || index >= kComponentCount) return avx2::kAvxBadArgument;
   if (!host || !definition) return avx2::kAvxNullPointer;
-  T_AvxHold hold;
-  return AvxGuarded(hold, avx2::kAvxUnexpected, [&] {
+  return AvxGuarded(avx2::kAvxUnexpected, [&] {
     DefineComponent(host, index, definition);
     return avx2::kAvxOk;
   });
@@ -36,11 +34,10 @@ AvxResult ACFRegisterComponent(IUnknown* host, int32_t index, IUnknown** definit
 
 AvxResult ACFGetClassFactory(IUnknown* host, const GUID* cls, const GUID* iid, void** out) {
   if (!host || !cls || !iid || !out) return avx2::kAvxNullPointer;
-  T_AvxHold hold;
-  return AvxGuarded(hold, avx2::kAvxUnexpected, [&] {
-    if (!hold.Enter(INFINITE)) return avx2::kAvxBusy;
+  return AvxGuarded(avx2::kAvxUnexpected, [&] {
+    if (!gAvxMutex.TryEnter(INFINITE)) return avx2::kAvxBusy;
     const AvxResult answer = GetClassFactory(*cls, *iid, out);
-    hold.Leave();
+    gAvxMutex.Leave();
     return answer;
   });
 }

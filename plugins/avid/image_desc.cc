@@ -15,7 +15,7 @@ QlImageDesc Describe(avx2::IImage* image, int32_t* format) {
   image->RowStride(0, &desc.stride);
   image->Width(&desc.width);
   image->Height(&desc.height);
-  T_HostRef<avx2::ILayout> layout;
+  T_ComRef<avx2::ILayout> layout;
   *format = QlFormat_Unsupported;
   if (image->Layout(layout.out()) == avx2::kAvxOk && layout) {
     if (layout->IsBottomUp() == 1) QlDescribeBottomUp(&desc);

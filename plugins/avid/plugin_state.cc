@@ -8,7 +8,7 @@ HMODULE g_module = nullptr;
 
 }  // namespace
 
-T_AvxMutex gAvxMutex;
+T_EntryLock gAvxMutex(T_EntryLock::kMutex);
 volatile LONG gLiveObjects = 0;
 avx2::IEffectContext* volatile gRunningEdit = nullptr;
 volatile uint8_t gEditRunning = 0;

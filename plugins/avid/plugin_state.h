@@ -10,7 +10,6 @@
 
 #include "avx2/avx2_interfaces.h"
 #include "avx_mutex.h"
-#include "base/seh.h"
 #include "qllib/ql_lib.h"
 
 namespace avid_ns {
@@ -44,24 +43,18 @@ inline void CheckHost(AvxResult result) {
 
 // Runs an export's or an operation's work: an AvxError answers its code, any
 // other exception kAvxUnexpected, a structured exception (reported by the
-// crash reporter) `faultCode` after the mutex levels still held are left.
+// crash reporter) `faultCode` after the mutex levels the work took are left.
 template <class Work>
-AvxResult AvxGuarded(T_AvxHold& hold, AvxResult faultCode, Work&& work) {
-  AvxResult result = avx2::kAvxUnexpected;
-  const bool returned = seh_ns::Guarded([&] {
+AvxResult AvxGuarded(AvxResult faultCode, Work&& work) {
+  return GuardedEntry(gAvxMutex, faultCode, [&]() -> AvxResult {
     try {
-      result = work();
+      return work();
     } catch (const AvxError& error) {
-      result = error.code;
+      return error.code;
     } catch (...) {
-      result = avx2::kAvxUnexpected;
+      return avx2::kAvxUnexpected;
     }
   });
-  if (!returned) {
-    hold.LeaveAll();
-    result = faultCode;
-  }
-  return result;
 }
 
 }  // namespace avid_ns

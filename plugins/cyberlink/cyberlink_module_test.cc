@@ -6,6 +6,7 @@
 #include <string>
 
 #include "plugins/cyberlink/testing/cyberlink_test_env.h"
+#include "plugins/testing/hostile_objects.h"
 
 namespace {
 
@@ -106,6 +107,17 @@ TEST_F(ModuleTest, DeInitialisationLetsTheResourceModuleGo) {
   ASSERT_EQ(S_OK, Environment::plugin().init(&module));
 }
 
+// A wild out pointer faults inside the export, which answers failed and
+// leaves a crash report; the module is still there to initialise.
+TEST_F(ModuleTest, AWildOutPointerAnswersFailed) {
+  EXPECT_EQ(E_FAIL, Environment::plugin().init(plugins_testing::Wild<cyberlink::DspModuleInfo*>()));
+  EXPECT_TRUE(plugins_testing::HasAccessViolationReport(Environment::capture().texts()));
+  cyberlink::DspModuleInfo* module = nullptr;
+  EXPECT_EQ(S_OK, Environment::plugin().init(&module));
+  EXPECT_EQ(S_OK, Environment::plugin().deinit());
+  EXPECT_EQ(S_OK, Environment::plugin().init(&module));
+}
+
 TEST_F(ModuleTest, HandlersCheckTheirRecordsFirst) {
   auto host = MakeHost(false, false);
   const cyberlink::DspHandlers& handlers = host->handlers();
@@ -133,7 +145,8 @@ TEST_F(ModuleTest, HandlersCheckTheirRecordsFirst) {
 
 TEST_F(ModuleTest, CreateGivesTheEmptyDefaultBinAndAnInstance) {
   auto host = MakeHost(true, false);
-  host->SetCurrentBin(cyberlink_host::BinBytes(cyberlink_test::Text("old project")));
+  // An empty bin, or none, becomes the default one.
+  host->SetCurrentBin(cyberlink_host::BinBytes({}));
   EXPECT_EQ(S_OK, host->handlers().create(&host->record()));
   ASSERT_NE(nullptr, host->currentBin());
   EXPECT_EQ(8u, host->currentBin()->size);
@@ -143,6 +156,22 @@ TEST_F(ModuleTest, CreateGivesTheEmptyDefaultBinAndAnInstance) {
   EXPECT_EQ(0, host->instanceData()[16]);
   EXPECT_EQ(S_OK, host->handlers().close(&host->record()));
   EXPECT_EQ((std::vector<std::string>{"Ql_NewInstance", "Ql_Free_h"}), Calls());
+}
+
+// The host hands a stored project back before it creates the effect (a
+// project opened again): both kinds keep it, and the render loads it.
+TEST_F(ModuleTest, CreateKeepsAStoredProject) {
+  for (bool transition : {false, true}) {
+    SCOPED_TRACE(transition);
+    auto host = MakeHost(transition, false);
+    host->SetCurrentBin(cyberlink_host::BinBytes(cyberlink_test::Text("old project")));
+    EXPECT_EQ(S_OK, host->Create());
+    EXPECT_EQ(cyberlink_test::Text("old project"), host->CurrentProject());
+    standin_.ClearLog();
+    ASSERT_EQ(S_OK, host->Render());
+    ASSERT_EQ(1u, LinesOf("Ql_ObtainPrj_hai").size());
+    EXPECT_TRUE(LinesOf("Ql_ObtainPrj_hi").empty());
+  }
 }
 
 }  // namespace

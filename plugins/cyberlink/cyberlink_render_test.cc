@@ -84,6 +84,14 @@ TEST_F(RenderTest, TransitionGivesItsSecondSourceOnlyWhenTheHostSetOne) {
   EXPECT_EQ(1u, LinesOf("Ql_SetRenderInput_ha").size());
 }
 
+TEST_F(RenderTest, AnOddHeightRendersEveryRow) {
+  auto host = MakeHost(false, true, 8, 5);
+  ASSERT_EQ(S_OK, host->Render());
+  const QlImageDesc output = RecordOf<QlImageDesc>(LinesOf("Ql_SetRenderOutput_ha").at(0));
+  EXPECT_EQ(5, output.height);
+  EXPECT_EQ(InvertedHex(host->sources[0].Row(4), 8), host->output.RowHex(4));
+}
+
 TEST_F(RenderTest, FieldModesAspectsAndDurationsGiveTheTiming) {
   const struct {
     const char* name;

@@ -13,19 +13,24 @@ extern "C" {
 extern const char* gb_VersionString;
 const char* gb_VersionString = "$VER: Mirelanta-Cyberlink 4.0.289 CyberLink DSP module (26.11.2020)";
 
+// The host's out pointer may be wild: writing it faults inside the guard.
 HRESULT CES_DSP_InitModule(cyberlink::DspModuleInfo** out) {
-  cyberlink::DspModuleInfo* module = ModuleInfo();
   if (!out) return E_POINTER;
-  *out = module;
-  if (!module->resourceModule) module->resourceModule = module->module;
-  return S_OK;
+  return GuardedEntry(gDspLock, E_FAIL, [&] {
+    cyberlink::DspModuleInfo* module = ModuleInfo();
+    *out = module;
+    if (!module->resourceModule) module->resourceModule = module->module;
+    return S_OK;
+  });
 }
 
 HRESULT CES_DSP_DeInitModule() {
-  cyberlink::DspModuleInfo* module = ModuleInfo();
-  if (module->resourceModule && module->resourceModule != module->module) FreeLibrary(module->resourceModule);
-  module->resourceModule = nullptr;
-  return S_OK;
+  return GuardedEntry(gDspLock, E_FAIL, [] {
+    cyberlink::DspModuleInfo* module = ModuleInfo();
+    if (module->resourceModule && module->resourceModule != module->module) FreeLibrary(module->resourceModule);
+    module->resourceModule = nullptr;
+    return S_OK;
+  });
 }
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {

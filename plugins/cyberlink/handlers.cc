@@ -1,6 +1,5 @@
 #include "handlers.h"
 
-#include "base/seh.h"
 #include "param_bin.h"
 #include "plugin_state.h"
 #include "support.h"
@@ -10,18 +9,13 @@ namespace {
 
 using cyberlink::DspInstance;
 
-// Runs a handler's work inside the structured-exception guard (the crash
-// reporter behind it): a fault answers E_FAIL and leaves what the handler
-// held of the lock, and the edit flag when the handler set it (`uiOpened`).
+// Runs a handler's work in the entry frame: a fault answers E_FAIL and leaves
+// what the handler held of the lock, and the edit flag when the handler set
+// it and did not get to clear it (`uiOpened`).
 template <class Work>
 HRESULT Guarded(Work&& work, const bool* uiOpened = nullptr) {
-  const T_DspLockDepth depth;
-  HRESULT result = E_FAIL;
-  if (!seh_ns::Guarded([&] { result = work(); })) {
-    depth.RestoreAfterFault();
-    if (uiOpened && *uiOpened) gbUiOpen = 0;
-    result = E_FAIL;
-  }
+  const HRESULT result = GuardedEntry(gDspLock, E_FAIL, work);
+  if (uiOpened && *uiOpened) gbUiOpen = 0;
   return result;
 }
 
@@ -88,6 +82,7 @@ struct Handlers {
           DataOf(fData)->filter = Kind::kFilter;
           hr = EditEffect(fData, parent);
           gbUiOpen = 0;
+          opened = false;
           return hr;
         },
         &opened);
@@ -111,9 +106,7 @@ struct Handlers {
   }
 
   static HRESULT Check(DspInstance* fData) {
-    if (!fData) return LogWrongPointer("fData", Kind::kUnit, __LINE__);
-    if (!fData->instData) return LogWrongPointer("CDspData", Kind::kUnit, __LINE__);
-    return S_OK;
+    return Guarded([&] { return CheckHandler<Kind>(fData, __LINE__, "CDspData", false); });
   }
 
   static constexpr cyberlink::DspHandlers kTable = {&Create, &Destroy, &SetSource, &Render, &Edit,

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "base/seh.h"
 #include "plugin_state.h"
 
 namespace cyberlink_ns {
@@ -58,7 +59,8 @@ HRESULT GetBin(DspInstance* fData, const ParamBin** out) {
   const ParamBin* bin = ReadBinPointer(fData, params);
   if (!bin || !ValidSize(bin->size)) return LogFailed("ppParam[0]", E_INVALIDARG, kUnitSupport, __LINE__);
   *out = bin;
-  if (IsBadReadPtr(bin, bin->size)) return LogFailed("IsBadReadPtr(Bin, Bin->Size)", E_POINTER, kUnitSupport, __LINE__);
+  if (!seh_ns::ReadableBytes(bin, bin->size))
+    return LogFailed("IsBadReadPtr(Bin, Bin->Size)", E_POINTER, kUnitSupport, __LINE__);
   return S_OK;
 }
 
@@ -93,6 +95,12 @@ HRESULT InitializeBin(DspInstance* fData) {
   if (FAILED(hr)) return hr;
   hr = CheckBinParameter(params);
   if (FAILED(hr)) return hr;
+  // A project the host stored and handed back before creating the effect
+  // stays: replacing it would lose the user's work.
+  const ParamBin* stored = ReadBinPointer(fData, params);
+  if (stored && stored != &g_defaultBin && seh_ns::ReadableBytes(stored, sizeof(stored->size)) &&
+      ValidSize(stored->size) && stored->size > 8 && seh_ns::ReadableBytes(stored, stored->size))
+    return S_OK;
   const auto* defaultBin = static_cast<const ParamBin* const*>(params[1].values[2]);
   const ParamBin* source = defaultBin && *defaultBin ? *defaultBin : &g_defaultBin;
   hr = SetBin(fData, static_cast<int64_t>(source->size) - 8, source->size > 8 ? source->data : nullptr);

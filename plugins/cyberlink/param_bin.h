@@ -20,7 +20,8 @@ HRESULT GetBin(cyberlink::DspInstance* fData, const cyberlink::ParamBin** bin);
 // one, which is freed unless it is the static default. A project too large
 // for a bin is refused and the old bin kept.
 HRESULT SetBin(cyberlink::DspInstance* fData, int64_t count, const void* bytes);
-// The empty default bin as the current one.
+// The empty default bin as the current one, unless the current one is a
+// readable bin holding a project, which is kept.
 HRESULT InitializeBin(cyberlink::DspInstance* fData);
 // The bytes as the bin of every keyframe (of the current values when there
 // is none).

@@ -8,14 +8,10 @@ namespace {
 T_QlLib g_lib GUARDED_BY(gDspLock);
 HMODULE g_module = nullptr;
 
-bool OwnedByThisThread(const CRITICAL_SECTION* section) {
-  return section && section->OwningThread == reinterpret_cast<HANDLE>(static_cast<uintptr_t>(GetCurrentThreadId()));
-}
-
 }  // namespace
 
 // Made at static initialisation, deleted at exit.
-T_CriticalSection gDspLock;
+T_EntryLock gDspLock;
 volatile uint8_t gbUiOpen = 0;
 
 const char kUnitSupport[] = ".\\Support";
@@ -42,16 +38,6 @@ HRESULT LogWrongPointer(const char* what, const char* unit, int line) {
 HRESULT LogFailed(const char* step, HRESULT code, const char* unit, int line) {
   DebugPrintf("\a%s hr=0x%x failed at: %s:%d\n", step, static_cast<unsigned>(code), unit, line);
   return code;
-}
-
-T_DspLockDepth::T_DspLockDepth() {
-  const CRITICAL_SECTION* section = gDspLock.get();
-  depth_ = OwnedByThisThread(section) ? section->RecursionCount : 0;
-}
-
-void T_DspLockDepth::RestoreAfterFault() const NO_THREAD_SAFETY_ANALYSIS {
-  CRITICAL_SECTION* section = gDspLock.get();
-  while (OwnedByThisThread(section) && section->RecursionCount > depth_) gDspLock.Leave();
 }
 
 }  // namespace cyberlink_ns

@@ -9,9 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "base/critsec.h"
 #include "base/thread_annotations.h"
 #include "cyberlink/dsp_interface.h"
+#include "qllib/entry_frame.h"
 #include "qllib/ql_lib.h"
 
 namespace cyberlink_ns {
@@ -19,7 +19,7 @@ namespace cyberlink_ns {
 // Serialises instance creation and release, project loading, rendering and
 // the whole edit (its dialog included). Recursive: the dialog's callbacks
 // run on the edit's thread.
-extern T_CriticalSection gDspLock;
+extern T_EntryLock gDspLock;
 
 T_QlLib& QlLib() REQUIRES(gDspLock);
 
@@ -56,18 +56,6 @@ extern const char kUnitTransition[];
 HRESULT LogWrongPointer(const char* what, const char* unit, int line);
 // "\a<step> hr=0x<code> failed at: <unit>:<line>"; answers `code`.
 HRESULT LogFailed(const char* step, HRESULT code, const char* unit, int line);
-
-// The levels of the lock this thread held when a handler began. A structured
-// exception may leave a handler without running the destructors of the
-// frames it skips: the handler's guard leaves what it took itself.
-class T_DspLockDepth {
- public:
-  T_DspLockDepth();
-  void RestoreAfterFault() const;
-
- private:
-  LONG depth_;
-};
 
 }  // namespace cyberlink_ns
 

@@ -37,7 +37,7 @@ QlImageDesc HostImage(const DspInstance* fData, uint8_t* pixels) {
 bool EnsureSupportLibrary() {
   bool loaded = false;
   {
-    T_CriticalSectionLock lock(gDspLock);
+    T_EntryLockScope lock(gDspLock);
     if (QlLib().module()) return true;
     loaded = QlLib().LoadSupportLibrary() != 0;
     if (loaded) QlLib().SendAfterBindSettings(QlHost_CyberLink);
@@ -54,14 +54,14 @@ HRESULT CreateFX(CDspData* data) {
   if (!data) return LogWrongPointer("data", kUnitSupport, __LINE__);
   EnsureSupportLibrary();
   if (data->fxHandle) return S_OK;
-  T_CriticalSectionLock lock(gDspLock);
+  T_EntryLockScope lock(gDspLock);
   data->fxHandle = QlLib().Call(&QlEntryTable::Ql_NewInstance);
   if (!data->fxHandle) return LogFailed("Ql_NewInstance", E_OUTOFMEMORY, kUnitSupport, __LINE__);
   return S_OK;
 }
 
 HRESULT FreeFX(CDspData* data) {
-  T_CriticalSectionLock lock(gDspLock);
+  T_EntryLockScope lock(gDspLock);
   if (data && data->fxHandle) {
     QlLib().Call(&QlEntryTable::Ql_Free_h, data->fxHandle);
     data->fxHandle = nullptr;
@@ -70,7 +70,7 @@ HRESULT FreeFX(CDspData* data) {
 }
 
 void LoadInstanceProject(CDspData* data, int64_t count, const void* bytes) {
-  T_CriticalSectionLock lock(gDspLock);
+  T_EntryLockScope lock(gDspLock);
   QlLib().SetEffectKind(EffectKind(data));
   if (count > 0)
     QlLib().Call(&QlEntryTable::Ql_ObtainPrj_hai, data->fxHandle, bytes, static_cast<int32_t>(count));
@@ -152,7 +152,7 @@ HRESULT PrepareInstance(DspInstance* fData, CDspData* data) {
 
 HRESULT RenderVideoFrame(DspInstance* fData) {
   CDspData* data = DataOf(fData);
-  T_CriticalSectionLock lock(gDspLock);
+  T_EntryLockScope lock(gDspLock);
   const HRESULT hr = PrepareInstance(fData, data);
   if (FAILED(hr)) return hr;
   return RenderFrame(fData, data);
@@ -326,7 +326,7 @@ HRESULT RunEditSession(DspInstance* fData, CDspData* data, HWND parent) REQUIRES
 
 HRESULT EditEffect(DspInstance* fData, HWND parent) {
   CDspData* data = DataOf(fData);
-  T_CriticalSectionLock lock(gDspLock);
+  T_EntryLockScope lock(gDspLock);
   const HRESULT hr = PrepareInstance(fData, data);
   if (FAILED(hr)) return hr;
   return RunEditSession(fData, data, parent);

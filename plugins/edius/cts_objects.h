@@ -21,7 +21,7 @@ class T_CtsObject : public edius::ICtsPlugInInfo,
   IUnknown* Self() override { return static_cast<edius::ICtsPlugInInfo*>(this); }
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    return GuardedEntry("QueryInterface", E_UNEXPECTED, [&] {
+    return NamedEntry("QueryInterface", E_UNEXPECTED, [&] {
       return QueryInterfaceImpl(iid, out, static_cast<edius::ICtsPlugInInfo*>(this), static_cast<Video*>(this),
                                 static_cast<edius::ICtsPlugInRenderer*>(this));
     });
@@ -40,41 +40,41 @@ class T_CtsObject : public edius::ICtsPlugInInfo,
   const wchar_t* STDMETHODCALLTYPE GetVendor() override { return L"Korval GmbH"; }
   int32_t STDMETHODCALLTYPE GetValue7() override { return 0x20000; }
   HRESULT STDMETHODCALLTYPE GetIcon(edius::IHostImage** out) override {
-    return GuardedEntry("GetIcon", E_UNEXPECTED, [&] { return GetIconImpl(out); });
+    return NamedEntry("GetIcon", E_UNEXPECTED, [&] { return GetIconImpl(out); });
   }
   int32_t STDMETHODCALLTYPE GetValue9() override { return 45; }
   HRESULT STDMETHODCALLTYPE CreateInstance(edius::IHostMemory* settings, uint64_t context, void** out) override {
-    return GuardedEntry("CreateInstance", E_UNEXPECTED, [&] { return CreateInstanceImpl(settings, context, out); });
+    return NamedEntry("CreateInstance", E_UNEXPECTED, [&] { return CreateInstanceImpl(settings, context, out); });
   }
 
   // Video.
   HRESULT STDMETHODCALLTYPE AcquireRenderSlot(int32_t* slot) override {
-    return GuardedEntry("AcquireRenderSlot", E_FAIL, [&] { return AcquireRenderSlotImpl(slot); });
+    return NamedEntry("AcquireRenderSlot", E_FAIL, [&] { return AcquireRenderSlotImpl(slot); });
   }
   HRESULT STDMETHODCALLTYPE Reserved4() override { return S_OK; }
   HRESULT STDMETHODCALLTYPE ReleaseRenderSlot(int32_t slot, int64_t, int64_t) override {
-    return GuardedEntry("ReleaseRenderSlot", E_FAIL, [&] { return ReleaseRenderSlotImpl(slot); });
+    return NamedEntry("ReleaseRenderSlot", E_FAIL, [&] { return ReleaseRenderSlotImpl(slot); });
   }
 
   // Renderer.
   HRESULT STDMETHODCALLTYPE OpenEdit(HWND parent) override {
-    return GuardedEntry("OpenEdit", E_UNEXPECTED, [&] { return OpenEditImpl(parent); });
+    return NamedEntry("OpenEdit", E_UNEXPECTED, [&] { return OpenEditImpl(parent); });
   }
   HRESULT STDMETHODCALLTYPE StartEdit(int32_t flag) override {
-    return GuardedEntry("StartEdit", E_UNEXPECTED, [&] { return StartEditImpl(flag); });
+    return NamedEntry("StartEdit", E_UNEXPECTED, [&] { return StartEditImpl(flag); });
   }
   HRESULT STDMETHODCALLTYPE CloseEdit() override {
-    return GuardedEntry("CloseEdit", E_UNEXPECTED, [&] { return CloseEditImpl(); });
+    return NamedEntry("CloseEdit", E_UNEXPECTED, [&] { return CloseEditImpl(); });
   }
   HRESULT STDMETHODCALLTYPE HasEdit() override {
-    return GuardedEntry("HasEdit", E_UNEXPECTED, [&] { return HasEditImpl(); });
+    return NamedEntry("HasEdit", E_UNEXPECTED, [&] { return HasEditImpl(); });
   }
   HRESULT STDMETHODCALLTYPE SaveSettingsBlock(edius::IHostMemory** out) override {
-    return GuardedEntry("SaveSettingsBlock", E_UNEXPECTED, [&] { return SaveSettingsBlockImpl(out); });
+    return NamedEntry("SaveSettingsBlock", E_UNEXPECTED, [&] { return SaveSettingsBlockImpl(out); });
   }
   HRESULT STDMETHODCALLTYPE GetValue6() override { return static_cast<HRESULT>(0x9001); }
   HRESULT STDMETHODCALLTYPE EditStarted() override {
-    return GuardedEntry("EditStarted", E_UNEXPECTED, [&] { return EditStartedImpl(); });
+    return NamedEntry("EditStarted", E_UNEXPECTED, [&] { return EditStartedImpl(); });
   }
 };
 
@@ -84,7 +84,7 @@ class CCtsSampleFilter final : public T_CtsObject<edius::ICtsPlugInVideoFilter> 
   // The filter renders its one source as both inputs.
   HRESULT STDMETHODCALLTYPE Render(edius::IHostImage* source, edius::IHostImage* destination, int64_t copyArgument,
                                    int32_t length, int32_t frame, int64_t order, int64_t, int32_t slot) override {
-    return GuardedEntry("Render", E_FAIL, [&] {
+    return NamedEntry("Render", E_FAIL, [&] {
       return RenderImpl({source, source, destination, copyArgument, length, frame, order, slot});
     });
   }
@@ -96,7 +96,7 @@ class CCtsSampleTransition final : public T_CtsObject<edius::ICtsPlugInVideoMixe
   HRESULT STDMETHODCALLTYPE Render(edius::IHostImage* sourceA, edius::IHostImage* sourceB,
                                    edius::IHostImage* destination, int64_t copyArgument, int64_t, int32_t length,
                                    int32_t frame, int64_t order, int64_t, int32_t slot) override {
-    return GuardedEntry("Render", E_FAIL, [&] {
+    return NamedEntry("Render", E_FAIL, [&] {
       return RenderImpl({sourceA, sourceB, destination, copyArgument, length, frame, order, slot});
     });
   }

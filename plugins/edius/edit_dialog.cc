@@ -24,7 +24,7 @@ LRESULT CALLBACK MsgServiceWndProc(HWND window, UINT message, WPARAM wParam, LPA
     auto* owner = reinterpret_cast<MessageServiceWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     T_MsgServiceJob* job = owner ? owner->job() : nullptr;
     if (job) {
-      GuardedEntry(kNames[message - WM_Prv_Quit], S_OK, [&] {
+      NamedEntry(kNames[message - WM_Prv_Quit], S_OK, [&] {
         switch (message) {
           case WM_Prv_Quit: job->OnQuit(); break;
           case WM_Prv_Edit: job->OnEdit(); break;
@@ -38,30 +38,13 @@ LRESULT CALLBACK MsgServiceWndProc(HWND window, UINT message, WPARAM wParam, LPA
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
-template <class T>
-void ReleaseHeld(T*& object) {
-  if (object) object->Release();
-  object = nullptr;
-}
-
-// Reads the first bytes of a host frame; false when they are not readable.
-bool PixelsReadable(const uint8_t* pixels) {
-  if (!pixels) return false;
-  return seh_ns::RunGuardedWith(
-      [](void* context) {
-        const auto* bytes = static_cast<const volatile uint8_t*>(context);
-        for (int i = 0; i < 4; ++i) (void)bytes[i];
-      },
-      const_cast<uint8_t*>(pixels), seh_ns::MemoryReadFilter);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // The message window
 
 bool MessageServiceWindow::Create() {
-  T_PluginLock lock;
+  T_EntryLockScope lock(gPluginLock);
   if (g_msgWindows == 0) {
     WNDCLASSW windowClass = {};
     windowClass.lpfnWndProc = MsgServiceWndProc;
@@ -84,7 +67,7 @@ bool MessageServiceWindow::Create() {
 MessageServiceWindow::~MessageServiceWindow() {
   if (!window_) return;
   DestroyWindow(window_);
-  T_PluginLock lock;
+  T_EntryLockScope lock(gPluginLock);
   if (--g_msgWindows == 0) {
     UnregisterClassW(kMsgServiceClass, module_);
     g_msgAtom = 0;
@@ -100,7 +83,7 @@ template <class T>
 T* CCtsDlg::QueryService(const GUID& id) {
   edius::IHostServices* host = HostServices();
   void* service = nullptr;
-  if (!host || FAILED(host->QueryService(renderer_, context_, id, &service))) return nullptr;
+  if (!host || FAILED(host->QueryService(renderer_.get(), context_, id, &service))) return nullptr;
   return static_cast<T*>(service);
 }
 
@@ -111,22 +94,21 @@ CCtsDlg* CCtsDlg::Make(CCtsSample* effect) {
   dialog->window_.reset(new (std::nothrow) MessageServiceWindow(dialog->module_, dialog));
   if (dialog->window_ && !dialog->window_->Create()) dialog->window_.reset();
   dialog->gui_ = QlLib().Call(&QlEntryTable::Ql_NewGui);
-  dialog->renderer_ = effect->RendererInterface();
-  dialog->renderer_->AddRef();
+  dialog->renderer_ = T_ComRef<edius::ICtsPlugInRenderer>::Retain(effect->RendererInterface());
   if (dialog->gui_) QlLib().Call(&QlEntryTable::Ql_SetLink_gh, dialog->gui_, effect->instance());
-  dialog->notification_ = dialog->QueryService<edius::INotificationService>(edius::kSID_Notification);
+  dialog->notification_.reset(dialog->QueryService<edius::INotificationService>(edius::kSID_Notification));
   if (dialog->notification_)
-    dialog->notification_->RegisterEvents(kHostEventMask, dialog->renderer_, dialog->context_, HostEventCallback,
+    dialog->notification_->RegisterEvents(kHostEventMask, dialog->renderer_.get(), dialog->context_, HostEventCallback,
                                           dialog);
-  dialog->inOut_ = dialog->QueryService<edius::IInOutService>(edius::kSID_InOut);
-  dialog->position_ = dialog->QueryService<edius::IPositionService>(edius::kSID_Position);
+  dialog->inOut_.reset(dialog->QueryService<edius::IInOutService>(edius::kSID_InOut));
+  dialog->position_.reset(dialog->QueryService<edius::IPositionService>(edius::kSID_Position));
   return dialog;
 }
 
 CCtsDlg::~CCtsDlg() {
   if (notification_) {
-    notification_->UnregisterEvents(kHostEventMask, renderer_, context_, HostEventCallback, this);
-    ReleaseHeld(notification_);
+    notification_->UnregisterEvents(kHostEventMask, renderer_.get(), context_, HostEventCallback, this);
+    notification_.reset();
   }
   if (gui_) {
     QlLib().Call(&QlEntryTable::Ql_ImageHandler_gaa, gui_, static_cast<void*>(nullptr), static_cast<void*>(nullptr));
@@ -134,14 +116,14 @@ CCtsDlg::~CCtsDlg() {
   }
   window_.reset();
   ReleaseCachedImages();
-  ReleaseHeld(sequence_);
-  ReleaseHeld(sourceB_);
-  ReleaseHeld(sourceA_);
-  ReleaseHeld(position_);
-  ReleaseHeld(inOut_);
+  sequence_.reset();
+  sourceB_.reset();
+  sourceA_.reset();
+  position_.reset();
+  inOut_.reset();
   InterlockedExchange(&gEditRunning, 0);
   // Last: the effect may go with its last reference.
-  ReleaseHeld(renderer_);
+  renderer_.reset();
 }
 
 bool CCtsDlg::complete() const { return gui_ && window_ && window_->window() && notification_; }
@@ -151,34 +133,30 @@ void CCtsDlg::Start(int32_t flag) {
   if (window() && PostMessageW(window(), WM_Prv_Edit, 0, 0))
     started_ = 1;
   else
-    notification_->EditEnded(renderer_, 0);
+    notification_->EditEnded(renderer_.get(), 0);
 }
 
 void CCtsDlg::KeepSources(edius::IHostImage* a, edius::IHostImage* b) {
-  if (a) a->AddRef();
-  if (b) b->AddRef();
-  ReleaseHeld(sourceA_);
-  ReleaseHeld(sourceB_);
-  sourceA_ = a;
-  sourceB_ = b;
+  sourceA_ = T_ComRef<edius::IHostImage>::Retain(a);
+  sourceB_ = T_ComRef<edius::IHostImage>::Retain(b);
 }
 
 void CCtsDlg::ReleaseCachedImages() {
   for (CachedImage& cached : cached_) {
-    ReleaseHeld(cached.image);
+    cached.image.reset();
     cached.frame = 0;
   }
 }
 
 void CCtsDlg::TellProjectChanged() {
-  if (notification_) notification_->ProjectChanged(context_, renderer_);
+  if (notification_) notification_->ProjectChanged(context_, renderer_.get());
 }
 
 // ---------------------------------------------------------------------------
 // The jobs
 
 void CCtsDlg::EditJob() {
-  GuardedEntry("EditServiceJob:HandleEdit", S_OK, [this] {
+  NamedEntry("EditServiceJob:HandleEdit", S_OK, [this] {
     RunEditSession();
     return S_OK;
   });
@@ -186,15 +164,15 @@ void CCtsDlg::EditJob() {
 }
 
 void CCtsDlg::OnQuit() {
-  if (notification_) notification_->EditEnded(renderer_, 1);
+  if (notification_) notification_->EditEnded(renderer_.get(), 1);
 }
 
 void CCtsDlg::OnEdit() {
-  GuardedEntry("OnMsgSvrEdit:HandleEdit", S_OK, [this] {
+  NamedEntry("OnMsgSvrEdit:HandleEdit", S_OK, [this] {
     RunEditSession();
     return S_OK;
   });
-  if (notification_) notification_->EditEnded(renderer_, 1);
+  if (notification_) notification_->EditEnded(renderer_.get(), 1);
 }
 
 void CCtsDlg::OnSetCurrentFrame(LPARAM frame) {
@@ -209,7 +187,7 @@ void CCtsDlg::OnPrjModified() { TellProjectChanged(); }
 void CCtsDlg::RunEditSession() {
   if (!gui_) return;
   {
-    T_PluginLock lock;
+    T_EntryLockScope lock(gPluginLock);
     QlLib().SetEffectKind(effect_->effectKind());
   }
   UpdateEditTiming();
@@ -217,7 +195,7 @@ void CCtsDlg::RunEditSession() {
   info.parent = parent_;
   info.optionA = 0x34;
   if (!GetEditInfo(&info)) {
-    T_PluginLock lock;
+    T_EntryLockScope lock(gPluginLock);
     const LastRender& last = gLastRender();
     info.width = last.width;
     info.height = last.height;
@@ -227,7 +205,7 @@ void CCtsDlg::RunEditSession() {
   }
   info.optionC = 3;
   {
-    T_PluginLock lock;
+    T_EntryLockScope lock(gPluginLock);
     const T_QlLib& lib = QlLib();
     info.optionB = effect_->projectInfo().flags2 | 1;
     for (int32_t type : {4, 2, 1}) lib.Call(&QlEntryTable::Ql_SetNotify_gaia, gui_, &EditNotifyCallback, type, static_cast<void*>(this));
@@ -239,7 +217,7 @@ void CCtsDlg::RunEditSession() {
   // renders take it.
   QlLibForModalDialog().Call(&QlEntryTable::Ql_DoEdit_ga, gui_, static_cast<const QlEditInfo*>(&info));
   {
-    T_PluginLock lock;
+    T_EntryLockScope lock(gPluginLock);
     const T_QlLib& lib = QlLib();
     lib.Call(&QlEntryTable::Ql_ImageHandler_gisaa, gui_, int32_t{2}, static_cast<const void*>(nullptr),
              QlImageCallback{}, static_cast<void*>(nullptr));
@@ -267,12 +245,10 @@ bool CCtsDlg::ReadProjectFromGui(int32_t part) {
   return true;
 }
 
-edius::ISequence* CCtsDlg::QuerySequence() {
-  edius::ISequenceService* service = QueryService<edius::ISequenceService>(edius::kSID_Sequence);
-  if (!service) return nullptr;
-  edius::ISequence* sequence = nullptr;
-  if (FAILED(service->GetSequence(&sequence, 0))) sequence = nullptr;
-  service->Release();
+T_ComRef<edius::ISequence> CCtsDlg::QuerySequence() {
+  T_ComRef<edius::ISequenceService> service(QueryService<edius::ISequenceService>(edius::kSID_Sequence));
+  T_ComRef<edius::ISequence> sequence;
+  if (service && FAILED(service->GetSequence(sequence.out(), 0))) sequence.reset();
   return sequence;
 }
 
@@ -285,13 +261,12 @@ double Ratio(int32_t numerator, int32_t denominator, double otherwise) {
 }  // namespace
 
 bool CCtsDlg::GetEditInfo(QlEditInfo* info) {
-  edius::ISequence* sequence = QuerySequence();
+  const T_ComRef<edius::ISequence> sequence = QuerySequence();
   if (!sequence) return false;
   int32_t width = 0, height = 0, aspectN = 0, aspectD = 0, rateN = 0, rateD = 0;
   sequence->GetSize(&width, &height);
   sequence->GetPixelAspect(&aspectN, &aspectD);
   sequence->GetFrameRate(&rateN, &rateD);
-  sequence->Release();
   info->width = width;
   info->height = height;
   info->pixelAspect = Ratio(aspectN, aspectD, 1.0);
@@ -303,13 +278,8 @@ bool CCtsDlg::GetEditInfo(QlEditInfo* info) {
 }
 
 void CCtsDlg::UpdateEditTiming() {
-  edius::ISequence* sequence = QuerySequence();
-  if (sequence && sequence != sequence_) {
-    ReleaseHeld(sequence_);
-    sequence_ = sequence;
-  } else if (sequence) {
-    sequence->Release();
-  }
+  T_ComRef<edius::ISequence> sequence = QuerySequence();
+  if (sequence && sequence.get() != sequence_.get()) sequence_ = std::move(sequence);
   int32_t aspectN = 0, aspectD = 0, rateN = 0, rateD = 0;
   if (sequence_) {
     sequence_->GetPixelAspect(&aspectN, &aspectD);
@@ -325,34 +295,32 @@ void CCtsDlg::UpdateEditTiming() {
 edius::IHostImage* CCtsDlg::GetSourceImage(uint32_t frame, int32_t input) {
   if (input < 0 || input > 1) return nullptr;
   CachedImage& cached = cached_[input];
-  if (cached.image && cached.frame == frame) return cached.image;
+  if (cached.image && cached.frame == frame) return cached.image.get();
   if (!gPreview) {
-    edius::IHostImage* fresh = nullptr;
+    T_ComRef<edius::IHostImage> fresh;
     {
-      T_PluginLock lock;
-      fresh = input == 0 ? sourceA_ : sourceB_;
-      if (fresh) fresh->AddRef();
+      T_EntryLockScope lock(gPluginLock);
+      fresh = T_ComRef<edius::IHostImage>::Retain(input == 0 ? sourceA_.get() : sourceB_.get());
     }
     if (fresh) {
-      ReleaseHeld(cached.image);
-      cached.image = fresh;
+      cached.image = std::move(fresh);
       cached.frame = frame;
     }
   }
-  return cached.image;
+  return cached.image.get();
 }
 
 // ---------------------------------------------------------------------------
 // Callbacks
 
 int32_t CCtsDlg::EditNotifyCallback(QlNotify* notify) {
-  return GuardedCallback("EditNotifyCallback", int32_t{0}, [notify] {
+  return NamedCallback("EditNotifyCallback", int32_t{0}, [notify] {
     if (!notify) return int32_t{0};
     auto* dialog = static_cast<CCtsDlg*>(notify->context);
     switch (notify->type) {
       case 1: {
         {
-          T_PluginLock lock;
+          T_EntryLockScope lock(gPluginLock);
           dialog->ReadProjectFromGui(4);
         }
         dialog->TellProjectChanged();
@@ -378,7 +346,7 @@ int32_t CCtsDlg::EditNotifyCallback(QlNotify* notify) {
 }
 
 int32_t CCtsDlg::EditImageCallback(QlImageRequest* request) {
-  return GuardedCallback("EditImageCallback", int32_t{0}, [request] {
+  return NamedCallback("EditImageCallback", int32_t{0}, [request] {
     if (!request) return int32_t{0};
     auto* dialog = static_cast<CCtsDlg*>(request->context);
     if (request->request == QlRequest_Frame) {
@@ -392,7 +360,7 @@ int32_t CCtsDlg::EditImageCallback(QlImageRequest* request) {
       const int32_t untouched = answer->index;
       DescribeHostImage(image, false, input, true, answer);
       answer->index = untouched;
-      return PixelsReadable(answer->pixels) ? int32_t{1} : int32_t{0};
+      return seh_ns::ReadableBytes(answer->pixels, 4) ? int32_t{1} : int32_t{0};
     }
     if (request->request == QlRequest_Timing) {
       auto* answer = static_cast<QlTimingAnswer*>(request->answer);
@@ -421,7 +389,7 @@ int32_t STDMETHODCALLTYPE CCtsDlg::HostEventCallback(uint32_t event, int64_t, vo
 // The renderer's edit operations
 
 HRESULT CCtsSample::OpenEditImpl(HWND parent) {
-  T_PluginLock lock;
+  T_EntryLockScope lock(gPluginLock);
   if (dialog_) return S_OK;
   if (!projectInfoValid_) LoadInstanceProject();
   CCtsDlg* dialog = CCtsDlg::Make(this);
@@ -436,14 +404,14 @@ HRESULT CCtsSample::OpenEditImpl(HWND parent) {
 }
 
 HRESULT CCtsSample::StartEditImpl(int32_t flag) {
-  T_PluginLock lock;
+  T_EntryLockScope lock(gPluginLock);
   if (!dialog_) return E_FAIL;
   dialog_->Start(flag);
   return S_OK;
 }
 
 HRESULT CCtsSample::CloseEditImpl() {
-  T_PluginLock lock;
+  T_EntryLockScope lock(gPluginLock);
   if (dialog_) DestroyDialog();
   return S_OK;
 }

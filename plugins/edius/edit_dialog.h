@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/comref.h"
 #include "edius/edius_interfaces.h"
 #include "plugin_state.h"
 #include "qllib/ql_records.h"
@@ -111,7 +112,7 @@ class CCtsDlg final : public T_EditServiceJob, public T_MsgServiceJob {
   bool ReadProjectFromGui(int32_t part) REQUIRES(gPluginLock);
   bool GetEditInfo(QlEditInfo* info);
   void UpdateEditTiming();
-  edius::ISequence* QuerySequence();
+  T_ComRef<edius::ISequence> QuerySequence();
   // The host image the dialog shows for a frame of an input (borrowed).
   edius::IHostImage* GetSourceImage(uint32_t frame, int32_t input);
   void ReleaseCachedImages();
@@ -129,25 +130,25 @@ class CCtsDlg final : public T_EditServiceJob, public T_MsgServiceJob {
   QlGuiHandle gui_ = nullptr;
   int32_t firstGeneration_ = 0;
   std::unique_ptr<MessageServiceWindow> window_;
-  edius::INotificationService* notification_ = nullptr;
-  edius::ICtsPlugInRenderer* renderer_ = nullptr;
+  T_ComRef<edius::INotificationService> notification_;
+  T_ComRef<edius::ICtsPlugInRenderer> renderer_;
   uint64_t context_ = 0;
   volatile uint8_t eventFlag_ = 0;
   volatile uint8_t started_ = 0;
   volatile int32_t eventValue_ = 0;
-  edius::IInOutService* inOut_ = nullptr;
-  edius::IPositionService* position_ = nullptr;
-  edius::IHostImage* sourceA_ GUARDED_BY(gPluginLock) = nullptr;
-  edius::IHostImage* sourceB_ GUARDED_BY(gPluginLock) = nullptr;
+  T_ComRef<edius::IInOutService> inOut_;
+  T_ComRef<edius::IPositionService> position_;
+  T_ComRef<edius::IHostImage> sourceA_ GUARDED_BY(gPluginLock);
+  T_ComRef<edius::IHostImage> sourceB_ GUARDED_BY(gPluginLock);
   int32_t length_ = 0;
   double frameRate_ = 25.0;
   int32_t width_ = 0;
   int32_t height_ = 0;
   double pixelAspect_ = 1.0;
-  edius::ISequence* sequence_ = nullptr;
+  T_ComRef<edius::ISequence> sequence_;
   struct CachedImage {
     uint32_t frame = 0;
-    edius::IHostImage* image = nullptr;
+    T_ComRef<edius::IHostImage> image;
   };
   CachedImage cached_[2];
 };

@@ -63,6 +63,14 @@ TEST_F(ObjectsTest, PrototypesAnswerTheInfoOfTheirKind) {
   }
 }
 
+// The plug-in uses the service object long after Startup returned: it holds
+// a reference of its own until Shutdown.
+TEST_F(ObjectsTest, TheServiceObjectIsHeldFromStartup) {
+  edius_host::HostServices& services = Host().services();
+  services.AddRef();
+  EXPECT_EQ(2u, services.Release());  // the host's own and the plug-in's
+}
+
 TEST_F(ObjectsTest, VersionTextNamesThePlugIn) {
   auto* slot = reinterpret_cast<const char* const*>(GetProcAddress(Host().module(), "gb_VersionString"));
   ASSERT_NE(nullptr, slot);

@@ -167,6 +167,34 @@ TEST_F(RenderTest, ARenderDuringAnEditCopiesTheSourceThrough) {
   EXPECT_EQ(1u, LinesOf("Ql_Render_hi").size());
 }
 
+// Each field call of a frame may bring its own destination: during an edit
+// the waiting call's destination gets the copy too, not only the last one's.
+TEST_F(RenderTest, ARenderDuringAnEditCopiesTheSourceIntoEveryCallsDestination) {
+  auto effect = MakeEffect(true);
+  HWND window = edius_host::MakeHostWindow();
+  ASSERT_EQ(S_OK, effect->renderer()->OpenEdit(window));
+  edius_host::Ref<edius_host::HostImage> second = Image(0);
+  edius_host::HostImage* destinations[2] = {output_.get(), second.get()};
+  int32_t slot = -1;
+  ASSERT_EQ(S_OK, effect->Acquire(&slot));
+  HRESULT results[2] = {E_PENDING, E_PENDING};
+  std::thread calls[2];
+  for (int field = 0; field < 2; ++field)
+    calls[field] = std::thread([&, field] {
+      results[field] =
+          effect->RenderCall(a_.get(), b_.get(), destinations[field], 50, 10, edius::OrderValue(2, field), slot);
+    });
+  for (std::thread& call : calls) call.join();
+  effect->ReleaseSlot(slot);
+  EXPECT_EQ(S_OK, results[0]);
+  EXPECT_EQ(S_OK, results[1]);
+  EXPECT_EQ(2u, HostLines("copy").size());
+  EXPECT_EQ("1010101010101010", output_->RowHex(0));
+  EXPECT_EQ("1010101010101010", second->RowHex(0));
+  EXPECT_EQ(S_OK, effect->renderer()->CloseEdit());
+  DestroyWindow(window);
+}
+
 // A pass that the library fails, or whose records it refuses, is replaced by
 // the host's copy of source A; the host hears of no failure.
 TEST_F(RenderTest, AFailedPassCopiesSourceAThrough) {

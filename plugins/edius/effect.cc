@@ -24,19 +24,6 @@ struct ScreenDc {
   }
 };
 
-template <class T>
-struct HostRef {
-  T* object = nullptr;
-  ~HostRef() {
-    if (object) object->Release();
-  }
-  T* Take() {
-    T* taken = object;
-    object = nullptr;
-    return taken;
-  }
-};
-
 constexpr int kIconResource = 28003;
 
 }  // namespace
@@ -47,10 +34,10 @@ CCtsSample* CCtsSample::New(EffectKind kind) {
 }
 
 CCtsSample::~CCtsSample() {
-  T_PluginLock lock;
+  T_EntryLockScope lock(gPluginLock);
   if (dialog_) DestroyDialog();
   if (instance_) QlLib().Call(&QlEntryTable::Ql_Free_h, instance_);
-  if (copyService_) copyService_->Release();
+  copyService_.reset();
   if (madeByCreateInstance_) {
     QlLib().Call(&QlEntryTable::Ql_Flush);
     if (holdsLibrary_) QlLib().ReleaseSupportLibrary();
@@ -82,7 +69,7 @@ ULONG CCtsSample::ReleaseImpl() {
   const LONG count = InterlockedDecrement(&references_);
   // The last release frees the library's instance: a fault in there stays
   // in the plug-in.
-  if (count == 0) GuardedEntry("Release", S_OK, [this] {
+  if (count == 0) NamedEntry("Release", S_OK, [this] {
       delete this;
       return S_OK;
     });
@@ -115,19 +102,19 @@ HRESULT CCtsSample::GetIconImpl(edius::IHostImage** out) {
   BITMAP size = {};
   if (!GetObjectW(bitmap.bitmap, sizeof(size), &size)) return HRESULT_FROM_WIN32(GetLastError());
 
-  HostRef<edius::IHostImageDescription> description;
-  HRESULT result = host->CreateImageDescription(&description.object);
+  T_ComRef<edius::IHostImageDescription> description;
+  HRESULT result = host->CreateImageDescription(description.out());
   if (FAILED(result)) return result;
-  if (!description.object) return E_FAIL;
-  description.object->SetSize(size.bmWidth, size.bmHeight);
-  description.object->SetBitsPerPixel(32);
-  description.object->SetPixelAspect(1, 1);
-  description.object->SetPixelFormat(edius::kFormatRGBA);
-  HostRef<edius::IHostImage> image;
-  result = host->CreateImage(description.object, 1, &image.object);
+  if (!description) return E_FAIL;
+  description->SetSize(size.bmWidth, size.bmHeight);
+  description->SetBitsPerPixel(32);
+  description->SetPixelAspect(1, 1);
+  description->SetPixelFormat(edius::kFormatRGBA);
+  T_ComRef<edius::IHostImage> image;
+  result = host->CreateImage(description.get(), 1, image.out());
   if (FAILED(result)) return result;
-  if (!image.object) return E_FAIL;
-  uint8_t* pixels = image.object->Pixels();
+  if (!image) return E_FAIL;
+  uint8_t* pixels = image->Pixels();
   if (!pixels) return E_OUTOFMEMORY;
 
   BITMAPINFO header = {};
@@ -149,9 +136,10 @@ HRESULT CCtsSample::CreateInstanceImpl(edius::IHostMemory* settings, uint64_t co
   *out = nullptr;
   CCtsSample* effect = New(kind_);
   if (!effect) return E_OUTOFMEMORY;
-  effect->AddRefImpl();  // held while it is set up
+  // The creator's reference, held while the effect is set up.
+  const T_ComRef<IUnknown> held(effect->Self());
   {
-    T_PluginLock lock;
+    T_EntryLockScope lock(gPluginLock);
     T_QlLib& lib = QlLib();
     effect->holdsLibrary_ = lib.LoadSupportLibrary() != 0;
     lib.SendAfterBindSettings(QlHost_Edius);
@@ -165,9 +153,7 @@ HRESULT CCtsSample::CreateInstanceImpl(edius::IHostMemory* settings, uint64_t co
       effect->ClearFlag(kFlagProjectLoaded);
     }
   }
-  const HRESULT result = effect->Self()->QueryInterface(edius::kIID_PlugInRenderer, out);
-  effect->ReleaseImpl();
-  return result;
+  return effect->Self()->QueryInterface(edius::kIID_PlugInRenderer, out);
 }
 
 // ---------------------------------------------------------------------------
@@ -199,17 +185,17 @@ void CCtsSample::LoadInstanceProject() {
 }
 
 HRESULT CCtsSample::SaveSettingsBlockImpl(edius::IHostMemory** out) {
-  T_PluginLock lock;
+  T_EntryLockScope lock(gPluginLock);
   if (!out) return E_POINTER;
   *out = nullptr;
   edius::IHostServices* host = HostServices();
   if (!host) return E_FAIL;
-  HostRef<edius::IHostMemory> memory;
-  const HRESULT result = host->CreateMemory(&memory.object);
+  T_ComRef<edius::IHostMemory> memory;
+  const HRESULT result = host->CreateMemory(memory.out());
   if (FAILED(result)) return result;
-  if (!memory.object) return E_FAIL;
+  if (!memory) return E_FAIL;
   const size_t size = SettingsBlockSize(settings_);
-  void* block = memory.object->Allocate(static_cast<uint32_t>(size), 0);
+  void* block = memory->Allocate(static_cast<uint32_t>(size), 0);
   if (!block) return E_OUTOFMEMORY;
   WriteSettingsBlock(settings_, static_cast<uint8_t*>(block));
   *out = memory.Take();
@@ -227,7 +213,7 @@ HRESULT CCtsSample::AcquireRenderSlotImpl(int32_t* slot) {
   ClearFlag(kFlagsClearedPerSlot);
   if (!instance_) return E_POINTER;
   if (!gEditRunning) {
-    T_PluginLock lock;
+    T_EntryLockScope lock(gPluginLock);
     if (!projectInfoValid_) LoadInstanceProject();
   }
   for (int poll = 0; !slots_[number].TryAcquire(); ++poll) {
@@ -241,7 +227,7 @@ HRESULT CCtsSample::ReleaseRenderSlotImpl(int32_t slot) {
   if (slot < 0 || slot >= kRenderSlots) return E_FAIL;
   slots_[slot].Release();
   if (instance_) {
-    T_PluginLock lock;
+    T_EntryLockScope lock(gPluginLock);
     QlLib().Call(&QlEntryTable::Ql_ReleasePrj_h, instance_);
   }
   return S_OK;
@@ -267,7 +253,20 @@ HRESULT CCtsSample::RenderImpl(const RenderCall& call) {
     slot.WakeAll();
   };
   if (gEditRunning) {
-    CopyThroughHost(call.destination, source, call.copyArgument);
+    // The dialog owns the library: every call of the frame gets the source,
+    // the waiting ones too, before they are woken.
+    void* destinations[3] = {call.destination, nullptr, nullptr};
+    {
+      T_CriticalSectionLock hold(slot.lock());
+      for (int field = 0; field < 2; ++field) {
+        RenderSlot::Call entry;
+        if (slot.FieldCall(field, &entry) && entry.destination != destinations[0] &&
+            entry.destination != destinations[1])
+          destinations[field + 1] = entry.destination;
+      }
+    }
+    for (void* destination : destinations)
+      CopyThroughHost(static_cast<edius::IHostImage*>(destination), source, call.copyArgument);
     wake();
     return S_OK;
   }
@@ -275,19 +274,14 @@ HRESULT CCtsSample::RenderImpl(const RenderCall& call) {
     wake();
     return E_POINTER;
   }
-  T_PluginLock lock;
-  const int depth = PluginLockDepth();
-  HRESULT result = E_FAIL;
+  T_EntryLockScope lock(gPluginLock);
   T_CriticalSectionLock hold(slot.lock());
   // A fault in the frame's render is reported and answered as a failure;
   // the slot is woken and both locks are left.
-  if (!seh_ns::Guarded([&] {
-        gPluginLock.AssertHeld();
-        result = RenderFrame(call, slot);
-      })) {
-    LeavePluginLockTo(depth);
-    result = E_FAIL;
-  }
+  const HRESULT result = GuardedEntry(gPluginLock, E_FAIL, [&] {
+    gPluginLock.AssertHeld();
+    return RenderFrame(call, slot);
+  });
   slot.WakeAll();
   return result;
 }
@@ -364,22 +358,17 @@ HRESULT CCtsSample::RenderFrame(const RenderCall& call, RenderSlot& slot) {
     firstPass = false;
     gLastRender() = LastRender{output.width, output.height, info.framesPerSecond, aspect};
 
-    // The render thread holds the lock already; the bounded retry keeps a
-    // pass from waiting without end should that ever change.
-    bool passed = false;
-    if (TryEnterPluginLevel(kPassLockTries)) {
-      QlRenderPass pass;
-      pass.inputs[0] = &inputs[0];
-      pass.inputs[1] = &inputs[1];
-      pass.output = &output;
-      pass.info = &info;
-      pass.effectKind = static_cast<QlEffectKind>(effectKind());
-      pass.stopOnRefusal = true;
-      pass.renderWithArgument = true;
-      passed = QlRunRenderPass(QlLib(), instance_, pass) != 0;
-      LeavePluginLevel();
-    }
-    if (!passed) failed = true;
+    // The render thread holds the lock (REQUIRES): the pass needs no level
+    // of its own.
+    QlRenderPass pass;
+    pass.inputs[0] = &inputs[0];
+    pass.inputs[1] = &inputs[1];
+    pass.output = &output;
+    pass.info = &info;
+    pass.effectKind = static_cast<QlEffectKind>(effectKind());
+    pass.stopOnRefusal = true;
+    pass.renderWithArgument = true;
+    if (!QlRunRenderPass(QlLib(), instance_, pass)) failed = true;
     lastDestination = entryDestination;
     if (only) break;
   }
@@ -389,34 +378,31 @@ HRESULT CCtsSample::RenderFrame(const RenderCall& call, RenderSlot& slot) {
 
 void CCtsSample::CopyThroughHost(edius::IHostImage* destination, edius::IHostImage* source, int64_t copyArgument) {
   if (!destination || !source || !madeByCreateInstance_) return;
-  edius::ICopyService* copy = nullptr;
+  T_ComRef<edius::ICopyService> copy;
   {
-    T_PluginLock lock;
+    T_EntryLockScope lock(gPluginLock);
     if (!copyServiceAsked_) {
       copyServiceAsked_ = 1;
       edius::IHostServices* host = HostServices();
       void* service = nullptr;
       if (host && SUCCEEDED(host->QueryService(RendererInterface(), context_, edius::kSID_Copy, &service)))
-        copyService_ = static_cast<edius::ICopyService*>(service);
+        copyService_.reset(static_cast<edius::ICopyService*>(service));
     }
-    copy = copyService_;
-    if (copy) copy->AddRef();
+    copy = T_ComRef<edius::ICopyService>::Retain(copyService_.get());
   }
-  if (!copy) return;
-  copy->Copy(source, copyArgument, destination, copyArgument, 3);
-  copy->Release();
+  if (copy) copy->Copy(source, copyArgument, destination, copyArgument, 3);
 }
 
 // ---------------------------------------------------------------------------
 // The renderer's questions about the edit
 
 HRESULT CCtsSample::HasEditImpl() {
-  T_PluginLock lock;
+  T_EntryLockScope lock(gPluginLock);
   return dialog_ ? S_OK : E_FAIL;
 }
 
 HRESULT CCtsSample::EditStartedImpl() {
-  T_PluginLock lock;
+  T_EntryLockScope lock(gPluginLock);
   return dialog_ && dialog_->started() ? S_OK : S_FALSE;
 }
 

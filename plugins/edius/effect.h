@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "base/comref.h"
 #include "edius/edius_interfaces.h"
 #include "plugin_state.h"
 #include "qllib/ql_records.h"
@@ -30,7 +31,6 @@ enum : LONG {
 
 constexpr int kRenderSlots = 4;
 constexpr int kSlotBusyPolls = 10000;
-constexpr int kPassLockTries = 200;
 constexpr int32_t kProjectInfoMask = 63;
 
 // What a render call of either video interface brings.
@@ -112,12 +112,13 @@ class CCtsSample {
   HRESULT RenderFrame(const RenderCall& call, RenderSlot& slot) REQUIRES(gPluginLock);
   void DestroyDialog() REQUIRES(gPluginLock);
 
-  volatile LONG references_ = 0;
+  // Born with the creator's reference (base/comref.h).
+  volatile LONG references_ = 1;
   uint64_t context_ = 0;
   CCtsDlg* dialog_ GUARDED_BY(gPluginLock) = nullptr;
   SettingsRecord settings_ GUARDED_BY(gPluginLock);
   // Asked for once; a failed ask leaves it missing.
-  edius::ICopyService* copyService_ GUARDED_BY(gPluginLock) = nullptr;
+  T_ComRef<edius::ICopyService> copyService_ GUARDED_BY(gPluginLock);
   uint8_t copyServiceAsked_ GUARDED_BY(gPluginLock) = 0;
   QlPrjInfo projectInfo_ GUARDED_BY(gPluginLock) = {};
   uint8_t projectInfoValid_ GUARDED_BY(gPluginLock) = 0;

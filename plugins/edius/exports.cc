@@ -23,31 +23,27 @@ using namespace edius_ns;
 void RegisterPrototype(edius::IHostServices* host, EffectKind kind) {
   CCtsSample* prototype = CCtsSample::New(kind);
   if (!prototype) return;
-  prototype->AddRefImpl();
-  void* registration = nullptr;
-  void* info = nullptr;
-  host->QueryService(nullptr, 0, edius::kSID_Registration, &registration);
-  prototype->Self()->QueryInterface(edius::kIID_PlugInInfo, &info);
-  if (registration && info)
-    static_cast<edius::IRegistrationService*>(registration)->Register(static_cast<edius::ICtsPlugInInfo*>(info));
-  if (info) static_cast<edius::ICtsPlugInInfo*>(info)->Release();
-  if (registration) static_cast<edius::IRegistrationService*>(registration)->Release();
-  prototype->ReleaseImpl();
+  const T_ComRef<IUnknown> held(prototype->Self());
+  T_ComRef<edius::IRegistrationService> registration;
+  T_ComRef<edius::ICtsPlugInInfo> info;
+  host->QueryService(nullptr, 0, edius::kSID_Registration, registration.outVoid());
+  prototype->Self()->QueryInterface(edius::kIID_PlugInInfo, info.outVoid());
+  if (registration && info) registration->Register(info.get());
 }
 
 }  // namespace
 
 int32_t Startup(edius::IHostServices* host) {
-  const HRESULT result = GuardedEntry("Startup", E_FAIL, [host] {
+  const HRESULT result = NamedEntry("Startup", E_FAIL, [host] {
     if (!host) return E_POINTER;
     SetHostServices(host);
     {
-      T_PluginLock lock;
+      T_EntryLockScope lock(gPluginLock);
       if (!QlLib().LoadSupportLibrary()) return E_FAIL;
     }
     RegisterPrototype(host, kVideoTransition);
     RegisterPrototype(host, kVideoFilter);
-    T_PluginLock lock;
+    T_EntryLockScope lock(gPluginLock);
     QlLib().ReleaseSupportLibrary();
     return S_OK;
   });
@@ -55,9 +51,12 @@ int32_t Startup(edius::IHostServices* host) {
 }
 
 int32_t Shutdown() {
-  GuardedEntry("Shutdown", S_OK, [] {
-    T_PluginLock lock;
-    if (QlLib().module()) QlLib().UnloadSupportLibrary();
+  NamedEntry("Shutdown", S_OK, [] {
+    {
+      T_EntryLockScope lock(gPluginLock);
+      if (QlLib().module()) QlLib().UnloadSupportLibrary();
+    }
+    SetHostServices(nullptr);
     return S_OK;
   });
   return 1;

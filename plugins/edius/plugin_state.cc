@@ -9,11 +9,10 @@ T_QlLib g_lib GUARDED_BY(gPluginLock);
 LastRender g_lastRender GUARDED_BY(gPluginLock);
 edius::IHostServices* volatile g_host = nullptr;
 HMODULE g_module = nullptr;
-thread_local int t_lockDepth = 0;
 
 }  // namespace
 
-T_CriticalSection gPluginLock(T_CriticalSection::kDeferred);
+T_EntryLock gPluginLock(T_EntryLock::kDeferred);
 volatile LONG gEditRunning = 0;
 volatile LONG gPreview = 0;
 
@@ -23,7 +22,12 @@ LastRender& gLastRender() { return g_lastRender; }
 
 edius::IHostServices* HostServices() { return g_host; }
 
-void SetHostServices(edius::IHostServices* host) { g_host = host; }
+void SetHostServices(edius::IHostServices* host) {
+  if (host) host->AddRef();
+  edius::IHostServices* old = static_cast<edius::IHostServices*>(
+      InterlockedExchangePointer(reinterpret_cast<void* volatile*>(&g_host), host));
+  if (old) old->Release();
+}
 
 HMODULE PluginModule() { return g_module; }
 
@@ -37,47 +41,6 @@ bool PluginProcessAttach(HMODULE module) {
 void PluginProcessDetach() NO_THREAD_SAFETY_ANALYSIS {
   if (g_lib.module()) g_lib.UnloadSupportLibrary();
   gPluginLock.Free();
-}
-
-void EnterPluginLock() {
-  gPluginLock.Enter();
-  ++t_lockDepth;
-}
-
-bool TryEnterPluginLevel(int tries) NO_THREAD_SAFETY_ANALYSIS {
-  CRITICAL_SECTION* section = gPluginLock.get();
-  for (int i = 0; i < tries; ++i) {
-    if (!section || TryEnterCriticalSection(section)) {
-      ++t_lockDepth;
-      return true;
-    }
-    Sleep(10);
-  }
-  return false;
-}
-
-void LeavePluginLock() NO_THREAD_SAFETY_ANALYSIS {
-  if (t_lockDepth <= 0) return;
-  --t_lockDepth;
-  gPluginLock.Leave();
-}
-
-void LeavePluginLevel() NO_THREAD_SAFETY_ANALYSIS {
-  if (t_lockDepth <= 0) return;
-  --t_lockDepth;
-  gPluginLock.Leave();
-}
-
-int PluginLockDepth() { return t_lockDepth; }
-
-void LeavePluginLockTo(int depth) NO_THREAD_SAFETY_ANALYSIS {
-  while (t_lockDepth > depth) LeavePluginLock();
-}
-
-void LogException(const char* what) {
-  char text[160];
-  snprintf(text, sizeof(text), "Mirelanta: %s exception\n", what);
-  OutputDebugStringA(text);
 }
 
 }  // namespace edius_ns

@@ -9,10 +9,9 @@
 #include <cstdint>
 #include <new>
 
-#include "base/critsec.h"
-#include "base/seh.h"
 #include "base/thread_annotations.h"
 #include "edius/edius_interfaces.h"
+#include "qllib/entry_frame.h"
 #include "qllib/ql_lib.h"
 
 namespace edius_ns {
@@ -20,7 +19,7 @@ namespace edius_ns {
 // The plug-in lock: made at process attach, deleted at process detach. It
 // serialises project loading, settings, the render of a frame and the edit's
 // project reads; it is recursive.
-extern T_CriticalSection gPluginLock;
+extern T_EntryLock gPluginLock;
 
 T_QlLib& QlLib() REQUIRES(gPluginLock);
 // The binding for the modal dialog, which runs without the lock so that the
@@ -43,7 +42,8 @@ struct LastRender {
 };
 LastRender& gLastRender() REQUIRES(gPluginLock);
 
-// The host's service object given to Startup; it lives as long as the host.
+// The host's service object given to Startup, held with a reference of its
+// own until Shutdown gives it back (SetHostServices(nullptr)).
 edius::IHostServices* HostServices();
 void SetHostServices(edius::IHostServices* host);
 
@@ -51,63 +51,34 @@ HMODULE PluginModule();
 bool PluginProcessAttach(HMODULE module);
 void PluginProcessDetach();
 
-// The plug-in lock, with the levels this thread holds counted, so that a
-// guard that caught a structured exception can leave the levels that the
-// skipped frames entered.
-void EnterPluginLock() ACQUIRE(gPluginLock);
-void LeavePluginLock() RELEASE(gPluginLock);
-// One more level of the lock the caller holds already: TryEnterCriticalSection
-// up to `tries` times with Sleep(10) after each failed try; false when every
-// try failed. LeavePluginLevel gives the level back.
-bool TryEnterPluginLevel(int tries) REQUIRES(gPluginLock);
-void LeavePluginLevel() REQUIRES(gPluginLock);
-int PluginLockDepth();
-void LeavePluginLockTo(int depth);
-
-class SCOPED_CAPABILITY T_PluginLock {
- public:
-  T_PluginLock() ACQUIRE(gPluginLock) { EnterPluginLock(); }
-  ~T_PluginLock() RELEASE() { LeavePluginLock(); }
-  T_PluginLock(const T_PluginLock&) = delete;
-  T_PluginLock& operator=(const T_PluginLock&) = delete;
-};
-
-// Writes "Mirelanta: <what> exception\n" to the debugger output.
-void LogException(const char* what);
-
-// Runs an entry's work: a C++ exception answers E_OUTOFMEMORY (no memory) or
-// E_UNEXPECTED and is logged with `what`; a structured exception, which the
-// crash reporter reports, answers `faultCode` after the lock levels the work
-// still held are left (and is logged too).
+// Runs an entry's work in the entry frame: a C++ exception answers
+// E_OUTOFMEMORY (no memory) or E_UNEXPECTED and is logged with `what`; a
+// structured exception, which the crash reporter reports, answers `faultCode`
+// after the lock levels the work took are left (and is logged too).
 template <class Work>
-HRESULT GuardedEntry(const char* what, HRESULT faultCode, Work&& work) {
-  const int depth = PluginLockDepth();
-  HRESULT result = E_UNEXPECTED;
-  const bool returned = seh_ns::Guarded([&] {
-    try {
-      result = work();
-    } catch (const std::bad_alloc&) {
-      LogException(what);
-      result = E_OUTOFMEMORY;
-    } catch (...) {
-      LogException(what);
-      result = E_UNEXPECTED;
-    }
-  });
-  if (!returned) {
-    LeavePluginLockTo(depth);
-    LogException(what);
-    result = faultCode;
-  }
-  return result;
+HRESULT NamedEntry(const char* what, HRESULT faultCode, Work&& work) {
+  return GuardedEntryWith(
+      gPluginLock, faultCode,
+      [&]() -> HRESULT {
+        try {
+          return work();
+        } catch (const std::bad_alloc&) {
+          LogEntryException(what);
+          return E_OUTOFMEMORY;
+        } catch (...) {
+          LogEntryException(what);
+          return E_UNEXPECTED;
+        }
+      },
+      [what] { LogEntryException(what); });
 }
 
 // The same for a callback of the support library or the system: every
 // exception answers `failure`.
 template <class Result, class Work>
-Result GuardedCallback(const char* what, Result failure, Work&& work) {
+Result NamedCallback(const char* what, Result failure, Work&& work) {
   Result result = failure;
-  const HRESULT answer = GuardedEntry(what, E_FAIL, [&] {
+  const HRESULT answer = NamedEntry(what, E_FAIL, [&] {
     result = work();
     return S_OK;
   });

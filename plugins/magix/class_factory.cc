@@ -15,11 +15,13 @@ class T_ClassObject final : public IClassFactory {
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
     if (!object) return E_POINTER;
-    *object = nullptr;
-    if (iid != IID_IUnknown && iid != IID_IClassFactory) return E_NOINTERFACE;
-    *object = static_cast<IClassFactory*>(this);
-    AddRef();
-    return S_OK;
+    return GuardedEntry(gMagixLock, E_FAIL, [&] {
+      *object = nullptr;
+      if (iid != IID_IUnknown && iid != IID_IClassFactory) return E_NOINTERFACE;
+      *object = static_cast<IClassFactory*>(this);
+      AddRef();
+      return S_OK;
+    });
   }
   // The server stays locked while anybody holds the class object.
   ULONG STDMETHODCALLTYPE AddRef() override {
@@ -35,18 +37,14 @@ class T_ClassObject final : public IClassFactory {
 
   HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
     if (!object) return E_POINTER;
-    *object = nullptr;
-    if (outer) return CLASS_E_NOAGGREGATION;
-    if (requested_ != magix::kCLSID_Effect) return E_FAIL;
-    T_MagixHold hold;
-    return MagixGuarded(hold, E_FAIL, [&] {
-      auto* effect = new (std::nothrow) T_MagixEffect;
+    return GuardedEntry(gMagixLock, E_FAIL, [&] {
+      *object = nullptr;
+      if (outer) return CLASS_E_NOAGGREGATION;
+      if (requested_ != magix::kCLSID_Effect) return E_FAIL;
+      // The creator's reference goes with the holder, so that a refusal frees the effect.
+      const T_ComRef<T_MagixEffect> effect(new (std::nothrow) T_MagixEffect);
       if (!effect) return E_OUTOFMEMORY;
-      // One reference around the question, so that a refusal frees it.
-      effect->AddRef();
-      const HRESULT result = effect->QueryInterface(iid, object);
-      effect->Release();
-      return result;
+      return effect->QueryInterface(iid, object);
     });
   }
   HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {
@@ -65,8 +63,7 @@ T_ClassObject* g_classObject = nullptr;
 }  // namespace
 
 HRESULT GetClassObject(const GUID* cls, const GUID* iid, void** object) {
-  T_MagixHold hold;
-  return MagixGuarded(hold, E_FAIL, [&] {
+  return GuardedEntry(gMagixLock, E_FAIL, [&] {
     if (!g_classObject) g_classObject = new (std::nothrow) T_ClassObject;
     if (!g_classObject) return E_OUTOFMEMORY;
     if (!cls) {

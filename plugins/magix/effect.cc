@@ -9,12 +9,6 @@
 namespace magix_ns {
 namespace {
 
-template <class T>
-void ReleaseHeld(T*& object) {
-  if (object) object->Release();
-  object = nullptr;
-}
-
 // The host's aspect of a picture as the pixel aspect the library wants.
 float PixelAspect(double displayAspect, int32_t width, int32_t height) {
   if (width <= 0 || height <= 0) return static_cast<float>(displayAspect);
@@ -25,23 +19,19 @@ float PixelAspect(double displayAspect, int32_t width, int32_t height) {
 
 T_MagixEffect::T_MagixEffect() {
   InterlockedIncrement(&gServerLocks);
-  T_CriticalSectionLock lock(gMagixLock);
+  T_EntryLockScope lock(gMagixLock);
   libraryUse_ = QlLib().LoadSupportLibrary() != 0;
   QlLib().SendAfterBindSettings(QlHost_Magix);
 }
 
 T_MagixEffect::~T_MagixEffect() {
   {
-    T_CriticalSectionLock lock(gMagixLock);
+    T_EntryLockScope lock(gMagixLock);
     if (instance_) QlLib().Call(&QlEntryTable::Ql_Free_h, instance_);
     instance_ = nullptr;
     if (libraryUse_) QlLib().ReleaseSupportLibrary();
   }
-  ReleaseSources();
-  for (magix::IBitmap*& image : editImages_) ReleaseHeld(image);
-  ReleaseHeld(stateObject_);
-  ReleaseHeld(frameService_);
-  ReleaseHeld(windowService_);
+  // The host's objects go with their holders.
   InterlockedDecrement(&gServerLocks);
 }
 
@@ -56,17 +46,19 @@ void* T_MagixEffect::DeletingDestructor(uint32_t flags) {
 
 HRESULT T_MagixEffect::QueryInterface(REFIID iid, void** object) {
   if (!object) return E_POINTER;
-  *object = nullptr;
-  if (iid == IID_IUnknown || iid == magix::kIID_Effect)
-    *object = static_cast<magix::IEffect*>(this);
-  else if (iid == magix::kIID_EffectSetup)
-    *object = static_cast<magix::IEffectSetup*>(this);
-  else if (iid == magix::kIID_EffectSite)
-    *object = static_cast<magix::IEffectSite*>(this);
-  else
-    return E_NOINTERFACE;
-  AddRef();
-  return S_OK;
+  return GuardedEntry(gMagixLock, E_FAIL, [&] {
+    *object = nullptr;
+    if (iid == IID_IUnknown || iid == magix::kIID_Effect)
+      *object = static_cast<magix::IEffect*>(this);
+    else if (iid == magix::kIID_EffectSetup)
+      *object = static_cast<magix::IEffectSetup*>(this);
+    else if (iid == magix::kIID_EffectSite)
+      *object = static_cast<magix::IEffectSite*>(this);
+    else
+      return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+  });
 }
 
 ULONG T_MagixEffect::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&references_)); }
@@ -75,7 +67,10 @@ ULONG T_MagixEffect::Release() {
   const LONG count = InterlockedDecrement(&references_);
   // The last release frees the library's instance: a fault in there stays in
   // the plug-in.
-  if (count == 0) seh_ns::Guarded([this] { delete this; });
+  if (count == 0) GuardedEntry(gMagixLock, false, [this] {
+      delete this;
+      return true;
+    });
   return static_cast<ULONG>(count);
 }
 
@@ -84,35 +79,34 @@ ULONG T_MagixEffect::Release() {
 
 HRESULT T_MagixEffect::SetSite(IUnknown* site) {
   if (!site) return E_POINTER;
-  T_MagixHold hold;
-  return MagixGuarded(hold, E_FAIL, [&] {
-    if (!frameService_) site->QueryInterface(magix::kIID_FrameService, reinterpret_cast<void**>(&frameService_));
-    if (!windowService_)
-      site->QueryInterface(magix::kIID_WindowService, reinterpret_cast<void**>(&windowService_));
+  return GuardedEntry(gMagixLock, E_FAIL, [&] {
+    if (!frameService_) site->QueryInterface(magix::kIID_FrameService, frameService_.outVoid());
+    if (!windowService_) site->QueryInterface(magix::kIID_WindowService, windowService_.outVoid());
     return S_OK;
   });
 }
 
 HRESULT T_MagixEffect::InitializeEffect(int32_t value) {
-  T_MagixHold hold;
-  return MagixGuarded(hold, E_FAIL, [&] {
+  return GuardedEntry(gMagixLock, E_FAIL, [&] {
     value_ = value;
     if (!instance_) {
-      hold.Enter();
+      gMagixLock.Enter();
       instance_ = QlLib().Call(&QlEntryTable::Ql_NewInstance);
-      hold.Leave();
+      gMagixLock.Leave();
       if (!instance_) return E_FAIL;
     }
-    if (frameService_ && !stateObject_) frameService_->StateObject(&stateObject_);
+    if (frameService_ && !stateObject_) frameService_->StateObject(stateObject_.out());
     return stateObject_ ? S_OK : E_FAIL;
   });
 }
 
 HRESULT T_MagixEffect::QueryCapability(int32_t, magix::PropertyRequest* request) {
   if (!request) return E_POINTER;
-  if (request->type != magix::kValueInt32 || request->number != magix::kCapabilityEdit) return E_FAIL;
-  if (request->value) *static_cast<int32_t*>(request->value) = 1;
-  return S_OK;
+  return GuardedEntry(gMagixLock, E_FAIL, [&] {
+    if (request->type != magix::kValueInt32 || request->number != magix::kCapabilityEdit) return E_FAIL;
+    if (request->value) *static_cast<int32_t*>(request->value) = 1;
+    return S_OK;
+  });
 }
 
 HRESULT T_MagixEffect::SetEffectProperty(uint32_t type, int32_t value) {
@@ -123,17 +117,19 @@ HRESULT T_MagixEffect::SetEffectProperty(uint32_t type, int32_t value) {
 
 HRESULT T_MagixEffect::SetEffectInput(int32_t, magix::IBitmap* image) {
   if (!image) return E_FAIL;
-  for (magix::IBitmap*& source : sources_) {
-    if (source) continue;
-    source = image;
-    image->AddRef();
-    return S_OK;
-  }
-  return E_FAIL;
+  return GuardedEntry(gMagixLock, E_FAIL, [&] {
+    for (T_ComRef<magix::IBitmap>& source : sources_) {
+      if (source) continue;
+      // Kept only once the host's object took the reference.
+      source = T_ComRef<magix::IBitmap>::Retain(image);
+      return S_OK;
+    }
+    return E_FAIL;
+  });
 }
 
 void T_MagixEffect::ReleaseSources() {
-  for (magix::IBitmap*& source : sources_) ReleaseHeld(source);
+  for (T_ComRef<magix::IBitmap>& source : sources_) source.reset();
 }
 
 // ---------------------------------------------------------------------------
@@ -227,26 +223,25 @@ bool T_MagixEffect::SaveStateBlob(const T_QlLib& lib) {
 // Rendering
 
 HRESULT T_MagixEffect::RenderDispatch(const GUID* format, int32_t, magix::IBitmap** output) {
-  T_MagixHold hold;
-  const HRESULT result = MagixGuarded(hold, E_FAIL, [&]() -> HRESULT {
+  const HRESULT result = GuardedEntry(gMagixLock, E_FAIL, [&]() -> HRESULT {
     if (!output || !*output || !format) return E_POINTER;
     if (length_ == 0) return E_POINTER;
     if (gEditOpen) return E_FAIL;
     const double position = static_cast<double>(position_) / length_;
-    magix::IBitmap* a = sources_[0];
+    magix::IBitmap* a = sources_[0].get();
     magix::IBitmap* b = nullptr;
     if (*format == magix::kFormatTransition) {
       if (!sources_[0] || !sources_[1]) return E_POINTER;
-      b = sources_[1];
+      b = sources_[1].get();
     } else if (*format == magix::kFormatFilter) {
       if (!a) return E_POINTER;
     } else {
       return E_FAIL;
     }
-    hold.Enter();
+    gMagixLock.Enter();
     // An edit may have opened while this render waited for the lock.
     HRESULT answer = gEditOpen ? E_FAIL : RenderFrame(position, a, b, *output);
-    hold.Leave();
+    gMagixLock.Leave();
     return answer;
   });
   ReleaseSources();
@@ -294,18 +289,18 @@ HRESULT T_MagixEffect::EditEffect(int32_t mode, void*) {
   if (mode != 0) return E_NOTIMPL;
   const T_QlLib& lib = QlLibForEdit();
   HRESULT result = E_FAIL;
-  if (!seh_ns::Guarded([&] {
+  if (!GuardedEntry(gMagixLock, false, [&] {
         QlGuiHandle gui = lib.Call(&QlEntryTable::Ql_NewGui);
         if (!gui) {
           result = E_NOTIMPL;
-          return;
+          return true;
         }
         lib.Call(&QlEntryTable::Ql_SetLink_gh, gui, instance_);
         HWND parent = nullptr;
         if (windowService_) windowService_->ParentWindow(&parent);
-        const bool changed = RunEditSession(gui, parent);
+        result = RunEditSession(gui, parent);
         lib.Call(&QlEntryTable::Ql_Free_g, gui);
-        result = changed ? S_OK : S_FALSE;
+        return true;
       })) {
     // A fault inside the dialog must not keep every later render away.
     if (gui_) gEditOpen = 0;
@@ -315,11 +310,11 @@ HRESULT T_MagixEffect::EditEffect(int32_t mode, void*) {
   return result;
 }
 
-bool T_MagixEffect::RunEditSession(QlGuiHandle gui, HWND parent) {
+HRESULT T_MagixEffect::RunEditSession(QlGuiHandle gui, HWND parent) {
   const T_QlLib& lib = QlLibForEdit();
-  if (gEditOpen || !frameService_ || !stateObject_) return false;
+  if (gEditOpen || !frameService_ || !stateObject_) return S_FALSE;
   lib.SetEffectKind(effectKind());
-  if (!LoadStateBlob() || !LoadInstanceProject(lib)) return false;
+  if (!LoadStateBlob() || !LoadInstanceProject(lib)) return S_FALSE;
 
   QlEditInfo info = {};
   info.parent = parent;
@@ -356,15 +351,16 @@ bool T_MagixEffect::RunEditSession(QlGuiHandle gui, HWND parent) {
   SetActiveWindow(parent);
   lib.Call(&QlEntryTable::Ql_ImageHandler_gisaa, gui, int32_t{2}, static_cast<const void*>(nullptr),
            QlImageCallback{}, static_cast<void*>(nullptr));
-  for (magix::IBitmap*& image : editImages_) ReleaseHeld(image);
+  for (T_ComRef<magix::IBitmap>& image : editImages_) image.reset();
   gEditOpen = 0;
   gui_ = nullptr;
 
-  if (first == second) return false;
+  if (first == second) return S_FALSE;
   lib.Call(&QlEntryTable::Ql_Apply_g, gui);
-  SaveStateBlob(lib);
   projectInfoValid_ = false;
-  return true;
+  // The host keeps what it stored before: telling it of a change it cannot
+  // keep would lose the edit without a word.
+  return SaveStateBlob(lib) ? S_OK : E_FAIL;
 }
 
 magix::IBitmap* T_MagixEffect::GetSourceFrame(double time, int32_t input) {
@@ -372,18 +368,15 @@ magix::IBitmap* T_MagixEffect::GetSourceFrame(double time, int32_t input) {
   const int32_t slot = input == 0 ? 0 : 1;
   magix::IBitmap* image = nullptr;
   if (!frameService_ || FAILED(frameService_->SourceImage(slot + 1, 0, &time, &image)) || !image) return nullptr;
-  ReleaseHeld(editImages_[slot]);
-  editImages_[slot] = image;
+  editImages_[slot].reset(image);
   return image;
 }
 
 int32_t T_MagixEffect::EditImageCallback(QlImageRequest* request) {
   if (!request) return 0;
   auto* effect = static_cast<T_MagixEffect*>(request->context);
-  int32_t answer = 0;
   // The dialog calls back into the plug-in: a fault in here answers "no frame".
-  if (!seh_ns::Guarded([&] { answer = effect->AnswerImageRequest(request); })) answer = 0;
-  return answer;
+  return GuardedEntry(gMagixLock, int32_t{0}, [&] { return effect->AnswerImageRequest(request); });
 }
 
 int32_t T_MagixEffect::AnswerImageRequest(QlImageRequest* request) {

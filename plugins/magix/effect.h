@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "base/comref.h"
 #include "magix/magix_interfaces.h"
 #include "plugin_state.h"
 #include "qllib/ql_records.h"
@@ -69,13 +70,15 @@ class T_MagixEffect final : public magix::IEffect, public magix::IEffectSetup, p
       REQUIRES(gMagixLock);
   void ReleaseSources();
 
-  // The edit, without the lock.
-  bool RunEditSession(QlGuiHandle gui, HWND parent);
+  // The edit, without the lock: S_OK when a changed project was stored,
+  // S_FALSE when nothing changed, E_FAIL when the change could not be stored.
+  HRESULT RunEditSession(QlGuiHandle gui, HWND parent);
   magix::IBitmap* GetSourceFrame(double time, int32_t input);
   static int32_t EditImageCallback(QlImageRequest* request);
   int32_t AnswerImageRequest(QlImageRequest* request);
 
-  volatile LONG references_ = 0;
+  // Born with the creator's reference (base/comref.h).
+  volatile LONG references_ = 1;
   bool libraryUse_ = false;
   int32_t value_ = 0;
   QlInstanceHandle instance_ = nullptr;
@@ -84,11 +87,11 @@ class T_MagixEffect final : public magix::IEffect, public magix::IEffectSetup, p
   QlPrjInfo projectInfo_ = {};
   bool projectInfoValid_ = false;
   QlGuiHandle gui_ = nullptr;
-  magix::IWindowService* windowService_ = nullptr;
-  magix::IFrameService* frameService_ = nullptr;
-  magix::IStateObject* stateObject_ = nullptr;
-  magix::IBitmap* editImages_[2] = {};
-  magix::IBitmap* sources_[2] = {};
+  T_ComRef<magix::IWindowService> windowService_;
+  T_ComRef<magix::IFrameService> frameService_;
+  T_ComRef<magix::IStateObject> stateObject_;
+  T_ComRef<magix::IBitmap> editImages_[2];
+  T_ComRef<magix::IBitmap> sources_[2];
   int32_t position_ = 0;
   int32_t length_ = 0;
   // The edit's timing, as its image callback answers it.

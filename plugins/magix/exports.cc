@@ -14,8 +14,7 @@ extern const char* gb_VersionString;
 const char* gb_VersionString = "$VER: Mirelanta-Magix 4.0.289 Magix video effect (26.11.2020)";
 
 HRESULT STDMETHODCALLTYPE MXSetHost(IUnknown* host, void*) {
-  T_MagixHold hold;
-  return MagixGuarded(hold, E_FAIL, [&] { return SetHost(host); });
+  return GuardedEntry(gMagixLock, E_FAIL, [&] { return SetHost(host); });
 }
 
 // Exported as DllGetClassObject and DllCanUnloadNow; the identifiers come as

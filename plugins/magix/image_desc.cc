@@ -27,24 +27,27 @@ bool FillImageDesc(QlImageDesc* desc, int32_t input, magix::IBitmap* bitmap, boo
   }
   const int32_t rowLength = bitmap->RowLength();
   desc->width = color->biWidth & ~1;
-  desc->height = color->biHeight & ~1;
+  // Every row is described: a height rounded down to even would leave the
+  // picture's bottom row (the first in memory) out of every render.
+  desc->height = color->biHeight;
   desc->pixels = bitmap->ColorPixels();
   desc->stride = PlaneStride(rowLength, color->biBitCount);
   if (mask) {
     desc->plane = bitmap->MaskPixels();
     desc->planeStride = PlaneStride(rowLength, 8);
   }
-  // Both planes start at their last row in memory, the picture's top row
-  // (an odd row left out is the picture's bottom one).
-  const int32_t height = desc->height;
-  desc->height = color->biHeight;
+  // Both planes start at their last row in memory, the picture's top row.
   QlDescribeBottomUp(desc);
   if (mask) {
     desc->plane += static_cast<int64_t>(desc->planeStride) * (color->biHeight - 1);
     desc->planeStride = -desc->planeStride;
   }
-  desc->height = height;
-  if (field) QlDescribeOneField(desc);
+  if (field) {
+    // The first field: every second row from the top, the bottom one of an
+    // odd height included.
+    QlDescribeOneField(desc);
+    desc->height = (color->biHeight + 1) / 2;
+  }
   if (output) {
     const RECT changed = {0, 0, desc->width, field ? desc->height * 2 : desc->height};
     bitmap->SetChangedRect(&changed);

@@ -72,6 +72,21 @@ TEST_F(EditTest, AChangedEditStoresTheNewProjectAndTheNextRenderLoadsIt) {
   EXPECT_EQ("70726f6a", Field(LinesOf("Ql_ObtainPrj_hai")[0], "bytes"));
 }
 
+// The dialog's frame is one field from the top: of an odd height it holds
+// the bottom row too.
+TEST_F(EditTest, TheFieldOfAnOddHeightKeepsItsBottomRow) {
+  magix_host::BitmapLayout layout;
+  layout.height = 5;
+  auto host = MakeHost(false, true, layout);
+  standin_.SetEditScript("frame 0 0");
+  standin_.ClearLog();
+  EXPECT_EQ(S_FALSE, host->Edit());
+  const QlImageDesc frame = CallbackRecord<QlImageDesc>(LinesOf("callback").at(0));
+  EXPECT_EQ(host->source(0).PictureRow(0), frame.pixels);
+  EXPECT_EQ(-64, frame.stride);
+  EXPECT_EQ(3, frame.height);  // rows 0, 2 and 4
+}
+
 TEST_F(EditTest, AnUnchangedEditStoresNothing) {
   auto host = MakeHost(true);
   host->site().state.bytes = StateBytes(4, Text("kept"), {9, 9, 9, 9, 9});
@@ -87,6 +102,23 @@ TEST_F(EditTest, AnUnchangedEditStoresNothing) {
   standin_.SetEditScript("set 6e6577");
   EXPECT_EQ(S_OK, host->Edit());
   EXPECT_EQ(StateBytes(5, Text("new"), {9, 9, 9, 9, 9}), host->site().state.bytes);
+}
+
+// The host must not take an edit for saved when its state object refused the
+// new bytes: it keeps what it stored, and the answer says the edit failed.
+TEST_F(EditTest, AChangedEditThatCannotBeStoredAnswersFailed) {
+  auto host = MakeHost(false);
+  host->site().state.bytes = StateBytes(4, Text("kept"), magix_test::kOwnGuiState);
+  const std::vector<uint8_t> before = host->site().state.bytes;
+  host->site().state.refuseNewBytes = true;
+  standin_.SetEditScript("set 6e6577");
+  EXPECT_EQ(E_FAIL, host->Edit());
+  EXPECT_EQ(before, host->site().state.bytes);
+  // Once the host takes bytes again, the next changed edit is stored.
+  host->site().state.refuseNewBytes = false;
+  standin_.SetEditScript("set 6e657721");
+  EXPECT_EQ(S_OK, host->Edit());
+  EXPECT_EQ(StateBytes(5, Text("new!"), magix_test::kOwnGuiState), host->site().state.bytes);
 }
 
 TEST_F(EditTest, AnotherModeAnswersNotImplementedAndShowsNothing) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "plugins/magix/testing/magix_test_env.h"
+#include "plugins/testing/hostile_objects.h"
 #include "qllib/ql_records.h"
 
 namespace {
@@ -96,8 +97,10 @@ TEST_F(RenderTest, BitmapKindsGiveTheirFormatCodesAndStrides) {
     int32_t code, stride, descWidth, descHeight, planeStride;
   } cases[] = {
       {"32 bits", 8, 4, 32, false, QlFormat_Rgb32, -32, 8, 4, 0},
-      {"24 bits, odd size", 9, 5, 24, false, QlFormat_Rgb24, -28, 8, 4, 0},
-      {"32 bits with a mask", 9, 5, 32, true, QlFormat_Rgb32Mask, -36, 8, 4, -12},
+      // An odd height keeps every row: the bottom one is rendered too.
+      {"32 bits, odd height", 8, 5, 32, false, QlFormat_Rgb32, -32, 8, 5, 0},
+      {"24 bits, odd size", 9, 5, 24, false, QlFormat_Rgb24, -28, 8, 5, 0},
+      {"32 bits with a mask", 9, 5, 32, true, QlFormat_Rgb32Mask, -36, 8, 5, -12},
       {"16 bits", 8, 4, 16, false, 0, 0, 0, 0, 0},
   };
   for (const auto& c : cases) {
@@ -120,6 +123,9 @@ TEST_F(RenderTest, BitmapKindsGiveTheirFormatCodesAndStrides) {
     if (c.mask) EXPECT_EQ(host->source(0).MaskPixels() + 12 * (c.height - 1), input.plane);
     const QlImageDesc output = RecordOf<QlImageDesc>(LinesOf("Ql_SetRenderOutput_ha").at(0));
     EXPECT_EQ(c.code, output.index);
+    EXPECT_EQ(c.descHeight, output.height);
+    if (c.code == QlFormat_Rgb32)
+      EXPECT_EQ(InvertedHex(host->source(0).PictureRow(c.height - 1), 8), host->output().RowHex(c.height - 1));
   }
 }
 
@@ -217,6 +223,18 @@ TEST_F(RenderTest, AFaultInTheRenderAnswersFailedLeavesACrashReportAndFreesTheLo
   EXPECT_EQ(1, host->source(0).references());
   // Another effect renders on another thread: the lock is free.
   EXPECT_EQ(S_OK, magix_test::RenderElsewhere());
+}
+
+// A source the host cannot give a reference to is not kept: the fault stays
+// inside the plug-in, and a later dispatch finds no stale source.
+TEST_F(RenderTest, ASourceThatFaultsIsRefusedAndNotKept) {
+  auto host = MakeHost(false);
+  plugins_testing::FaultingObject faulting;
+  for (magix::IBitmap* image : {plugins_testing::Wild<magix::IBitmap>(), faulting.as<magix::IBitmap>()})
+    EXPECT_EQ(E_FAIL, host->effect()->SetEffectInput(0, image));
+  EXPECT_TRUE(plugins_testing::HasAccessViolationReport(magix_test::Environment::capture().texts()));
+  ASSERT_EQ(S_OK, host->Render());
+  EXPECT_EQ(1, host->source(0).references());
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ IUnknown* g_host = nullptr;
 }  // namespace
 
 // Made at static initialisation, deleted at exit.
-T_CriticalSection gMagixLock;
+T_EntryLock gMagixLock;
 volatile uint8_t gEditOpen = 0;
 volatile LONG gServerLocks = 0;
 
@@ -23,7 +23,7 @@ const T_QlLib& QlLibForEdit() NO_THREAD_SAFETY_ANALYSIS { return g_lib; }
 
 HRESULT SetHost(IUnknown* host) {
   if (!host) return E_POINTER;
-  T_CriticalSectionLock lock(gMagixLock);
+  T_EntryLockScope lock(gMagixLock);
   if (g_host) return E_POINTER;
   void* held = nullptr;
   const HRESULT result = host->QueryInterface(magix::kIID_Host, &held);

@@ -9,7 +9,6 @@
 #include <new>
 #include <string>
 
-#include "base/seh.h"
 #include "effect_base.h"
 #include "mirelanta_plugin.h"
 #include "ofx_support.h"
@@ -296,24 +295,18 @@ OfxStatus Dispatch(const char* action, const void* handle, OfxPropertySetHandle 
 // lock levels it skipped are given back.
 OfxStatus MainEntry(const char* action, const void* handle, OfxPropertySetHandle inArgs,
                     OfxPropertySetHandle outArgs) {
-  OfxStatus status = kOfxStatFailed;
-  const bool finished = seh_ns::Guarded([&] {
+  return GuardedEntry(gProductLock, OfxStatus{kOfxStatFailed}, [&]() -> OfxStatus {
     try {
-      status = Dispatch(action, handle, inArgs, outArgs);
+      return Dispatch(action, handle, inArgs, outArgs);
     } catch (const ofx_support::SuiteError& error) {
-      status = error.status;
+      return error.status;
     } catch (const std::bad_alloc&) {
-      status = kOfxStatErrMemory;
+      return kOfxStatErrMemory;
     } catch (IException* exception) {
       FinishCaughtException(TESSARK_HERE("..\\..\\src\\ObjectMirelanta", "MainEntry"), exception);
-      status = kOfxStatFailed;
+      return kOfxStatFailed;
     }
   });
-  if (!finished) {
-    ReleaseProductLockLevels();
-    status = kOfxStatFailed;
-  }
-  return status;
 }
 
 void SetHost(OfxHost* host) { ofx_support::SetHost(host); }

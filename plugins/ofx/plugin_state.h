@@ -7,23 +7,19 @@
 #include <windows.h>
 
 #include "effect_base.h"
+#include "qllib/entry_frame.h"
 #include "qllib/ql_lib.h"
 
 namespace Korval::Tessark::Media::Plugin::SonyOFX_Plugin {
 
-// The product lock, recursive. A structured exception may skip the frames
-// that would leave it; the action dispatch then gives back every level the
-// faulting thread still holds (ReleaseProductLockLevels).
-void EnterProductLock();
-void LeaveProductLock();
-void ReleaseProductLockLevels();
+// The product lock, in the entry frame: the action dispatch gives back every
+// level a faulting action skipped.
+extern T_EntryLock gProductLock;
 
-class ProductLockScope {
+class SCOPED_CAPABILITY ProductLockScope : public T_EntryLockScope {
  public:
-  ProductLockScope() { EnterProductLock(); }
-  ~ProductLockScope() { LeaveProductLock(); }
-  ProductLockScope(const ProductLockScope&) = delete;
-  ProductLockScope& operator=(const ProductLockScope&) = delete;
+  ProductLockScope() ACQUIRE(gProductLock) : T_EntryLockScope(gProductLock) {}
+  ~ProductLockScope() RELEASE() = default;
 };
 
 // Held (count 0 or more) while an edit dialog of the process is open.

@@ -8,7 +8,7 @@ HMODULE g_module = nullptr;
 
 }  // namespace
 
-T_CriticalSection gPluginLock(T_CriticalSection::kDeferred);
+T_EntryLock gPluginLock(T_EntryLock::kDeferred);
 volatile LONG gbVideoFilterInstanceCount = 0;
 
 T_QlLib& QlLib() { return g_lib; }
@@ -25,19 +25,6 @@ bool PluginProcessAttach(HMODULE module) {
 void PluginProcessDetach() NO_THREAD_SAFETY_ANALYSIS {
   if (g_lib.module()) g_lib.UnloadSupportLibrary();
   gPluginLock.Free();
-}
-
-void T_LockLevels::Enter() {
-  gPluginLock.Enter();
-  ++levels_;
-}
-
-// A level more than the operation holds is ignored: after a structured
-// exception the scopes that skipped frames left may still try to leave.
-void T_LockLevels::Leave() NO_THREAD_SAFETY_ANALYSIS {
-  if (levels_ <= 0) return;
-  --levels_;
-  gPluginLock.Leave();
 }
 
 }  // namespace pinnacle_ns

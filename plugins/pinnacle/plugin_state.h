@@ -5,8 +5,8 @@
 
 #include <windows.h>
 
-#include "base/critsec.h"
 #include "base/thread_annotations.h"
+#include "qllib/entry_frame.h"
 #include "qllib/ql_lib.h"
 
 namespace pinnacle_ns {
@@ -14,7 +14,7 @@ namespace pinnacle_ns {
 // The plug-in's one lock, made at process attach and deleted at process
 // detach. It guards the binding of the support library: every load and call
 // holds it, but for the edit dialog itself (QlLibForModalDialog).
-extern T_CriticalSection gPluginLock;
+extern T_EntryLock gPluginLock;
 
 T_QlLib& QlLib() REQUIRES(gPluginLock);
 // The binding for the modal edit dialog and the generation read right after
@@ -29,41 +29,6 @@ extern volatile LONG gbVideoFilterInstanceCount;
 // deletes the lock.
 bool PluginProcessAttach(HMODULE module);
 void PluginProcessDetach();
-
-// The plug-in's lock as one operation holds it, level by level. A structured
-// exception may leave a guarded operation without running the destructors of
-// the frames it skips; the operation keeps its T_LockLevels outside the
-// guard, so that the levels still held are released there.
-class T_LockLevels {
- public:
-  T_LockLevels() = default;
-  ~T_LockLevels() { ReleaseAll(); }
-  T_LockLevels(const T_LockLevels&) = delete;
-  T_LockLevels& operator=(const T_LockLevels&) = delete;
-
-  void Enter() ACQUIRE(gPluginLock);
-  void Leave() RELEASE(gPluginLock);
-  // Whatever levels the operation still holds; the analysis cannot count
-  // levels a skipped frame left behind.
-  void ReleaseAll() NO_THREAD_SAFETY_ANALYSIS {
-    while (levels_ > 0) Leave();
-  }
-
- private:
-  int levels_ = 0;
-};
-
-// One level held for a scope.
-class SCOPED_CAPABILITY T_LockLevel {
- public:
-  explicit T_LockLevel(T_LockLevels& levels) ACQUIRE(gPluginLock) : levels_(levels) { levels_.Enter(); }
-  ~T_LockLevel() RELEASE() { levels_.Leave(); }
-  T_LockLevel(const T_LockLevel&) = delete;
-  T_LockLevel& operator=(const T_LockLevel&) = delete;
-
- private:
-  T_LockLevels& levels_;
-};
 
 }  // namespace pinnacle_ns
 

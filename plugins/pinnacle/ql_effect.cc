@@ -4,7 +4,7 @@
 #include <memory>
 #include <new>
 
-#include "base/seh.h"
+#include "base/comref.h"
 #include "host_records.h"
 #include "pinnacle/identifiers.h"
 #include "plugin_log.h"
@@ -59,8 +59,7 @@ int32_t GetFormat(const RTFxV2::VideoFormat& format) {
 }
 
 T_Ql::~T_Ql() {
-  T_LockLevels levels;
-  T_LockLevel lock(levels);
+  T_EntryLockScope lock(gPluginLock);
   if (gui_) QlLib().Call(&QlEntryTable::Ql_Free_g, gui_);
   if (instance_) QlLib().Call(&QlEntryTable::Ql_Free_h, instance_);
 }
@@ -103,8 +102,7 @@ void T_Ql::CloseGui() {
 
 void T_Ql::RefreshProjectInfo() {
   if (projectInfo_.mask != 0 || !instance_) return;
-  T_LockLevels levels;
-  T_LockLevel lock(levels);
+  T_EntryLockScope lock(gPluginLock);
   QlRefreshProjectInfo(QlLib(), instance_, &projectInfo_, kProjectInfoMask);
 }
 
@@ -116,18 +114,12 @@ HRESULT T_Ql::OpenProject(RTFxV2::IRTFxParamSetOut* params) { return OpenProject
 
 template <class Params>
 HRESULT T_Ql::OpenProjectGuarded(Params* params) {
-  T_LockLevels levels;
-  HRESULT result = E_UNEXPECTED;
-  if (!seh_ns::Guarded([&] { result = OpenProjectWork(params, levels); })) {
-    PluginLog("\aT_Ql::OpenProject Exception\n");
-    levels.ReleaseAll();
-    result = E_UNEXPECTED;
-  }
-  return result;
+  return GuardedEntry(gPluginLock, E_UNEXPECTED, [&] { return OpenProjectWork(params); },
+                      "\aT_Ql::OpenProject Exception\n");
 }
 
 template <class Params>
-HRESULT T_Ql::OpenProjectWork(Params* params, T_LockLevels& levels) {
+HRESULT T_Ql::OpenProjectWork(Params* params) {
   auto touch = RTFxV2::MakeRecord<RTFxV2::IntegerValue>(RTFxV2::kRecordInteger);
   const int32_t touchValue = SUCCEEDED(GetParamValue(params, ParamID_Touch, &touch)) ? touch.value : 0;
   if (lastTouch_ != 0 && lastTouch_ == touchValue) return S_OK;
@@ -137,7 +129,7 @@ HRESULT T_Ql::OpenProjectWork(Params* params, T_LockLevels& levels) {
 
   // Every answer from here on leaves the lock: a project that cannot be
   // opened must not block the host's other threads.
-  T_LockLevel lock(levels);
+  T_EntryLockScope lock(gPluginLock);
   if (!OpenHandle()) {
     PluginLog("\aT_Ql::OpenProject Error: OpenHandle() failed\n");
     return E_UNEXPECTED;
@@ -189,9 +181,8 @@ HRESULT T_Ql::SaveProject(RTFxV2::IRTFxParamSetOut* params) {
   lastTouch_ = 0;
 
   HRESULT result = S_OK;
-  RTFxV2::IRTFxParameter* touch = nullptr;
-  if (FAILED(params->GetParameter(RTFxV2::IID_IRTFxParameter, reinterpret_cast<void**>(&touch), ParamID_Touch)) ||
-      !touch) {
+  T_ComRef<RTFxV2::IRTFxParameter> touch;
+  if (FAILED(params->GetParameter(RTFxV2::IID_IRTFxParameter, touch.outVoid(), ParamID_Touch)) || !touch) {
     PluginLog("\aT_Ql::SaveProject param->GetParameter(, ParamID_Touch) failed\n");
     result = E_FAIL;
   } else {
@@ -207,12 +198,10 @@ HRESULT T_Ql::SaveProject(RTFxV2::IRTFxParamSetOut* params) {
       PluginLog("\aT_Ql::SaveProject SetValue ParamID_Touch failed\n");
       result = E_FAIL;
     }
-    touch->Release();
   }
 
-  RTFxV2::IRTFxParameter* bin = nullptr;
-  if (FAILED(params->GetParameter(RTFxV2::IID_IRTFxParameter, reinterpret_cast<void**>(&bin), ParamID_Bin)) ||
-      !bin) {
+  T_ComRef<RTFxV2::IRTFxParameter> bin;
+  if (FAILED(params->GetParameter(RTFxV2::IID_IRTFxParameter, bin.outVoid(), ParamID_Bin)) || !bin) {
     PluginLog("\aT_Ql::SaveProject param->GetParameter(, ParamID_Bin) failed\n");
     return E_FAIL;
   }
@@ -223,7 +212,6 @@ HRESULT T_Ql::SaveProject(RTFxV2::IRTFxParamSetOut* params) {
     PluginLog("\aT_Ql::SaveProject SetValue ParamID_Bin failed\n");
     result = E_FAIL;
   }
-  bin->Release();
   return result;
 }
 
@@ -313,23 +301,19 @@ HRESULT T_Ql::RenderPass(RTFxV2::IRTFxSettings* settings, RTFxV2::IRTFxImage* a,
 
 HRESULT T_Ql::RenderFrame(RTFxV2::IRTFxSettings* settings, RTFxV2::IRTFxImage* a, RTFxV2::IRTFxImage* b,
                           RTFxV2::IRTFxImage* output) {
-  T_LockLevels levels;
-  T_LockLevel lock(levels);
-  HRESULT result = E_UNEXPECTED;
-  if (!seh_ns::Guarded([&] {
+  T_EntryLockScope lock(gPluginLock);
+  return GuardedEntry(
+      gPluginLock, E_UNEXPECTED,
+      [&] {
         gPluginLock.AssertHeld();
         const RTFxV2::ImageDescription description = ReadImageDescription(output);
         if (description.flags & RTFxV2::kImageInterlaced) {
           RenderPass(settings, a, b, output, kFirstField);
-          result = RenderPass(settings, a, b, output, kSecondField);
-        } else {
-          result = RenderPass(settings, a, b, output, kWholeFrame);
+          return RenderPass(settings, a, b, output, kSecondField);
         }
-      })) {
-    PluginLog("\aT_Ql::RenderFrame Exception\n");
-    result = E_UNEXPECTED;
-  }
-  return result;
+        return RenderPass(settings, a, b, output, kWholeFrame);
+      },
+      "\aT_Ql::RenderFrame Exception\n");
 }
 
 }  // namespace pinnacle_ns

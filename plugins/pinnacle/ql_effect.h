@@ -74,7 +74,7 @@ class T_Ql {
   template <class Params>
   HRESULT OpenProjectGuarded(Params* params);
   template <class Params>
-  HRESULT OpenProjectWork(Params* params, T_LockLevels& levels);
+  HRESULT OpenProjectWork(Params* params);
   // One pass: the images and the timing described as records, then handed
   // to the library's render definition.
   HRESULT RenderPass(RTFxV2::IRTFxSettings* settings, RTFxV2::IRTFxImage* a, RTFxV2::IRTFxImage* b,

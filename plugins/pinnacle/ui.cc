@@ -15,28 +15,19 @@ int32_t IgnoreNotify(QlNotify*) { return 0; }
 
 T_UI::HostObjects::HostObjects(RTFxV2::IRTFxParamSetOut* outParam, RTFxV2::IRTFxInputList* inInputs,
                                RTFxV2::IRTFxSettings* inSettings, RTFxV2::IRTFxHost* inHost)
-    : outParam(outParam), inInputs(inInputs), inSettings(inSettings), inHost(inHost) {
-  outParam->AddRef();
-  inInputs->AddRef();
-  inSettings->AddRef();
-  inHost->AddRef();
-}
-
-T_UI::HostObjects::~HostObjects() {
-  outParam->Release();
-  inInputs->Release();
-  inSettings->Release();
-  inHost->Release();
-}
+    : outParam(T_ComRef<RTFxV2::IRTFxParamSetOut>::Retain(outParam)),
+      inInputs(T_ComRef<RTFxV2::IRTFxInputList>::Retain(inInputs)),
+      inSettings(T_ComRef<RTFxV2::IRTFxSettings>::Retain(inSettings)),
+      inHost(T_ComRef<RTFxV2::IRTFxHost>::Retain(inHost)) {}
 
 T_UI::T_UI(T_Ql& ql, RTFxV2::IRTFxParamSetOut* outParam, RTFxV2::IRTFxInputList* inInputs,
            RTFxV2::IRTFxSettings* inSettings, RTFxV2::IRTFxHost* inHost)
     : ql_(ql), host_(outParam, inInputs, inSettings, inHost), source_(ql) {}
 
-HRESULT T_UI::DoModal(T_LockLevels& levels) {
-  const RTFxV2::Sequence sequence = ReadSequence(host_.inSettings);
+HRESULT T_UI::DoModal() {
+  const RTFxV2::Sequence sequence = ReadSequence(host_.inSettings.get());
   QlEditInfo info = {};
-  info.parent = ReadParentWindow(host_.inSettings);
+  info.parent = ReadParentWindow(host_.inSettings.get());
   info.optionA = 1;
   info.framesPerSecond = sequence.framesPerSecond;
   info.duration = sequence.length;
@@ -45,18 +36,18 @@ HRESULT T_UI::DoModal(T_LockLevels& levels) {
   info.height = sequence.bottom - sequence.top;
   info.optionB = 1;
 
-  levels.Enter();
+  gPluginLock.Enter();
   if (!ql_.OpenHandle()) {
     PluginLog("\aT_UI::DoModal Error: OpenHandle() failed\n");
-    levels.Leave();
+    gPluginLock.Leave();
     return E_FAIL;
   }
   if (!ql_.OpenGui()) {
     PluginLog("\aT_UI::DoModal Error: mGui.Open() failed\n");
-    levels.Leave();
+    gPluginLock.Leave();
     return E_FAIL;
   }
-  ql_.OpenProject(host_.outParam);
+  ql_.OpenProject(host_.outParam.get());
   ql_.RefreshProjectInfo();
   QlLib().SetEffectKind(ql_.effectKind());
 
@@ -64,18 +55,17 @@ HRESULT T_UI::DoModal(T_LockLevels& levels) {
   QlLib().Call(&QlEntryTable::Ql_SetLink_gh, ql_.gui(), ql_.instance());
   for (int32_t type : {4, 2, 1})
     QlLib().Call(&QlEntryTable::Ql_SetNotify_gaia, ql_.gui(), &IgnoreNotify, type, static_cast<void*>(this));
-  SetUpImageSource(levels, sequence);
-  levels.Leave();
+  SetUpImageSource(sequence);
+  gPluginLock.Leave();
 
-  RTFxV2::IRTFxImage* first = nullptr;
-  if (SUCCEEDED(source_.ObtainImage(&first, 0.0, 0)) && first) {
-    const RTFxV2::ImageDescription description = ReadImageDescription(first);
+  T_ComRef<RTFxV2::IRTFxImage> first;
+  if (SUCCEEDED(source_.ObtainImage(first.out(), 0.0, 0)) && first) {
+    const RTFxV2::ImageDescription description = ReadImageDescription(first.get());
     info.pixelAspect = static_cast<float>(description.pixelAspect);
     if (info.width == 0) {
       info.width = description.right - description.left;
       info.height = description.bottom - description.top;
     }
-    first->Release();
   }
 
   // The dialog runs without the lock: the host may render meanwhile.
@@ -85,21 +75,21 @@ HRESULT T_UI::DoModal(T_LockLevels& levels) {
   HRESULT result = E_FAIL;
   const int32_t secondGeneration = dialogLib.Call(&QlEntryTable::Ql_GetGernerationID_g, ql_.gui());
   if (secondGeneration != firstGeneration) {
-    T_LockLevel lock(levels);
+    T_EntryLockScope lock(gPluginLock);
     ql_.RemoveImageCallback();
     QlLib().Call(&QlEntryTable::Ql_Apply_g, ql_.gui());
-    ql_.SaveProject(host_.outParam);
+    ql_.SaveProject(host_.outParam.get());
     result = S_OK;
   }
 
-  T_LockLevel lock(levels);
+  T_EntryLockScope lock(gPluginLock);
   ql_.CloseGui();
   return result;
 }
 
-void T_UI::SetUpImageSource(T_LockLevels& levels, const RTFxV2::Sequence& sequence) {
-  T_LockLevel lock(levels);
-  source_.SetUp(ql_.filter(), host_.inInputs, host_.inSettings, host_.inHost, sequence.framesPerSecond,
+void T_UI::SetUpImageSource(const RTFxV2::Sequence& sequence) {
+  T_EntryLockScope lock(gPluginLock);
+  source_.SetUp(ql_.filter(), host_.inInputs.get(), host_.inSettings.get(), host_.inHost.get(), sequence.framesPerSecond,
                 sequence.length);
   source_.RegisterCallback();
 }

@@ -23,21 +23,20 @@ class T_UI {
   // project (now stored in the host's parameters), E_FAIL when nothing
   // changed or no dialog could be made. The lock is held around the
   // preparation, the save and the clean-up, never during the dialog.
-  HRESULT DoModal(T_LockLevels& levels);
+  HRESULT DoModal();
 
  private:
   // Takes a level of the lock of its own (the lock is recursive).
-  void SetUpImageSource(T_LockLevels& levels, const RTFxV2::Sequence& sequence);
+  void SetUpImageSource(const RTFxV2::Sequence& sequence);
 
   // The four host objects of the call, each with a reference.
   struct HostObjects {
     HostObjects(RTFxV2::IRTFxParamSetOut* outParam, RTFxV2::IRTFxInputList* inInputs,
                 RTFxV2::IRTFxSettings* inSettings, RTFxV2::IRTFxHost* inHost);
-    ~HostObjects();
-    RTFxV2::IRTFxParamSetOut* outParam;
-    RTFxV2::IRTFxInputList* inInputs;
-    RTFxV2::IRTFxSettings* inSettings;
-    RTFxV2::IRTFxHost* inHost;
+    T_ComRef<RTFxV2::IRTFxParamSetOut> outParam;
+    T_ComRef<RTFxV2::IRTFxInputList> inInputs;
+    T_ComRef<RTFxV2::IRTFxSettings> inSettings;
+    T_ComRef<RTFxV2::IRTFxHost> inHost;
   };
 
   T_Ql& ql_;

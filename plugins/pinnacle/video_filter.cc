@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "base/seh.h"
+#include "base/comref.h"
 #include "pinnacle/identifiers.h"
 #include "plugin_log.h"
 #include "plugin_state.h"
@@ -14,12 +14,10 @@ namespace {
 // The host's answer for an input list without a source.
 constexpr HRESULT kNoInputs = static_cast<HRESULT>(0x80100000);
 
-// Runs one operation for the host inside the structured-exception guard.
+// Runs one operation for the host in the entry frame.
 template <class Work>
 HRESULT GuardedOperation(Work work) {
-  HRESULT result = E_UNEXPECTED;
-  if (!seh_ns::Guarded([&] { result = work(); })) result = E_UNEXPECTED;
-  return result;
+  return GuardedEntry(gPluginLock, E_UNEXPECTED, work);
 }
 
 // The pointer checks of ProcessBegin and Process, in the host's order. The
@@ -51,12 +49,6 @@ HRESULT CheckProcessArguments(const char* operation, const void* outResult, RTFx
   return S_OK;
 }
 
-template <class T>
-void ReleaseHeld(T*& object) {
-  if (object) object->Release();
-  object = nullptr;
-}
-
 }  // namespace
 
 T_VideoFilter::T_VideoFilter(bool filter) : ql_(filter) { InterlockedIncrement(&gbVideoFilterInstanceCount); }
@@ -65,15 +57,18 @@ T_VideoFilter::~T_VideoFilter() { InterlockedDecrement(&gbVideoFilterInstanceCou
 
 HRESULT T_VideoFilter::QueryInterface(REFIID iid, void** object) {
   if (!object) return E_POINTER;
-  *object = nullptr;
-  if (iid == IID_IUnknown || iid == RTFxV2::IID_IRTFxEffect || iid == RTFxV2::IID_IRTFxEffectBase)
-    *object = static_cast<RTFxV2::IRTFxEffect*>(this);
-  else if (iid == RTFxV2::IID_IRTFxEffectDialog)
-    *object = static_cast<RTFxV2::IRTFxEffectDialog*>(this);
-  else
-    return E_NOINTERFACE;
-  AddRef();
-  return S_OK;
+  // The identifier and the out pointer are the host's.
+  return GuardedOperation([&] {
+    *object = nullptr;
+    if (iid == IID_IUnknown || iid == RTFxV2::IID_IRTFxEffect || iid == RTFxV2::IID_IRTFxEffectBase)
+      *object = static_cast<RTFxV2::IRTFxEffect*>(this);
+    else if (iid == RTFxV2::IID_IRTFxEffectDialog)
+      *object = static_cast<RTFxV2::IRTFxEffectDialog*>(this);
+    else
+      return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+  });
 }
 
 ULONG T_VideoFilter::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&references_)); }
@@ -82,7 +77,10 @@ ULONG T_VideoFilter::Release() {
   const LONG count = InterlockedDecrement(&references_);
   // The last release frees the library's instance and session: a fault in
   // there stays in the plug-in.
-  if (count == 0) seh_ns::Guarded([this] { delete this; });
+  if (count == 0) GuardedEntry(gPluginLock, false, [this] {
+      delete this;
+      return true;
+    });
   return static_cast<ULONG>(count);
 }
 
@@ -110,24 +108,21 @@ HRESULT T_VideoFilter::ProcessBeginWork(RTFxV2::IRTFxResult** outResult, RTFxV2:
   HRESULT result =
       CheckProcessArguments("ProcessBegin", outResult, inInputs, inParam, inDataStore, inSettings, inHost);
   if (FAILED(result)) return result;
-  RTFxV2::IRTFxImage* image = nullptr;
-  IUnknown* description = nullptr;
-  result = inInputs->GetElem(RTFxV2::IID_IRTFxImage, reinterpret_cast<void**>(&image), 0);
+  T_ComRef<RTFxV2::IRTFxImage> image;
+  T_ComRef<IUnknown> description;
+  result = inInputs->GetElem(RTFxV2::IID_IRTFxImage, image.outVoid(), 0);
   if (FAILED(result) || !image) {
     PluginLog("\aT_VideoFilter::ProcessBegin Error: inInputs->GetElem() failed\n");
     if (SUCCEEDED(result)) result = E_POINTER;
   } else {
-    result = image->CreateImageDescriptionInstance(RTFxV2::IID_IRTFxImageDescription,
-                                                   reinterpret_cast<void**>(&description));
+    result = image->CreateImageDescriptionInstance(RTFxV2::IID_IRTFxImageDescription, description.outVoid());
     if (FAILED(result)) {
       PluginLog("\aT_VideoFilter::ProcessBegin Error: img->CreateImageDescriptionInstance() failed\n");
     } else {
-      result = inHost->CreateResult(RTFxV2::IID_IRTFxResult, outResult, description);
+      result = inHost->CreateResult(RTFxV2::IID_IRTFxResult, outResult, description.get());
       if (FAILED(result)) PluginLog("\aT_VideoFilter::ProcessBegin Error: inHost->CreateResult() failed\n");
     }
   }
-  ReleaseHeld(description);
-  ReleaseHeld(image);
   return result;
 }
 
@@ -142,28 +137,25 @@ HRESULT T_VideoFilter::ProcessWork(RTFxV2::IRTFxResult* outResult, RTFxV2::IRTFx
                                    RTFxV2::IRTFxSettings* inSettings, RTFxV2::IRTFxHost* inHost) {
   HRESULT result = CheckProcessArguments("Process", outResult, inInputs, inParam, inDataStore, inSettings, inHost);
   if (FAILED(result)) return result;
-  RTFxV2::IRTFxImage* output = nullptr;
-  RTFxV2::IRTFxImage* a = nullptr;
-  RTFxV2::IRTFxImage* b = nullptr;
-  result = outResult->GetElem(RTFxV2::IID_IRTFxOutputImage, reinterpret_cast<void**>(&output));
+  T_ComRef<RTFxV2::IRTFxImage> output;
+  T_ComRef<RTFxV2::IRTFxImage> a;
+  T_ComRef<RTFxV2::IRTFxImage> b;
+  result = outResult->GetElem(RTFxV2::IID_IRTFxOutputImage, output.outVoid());
   if (result != S_OK) {
     PluginLog("\aT_VideoFilter::Process Error: outResult->GetElem() failed\n");
   } else {
-    result = inInputs->GetElem(RTFxV2::IID_IRTFxImage, reinterpret_cast<void**>(&a), 0);
+    result = inInputs->GetElem(RTFxV2::IID_IRTFxImage, a.outVoid(), 0);
     if (result != S_OK) {
       PluginLog("\aT_VideoFilter::Process Error: inInputs->GetElem(&imgA, 0) failed\n");
     } else if (inInputs->GetSize() > 1) {
-      result = inInputs->GetElem(RTFxV2::IID_IRTFxImage, reinterpret_cast<void**>(&b), 1);
+      result = inInputs->GetElem(RTFxV2::IID_IRTFxImage, b.outVoid(), 1);
       if (result != S_OK) PluginLog("\aT_VideoFilter::Process Error: inInputs->GetElem(&imgB, 1) failed\n");
     }
   }
   if (result == S_OK) {
     ql_.OpenProject(inParam);
-    result = ql_.RenderFrame(inSettings, a, b, output);
+    result = ql_.RenderFrame(inSettings, a.get(), b.get(), output.get());
   }
-  ReleaseHeld(b);
-  ReleaseHeld(a);
-  ReleaseHeld(output);
   return result;
 }
 
@@ -204,22 +196,19 @@ HRESULT T_VideoFilter::DisplayCustomDialog(RTFxV2::IRTFxParamSetOut* outParam, R
   }
   if (FAILED(result)) return result;
 
-  T_LockLevels levels;
-  if (!seh_ns::Guarded([&] {
+  return GuardedEntry(
+      gPluginLock, E_UNEXPECTED,
+      [&]() -> HRESULT {
         T_UI* ui = new (std::nothrow) T_UI(ql_, outParam, inInputs, inSettings, inHost);
         if (!ui) {
           PluginLog("\aT_VideoFilter::DisplayCustomDialog Error: T_UI E_OUTOFMEMORY\n");
-          result = E_OUTOFMEMORY;
-          return;
+          return E_OUTOFMEMORY;
         }
-        result = ui->DoModal(levels);
+        const HRESULT answer = ui->DoModal();
         delete ui;
-      })) {
-    PluginLog("\aT_VideoFilter::DisplayCustomDialog Exception\n");
-    levels.ReleaseAll();
-    result = E_UNEXPECTED;
-  }
-  return result;
+        return answer;
+      },
+      "\aT_VideoFilter::DisplayCustomDialog Exception\n");
 }
 
 // ---------------------------------------------------------------------------
@@ -241,14 +230,14 @@ HRESULT CreateEffectInstance(const GUID& iid, void** object, const GUID& categor
       const bool filter = cls == kClassFilter;
       PluginLog(filter ? "CreateEffectInstance thread=%d [Filter]\n" : "CreateEffectInstance thread=%d [Transition]\n",
                 static_cast<int>(thread));
-      T_VideoFilter* effect = new (std::nothrow) T_VideoFilter(filter);
+      // The creator's reference goes with the holder: a refusal frees the effect.
+      const T_ComRef<T_VideoFilter> effect(new (std::nothrow) T_VideoFilter(filter));
       if (!effect) {
         result = E_OUTOFMEMORY;
       } else {
         result = effect->QueryInterface(iid, object);
         if (FAILED(result)) {
           PluginLog("\aCreateEffectInstance error #4\n");
-          delete effect;
         } else {
           effect->set_filter(filter);
         }

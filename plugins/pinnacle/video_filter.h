@@ -53,7 +53,8 @@ class T_VideoFilter final : public RTFxV2::IRTFxEffect, public RTFxV2::IRTFxEffe
                       RTFxV2::IRTFxParamSet* inParam, IUnknown* inDataStore, RTFxV2::IRTFxSettings* inSettings,
                       RTFxV2::IRTFxHost* inHost);
 
-  volatile LONG references_ = 0;
+  // Born with the creator's reference (base/comref.h).
+  volatile LONG references_ = 1;
   T_Ql ql_;
 };
 

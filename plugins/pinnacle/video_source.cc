@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "base/seh.h"
 #include "host_records.h"
 #include "plugin_log.h"
 #include "plugin_state.h"
@@ -19,26 +18,18 @@ bool SameFrameTime(double a, double b) {
 
 T_QlVideoSource::~T_QlVideoSource() {
   {
-    T_LockLevels levels;
-    T_LockLevel lock(levels);
+    T_EntryLockScope lock(gPluginLock);
     ql_.RemoveImageCallback();
   }
-  for (CacheEntry& entry : cache_)
-    if (entry.image) entry.image->Release();
-  if (inputs_) inputs_->Release();
-  if (settings_) settings_->Release();
-  if (host_) host_->Release();
+  // The cached images and the host's objects go with their holders.
 }
 
 void T_QlVideoSource::SetUp(bool filter, RTFxV2::IRTFxInputList* inputs, RTFxV2::IRTFxSettings* settings,
                             RTFxV2::IRTFxHost* host, double framesPerSecond, double length) {
   filter_ = filter;
-  inputs->AddRef();
-  settings->AddRef();
-  host->AddRef();
-  inputs_ = inputs;
-  settings_ = settings;
-  host_ = host;
+  inputs_ = T_ComRef<RTFxV2::IRTFxInputList>::Retain(inputs);
+  settings_ = T_ComRef<RTFxV2::IRTFxSettings>::Retain(settings);
+  host_ = T_ComRef<RTFxV2::IRTFxHost>::Retain(host);
   framesPerSecond_ = framesPerSecond;
   length_ = length;
 }
@@ -58,40 +49,32 @@ HRESULT T_QlVideoSource::ObtainImage(RTFxV2::IRTFxImage** resultImage, double ti
   if (input < 0) input = 0;
   CacheEntry& entry = cache_[input];
   if (!entry.image || !SameFrameTime(entry.time, time)) {
-    const double start = ReadSequence(settings_).start;
-    RTFxV2::IRTFxTimedInput* timed = nullptr;
-    HRESULT result = inputs_->GetInput(RTFxV2::IID_IRTFxTimedInput, reinterpret_cast<void**>(&timed), input);
+    const double start = ReadSequence(settings_.get()).start;
+    T_ComRef<RTFxV2::IRTFxTimedInput> timed;
+    HRESULT result = inputs_->GetInput(RTFxV2::IID_IRTFxTimedInput, timed.outVoid(), input);
     if (FAILED(result) || !timed) {
       PluginLog("\aT_QlVideoSource::ObtainImage Error: mInputs->GetInput(%d) failed\n", input);
       return FAILED(result) ? result : E_POINTER;
     }
     const double at = start + time;
-    RTFxV2::IRTFxImage* image = nullptr;
-    result = timed->GetElem(RTFxV2::IID_IRTFxImage, reinterpret_cast<void**>(&image), &at);
-    timed->Release();
+    T_ComRef<RTFxV2::IRTFxImage> image;
+    result = timed->GetElem(RTFxV2::IID_IRTFxImage, image.outVoid(), &at);
     if (FAILED(result) || !image) {
       PluginLog("\aT_QlVideoSource::ObtainImage Error: dyn->GetElem(%f) failed\n", at);
       return FAILED(result) ? result : E_POINTER;
     }
-    if (entry.image) entry.image->Release();
-    entry.image = image;
+    entry.image = std::move(image);
     entry.time = time;
   }
-  entry.image->AddRef();
-  *resultImage = entry.image;
+  *resultImage = T_ComRef<RTFxV2::IRTFxImage>::Retain(entry.image.get()).Take();
   return S_OK;
 }
 
 int32_t T_QlVideoSource::Callback_func(QlImageRequest* request) {
-  int32_t answer = 0;
-  if (!seh_ns::Guarded([&] {
-        if (!request) return;
-        answer = static_cast<T_QlVideoSource*>(request->context)->Answer(request);
-      })) {
-    PluginLog("\aT_QlVideoSource::Callback_func Exception\n");
-    answer = 0;
-  }
-  return answer;
+  return GuardedEntry(
+      gPluginLock, int32_t{0},
+      [&] { return request ? static_cast<T_QlVideoSource*>(request->context)->Answer(request) : 0; },
+      "\aT_QlVideoSource::Callback_func Exception\n");
 }
 
 int32_t T_QlVideoSource::Answer(QlImageRequest* request) {
@@ -109,24 +92,22 @@ int32_t T_QlVideoSource::Answer(QlImageRequest* request) {
   // Without a frame rate the frame number has no time: the dialog gets the
   // effect's first frame rather than a division by zero.
   const double time = framesPerSecond_ > 0 ? frame->frame / framesPerSecond_ : 0.0;
-  RTFxV2::IRTFxImage* image = nullptr;
-  if (FAILED(ObtainImage(&image, time, input)) || !image) return 0;
+  T_ComRef<RTFxV2::IRTFxImage> image;
+  if (FAILED(ObtainImage(image.out(), time, input)) || !image) return 0;
 
   // The dialog always gets one field: every second row, half the height. The
   // first word of the answer is the library's and stays as it was.
-  const RTFxV2::ImageDescription description = ReadImageDescription(image);
+  const RTFxV2::ImageDescription description = ReadImageDescription(image.get());
   auto* desc = static_cast<QlImageDesc*>(request->answer);
   // The dialog runs without the lock and only after the instance was made, so
   // the instance is not opened here.
   if (!ql_.instance()) {
-    image->Release();
     PluginLog("\aT_Ql::SetRenderInfo Error: IsOpen() == false\n");
     return 0;
   }
   QlImageDesc described = {};
-  DescribeHostImage(image, description.flags & RTFxV2::kImageInterlaced ? kFirstField : kWholeFrame, true, false,
+  DescribeHostImage(image.get(), description.flags & RTFxV2::kImageInterlaced ? kFirstField : kWholeFrame, true, false,
                     desc->index, &described);
-  image->Release();
   *desc = described;
   return 1;
 }

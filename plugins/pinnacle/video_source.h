@@ -5,6 +5,7 @@
 #ifndef PINNACLE_VIDEO_SOURCE_H
 #define PINNACLE_VIDEO_SOURCE_H
 
+#include "base/comref.h"
 #include "plugin_state.h"
 #include "qllib/ql_records.h"
 #include "rtfx/rtfx.h"
@@ -39,13 +40,13 @@ class T_QlVideoSource {
 
   struct CacheEntry {
     double time = 0.0;
-    RTFxV2::IRTFxImage* image = nullptr;
+    T_ComRef<RTFxV2::IRTFxImage> image;
   };
 
   T_Ql& ql_;
-  RTFxV2::IRTFxInputList* inputs_ = nullptr;
-  RTFxV2::IRTFxSettings* settings_ = nullptr;
-  RTFxV2::IRTFxHost* host_ = nullptr;
+  T_ComRef<RTFxV2::IRTFxInputList> inputs_;
+  T_ComRef<RTFxV2::IRTFxSettings> settings_;
+  T_ComRef<RTFxV2::IRTFxHost> host_;
   CacheEntry cache_[2];
   double framesPerSecond_ = 0.0;
   double length_ = 0.0;

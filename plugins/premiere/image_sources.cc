@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "base/seh.h"
+#include "base/comref.h"
 #include "plugin_state.h"
 
 namespace premiere_ns {
@@ -104,14 +104,14 @@ class T_ImageObject {
   enum class Kind { kHostFrame, kSourceFrames, kClipFrames };
 
   static T_ImageObject* New(Kind kind) {
-    T_CriticalSectionLock hold(gImageLock);
+    T_EntryLockScope hold(gImageLock);
     return new (std::nothrow) T_ImageObject(kind);
   }
 
   ImageObject* object() { return reinterpret_cast<ImageObject*>(this); }
   void AddRef() { InterlockedIncrement(&references_); }
   void Release() {
-    T_CriticalSectionLock hold(gImageLock);
+    T_EntryLockScope hold(gImageLock);
     if (InterlockedDecrement(&references_) == 0) delete this;
   }
 
@@ -222,7 +222,7 @@ struct SourceSlot {
   SourceSet* set = nullptr;
   int32_t index = 0;
   const char* name = "";
-  T_ImageObject* image = nullptr;
+  T_ComRef<T_ImageObject> image;
   SourceDescription description;
   bool registered = false;
 };
@@ -239,11 +239,7 @@ constexpr int32_t kSourceIndexes[3] = {0, 1, -1};
 
 SourceSet* g_set = nullptr;
 
-void SetImage(SourceSlot& slot, T_ImageObject* image) {
-  if (image) image->AddRef();
-  if (slot.image) slot.image->Release();
-  slot.image = image;
-}
+void SetImage(SourceSlot& slot, T_ImageObject* image) { slot.image = T_ComRef<T_ImageObject>::Retain(image); }
 
 // Registers a slot on first use and again when its format changed.
 void Point(SourceSlot& slot, T_ImageObject* image, const SourceDescription& description) {
@@ -381,16 +377,15 @@ void SetSourceHostValue(int64_t value) {
 void PointRenderSources(PixelObject* frame, const premiere::PixelFunctions* pixel,
                         const SourceDescription& description) {
   if (!g_set) return;
-  T_ImageObject* image = T_ImageObject::New(T_ImageObject::Kind::kHostFrame);
+  const T_ComRef<T_ImageObject> image(T_ImageObject::New(T_ImageObject::Kind::kHostFrame));
   if (!image) return;
   image->frame = frame;
   image->pixel = pixel;
   image->width = description.width;
   image->height = description.height;
   g_set->video = nullptr;
-  Point(g_set->slots[0], image, description);
-  Point(g_set->slots[1], image, description);
-  image->Release();
+  Point(g_set->slots[0], image.get(), description);
+  Point(g_set->slots[1], image.get(), description);
 }
 
 void PointEditSources(VideoRecord* video, const SourceDescription& description, int32_t reduction) {
@@ -399,9 +394,9 @@ void PointEditSources(VideoRecord* video, const SourceDescription& description, 
   const int32_t width = reduction > 0 ? description.width / reduction : description.width;
   const int32_t height = reduction > 0 ? description.height / reduction : description.height;
   const premiere::PixelFunctions* pixel = video->functions ? video->functions->pixel : nullptr;
-  T_ImageObject* source = T_ImageObject::New(T_ImageObject::Kind::kSourceFrames);
-  T_ImageObject* clip = T_ImageObject::New(T_ImageObject::Kind::kClipFrames);
-  for (T_ImageObject* image : {source, clip}) {
+  const T_ComRef<T_ImageObject> source(T_ImageObject::New(T_ImageObject::Kind::kSourceFrames));
+  const T_ComRef<T_ImageObject> clip(T_ImageObject::New(T_ImageObject::Kind::kClipFrames));
+  for (T_ImageObject* image : {source.get(), clip.get()}) {
     if (!image) continue;
     image->video = video;
     image->pixel = pixel;
@@ -411,14 +406,10 @@ void PointEditSources(VideoRecord* video, const SourceDescription& description, 
   SourceDescription background = description;
   background.format = kSourceEditBackground;
   if (source) {
-    Point(g_set->slots[0], source, description);
-    Point(g_set->slots[1], source, description);
-    source->Release();
+    Point(g_set->slots[0], source.get(), description);
+    Point(g_set->slots[1], source.get(), description);
   }
-  if (clip) {
-    Point(g_set->slots[2], clip, background);
-    clip->Release();
-  }
+  if (clip) Point(g_set->slots[2], clip.get(), background);
 }
 
 void ClearSources() {
@@ -429,9 +420,7 @@ void ClearSources() {
 
 int32_t ImageRequestEntry(ImageRequest* request) {
   if (!request) return 0;
-  int32_t answer = 0;
-  if (!seh_ns::Guarded([&] { answer = AnswerRequest(*request); })) answer = 0;
-  return answer;
+  return GuardedEntry(gFilterLock, int32_t{0}, [&] { return AnswerRequest(*request); });
 }
 
 }  // namespace premiere_ns

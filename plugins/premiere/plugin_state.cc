@@ -9,22 +9,9 @@ HMODULE g_module = nullptr;
 
 }  // namespace
 
-T_CriticalSection gFilterLock(T_CriticalSection::kDeferred);
-T_CriticalSection gImageLock(T_CriticalSection::kDeferred);
+T_EntryLock gFilterLock(T_EntryLock::kDeferred);
+T_EntryLock gImageLock(T_EntryLock::kDeferred);
 volatile LONG gbFetchingClipFrame = 0;
-
-void T_FilterLockLevels::Enter() {
-  gFilterLock.Enter();
-  ++levels_;
-}
-
-// A level more than the call holds is ignored: after a structured exception
-// the scopes that skipped frames left may still try to leave.
-void T_FilterLockLevels::Leave() NO_THREAD_SAFETY_ANALYSIS {
-  if (levels_ <= 0) return;
-  --levels_;
-  gFilterLock.Leave();
-}
 
 HMODULE PluginModule() { return g_module; }
 

@@ -7,49 +7,14 @@
 
 #include <windows.h>
 
-#include "base/critsec.h"
 #include "base/thread_annotations.h"
+#include "qllib/entry_frame.h"
 
 namespace premiere_ns {
 
 // Made at process attach and deleted at process detach.
-extern T_CriticalSection gFilterLock;
-extern T_CriticalSection gImageLock;
-
-// The filter lock as one call of the entry holds it, level by level. A
-// structured exception may leave the guarded body without running the
-// destructors of the frames it skips; the entry keeps this record outside
-// its guard, so that the levels still held are released there.
-class T_FilterLockLevels {
- public:
-  T_FilterLockLevels() = default;
-  ~T_FilterLockLevels() { ReleaseAll(); }
-  T_FilterLockLevels(const T_FilterLockLevels&) = delete;
-  T_FilterLockLevels& operator=(const T_FilterLockLevels&) = delete;
-
-  void Enter() ACQUIRE(gFilterLock);
-  void Leave() RELEASE(gFilterLock);
-  // Whatever levels the call still holds; the analysis cannot count levels
-  // a skipped frame left behind.
-  void ReleaseAll() NO_THREAD_SAFETY_ANALYSIS {
-    while (levels_ > 0) Leave();
-  }
-
- private:
-  int levels_ = 0;
-};
-
-// One level held for a scope.
-class SCOPED_CAPABILITY T_FilterLockLevel {
- public:
-  explicit T_FilterLockLevel(T_FilterLockLevels& levels) ACQUIRE(gFilterLock) : levels_(levels) { levels_.Enter(); }
-  ~T_FilterLockLevel() RELEASE() { levels_.Leave(); }
-  T_FilterLockLevel(const T_FilterLockLevel&) = delete;
-  T_FilterLockLevel& operator=(const T_FilterLockLevel&) = delete;
-
- private:
-  T_FilterLockLevels& levels_;
-};
+extern T_EntryLock gFilterLock;
+extern T_EntryLock gImageLock;
 
 // Set while the plug-in asks the host for a clip frame.
 extern volatile LONG gbFetchingClipFrame;

@@ -98,6 +98,10 @@ TEST(FilterDescription, ReadsBackWithTheHostsBytes) {
   const auto* data = static_cast<const uint8_t*>(LockResource(loaded));
   const std::vector<uint8_t> stored(data, data + SizeofResource(module, resource));
   EXPECT_EQ(pipl.Bytes(), stored);
+  // The entry the resource names is exported, as the filter's one entry.
+  const FARPROC named = GetProcAddress(module, "xEffect");
+  EXPECT_NE(nullptr, named);
+  EXPECT_EQ(GetProcAddress(module, "xFilter"), named);
 }
 
 class SelectorTest : public FilterTest {};

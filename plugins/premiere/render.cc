@@ -160,7 +160,7 @@ int16_t CopySource(const VideoRecord& video) {
 
 }  // namespace
 
-int16_t RenderFrame(VideoRecord& video, T_FilterLockLevels& lock) {
+int16_t RenderFrame(VideoRecord& video) {
   premiere::InstanceData* instance = InstanceData(video, true);
   if (!instance) return premiere::kAnswerFailed;
   const uint32_t destinationFormat = FramePixelFormat(video, video.destination);
@@ -168,7 +168,7 @@ int16_t RenderFrame(VideoRecord& video, T_FilterLockLevels& lock) {
   if (!header) return premiere::kAnswerFailed;
   auto* object = static_cast<PluginSupportObject*>(instance->supportObject);
   if (!object) {
-    T_FilterLockLevel hold(lock);
+    T_EntryLockScope hold(gFilterLock);
     object = LoadConfiguredSupportObject();
     if (!object) return premiere::kAnswerFailed;
     instance->supportObject = object;
@@ -179,7 +179,7 @@ int16_t RenderFrame(VideoRecord& video, T_FilterLockLevels& lock) {
     if (gbFetchingClipFrame) return RenderWithObject(video, object, instance, destinationFormat);
     return CopySource(video);
   }
-  T_FilterLockLevel hold(lock);
+  T_EntryLockScope hold(gFilterLock);
   if (!object->table->BeginWork(object)) return premiere::kAnswerFailed;
   int64_t hostValue = 0;
   object->table->HostValue(object, &hostValue);

@@ -66,16 +66,16 @@ void RunDialog(HWND parent, Dialog dialog) {
 }
 
 
-int16_t EditNew(VideoRecord& video, T_FilterLockLevels& lock) {
+int16_t EditNew(VideoRecord& video) {
   PluginSupportObject* object = nullptr;
   {
-    T_FilterLockLevel hold(lock);
+    T_EntryLockScope hold(gFilterLock);
     object = LoadConfiguredSupportObject();
   }
   if (!object) return premiere::kAnswerFailed;
   int16_t answer = premiere::kAnswerFailed;
   {
-    T_FilterLockLevel hold(lock);
+    T_EntryLockScope hold(gFilterLock);
     if (!object->table->BeginWork(object)) {
       ReleaseSupportObject(object);
       return premiere::kAnswerFailed;
@@ -88,7 +88,7 @@ int16_t EditNew(VideoRecord& video, T_FilterLockLevels& lock) {
   EditRecord edit = SequenceEditRecord(video, project);
   SupportLog("i", "Make new Filter-Project [%dx%d fps=%.2f]\n", edit.width, edit.height, edit.framesPerSecond);
   {
-    T_FilterLockLevel hold(lock);
+    T_EntryLockScope hold(gFilterLock);
     EnsureSourceSet(object);
     SetSourceHostValue(hostValue);
     PointSourcesForEdit(video, edit);
@@ -97,7 +97,7 @@ int16_t EditNew(VideoRecord& video, T_FilterLockLevels& lock) {
   memset(&result, 0, sizeof(result));
   RunDialog(edit.parent, [&] { object->table->EditNew(object, &result, &edit); });
   {
-    T_FilterLockLevel hold(lock);
+    T_EntryLockScope hold(gFilterLock);
     DropSourceSet();
     object->table->EndWork(object);
     if (result.status < 0) {
@@ -121,13 +121,13 @@ int16_t EditNew(VideoRecord& video, T_FilterLockLevels& lock) {
   return answer;
 }
 
-int16_t EditExisting(VideoRecord& video, T_FilterLockLevels& lock) {
+int16_t EditExisting(VideoRecord& video) {
   premiere::InstanceData* instance = nullptr;
   PluginSupportObject* object = nullptr;
   SupportProject project = 0;
   EditRecord edit;
   {
-    T_FilterLockLevel hold(lock);
+    T_EntryLockScope hold(gFilterLock);
     instance = InstanceData(video, true);
     if (!instance) return premiere::kAnswerFailed;
     object = static_cast<PluginSupportObject*>(instance->supportObject);
@@ -164,7 +164,7 @@ int16_t EditExisting(VideoRecord& video, T_FilterLockLevels& lock) {
   memset(&result, 0, sizeof(result));
   RunDialog(edit.parent, [&] { object->table->EditExisting(object, &result, &edit, 0); });
 
-  T_FilterLockLevel hold(lock);
+  T_EntryLockScope hold(gFilterLock);
   DropSourceSet();
   if (result.status < 0) {
     SupportLog("i", "User: Cancel\n");
@@ -190,15 +190,15 @@ int16_t EditExisting(VideoRecord& video, T_FilterLockLevels& lock) {
 
 }  // namespace
 
-int16_t Setup(VideoRecord& video, T_FilterLockLevels& lock) {
+int16_t Setup(VideoRecord& video) {
   const FilterRecordHeader* header = nullptr;
   {
-    T_FilterLockLevel hold(lock);
+    T_EntryLockScope hold(gFilterLock);
     header = ValidFilterRecord(video);
     if (!header) header = MakeFilterRecord(video, 0);
     if (!header) return premiere::kAnswerFailed;
   }
-  return header->projectLength > 0 ? EditExisting(video, lock) : EditNew(video, lock);
+  return header->projectLength > 0 ? EditExisting(video) : EditNew(video);
 }
 
 }  // namespace premiere_ns

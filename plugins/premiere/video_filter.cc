@@ -1,6 +1,5 @@
 #include "video_filter.h"
 
-#include "base/seh.h"
 #include "host_access.h"
 #include "image_sources.h"
 #include "support_library.h"
@@ -11,18 +10,18 @@ using premiere::VideoRecord;
 
 namespace {
 
-int16_t Dispatch(int32_t selector, VideoRecord& video, T_FilterLockLevels& lock) {
+int16_t Dispatch(int32_t selector, VideoRecord& video) {
   switch (selector & 0xFFFF) {
     case premiere::kSelectorRender:
-      return RenderFrame(video, lock);
+      return RenderFrame(video);
     case premiere::kSelectorSetup:
-      return Setup(video, lock);
+      return Setup(video);
     case premiere::kSelectorDispose:
-      return Dispose(video, lock);
+      return Dispose(video);
     case premiere::kSelectorCapabilities:
       return premiere::kAnswerCapabilities;
     case premiere::kSelectorInitialise:
-      return Initialise(video, lock);
+      return Initialise(video);
     case premiere::kSelectorPixelFormats:
       return PixelFormats(video);
     default:
@@ -33,15 +32,15 @@ int16_t Dispatch(int32_t selector, VideoRecord& video, T_FilterLockLevels& lock)
 }  // namespace
 
 int16_t FilterEntry(int32_t selector, premiere::VideoHandle video) {
-  if (!video || !*video) return premiere::kAnswerFailed;
-  T_FilterLockLevels lock;
-  int16_t answer = premiere::kAnswerFailed;
-  if (!seh_ns::Guarded([&] { answer = Dispatch(selector, **video, lock); })) answer = premiere::kAnswerFailed;
-  return answer;
+  if (!video) return premiere::kAnswerFailed;
+  // The handle itself is the host's: a wild one faults inside the frame.
+  return GuardedEntry(gFilterLock, int16_t{premiere::kAnswerFailed}, [&]() -> int16_t {
+    return *video ? Dispatch(selector, **video) : premiere::kAnswerFailed;
+  });
 }
 
-int16_t Dispose(VideoRecord& video, T_FilterLockLevels& lock) {
-  T_FilterLockLevel hold(lock);
+int16_t Dispose(VideoRecord& video) {
+  T_EntryLockScope hold(gFilterLock);
   DropSourceSet();
   if (premiere::InstanceData* instance = InstanceData(video, false)) {
     ReleaseSupportObject(static_cast<PluginSupportObject*>(instance->supportObject));
@@ -52,8 +51,8 @@ int16_t Dispose(VideoRecord& video, T_FilterLockLevels& lock) {
   return premiere::kAnswerNone;
 }
 
-int16_t Initialise(VideoRecord& video, T_FilterLockLevels& lock) {
-  T_FilterLockLevel hold(lock);
+int16_t Initialise(VideoRecord& video) {
+  T_EntryLockScope hold(gFilterLock);
   AskApplicationInfo(video);
   if (ValidFilterRecord(video)) return premiere::kAnswerNone;
   return MakeFilterRecord(video, 0) ? premiere::kAnswerNone : premiere::kAnswerFailed;

@@ -14,10 +14,10 @@ namespace premiere_ns {
 // filter lock.
 int16_t FilterEntry(int32_t selector, premiere::VideoHandle video);
 
-int16_t RenderFrame(premiere::VideoRecord& video, T_FilterLockLevels& lock);
-int16_t Setup(premiere::VideoRecord& video, T_FilterLockLevels& lock);
-int16_t Dispose(premiere::VideoRecord& video, T_FilterLockLevels& lock);
-int16_t Initialise(premiere::VideoRecord& video, T_FilterLockLevels& lock);
+int16_t RenderFrame(premiere::VideoRecord& video);
+int16_t Setup(premiere::VideoRecord& video);
+int16_t Dispose(premiere::VideoRecord& video);
+int16_t Initialise(premiere::VideoRecord& video);
 int16_t PixelFormats(premiere::VideoRecord& video);
 
 }  // namespace premiere_ns

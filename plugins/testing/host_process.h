@@ -206,6 +206,42 @@ inline bool RunsOnAnotherThread(const std::function<void()>& work, DWORD millise
   return WaitForSingleObject(thread.get(), milliseconds) == WAIT_OBJECT_0;
 }
 
+// A plug-in's crash reporter answers a limited number of faults in a process
+// before it lets the next one end it. A test that makes many faults on
+// purpose runs alone in a child process of this program, with a budget of its
+// own: in this process the call starts that child, checks that the test
+// passed there and answers false (the body is skipped); in the child it
+// answers true.
+inline bool RunsInFreshProcess() {
+  constexpr const char* kChildMark = "PLUGINS_TESTING_FRESH_PROCESS";
+  if (GetEnvironmentVariableA(kChildMark, nullptr, 0) != 0) return true;
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  char program[MAX_PATH] = "";
+  GetModuleFileNameA(nullptr, program, sizeof(program));
+  const std::string command = std::string("\"") + program + "\" --gtest_filter=" + test->test_suite_name() + "." +
+                              test->name();
+  // The child writes no result file of its own over this program's.
+  char results[MAX_PATH * 2] = "";
+  const bool hadResults = GetEnvironmentVariableA("GTEST_OUTPUT", results, sizeof(results)) != 0;
+  SetEnvironmentVariableA("GTEST_OUTPUT", nullptr);
+  SetEnvironmentVariableA(kChildMark, "1");
+  const ChildRun run = RunChildProcess(command);
+  SetEnvironmentVariableA(kChildMark, nullptr);
+  if (hadResults) SetEnvironmentVariableA("GTEST_OUTPUT", results);
+  std::string output;
+  for (const std::string& line : run.output) output += line + "\n";
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(0u, run.exitCode) << output;
+  EXPECT_TRUE(HasLine(run.output, "[  PASSED  ] 1 test.")) << output;
+  // Crash dumps are named after the program and the second they were made
+  // in: a dump of this process in the child's last second would replace the
+  // child's and go uncounted.
+  SYSTEMTIME now;
+  GetSystemTime(&now);
+  Sleep(1010 - now.wMilliseconds);
+  return false;
+}
+
 // The crash dumps of programs whose name begins with `program` written at
 // or after `since` minus two seconds (dump times have a resolution of their
 // own); -1 when the folder cannot be told.

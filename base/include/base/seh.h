@@ -52,6 +52,13 @@ bool RunGuardedWith(GuardedWork work, void* context, ExceptionFilter filter,
 // could not be brought in; every other exception passes on.
 LONG MemoryReadFilter(EXCEPTION_POINTERS* pointers);
 
+// True when all `size` bytes from `bytes` can be read now. Pages that are not
+// committed, forbid reading or carry a guard (a thread's stack growth) answer
+// false without being touched; the rest are read under MemoryReadFilter, so a
+// page released meanwhile answers false too. Null answers false; a size of 0
+// answers true for any other pointer.
+bool ReadableBytes(const void* bytes, size_t size);
+
 // Convenience form for any callable: Guarded([&] { ... }).
 template <class F>
 bool Guarded(F&& work, ExceptionFilter filter = EntryExceptionFilter, DWORD* exceptionCode = nullptr) {

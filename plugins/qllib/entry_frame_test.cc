@@ -1,0 +1,100 @@
+#include "qllib/entry_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <thread>
+
+#include "rtfx_host/test_host.h"
+
+namespace {
+
+// The guards here need no crash report: the fault is the test's own.
+class EntryFrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = seh_ns::SetEntryFilter([](EXCEPTION_POINTERS*) -> LONG { return EXCEPTION_EXECUTE_HANDLER; });
+  }
+  void TearDown() override { seh_ns::SetEntryFilter(previous_); }
+
+  // Whether another thread gets the lock within `milliseconds`.
+  static bool FreeElsewhere(T_EntryLock& lock, DWORD milliseconds = 0) {
+    bool entered = false;
+    std::thread([&] {
+      entered = lock.TryEnter(milliseconds);
+      if (entered) lock.Leave();
+    }).join();
+    return entered;
+  }
+
+  seh_ns::ExceptionFilter previous_ = nullptr;
+};
+
+__attribute__((noinline)) void Fault() { *static_cast<volatile int*>(nullptr) = 1; }
+
+// A fault with levels entered inside the entry answers the entry's failure
+// code and leaves exactly those levels: the ones the thread held before the
+// entry stay held, and once they are left another thread gets the lock.
+TEST_F(EntryFrameTest, AFaultLeavesTheLevelsTheEntryTookAndAnswersItsCode) {
+  for (T_EntryLock::Kind kind : {T_EntryLock::kCriticalSection, T_EntryLock::kMutex}) {
+    SCOPED_TRACE(kind);
+    T_EntryLock lock(kind);
+    rtfx_host::DebugCapture capture;
+    lock.Enter();
+    const int answer = GuardedEntry(
+        lock, -7,
+        [&]() -> int {
+          lock.Enter();
+          lock.Enter();
+          Fault();
+          return 0;
+        },
+        "\aRender Exception\n");
+    EXPECT_EQ(-7, answer);
+    EXPECT_EQ(1, lock.Depth());
+    EXPECT_FALSE(FreeElsewhere(lock));
+    lock.Leave();
+    lock.Leave();  // one too many is ignored
+    EXPECT_EQ(0, lock.Depth());
+    EXPECT_TRUE(FreeElsewhere(lock));
+    const std::vector<std::string> texts = capture.texts();
+    EXPECT_EQ(1, std::count(texts.begin(), texts.end(), "\aRender Exception\n"));
+    // Work that returns answers its own result and logs nothing.
+    capture.Clear();
+    EXPECT_EQ(S_FALSE, GuardedEntry(lock, E_FAIL, [] { return S_FALSE; }, "\aRender Exception\n"));
+    EXPECT_TRUE(capture.texts().empty());
+  }
+}
+
+// A bounded enter gives up while another thread holds the lock, and gets it
+// once the holder is gone; a mutex whose holder ended without leaving it is
+// taken over.
+TEST_F(EntryFrameTest, ABoundedEnterWaitsOnlyWhileTheLockIsHeld) {
+  for (T_EntryLock::Kind kind : {T_EntryLock::kCriticalSection, T_EntryLock::kMutex}) {
+    SCOPED_TRACE(kind);
+    T_EntryLock lock(kind);
+    lock.Enter();
+    EXPECT_FALSE(FreeElsewhere(lock, 30));
+    lock.Leave();
+    EXPECT_TRUE(FreeElsewhere(lock, 30));
+  }
+  T_EntryLock mutex(T_EntryLock::kMutex);
+  std::thread([&] { mutex.Enter(); }).join();
+  EXPECT_TRUE(mutex.TryEnter(1000));
+  mutex.Leave();
+}
+
+// A deferred lock that was never made locks nothing, and every enter succeeds.
+TEST_F(EntryFrameTest, ALockNotMadeLocksNothing) {
+  T_EntryLock lock(T_EntryLock::kDeferred);
+  EXPECT_FALSE(lock.made());
+  EXPECT_TRUE(lock.TryEnter(0));
+  lock.Leave();
+  ASSERT_TRUE(lock.Make());
+  EXPECT_TRUE(FreeElsewhere(lock));
+  lock.Free();
+  EXPECT_FALSE(lock.made());
+}
+
+}  // namespace
