@@ -188,13 +188,14 @@ bool CopyJob::CopyFile(const char* source, const char* destination) {
     } else {
       T_Version source_version{};
       T_Version destination_version{};
-      if (IDL_ReadVersion(source, &source_version)) {
+      // The version and its text from one reading of the source.
+      char text[256];
+      if (IDL_ReadVersionText(source, &source_version, text, sizeof(text))) {
         uint64_t size = 0;
         IDL_FileSize(source, &size);
         ProtocolPrint("", "Source %#s [%LD Bytes] V%d.%d.%d", name, size, source_version.version,
                       source_version.revision, source_version.build);
-        char text[256];
-        if (IDL_ReadVersionString(source, text, sizeof(text))) {
+        if (text[0] != '\0') {
           ProtocolPrint("", " :: %s\n", text);
         } else {
           ProtocolPrint("", "\n");

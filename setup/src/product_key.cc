@@ -8,6 +8,7 @@
 #include "base/protocol.h"
 #include "base/registry.h"
 #include "setup/jobs.h"
+#include "setup/pending_removal.h"
 #include "setup/registration.h"
 #include "setup/registry_text.h"
 #include "setup/variables.h"
@@ -30,7 +31,12 @@ bool IsRecorded(const std::string& list, const char* entry) {
   return (at == 0 || list[at - 1] == ';') && (end == list.size() || list[end] == ';');
 }
 
-bool RemoveWithJob(SetupApplication& app) { return RemoveSoftwareItem(app); }
+// Files that wait for the next restart keep the product findable until then.
+bool RemoveWithJob(SetupApplication& app) {
+  T_String key;
+  if (MakeProductKeyPath(app, &key) && DeferKeyRemoval(string_text_or_empty(key))) return true;
+  return RemoveSoftwareItem(app);
+}
 bool WriteWithJob(SetupApplication& app) { return WriteSoftwareItem(app); }
 
 }  // namespace

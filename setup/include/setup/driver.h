@@ -17,8 +17,9 @@ extern HINSTANCE g_instance;
 
 // The body of WinMain: keeps the instance, then opens the protocol, runs
 // `run` and closes the protocol, all inside the entry guard whose filter is
-// the crash reporter. Answers 0; an exception that reaches the guard is
-// reported (and dumped) and ends the process at once with exit code 1,
+// the crash reporter. Answers the run's exit code (run_outcome.h), also
+// written as the protocol's last line; an exception that reaches the guard
+// is reported (and dumped) and ends the process at once with exit code 1,
 // leaving the protocol as it stands.
 int SetupEntry(HINSTANCE instance, void (*run)());
 
