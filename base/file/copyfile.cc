@@ -11,7 +11,9 @@
 
 namespace {
 
-constexpr size_t kCopyBlock = 1048576;
+// Large reads and writes, but a block that the heap hands out again from
+// file to file rather than fresh pages of the system for each copy.
+constexpr size_t kCopyBlock = 262144;
 
 // Keeps a failure's Win32 code so that it can be set again once the files
 // are closed (closing may disturb the last error).
@@ -52,6 +54,8 @@ bool IdentityOf(HANDLE file, BY_HANDLE_FILE_INFORMATION* info) {
 // True when the target names the file the source stream has open, by
 // whatever spelling (another case, "..", a short name, a hard link).
 bool IsSameFile(FILE* source, const char* target) {
+  // A target that is not there yet (the usual case) needs no handle.
+  if (GetFileAttributesA(target) == INVALID_FILE_ATTRIBUTES) return false;
   BY_HANDLE_FILE_INFORMATION source_info;
   const HANDLE source_handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(source)));
   if (!IdentityOf(source_handle, &source_info)) return false;

@@ -92,15 +92,23 @@ bool IDL_FileSize(const char* path, uint64_t* size) {
 
 bool IDL_FileTime(const char* path, int64_t* seconds) {
   *seconds = 0;
-  WIN32_FIND_DATAA data;
-  T_FindHandle search(FindFirstFileA(path, &data));
-  if (!search.valid()) {
-    IDL_SetIoErrFromLastError();
-    return false;
+  // The attributes first: a search lists the whole folder on some systems,
+  // which a copy of many files in one folder pays for every file. A name
+  // they do not take (a wildcard) is left to the search.
+  FILETIME written;
+  WIN32_FILE_ATTRIBUTE_DATA attributes;
+  if (GetFileAttributesExA(path, GetFileExInfoStandard, &attributes)) {
+    written = attributes.ftLastWriteTime;
+  } else {
+    WIN32_FIND_DATAA data;
+    T_FindHandle search(FindFirstFileA(path, &data));
+    if (!search.valid()) {
+      IDL_SetIoErrFromLastError();
+      return false;
+    }
+    written = data.ftLastWriteTime;
   }
-  search.Close();
-  *seconds = (LocalTimeSince1970(data.ftLastWriteTime) + kUnitsPerSecond / 2) /
-             kUnitsPerSecond;
+  *seconds = (LocalTimeSince1970(written) + kUnitsPerSecond / 2) / kUnitsPerSecond;
   return true;
 }
 

@@ -17,7 +17,9 @@ constexpr size_t kMarkerLength = 5;
 // bytes follow it in the file, so that the text behind a marker is always at
 // hand; while the file goes on, a block keeps a longer tail in reserve, so
 // that a whole line of text behind a marker is at hand too.
-constexpr size_t kBlockSize = 1 << 20;
+// Large, but a block that the heap hands out again from file to file rather
+// than fresh pages of the system for each scan.
+constexpr size_t kBlockSize = 256 << 10;
 constexpr size_t kLookahead = 128;
 constexpr size_t kReserve = 4096;
 

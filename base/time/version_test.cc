@@ -138,11 +138,11 @@ TEST_F(VersionFileTest, ReadVersionName) {
 }
 
 // Program files are large: markers around the places where the scan takes
-// its next block (1 MiB, of which the last 4 KiB wait for the next one) are
+// its next block (256 KiB, of which the last 4 KiB wait for the next one) are
 // found, with the whole text of their line, and a partial marker broken
 // there still breaks the match.
 TEST_F(VersionFileTest, MarkersAroundLargeReads) {
-  const size_t block = size_t{1} << 20;
+  const size_t block = size_t{256} << 10;
   const size_t reserve = 4096;
   for (size_t at : {block - reserve - 3, block - reserve, block - 2, block + 5, 3 * block + 17}) {
     SCOPED_TRACE(at);
