@@ -8,6 +8,7 @@
 #include "base/files.h"
 #include "base/mempool.h"
 #include "base/handles.h"
+#include "dirwalk_internal.h"
 
 namespace {
 
@@ -122,13 +123,16 @@ int64_t IDL_CopyFile(const char* source_path, const char* target_path, uint32_t 
     error.FromLastError();
   } else {
     result = CopyStream(source.get(), target.get(), &error);
+    // The time goes on through the open target, once its bytes are out (a
+    // later write would move it again): no second open for it.
+    if (result >= 0 && !(flags & IDL_COPY_KEEP_TIME) && fflush(target.get()) == 0) {
+      int64_t seconds = 0;
+      if (IDL_FileTime(source_path, &seconds))
+        SetHandleTime(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(target.get()))), seconds);
+    }
     if (!target.Close() && result >= 0) {
       error.FromLastError();
       result = -1;
-    }
-    if (result >= 0 && !(flags & IDL_COPY_KEEP_TIME)) {
-      int64_t seconds = 0;
-      if (IDL_FileTime(source_path, &seconds)) IDL_SetFileTime(target_path, seconds);
     }
   }
   source.Close();

@@ -112,6 +112,18 @@ bool IDL_FileTime(const char* path, int64_t* seconds) {
   return true;
 }
 
+bool SetHandleTime(HANDLE file, int64_t seconds) {
+  ULARGE_INTEGER value;
+  value.QuadPart = static_cast<uint64_t>(seconds * kUnitsPerSecond + kFileTimeOf1970);
+  FILETIME local = {value.LowPart, value.HighPart};
+  FILETIME utc;
+  if (!LocalFileTimeToFileTime(&local, &utc) || !SetFileTime(file, nullptr, nullptr, &utc)) {
+    IDL_SetIoErrFromLastError();
+    return false;
+  }
+  return true;
+}
+
 bool IDL_SetFileTime(const char* path, int64_t seconds) {
   T_FileHandle file(CreateFileA(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -119,16 +131,7 @@ bool IDL_SetFileTime(const char* path, int64_t seconds) {
     IDL_SetIoErrFromLastError();
     return false;
   }
-  ULARGE_INTEGER value;
-  value.QuadPart = static_cast<uint64_t>(seconds * kUnitsPerSecond + kFileTimeOf1970);
-  FILETIME local = {value.LowPart, value.HighPart};
-  FILETIME utc;
-  if (!LocalFileTimeToFileTime(&local, &utc) ||
-      !SetFileTime(file.get(), nullptr, nullptr, &utc)) {
-    IDL_SetIoErrFromLastError();
-    return false;
-  }
-  return true;
+  return SetHandleTime(file.get(), seconds);
 }
 
 int IDL_MakeDir(const char* path) {

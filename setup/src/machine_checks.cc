@@ -204,6 +204,7 @@ void StartInstalledUninstaller(SetupApplication& app) {
   T_String installed;
   if (!ReadInstallPath(app, &installed) || *string_text_or_empty(installed) == '\0') {
     ProtocolPrintError("", "Missing Registry_SoftwareInstallDir\n");
+    SetRunOutcome(kExitFailed);
     return;
   }
   const std::string name = string_text_or_empty(GetVariableAnsi(kVarUninstallerName));
@@ -219,6 +220,7 @@ void StartInstalledUninstaller(SetupApplication& app) {
   if (folder.empty() || IDL_CopyFile(source.c_str(), copy.c_str(), 0) < 0) {
     ProtocolPrintError("", "Copy %#s -> %#s:%s\n", source.c_str(), copy.c_str(), IDL_IoErrText());
     if (!folder.empty()) IDL_DeleteAll(folder.c_str());
+    SetRunOutcome(kExitFailed);
     return;
   }
   T_String arguments;
