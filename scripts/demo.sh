@@ -29,8 +29,8 @@ fi
 rm -rf "$DEMO"
 . "$ROOT/setup/medium/tests/medium_lib.sh"
 
-# The plug-ins' support library is found through the version key 4.0: the
-# demo installs under that version.
+# The medium's own settings name the product's version: the plug-ins find
+# their support library through its key.
 VERSION=4.0
 INSTALL_DIR="$PROGRAM_FILES/Korval/Mirelanta-$VERSION"
 INSTALL_DIR_WIN="C:\\Program Files\\Korval\\Mirelanta-$VERSION"
@@ -133,7 +133,7 @@ install_product() {
   local medium
   medium=$(copy_medium medium)
   step_protocol="$WORK/install-protocol.txt"
-  run_setup "$medium" mirelanta-setup.exe INSTALL SILENT REGHPRJ ALLPLUGS PATHVERSION "$VERSION"
+  run_setup "$medium" mirelanta-setup.exe INSTALL SILENT REGHPRJ ALLPLUGS
   local code=$?
   last_protocol "$(protocol_file)" >"$step_protocol"
   echo "exit code $code, protocol $(protocol_file | sed "s|^$DRIVE_C|C:|")"

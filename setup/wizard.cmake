@@ -62,6 +62,14 @@ set_tests_properties(setup_medium_wizard PROPERTIES
   RESOURCE_LOCK setup_medium_prefix
   TIMEOUT 400)
 
+# Destinations typed with an accent, Japanese letters and blanks, through
+# install and uninstall.
+add_test(NAME setup_medium_destination COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/medium/tests/destination_test.sh)
+set_tests_properties(setup_medium_destination PROPERTIES
+  ENVIRONMENT "MEDIUM=${CMAKE_BINARY_DIR}/medium;PREFIX=${CMAKE_BINARY_DIR}/medium-tests/prefix;WORK=${CMAKE_BINARY_DIR}/medium-tests/destination;DRIVER=$<TARGET_FILE:setup_window_driver>"
+  RESOURCE_LOCK setup_medium_prefix
+  TIMEOUT 400)
+
 # The wizard driven through install (a typed destination, a target in use),
 # update and uninstall, in the medium's scratch prefix.
 add_test(NAME setup_medium_driven COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/medium/tests/driven_test.sh)

@@ -8,10 +8,13 @@
 #include "base/files.h"
 #include "base/mempool.h"
 #include "base/handles.h"
+#include "dirwalk_internal.h"
 
 namespace {
 
-constexpr size_t kCopyBlock = 1048576;
+// Large reads and writes, but a block that the heap hands out again from
+// file to file rather than fresh pages of the system for each copy.
+constexpr size_t kCopyBlock = 262144;
 
 // Keeps a failure's Win32 code so that it can be set again once the files
 // are closed (closing may disturb the last error).
@@ -52,6 +55,8 @@ bool IdentityOf(HANDLE file, BY_HANDLE_FILE_INFORMATION* info) {
 // True when the target names the file the source stream has open, by
 // whatever spelling (another case, "..", a short name, a hard link).
 bool IsSameFile(FILE* source, const char* target) {
+  // A target that is not there yet (the usual case) needs no handle.
+  if (GetFileAttributesA(target) == INVALID_FILE_ATTRIBUTES) return false;
   BY_HANDLE_FILE_INFORMATION source_info;
   const HANDLE source_handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(source)));
   if (!IdentityOf(source_handle, &source_info)) return false;
@@ -118,13 +123,16 @@ int64_t IDL_CopyFile(const char* source_path, const char* target_path, uint32_t 
     error.FromLastError();
   } else {
     result = CopyStream(source.get(), target.get(), &error);
+    // The time goes on through the open target, once its bytes are out (a
+    // later write would move it again): no second open for it.
+    if (result >= 0 && !(flags & IDL_COPY_KEEP_TIME) && fflush(target.get()) == 0) {
+      int64_t seconds = 0;
+      if (IDL_FileTime(source_path, &seconds))
+        SetHandleTime(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(target.get()))), seconds);
+    }
     if (!target.Close() && result >= 0) {
       error.FromLastError();
       result = -1;
-    }
-    if (result >= 0 && !(flags & IDL_COPY_KEEP_TIME)) {
-      int64_t seconds = 0;
-      if (IDL_FileTime(source_path, &seconds)) IDL_SetFileTime(target_path, seconds);
     }
   }
   source.Close();

@@ -14,4 +14,8 @@ bool DirWalkNextRaw(DirWalk* walk, T_EntryInfo* entry, DWORD* win32_attributes);
 // Local 100-nanosecond units since 1970 of a Win32 file time.
 int64_t LocalTimeSince1970(const FILETIME& utc);
 
+// IDL_SetFileTime on a file open for writing (the error kept as the I/O
+// error when it fails).
+bool SetHandleTime(HANDLE file, int64_t seconds);
+
 #endif  // BASE_FILE_DIRWALK_INTERNAL_H

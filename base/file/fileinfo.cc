@@ -92,15 +92,35 @@ bool IDL_FileSize(const char* path, uint64_t* size) {
 
 bool IDL_FileTime(const char* path, int64_t* seconds) {
   *seconds = 0;
-  WIN32_FIND_DATAA data;
-  T_FindHandle search(FindFirstFileA(path, &data));
-  if (!search.valid()) {
+  // The attributes first: a search lists the whole folder on some systems,
+  // which a copy of many files in one folder pays for every file. A name
+  // they do not take (a wildcard) is left to the search.
+  FILETIME written;
+  WIN32_FILE_ATTRIBUTE_DATA attributes;
+  if (GetFileAttributesExA(path, GetFileExInfoStandard, &attributes)) {
+    written = attributes.ftLastWriteTime;
+  } else {
+    WIN32_FIND_DATAA data;
+    T_FindHandle search(FindFirstFileA(path, &data));
+    if (!search.valid()) {
+      IDL_SetIoErrFromLastError();
+      return false;
+    }
+    written = data.ftLastWriteTime;
+  }
+  *seconds = (LocalTimeSince1970(written) + kUnitsPerSecond / 2) / kUnitsPerSecond;
+  return true;
+}
+
+bool SetHandleTime(HANDLE file, int64_t seconds) {
+  ULARGE_INTEGER value;
+  value.QuadPart = static_cast<uint64_t>(seconds * kUnitsPerSecond + kFileTimeOf1970);
+  FILETIME local = {value.LowPart, value.HighPart};
+  FILETIME utc;
+  if (!LocalFileTimeToFileTime(&local, &utc) || !SetFileTime(file, nullptr, nullptr, &utc)) {
     IDL_SetIoErrFromLastError();
     return false;
   }
-  search.Close();
-  *seconds = (LocalTimeSince1970(data.ftLastWriteTime) + kUnitsPerSecond / 2) /
-             kUnitsPerSecond;
   return true;
 }
 
@@ -111,16 +131,7 @@ bool IDL_SetFileTime(const char* path, int64_t seconds) {
     IDL_SetIoErrFromLastError();
     return false;
   }
-  ULARGE_INTEGER value;
-  value.QuadPart = static_cast<uint64_t>(seconds * kUnitsPerSecond + kFileTimeOf1970);
-  FILETIME local = {value.LowPart, value.HighPart};
-  FILETIME utc;
-  if (!LocalFileTimeToFileTime(&local, &utc) ||
-      !SetFileTime(file.get(), nullptr, nullptr, &utc)) {
-    IDL_SetIoErrFromLastError();
-    return false;
-  }
-  return true;
+  return SetHandleTime(file.get(), seconds);
 }
 
 int IDL_MakeDir(const char* path) {

@@ -166,6 +166,7 @@ void ProtocolInit(T_Protocol* protocol) {
   protocol->file_output = true;
   protocol->cut_pending = true;
   protocol->at_line_start = false;
+  protocol->held_open = false;
 }
 
 void ProtocolFree(T_Protocol* protocol) {
@@ -190,6 +191,12 @@ void ProtocolCloseFile(T_Protocol* protocol) {
   if (!protocol->file) return;
   fclose(protocol->file);
   protocol->file = nullptr;
+}
+
+void ProtocolHoldOpen(T_Protocol* protocol, bool hold) {
+  T_BareCriticalSectionLock held(protocol->lock);
+  protocol->held_open = hold;
+  if (!hold) ProtocolCloseFile(protocol);
 }
 
 void WriteProtocol(T_Protocol* protocol, const char* level, const char* channel,
@@ -221,7 +228,11 @@ void WriteProtocol(T_Protocol* protocol, const char* level, const char* channel,
     FormatToFile(stream, format, copy);
     va_end(copy);
   }
-  if (!keep_open) ProtocolCloseFile(protocol);
+  if (protocol->held_open) {
+    if (stream && !keep_open) fflush(stream);
+  } else if (!keep_open) {
+    ProtocolCloseFile(protocol);
+  }
 
   const size_t length = strlen(format);
   protocol->at_line_start = !protocol->continue_line && length > 0 && format[length - 1] == '\n';

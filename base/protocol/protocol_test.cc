@@ -1,11 +1,14 @@
 #include "base/protocol.h"
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "base/crashreport.h"
+#include "base/handles.h"
 #include "protocol_test_util.h"
 
 namespace {
@@ -118,6 +121,35 @@ TEST_F(ProtocolTest, KeepOpenHoldsTheFileUntilAClosingMessage) {
   ProtocolPrintfClose(&protocol_, nullptr, nullptr, "c\n");
   EXPECT_EQ(nullptr, protocol_.file);
   EXPECT_EQ("abc\n", File());
+}
+
+// The file as a reader sees it that lets the writer go on writing.
+std::string ReadBeside(const std::string& path) {
+  T_FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr));
+  if (!file.valid()) return "<missing>";
+  std::string bytes;
+  char block[4096];
+  DWORD got = 0;
+  while (ReadFile(file.get(), block, sizeof(block), &got, nullptr) && got > 0) bytes.append(block, got);
+  return bytes;
+}
+
+TEST_F(ProtocolTest, HeldOpenTheFileIsWholeAfterEveryMessage) {
+  const std::string path = tree_.Path("protocol.txt");
+  ProtocolHoldOpen(&protocol_, true);
+  ProtocolPrintfClose(&protocol_, nullptr, nullptr, "one\n");
+  FILE* const open = protocol_.file;
+  ASSERT_NE(nullptr, open);
+  EXPECT_EQ("one\n", ReadBeside(path));  // flushed, though still open
+  ProtocolPrintfClose(&protocol_, nullptr, nullptr, "two\n");
+  EXPECT_EQ(open, protocol_.file);  // not opened again
+  EXPECT_EQ("one\ntwo\n", ReadBeside(path));
+  ProtocolHoldOpen(&protocol_, false);
+  EXPECT_EQ(nullptr, protocol_.file);
+  ProtocolPrintfClose(&protocol_, nullptr, nullptr, "three\n");
+  EXPECT_EQ(nullptr, protocol_.file);
+  EXPECT_EQ("one\ntwo\nthree\n", File());
 }
 
 struct MarkCase {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "base/handles.h"
 
@@ -12,11 +13,15 @@ namespace {
 constexpr char kMarker[] = "$VER:";
 constexpr size_t kMarkerLength = 5;
 
-// The file is scanned through a window; a byte is examined only when this many
-// bytes follow it there, so that the text behind a marker is always at hand.
-constexpr size_t kWindowSize = 1024;
+// The file is read in large blocks. A byte is examined only when this many
+// bytes follow it in the file, so that the text behind a marker is always at
+// hand; while the file goes on, a block keeps a longer tail in reserve, so
+// that a whole line of text behind a marker is at hand too.
+// Large, but a block that the heap hands out again from file to file rather
+// than fresh pages of the system for each scan.
+constexpr size_t kBlockSize = 256 << 10;
 constexpr size_t kLookahead = 128;
-
+constexpr size_t kReserve = 4096;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -55,10 +60,37 @@ class MarkerSearch {
     matched_ = 0;
     return true;
   }
+  // Outside a partial match only a '$' can begin one: the bytes up to it
+  // need no look.
+  bool Idle() const { return matched_ == 0; }
 
  private:
   size_t matched_ = 0;
 };
+
+bool EndsLine(int c) { return c == EOF || c == 0 || c == '\n' || c == '\r'; }
+
+// The text behind a marker up to the end of its line, read by `next` (EOF
+// at the end): leading blanks skipped, a blank behind a blank dropped, at
+// most size - 1 characters (size >= 2).
+template <typename Next>
+void ReadLineText(Next next, char* buffer, size_t size) {
+  int c;
+  do {
+    c = next();
+  } while (c == ' ');
+  size_t n = 0;
+  if (!EndsLine(c)) {
+    buffer[n++] = static_cast<char>(c);
+    for (size_t read = 0; read < size - 2; ++read) {
+      c = next();
+      if (EndsLine(c)) break;
+      if (c == ' ' && buffer[n - 1] == ' ') continue;
+      buffer[n++] = static_cast<char>(c);
+    }
+  }
+  buffer[n] = 0;
+}
 
 // Parses the text behind a marker; copies its name (at most size - 2
 // characters) into `name` when one is wanted.
@@ -74,29 +106,59 @@ bool ParseBehindMarker(const char* text, T_Version* version, char* name, size_t 
   return IDL_ParseVersionString(p, version) != nullptr;
 }
 
-bool ScanFile(const char* path, T_Version* version, char* name, size_t size) {
+// Finds the first marker whose text parses, reading each byte of the file
+// once; `text` (when wanted, text_size >= 2) receives that marker's line.
+bool ScanFile(const char* path, T_Version* version, char* name, size_t size, char* text, size_t text_size) {
   T_Stream file(path != nullptr ? std::fopen(path, "rb") : nullptr);
-  if (file) {
-    char window[kWindowSize];
+  std::unique_ptr<char[]> block(file ? new (std::nothrow) char[kBlockSize] : nullptr);
+  if (block) {
+    // The blocks are read straight into place, past the stream's buffer.
+    std::setvbuf(file.get(), nullptr, _IONBF, 0);
+    char* const window = block.get();
     size_t filled = 0;
     size_t at = 0;
+    bool end_of_file = false;
     MarkerSearch search;
     for (;;) {
-      if (filled - at <= kLookahead) {
+      if (!end_of_file && filled - at <= kReserve) {
         std::memmove(window, window + at, filled - at);
         filled -= at;
         at = 0;
-        filled += std::fread(window + filled, 1, kWindowSize - filled, file.get());
-        if (filled - at <= kLookahead) break;  // the file's last bytes
+        const size_t wanted = kBlockSize - filled;
+        const size_t got = std::fread(window + filled, 1, wanted, file.get());
+        filled += got;
+        end_of_file = got < wanted;
       }
-      if (!search.Feed(window[at++])) continue;
-      char behind[kLookahead];
-      std::memcpy(behind, window + at, kLookahead - 1);
-      behind[kLookahead - 1] = 0;
-      if (ParseBehindMarker(behind, version, name, size)) return true;
+      const size_t limit = end_of_file ? (filled > kLookahead ? filled - kLookahead : 0) : filled - kReserve;
+      if (at >= limit) {
+        if (end_of_file) break;
+        continue;
+      }
+      while (at < limit) {
+        if (search.Idle()) {
+          const void* dollar = std::memchr(window + at, '$', limit - at);
+          if (dollar == nullptr) {
+            at = limit;
+            break;
+          }
+          at = static_cast<size_t>(static_cast<const char*>(dollar) - window);
+        }
+        if (!search.Feed(window[at++])) continue;
+        char behind[kLookahead];
+        std::memcpy(behind, window + at, kLookahead - 1);
+        behind[kLookahead - 1] = 0;
+        if (!ParseBehindMarker(behind, version, name, size)) continue;
+        if (text != nullptr) {
+          size_t position = at;
+          ReadLineText([&] { return position < filled ? static_cast<unsigned char>(window[position++]) : EOF; }, text,
+                       text_size);
+        }
+        return true;
+      }
     }
   }
   if (name != nullptr) name[0] = 0;
+  if (text != nullptr) text[0] = 0;
   *version = T_Version{0, 0, 0};
   return false;
 }
@@ -147,7 +209,16 @@ const char* IDL_ParseVersionString(const char* text, T_Version* version) {
 
 bool IDL_ReadVersion(const char* path, T_Version* version) {
   if (version == nullptr) return false;
-  return ScanFile(path, version, nullptr, 0);
+  return ScanFile(path, version, nullptr, 0, nullptr, 0);
+}
+
+bool IDL_ReadVersionText(const char* path, T_Version* version, char* text, size_t size) {
+  if (version == nullptr || text == nullptr || size < 2) {
+    if (text != nullptr && size > 0) text[0] = 0;
+    if (version != nullptr) *version = T_Version{0, 0, 0};
+    return false;
+  }
+  return ScanFile(path, version, nullptr, 0, text, size);
 }
 
 bool IDL_ReadVersionName(const char* path, T_Version* version, char* name, size_t size) {
@@ -158,7 +229,7 @@ bool IDL_ReadVersionName(const char* path, T_Version* version, char* name, size_
     *version = T_Version{0, 0, 0};
     return false;
   }
-  return ScanFile(path, version, name, size);
+  return ScanFile(path, version, name, size, nullptr, 0);
 }
 
 bool IDL_ReadVersionString(const char* path, char* buffer, size_t size) {
@@ -167,27 +238,14 @@ bool IDL_ReadVersionString(const char* path, char* buffer, size_t size) {
   if (size < 2) return false;
   T_Stream file(path != nullptr ? std::fopen(path, "rb") : nullptr);
   if (!file) return false;
+  // Large reads: the marker may stand deep inside a program file.
+  std::setvbuf(file.get(), nullptr, _IOFBF, kBlockSize);
   MarkerSearch search;
   int c;
   do {
     c = std::getc(file.get());
     if (c == EOF) return false;
   } while (!search.Feed(static_cast<char>(c)));
-
-  auto ends_line = [](int ch) { return ch == EOF || ch == 0 || ch == '\n' || ch == '\r'; };
-  do {
-    c = std::getc(file.get());
-  } while (c == ' ');
-  size_t n = 0;
-  if (!ends_line(c)) {
-    buffer[n++] = static_cast<char>(c);
-    for (size_t read = 0; read < size - 2; ++read) {
-      c = std::getc(file.get());
-      if (ends_line(c)) break;
-      if (c == ' ' && buffer[n - 1] == ' ') continue;
-      buffer[n++] = static_cast<char>(c);
-    }
-  }
-  buffer[n] = 0;
+  ReadLineText([&] { return std::getc(file.get()); }, buffer, size);
   return true;
 }

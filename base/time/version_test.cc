@@ -137,6 +137,37 @@ TEST_F(VersionFileTest, ReadVersionName) {
   }
 }
 
+// Program files are large: markers around the places where the scan takes
+// its next block (256 KiB, of which the last 4 KiB wait for the next one) are
+// found, with the whole text of their line, and a partial marker broken
+// there still breaks the match.
+TEST_F(VersionFileTest, MarkersAroundLargeReads) {
+  const size_t block = size_t{256} << 10;
+  const size_t reserve = 4096;
+  for (size_t at : {block - reserve - 3, block - reserve, block - 2, block + 5, 3 * block + 17}) {
+    SCOPED_TRACE(at);
+    std::string content(at, 'x');
+    content += "$VER: deep 4.0.288 (1.1.2000)\n" + kTail;
+    const std::string path = Make(content);
+    T_Version v{9, 9, 9};
+    char text[64] = "garbage";
+    EXPECT_TRUE(IDL_ReadVersionText(path.c_str(), &v, text, sizeof(text)));
+    EXPECT_EQ(288, v.build);
+    EXPECT_STREQ("deep 4.0.288 (1.1.2000)", text);
+
+    std::string broken(at, 'x');
+    broken += "$VE$VER: b 1.3 " + kTail;
+    EXPECT_FALSE(IDL_ReadVersionText(Make(broken).c_str(), &v, text, sizeof(text)));
+    EXPECT_STREQ("", text);
+  }
+  // The text is that of the marker whose version parses, cut to the buffer.
+  T_Version v{};
+  char text[6];
+  EXPECT_TRUE(IDL_ReadVersionText(Make("$VER: junk\n$VER: ok  2.5 " + kTail).c_str(), &v, text, sizeof(text)));
+  EXPECT_EQ(5, v.revision);
+  EXPECT_STREQ("ok 2", text);  // the dropped blank counts
+}
+
 TEST_F(VersionFileTest, ReadVersionNameBufferSizes) {
   std::string path = Make("$VER: toolong 1.2 " + kTail);
   struct Case {

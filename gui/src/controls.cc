@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "base/mempool.h"
 #include "gui/font.h"
@@ -322,13 +323,16 @@ const T_String* IDC_NativeControl::CurrentText() const {
 
 void IDC_NativeControl::ReadWindowText() {
   if (record_ == nullptr || hwnd_ == nullptr) return;
-  const int length = GetWindowTextLengthA(hwnd_);
-  T_String text = string_init_size(static_cast<uint64_t>(length) + 1, kCodePageSystem);
-  char* buffer = string_text(text);
-  if (buffer == nullptr) return;
-  GetWindowTextA(hwnd_, buffer, length + 1);
-  record_->text.Set(buffer);
-  string_store_codepage(record_->text, 0);
+  // Read wide and kept as UTF-8: a typed text may hold characters that the
+  // system code page lacks.
+  const int length = GetWindowTextLengthW(hwnd_);
+  std::wstring wide(static_cast<size_t>(length) + 1, L'\0');
+  const int got = GetWindowTextW(hwnd_, wide.data(), length + 1);
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data(), got, nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<size_t>(bytes), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), got, utf8.data(), bytes, nullptr, nullptr);
+  record_->text.Set(utf8.c_str());
+  string_store_codepage(record_->text, kCodePageUtf8);
 }
 
 bool IDC_NativeControl::HandleMessage([[maybe_unused]] HWND window, UINT message, WPARAM wparam,

@@ -125,15 +125,21 @@ void ReadDefaultArgsFile() {
   ReadArgsFile(kArgsFileName);
 }
 
-void ReadSources(T_ArgsResult* (*parse_command_line)(const char* line, ArgumentSlots* slots),
+bool ReadSources(T_ArgsResult* (*parse_command_line)(const char* line, ArgumentSlots* slots),
                  const char* line) {
   ReadDefaultArgsFile();
   ArgumentSlots command_line = {};
   T_ArgsResult* parsed = parse_command_line(line, &command_line);
-  if (parsed == nullptr) return;
+  if (parsed == nullptr) {
+    char rest[2048] = "";
+    if (line == nullptr) IDL_SplitCommandLine(nullptr, 0, rest, sizeof(rest));
+    ProtocolPrintError("", "Bad command line: %#s\n", line != nullptr ? line : rest);
+    return false;
+  }
   if (Present(command_line, kArgScript)) ReadArgsFile(TextOf(command_line, kArgScript));
   ApplyArgs(command_line);
   ArgsFree(parsed);
+  return true;
 }
 
 }  // namespace
@@ -195,16 +201,16 @@ bool ReadArgsFile(const char* path) {
   return true;
 }
 
-void ReadArgsAndCommandLine() {
-  ReadSources(
+bool ReadArgsAndCommandLine() {
+  return ReadSources(
       [](const char*, ArgumentSlots* slots) {
         return ArgsParseCommandLine(ArgumentTemplate(), slots->slot, sizeof(slots->slot));
       },
       nullptr);
 }
 
-void ReadArgsAndCommandLine(const char* command_line) {
-  ReadSources(
+bool ReadArgsAndCommandLine(const char* command_line) {
+  return ReadSources(
       [](const char* line, ArgumentSlots* slots) {
         return ArgsParseLine(line, ArgumentTemplate(), slots->slot, sizeof(slots->slot));
       },

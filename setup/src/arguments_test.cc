@@ -10,9 +10,9 @@ namespace {
 class ArgumentsTest : public SetupTest {
  protected:
   // Reads "ops.txt" (when given) and the command line from the test's folder.
-  void Read(const char* ops, const char* command_line) {
+  bool Read(const char* ops, const char* command_line) {
     if (ops != nullptr) tree_.Write("ops.txt", ops);
-    ReadArgsAndCommandLine(command_line);
+    return ReadArgsAndCommandLine(command_line);
   }
 };
 
@@ -103,11 +103,23 @@ TEST_F(ArgumentsTest, NumbersSwitchesAndTexts) {
 }
 
 TEST_F(ArgumentsTest, UnparsableCommandLineKeepsTheArgsFile) {
-  SetVariableNumber(kVarDoModify, 1);
-  Read("PRODUCTNAME \"From File\"\nPATHVERSION 2.0\n", "PRODUCTNAME Other DRY=YES");
-  EXPECT_EQ("From File", std::string(VariableText(kVarViewProductName)));
-  EXPECT_EQ("2.0", std::string(VariableText(kVarPathVersion)));
-  EXPECT_EQ(1, VariableNumber(kVarDoModify));
+  // A bad value, an installer's switch of another kind, an unknown keyword:
+  // nothing of the line applies, the answer says so and the protocol names
+  // the line.
+  for (const char* line : {"PRODUCTNAME Other DRY=YES", "INSTALL SILENT /S", "INSTALL SILENT NOSUCHKEYWORD"}) {
+    SCOPED_TRACE(line);
+    SetVariableNumber(kVarDoModify, 1);
+    SetVariableNumber(kVarInstallMode, kModeNotChosen);
+    ResetSwitches();
+    EXPECT_FALSE(Read("PRODUCTNAME \"From File\"\nPATHVERSION 2.0\n", line));
+    EXPECT_EQ("From File", std::string(VariableText(kVarViewProductName)));
+    EXPECT_EQ("2.0", std::string(VariableText(kVarPathVersion)));
+    EXPECT_EQ(1, VariableNumber(kVarDoModify));
+    EXPECT_EQ(kModeNotChosen, VariableNumber(kVarInstallMode));
+    EXPECT_FALSE(Switches().silent);
+    EXPECT_NE(std::string::npos, Protocol().find("Bad command line: \"" + std::string(line) + "\""));
+  }
+  EXPECT_TRUE(Read(nullptr, "INSTALL DRY"));
 }
 
 TEST_F(ArgumentsTest, ScriptIsReadBeforeTheCommandLineAndOnlyFromIt) {

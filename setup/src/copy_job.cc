@@ -49,11 +49,15 @@ struct FileFacts {
   char shown_time[64] = "";
 };
 
+// One look at the file's attributes for all three: a copy of many files pays
+// every call for each of them.
 FileFacts FactsOf(const char* path) {
   FileFacts facts;
-  facts.exists = Exists(path);
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  facts.exists = GetFileAttributesExA(path, GetFileExInfoStandard, &data) != 0;
   if (!facts.exists) return facts;
-  IDL_FileSize(path, &facts.size);
+  if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+    facts.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
   IDL_FileTime(path, &facts.time);
   // Local seconds: shown as they are, without a further zone shift.
   const __time64_t seconds = facts.time;
@@ -188,13 +192,13 @@ bool CopyJob::CopyFile(const char* source, const char* destination) {
     } else {
       T_Version source_version{};
       T_Version destination_version{};
-      if (IDL_ReadVersion(source, &source_version)) {
-        uint64_t size = 0;
-        IDL_FileSize(source, &size);
+      // The version and its text from one reading of the source.
+      char text[256];
+      if (IDL_ReadVersionText(source, &source_version, text, sizeof(text))) {
+        const uint64_t size = FactsOf(source).size;
         ProtocolPrint("", "Source %#s [%LD Bytes] V%d.%d.%d", name, size, source_version.version,
                       source_version.revision, source_version.build);
-        char text[256];
-        if (IDL_ReadVersionString(source, text, sizeof(text))) {
+        if (text[0] != '\0') {
           ProtocolPrint("", " :: %s\n", text);
         } else {
           ProtocolPrint("", "\n");

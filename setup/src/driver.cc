@@ -15,10 +15,13 @@
 #include "setup/install_detection.h"
 #include "setup/job_scripts.h"
 #include "setup/jobs.h"
+#include "setup/pending_removal.h"
 #include "setup/processing.h"
 #include "setup/product_key.h"
 #include "setup/record_scope.h"
+#include "setup/requesters.h"
 #include "setup/run_files.h"
+#include "setup/run_outcome.h"
 #include "setup/setup_protocol.h"
 #include "setup/texts.h"
 #include "setup/variables.h"
@@ -67,18 +70,19 @@ bool IsInFolder(const char* current, const char* folder) {
 // remove while it is a process's current folder: back to where it came from,
 // or, when that lies in the installed folder too (the installed uninstaller
 // made its own folder current for its "ops.txt", and the copy it started
-// inherited it), to the program's own folder.
-void ReadInstalledArguments(SetupApplication& app) {
+// inherited it), to the program's own folder. False when the command line
+// did not parse.
+bool ReadInstalledArguments(SetupApplication& app) {
   T_String folder;
-  if (!ReadInstallPath(app, &folder) || string_isnull(folder) || !IDL_FileExists(string_text(folder))) return;
+  if (!ReadInstallPath(app, &folder) || string_isnull(folder) || !IDL_FileExists(string_text(folder))) return true;
   char previous[2048] = "";
   IDL_CurrentDir(previous, sizeof(previous));
   if (!IDL_SetCurrentDir(string_text(folder))) {
     ProtocolPrintError("", "Cannot chdir to %#s\n", string_text(folder));
-    return;
+    return true;
   }
   ProtocolPrint("", "chdir to %#s\n", string_text(folder));
-  ReadArgsAndCommandLine();
+  const bool read = ReadArgsAndCommandLine();
   char own[2048] = "";
   if (IsInFolder(previous, string_text(folder)) && IDL_ModuleDir(own, sizeof(own)) &&
       !IsInFolder(own, string_text(folder))) {
@@ -88,6 +92,7 @@ void ReadInstalledArguments(SetupApplication& app) {
     IDL_SetCurrentDir(previous);
     ProtocolPrint("", "chdir to %#s\n", previous);
   }
+  return read;
 }
 
 // The extra pack extends an installed product whose path version lies in
@@ -136,17 +141,17 @@ int32_t BuildModeJobs(SetupApplication& app, int32_t mode) {
 
 int SetupEntry(HINSTANCE instance, void (*run)()) {
   g_instance = instance;
+  ResetRunOutcome();
   seh_ns::Guarded(
       [run] {
         OpenProtocol(kProtocolFileName, kSetupVersionText);
         run();
+        ProtocolPrintInit("", "Exit code %d\n", RunExitCode());
         CloseProtocol();
         RemoveRunFiles();
       },
       seh_ns::ReportAndEndProcess);
-  // Records refused for lying outside the product: the uninstall did not do
-  // all its records asked for.
-  return RefusedRecordCount() > 0 ? kExitRecordsRefused : 0;
+  return RunExitCode();
 }
 
 void RunInstallFlow(SetupApplication& app) {
@@ -157,22 +162,35 @@ void RunInstallFlow(SetupApplication& app) {
   SetVariableFormatted(kVarDstAppSize, "%DMBytes", VariableNumber(kVarDstAppSize) / 1048576 + 1);
   RunHostAvailabilityTests(app);
 
+  // Without a usable product key nothing that is installed could be found
+  // or uninstalled again: the run stops before any change.
+  T_String product_key;
+  if (!MakeProductKeyPath(app, &product_key)) {
+    SetRunOutcome(kExitFailed);
+    ShowErrorFormat(&app, "Refused product key: name %s, path version %s", string_text_or_empty(GetVariableAnsi(kVarProductName)),
+                    string_text_or_empty(GetVariableAnsi(kVarPathVersion)));
+    return;
+  }
+
   const int32_t mode_page = BuildModeJobs(app, mode);
   if (mode != kModeUninstall) AddCommonPostJobs(app);
   const int32_t first_page = Switches().first_page >= 1 ? Switches().first_page : mode_page;
 
   if (Switches().silent) {
+    // An unattended run ends here whatever happens: a wizard would wait for
+    // a user who is not there. The protocol and the exit code tell why.
     ProtocolPrintInit("", "Use silent mode\n");
     if (ChooseSilentDestination(app)) {
       // Every host found is selected at first (but the old Liquid editions).
       if (HostListHolder hosts = MakeHostList(app)) hosts->AddHostJobs();
       LogJobList(app);
       SilentProgress progress;
-      if (ProcessJobs(app, progress)) return;
-      ProtocolPrintError("", "Silent-Installation cancled. Fallback to standard-install mode.\n");
+      if (!ProcessJobs(app, progress)) ProtocolPrintError("", "Silent-Installation failed.\n");
     } else {
-      ProtocolPrintWarn("", "Cannot get destination-path for silent install. Fallback to standard-install mode.\n");
+      SetRunOutcome(kExitFailed);
+      ProtocolPrintError("", "Cannot get destination-path for silent install.\n");
     }
+    return;
   }
   RunWizard(app, first_page);
 }
@@ -185,21 +203,29 @@ void RunSetup() {
   ResetScanFlags();
   SetDefaultVariables();
   StoreDriverDefaults();
-  ReadArgsAndCommandLine();
-  if (VariableNumber(kVarInstallMode) == kModeUninstall) ReadInstalledArguments(*app);
+  bool arguments_read = ReadArgsAndCommandLine();
+  if (arguments_read && VariableNumber(kVarInstallMode) == kModeUninstall)
+    arguments_read = ReadInstalledArguments(*app);
   const LanguageCode language = GetLanguageCode();
   if (!IsVariableGiven(kVarLanguageCode)) SetVariableText(kVarLanguageCode, language == kLanguageGerman ? "de" : "gb", kCodePageUtf8);
   SelectSetupTexts();
   DumpVariables();
-  if (Switches().admin_test) RunAdministratorTest(*app);
-  TerminateStudioProcesses(*app);
-  const bool restart = Switches().restart_uninstaller ||
-                       (IsUninstallerName() && VariableNumber(kVarInstallMode) != kModeUninstall);
-  if (restart) {
-    StartInstalledUninstaller(*app);
+  if (!arguments_read) {
+    // A command line that was not understood does nothing: a run that
+    // guessed could install or uninstall what its caller did not ask for.
+    SetRunOutcome(kExitBadCommandLine);
   } else {
-    RunInstallFlow(*app);
-    EnsureDirectX9(*app);
+    if (Switches().admin_test) RunAdministratorTest(*app);
+    TerminateStudioProcesses(*app);
+    const bool restart = Switches().restart_uninstaller ||
+                         (IsUninstallerName() && VariableNumber(kVarInstallMode) != kModeUninstall);
+    if (restart) {
+      StartInstalledUninstaller(*app);
+    } else {
+      RunInstallFlow(*app);
+      EnsureDirectX9(*app);
+      FinishAfterStarter();
+    }
   }
   SetProtocolCopyTarget();
   FreeHostTable();

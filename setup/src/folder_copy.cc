@@ -15,6 +15,7 @@
 #include "base/handles.h"
 #include "base/pattern.h"
 #include "base/protocol.h"
+#include "setup/arguments.h"
 #include "setup/build_settings.h"
 #include "setup/product_key.h"
 #include "setup/requesters.h"
@@ -336,6 +337,12 @@ bool ReportFileError(SetupScan& scan, int32_t kind, const char* path) {
   }
 }
 
+bool AskRetryFileInUse(SetupApplication& app, const char* path, int32_t system_code) {
+  const T_String format = GetVariable(kTextFileError);
+  return AskOkCancelFormat(&app, &format, Utf8Of(path != nullptr ? path : "").c_str(), Variable(kTextFileInUse).c_str(),
+                           system_code, "");
+}
+
 bool AskOnFileError(SetupScan& scan, const char* path) {
   if (scan.errors() < kAskedErrors) return ReportFileError(scan, kFileErrorAsk, path);
   // Counted all the same, so that the summary names every error.
@@ -355,6 +362,11 @@ void OpenHttp(SetupApplication& app, const char* address) {
   if (address == nullptr || *address == '\0') return;
   if (IsDryRun()) {
     ProtocolPrint("", "DRY: open %#s\n", address);
+    return;
+  }
+  if (Switches().silent) {
+    // An unattended run opens no window, a browser's neither.
+    ProtocolPrint("", "Silent: not opened %#S\n", address);
     return;
   }
   ProtocolPrint("", "OpenHttp: %#S\n", address);

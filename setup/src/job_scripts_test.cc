@@ -11,6 +11,7 @@
 #include "setup/jobs.h"
 #include "setup/processing.h"
 #include "setup/requesters.h"
+#include "setup/run_outcome.h"
 #include "setup/texts.h"
 #include "setup/wizard.h"
 #include "setup_test_util.h"
@@ -257,7 +258,7 @@ TEST_F(JobScriptsTest, Destinations) {
 
 // The flow without the wizard: the mode's first page (or PAGE), and a silent
 // run whose job fails falls back with its error line.
-TEST_F(JobScriptsTest, InstallFlowPagesAndSilentFallback) {
+TEST_F(JobScriptsTest, InstallFlowPagesAndSilentFailure) {
   struct Row {
     int32_t mode;
     int32_t page_keyword;
@@ -293,11 +294,16 @@ TEST_F(JobScriptsTest, InstallFlowPagesAndSilentFallback) {
   SetVariableNumber(kVarInstallMode, kModeInstall);
   Switches().silent = true;
   Switches().first_page = -1;
+  // An unattended run that fails ends without a wizard: nobody is there
+  // to answer it. The protocol and the exit code say why.
+  ResetRunOutcome();
   RunInstallFlow(*app_);
   EXPECT_NE(std::string::npos, Protocol().find("Use silent mode\n"));
-  const size_t fallback = Protocol().find("Silent-Installation cancled. Fallback to standard-install mode.\n");
-  ASSERT_NE(std::string::npos, fallback) << Protocol();
-  EXPECT_NE(std::string::npos, Protocol().find("View Page #1\n", fallback)) << Protocol();
+  const size_t failed = Protocol().find("jobs abort\nSilent-Installation failed.\n");
+  ASSERT_NE(std::string::npos, failed) << Protocol();
+  EXPECT_EQ(std::string::npos, Protocol().find("View Page #", failed)) << Protocol();
+  EXPECT_EQ(kExitFailed, RunExitCode());
+  ResetRunOutcome();
   SetPageFactory(nullptr);
 }
 

@@ -9,6 +9,7 @@
 #include "base/pattern.h"
 #include "base/protocol.h"
 #include "base/registry.h"
+#include "setup/pending_removal.h"
 #include "setup/variables.h"
 
 namespace setup_ns {
@@ -144,9 +145,10 @@ enum RemoveKind { kRemoveFiles = 0, kRemoveRegistry = 1 };
 
 class RemoveJob final : public SetupJob {
  public:
-  RemoveJob(RemoveKind kind, uint32_t registry_flags, const char* title, const char* paths, bool one_path,
-            int32_t weight, const char* pattern)
-      : kind_(kind),
+  RemoveJob(SetupApplication& app, RemoveKind kind, uint32_t registry_flags, const char* title, const char* paths,
+            bool one_path, int32_t weight, const char* pattern)
+      : app_(app),
+        kind_(kind),
         registry_flags_(registry_flags),
         title_(title ? title : ""),
         paths_(paths ? paths : ""),
@@ -166,6 +168,7 @@ class RemoveJob final : public SetupJob {
   void RemoveFileItem(JobProgress& progress, const char* path);
   void RemoveRegistryItem(JobProgress& progress, const char* path);
 
+  SetupApplication& app_;
   RemoveKind kind_;
   uint32_t registry_flags_;
   std::string title_;
@@ -224,18 +227,23 @@ void RemoveJob::RemoveFileItem(JobProgress& progress, const char* path) {
   const char* shown_pattern = IsSet(pattern_) ? pattern_.c_str() : "*";
   if (attributes & IDL_ATTR_DIRECTORY) {
     ShowPathText(progress, kVarTextDeleteDirectory, path);
+    const char* pattern = IsSet(pattern_) ? pattern_.c_str() : nullptr;
+    const auto remove = [path, pattern] { return IDL_Delete(path, 1, 1, 1, nullptr, pattern, nullptr) >= 0; };
     if (IsDryRun()) {
       ProtocolPrint("", "DRY: removedir_rekrusive %#s [%s]\n", path, shown_pattern);
-    } else if (IDL_Delete(path, 1, 1, 1, nullptr, IsSet(pattern_) ? pattern_.c_str() : nullptr, nullptr) < 0) {
+    } else if (!remove()) {
       ProtocolPrintWarn("", "removedir_rekrusive %#s [%s]: %s\n", path, shown_pattern, IDL_IoErrText());
+      FinishRemoval(app_, path, pattern, remove);
     }
     return;
   }
   ShowPathText(progress, kVarTextDeleteFile, path);
+  const auto remove = [path] { return IDL_Delete(path, 0, 1, 0, nullptr, nullptr, nullptr) >= 0; };
   if (IsDryRun()) {
     ProtocolPrint("", "DRY: remove %#s\n", path);
-  } else if (IDL_Delete(path, 0, 1, 0, nullptr, nullptr, nullptr) < 0) {
+  } else if (!remove()) {
     ProtocolPrintWarn("", "remove %#s: %s\n", path, IDL_IoErrText());
+    FinishRemoval(app_, path, nullptr, remove);
   }
 }
 
@@ -381,22 +389,22 @@ SetupJobHolder NewSetRegistryJob(SetupApplication&, const char* title, int32_t r
   return MakeJob<SetRegistryJob>(title, root, key, value_name, value);
 }
 
-SetupJobHolder NewRemoveFilesJob(SetupApplication&, const char* title, const char* paths, int32_t weight,
+SetupJobHolder NewRemoveFilesJob(SetupApplication& app, const char* title, const char* paths, int32_t weight,
                                  const char* pattern) {
   if (paths == nullptr || *paths == '\0') return {};
-  return MakeJob<RemoveJob>(kRemoveFiles, 0u, title, paths, false, weight, pattern);
+  return MakeJob<RemoveJob>(app, kRemoveFiles, 0u, title, paths, false, weight, pattern);
 }
 
-SetupJobHolder NewRemovePathJob(SetupApplication&, const char* title, const char* path, int32_t weight,
+SetupJobHolder NewRemovePathJob(SetupApplication& app, const char* title, const char* path, int32_t weight,
                                 const char* pattern) {
   if (path == nullptr || *path == '\0') return {};
-  return MakeJob<RemoveJob>(kRemoveFiles, 0u, title, path, true, weight, pattern);
+  return MakeJob<RemoveJob>(app, kRemoveFiles, 0u, title, path, true, weight, pattern);
 }
 
-SetupJobHolder NewRemoveRegistryJob(SetupApplication&, const char* title, const char* paths,
+SetupJobHolder NewRemoveRegistryJob(SetupApplication& app, const char* title, const char* paths,
                                     uint32_t registry_flags) {
   if (paths == nullptr || *paths == '\0') return {};
-  return MakeJob<RemoveJob>(kRemoveRegistry, registry_flags, title, paths, false, 1, nullptr);
+  return MakeJob<RemoveJob>(app, kRemoveRegistry, registry_flags, title, paths, false, 1, nullptr);
 }
 
 }  // namespace setup_ns

@@ -5,6 +5,7 @@
 
 #include "base/registry.h"
 #include "setup/processing.h"
+#include "setup/run_outcome.h"
 #include "setup/texts.h"
 #include "setup_test_util.h"
 
@@ -108,12 +109,16 @@ TEST_F(JobsTest, ProcessingWeightsTheBarAndStopsAtAFailureOrAnAbort) {
   Add("", 0, "first", 10);
   Add("", 0, "second", 30);
   Add("", 0, "third", 60);
+  // Each pass decides the run's exit code; the last pass counts.
+  ResetRunOutcome();
+  EXPECT_EQ(kExitCancelled, RunExitCode());  // nothing ran yet
   RecordingProgress progress;
   EXPECT_TRUE(ProcessJobs(*app_, progress));
   EXPECT_EQ((std::vector<double>{0.0, 0.1, 0.4}), progress.bars);
   EXPECT_EQ(3, runs_);
   EXPECT_NE(std::string::npos, Protocol().find("Begin processing #3 jobs\nJob 1): first\nJob 2): second\n"
                                                "Job 3): third\nEnd processing jobs\n"));
+  EXPECT_EQ(kExitDone, RunExitCode());
 
   RecordingProgress aborting;
   aborting.abort_after = 1;  // the second question asks to abort
@@ -121,6 +126,7 @@ TEST_F(JobsTest, ProcessingWeightsTheBarAndStopsAtAFailureOrAnAbort) {
   EXPECT_FALSE(ProcessJobs(*app_, aborting));
   EXPECT_EQ(2, runs_);
   EXPECT_NE(std::string::npos, Protocol().find("Job 2): second\nUser abort - jobs\n"));
+  EXPECT_EQ(kExitCancelled, RunExitCode());
 
   Add("", 0, "failing", 0, false);
   Add("", 0, "never", 0);
@@ -129,6 +135,33 @@ TEST_F(JobsTest, ProcessingWeightsTheBarAndStopsAtAFailureOrAnAbort) {
   EXPECT_FALSE(ProcessJobs(*app_, plain));
   EXPECT_EQ(4, runs_);
   EXPECT_NE(std::string::npos, Protocol().find("Job 4): failing\njobs abort\n"));
+  EXPECT_EQ(kExitFailed, RunExitCode());
+  ResetRunOutcome();
+}
+
+TEST_F(JobsTest, FilesLeftBehindDecideTheExitCodeOfAPassThatEnded) {
+  Add("", 0, "only");
+  struct Case {
+    bool restart, failed;
+    int expected;
+  };
+  const Case cases[] = {
+      {false, false, kExitDone},
+      {true, false, kExitRestartNeeded},
+      {true, true, kExitFailed},
+      {false, true, kExitFailed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    ResetRunOutcome();
+    if (c.restart) NoteRestartNeeded();
+    if (c.failed) NoteRemovalFailed();
+    RecordingProgress progress;
+    EXPECT_TRUE(ProcessJobs(*app_, progress));
+    EXPECT_EQ(c.expected, RunExitCode());
+    EXPECT_EQ(c.restart || c.failed, IsRemovalIncomplete());
+  }
+  ResetRunOutcome();
 }
 
 TEST_F(JobsTest, ListingsForThePageAndTheProtocol) {

@@ -5,6 +5,7 @@
 #include <shellapi.h>
 #include <tlhelp32.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -18,11 +19,13 @@
 #include "base/registry.h"
 #include "setup/arguments.h"
 #include "setup/driver_steps.h"
+#include "setup/pending_removal.h"
 #include "setup/process_start.h"
 #include "setup/product_key.h"
 #include "setup/registration.h"
 #include "setup/requesters.h"
 #include "setup/run_files.h"
+#include "setup/run_outcome.h"
 #include "setup/shortcuts.h"
 #include "setup/variables.h"
 
@@ -150,10 +153,31 @@ bool IsUninstallerName() {
   return lstrcmpiA(running.c_str(), BareName(string_text_or_empty(uninstaller)).c_str()) == 0;
 }
 
+namespace {
+
+// The copy's exit code: from the result it leaves before it removes this
+// program's own file (which it can only once this program has ended), or,
+// when it ends without one, from its end.
+int WaitForUninstallResult(HANDLE process, const std::string& result) {
+  for (;;) {
+    if (WaitForSingleObject(process, 100) != WAIT_TIMEOUT) {
+      DWORD code = kExitFailed;
+      return GetExitCodeProcess(process, &code) ? static_cast<int>(code) : kExitFailed;
+    }
+    if (T_Stream file{fopen(result.c_str(), "r")}) {
+      int code = kExitFailed;
+      return fscanf(file.get(), "%d", &code) == 1 ? code : kExitFailed;
+    }
+  }
+}
+
+}  // namespace
+
 void StartInstalledUninstaller(SetupApplication& app) {
   T_String installed;
   if (!ReadInstallPath(app, &installed) || *string_text_or_empty(installed) == '\0') {
     ProtocolPrintError("", "Missing Registry_SoftwareInstallDir\n");
+    SetRunOutcome(kExitFailed);
     return;
   }
   const std::string name = string_text_or_empty(GetVariableAnsi(kVarUninstallerName));
@@ -170,6 +194,7 @@ void StartInstalledUninstaller(SetupApplication& app) {
   if (folder.empty() || IDL_CopyFile(source.c_str(), copy.c_str(), 0) < 0) {
     ProtocolPrintError("", "Copy %#s -> %#s:%s\n", source.c_str(), copy.c_str(), IDL_IoErrText());
     if (!folder.empty()) IDL_DeleteAll(folder.c_str());
+    SetRunOutcome(kExitFailed);
     return;
   }
   T_String arguments;
@@ -181,9 +206,27 @@ void StartInstalledUninstaller(SetupApplication& app) {
   // The copy starts in its own folder: this run's current folder may be the
   // installed one (its "ops.txt" made it so), which the copy removes and
   // which the system does not remove while it is a process's current folder.
-  const intptr_t answer = reinterpret_cast<intptr_t>(
-      ShellExecuteA(nullptr, "open", copy.c_str(), string_text_or_empty(arguments), folder.c_str(), SW_SHOWNORMAL));
-  if (answer <= 32) ReportShellExecuteError(app, copy.c_str(), static_cast<int32_t>(answer));
+  SHELLEXECUTEINFOA start = {};
+  start.cbSize = sizeof(start);
+  start.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+  start.lpVerb = "open";
+  start.lpFile = copy.c_str();
+  start.lpParameters = string_text_or_empty(arguments);
+  start.lpDirectory = folder.c_str();
+  start.nShow = SW_SHOWNORMAL;
+  if (!ShellExecuteExA(&start)) {
+    SetRunOutcome(kExitFailed);
+    ReportShellExecuteError(app, copy.c_str(), static_cast<int32_t>(reinterpret_cast<intptr_t>(start.hInstApp)));
+    return;
+  }
+  const T_Handle process(start.hProcess);
+  SetRunOutcome(kExitDone);
+  // A caller of an unattended uninstall waits for this process and reads
+  // its exit code: the copy's. A user sees the copy's own wizard instead.
+  if (!Switches().silent || !process) return;
+  const int code = WaitForUninstallResult(process.get(), folder + "\\" + kUninstallResultFile);
+  ProtocolPrint("", "Uninstaller ended: %d\n", static_cast<int32_t>(code));
+  SetRunOutcome(code);
 }
 
 bool ProbeDirectX9(const char* path) { return ProbeLibraryFunction(path, "DirectX9c"); }

@@ -1,17 +1,28 @@
 #include "setup/processing.h"
 
 #include "base/protocol.h"
+#include "setup/run_outcome.h"
 #include "setup/variables.h"
 
 namespace setup_ns {
 namespace {
 
-
 T_String Utf8Text(const char* text) { return T_String(text, kCodePageUtf8); }
+
+// A pass writes a few lines for every file it copies: the protocol stays
+// open for the pass instead of being opened and closed for each line.
+class ProtocolHeldOpen {
+ public:
+  ProtocolHeldOpen() { ProtocolHoldOpen(TheProtocol(), true); }
+  ~ProtocolHeldOpen() { ProtocolHoldOpen(TheProtocol(), false); }
+  ProtocolHeldOpen(const ProtocolHeldOpen&) = delete;
+  ProtocolHeldOpen& operator=(const ProtocolHeldOpen&) = delete;
+};
 
 }  // namespace
 
 bool ProcessJobs(SetupApplication& app, JobProgress& progress) {
+  const ProtocolHeldOpen held;
   const int32_t count = CountJobs();
   ProtocolPrintInit("", "Begin processing #%d jobs\n", count);
   int32_t total = 0;
@@ -26,15 +37,18 @@ bool ProcessJobs(SetupApplication& app, JobProgress& progress) {
     ProtocolPrintInit("", "Job %d): %s\n", i + 1, string_text_or_empty(title));
     if (!job->Run(progress)) {
       ProtocolPrintError("", "jobs abort\n");
+      SetRunOutcome(kExitFailed);
       return false;
     }
     if (progress.AbortRequested()) {
       ProtocolPrintWarn("", "User abort - jobs\n");
+      SetRunOutcome(kExitCancelled);
       return false;
     }
     done += weight;
   }
   ProtocolPrintInit("", "End processing jobs\n");
+  SetRunOutcome(kExitDone);
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include "base/protocol.h"
 #include "base/registry.h"
 #include "setup/jobs.h"
+#include "setup/pending_removal.h"
 #include "setup/record_scope.h"
 #include "setup/registration.h"
 #include "setup/registry_text.h"
@@ -49,7 +50,12 @@ bool AppendRecord(const T_String& key, const char* kind, const char* entry) {
   return true;
 }
 
-bool RemoveWithJob(SetupApplication& app) { return RemoveSoftwareItem(app); }
+// Files that wait for the next restart keep the product findable until then.
+bool RemoveWithJob(SetupApplication& app) {
+  T_String key;
+  if (MakeProductKeyPath(app, &key) && DeferKeyRemoval(string_text_or_empty(key))) return true;
+  return RemoveSoftwareItem(app);
+}
 bool WriteWithJob(SetupApplication& app) { return WriteSoftwareItem(app); }
 
 }  // namespace

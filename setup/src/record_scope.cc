@@ -7,6 +7,7 @@
 
 #include "base/protocol.h"
 #include "setup/product_key.h"
+#include "setup/run_outcome.h"
 
 namespace setup_ns {
 namespace {
@@ -301,6 +302,7 @@ int32_t RefusedRecordCount() { return g_refused_records; }
 
 void RefuseRecord(const char* kind, const char* entry) {
   ++g_refused_records;
+  NoteRecordRefused();
   ProtocolPrintError("", "Uninstall record '%s' refused, it lies outside the product: %#s\n", kind, entry);
 }
 

@@ -8,6 +8,7 @@
 #include "base/protocol.h"
 #include "base/registry.h"
 #include "gui/module.h"
+#include "setup/arguments.h"
 #include "setup/variables.h"
 
 namespace main_ns {
@@ -73,6 +74,10 @@ void LogRequester(const char* level, const char* format, const T_String& caption
   ProtocolPrintfClose(TheProtocol(), level, kChannel, format, string_text_or_empty(caption_utf8), string_text_or_empty(text_utf8), answer);
 }
 
+// An unattended run shows no box: the question is logged with the answer
+// that changes nothing (Cancel, No), an error only logged.
+bool Unattended() { return setup_ns::Switches().silent; }
+
 }  // namespace
 
 bool T_OkCancelWin::SetTextEx(const char* text, int32_t index, int32_t code_page) {
@@ -84,7 +89,7 @@ bool T_OkCancelWin::Run() {
   UINT flags = style_ == kError ? MB_SYSTEMMODAL | MB_ICONSTOP | MB_OK
                                 : MB_TASKMODAL | MB_ICONQUESTION | (with_cancel_ ? MB_OKCANCEL : MB_OK);
   if (app_ == nullptr || app_->MainWindowHandle() == nullptr) flags |= MB_TOPMOST;
-  const int result = RunMessageBox(GetFocus(), text_, caption, flags);
+  const int result = Unattended() ? IDCANCEL : RunMessageBox(GetFocus(), text_, caption, flags);
   shown_ = true;
   cancelled_ = result != IDOK;
   if (style_ == kError) {
@@ -103,7 +108,8 @@ bool T_YesNoWin::SetTextEx(const char* text, int32_t index, int32_t code_page) {
 bool T_YesNoWin::Run() {
   const T_String caption = CaptionOf(caption_, app_);
   const UINT flags = MB_TASKMODAL | MB_ICONQUESTION | (with_cancel_ ? MB_YESNOCANCEL : MB_YESNO);
-  const int result = RunMessageBox(app_ != nullptr ? app_->MainWindowHandle() : nullptr, text_, caption, flags);
+  const int result =
+      Unattended() ? IDCANCEL : RunMessageBox(app_ != nullptr ? app_->MainWindowHandle() : nullptr, text_, caption, flags);
   shown_ = true;
   answer_ = result == IDYES ? 1 : result == IDNO ? 0 : -1;
   LogRequester(nullptr, "\n------ YNC-Req: %#s ------\n%s\n------>> %s <<------\n\n", caption, text_,

@@ -10,6 +10,7 @@
 
 #include "base/crashreport.h"
 #include "base/testing/test_tree.h"
+#include "setup/run_outcome.h"
 #include "setup/setup_protocol.h"
 #include "setup_run.h"
 #include "wizard_driver.h"
@@ -46,7 +47,8 @@ class SetupRunTest : public ::testing::Test {
 
 TEST_F(SetupRunTest, InstallRunWritesItsFramedProtocolInTheCurrentFolder) {
   WizardDriver closer(kAnyWizardCaption, {"close"});
-  ASSERT_EQ(0, RunProgram(kSetupExe, "INSTALL LAGID 49 PRODUCTVERSION \"4.0.288\"", tree_.root()));
+  // A wizard closed before its jobs ran: cancelled.
+  ASSERT_EQ(kExitCancelled, RunProgram(kSetupExe, "INSTALL LAGID 49 PRODUCTVERSION \"4.0.288\"", tree_.root()));
   EXPECT_EQ(0, closer.Wait()) << "no wizard came";
   const std::string protocol = tree_.Read(kProtocolFileName);
   EXPECT_EQ(std::string("\xEF\xBB\xBF\x0C\x0A++++++++++++++++ Start installer 64bit ["), protocol.substr(0, 45));
@@ -68,7 +70,7 @@ TEST_F(SetupRunTest, ProtocolInTheTemporaryFolderIsContinued) {
   fputs("\xEF\xBB\xBFold run\n", old);
   fclose(old);
   WizardDriver closer(kAnyWizardCaption, {"close"});
-  ASSERT_EQ(0, RunProgram(kSetupExe, "INSTALL", tree_.root()));
+  ASSERT_EQ(kExitCancelled, RunProgram(kSetupExe, "INSTALL", tree_.root()));
   EXPECT_EQ(0, closer.Wait()) << "no wizard came";
   EXPECT_FALSE(tree_.Exists(kProtocolFileName));
   FILE* file = fopen(TempProtocolPath().c_str(), "rb");
@@ -91,7 +93,7 @@ TEST_F(SetupRunTest, ArgsFileBesideTheProgramMakesItsFolderCurrent) {
   tree_.Write("package\\ops.txt", "PRODUCTNAME \"Package Product\"\nPATHVERSION 3.0\n");
   tree_.Write("package\\script.txt", "PATHVERSION 4.0\nPRODUCTVERSION 4.0.1\n");
   WizardDriver closer(kAnyWizardCaption, {"close"});
-  ASSERT_EQ(0, RunProgram(program, "SCRIPT script.txt PRODUCTVERSION 4.0.2", tree_.Path("work")));
+  ASSERT_EQ(kExitCancelled, RunProgram(program, "SCRIPT script.txt PRODUCTVERSION 4.0.2", tree_.Path("work")));
   EXPECT_EQ(0, closer.Wait()) << "no wizard came";
   const std::string protocol = tree_.Read("work\\mirelanta-protocol.txt");
   EXPECT_TRUE(Holds(protocol, "Change dir to \"" + tree_.Path("package") + "\"\n"));

@@ -165,6 +165,8 @@ const SetupText kJobRows[] = {
     {210, "Pinnacle-Studio-plug-in %k1 kopi\xebren naar"},
     {211, "Plug-in voor Edius %s"},
     {212, "Edius-plug-in %k1 kopi\xebren naar"},
+    {213, "%k5 kon niet volledig worden verwijderd: sommige bestanden zijn in gebruik.\nZe worden verwijderd bij de volgende herstart van Windows.\nTot dan blijft %k63 in de lijst met ge\xefnstalleerde programma's."},
+    {214, "%k5 kon niet volledig worden verwijderd.\nHet installatieprotocol noemt de bestanden die blijven."},
 };
 
 }  // namespace

@@ -161,6 +161,8 @@ const SetupText kJobRows[] = {
     {210, "Pinnacle-Studio plug-in %k1 Copy to"},
     {211, "Plug-in for Edius %s"},
     {212, "Copy Edius plug-in %k1 to"},
+    {213, "%k5 could not be removed completely: some of its files are in use.\nThey will be removed when Windows restarts.\n%k63 stays in the list of installed programs until then."},
+    {214, "%k5 could not be removed completely.\nThe setup protocol names the files that stay."},
 };
 
 // A recommendation of an outside codec package; no page of this setup shows

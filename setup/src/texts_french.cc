@@ -167,6 +167,8 @@ const SetupText kJobRows[] = {
     {210, "Copier le plug-in Pinnacle-Studio %k1 vers"},
     {211, "Plug-in pour Edius %s"},
     {212, "Copier le plug-in Edius %k1 vers"},
+    {213, "%k5 n'a pas pu \xeatre enti\xe8rement supprim\xe9 : certains fichiers sont en cours d'utilisation.\nIls seront supprim\xe9s au prochain red\xe9marrage de Windows.\nJusque-l\xe0, %k63 reste dans la liste des programmes install\xe9s."},
+    {214, "%k5 n'a pas pu \xeatre enti\xe8rement supprim\xe9.\nLe protocole d'installation indique les fichiers restants."},
 };
 
 }  // namespace

@@ -169,6 +169,8 @@ const SetupText kJobRows[] = {
     {210, "Pinnacle-Studio-Plug-in %k1 kopieren nach"},
     {211, "Plug-in f\xfcr Edius %s"},
     {212, "Edius-Plug-in %k1 kopieren nach"},
+    {213, "%k5 konnte nicht vollst\xe4ndig entfernt werden: einige Dateien sind in Benutzung.\nSie werden beim n\xe4" "chsten Neustart von Windows entfernt.\nBis dahin bleibt %k63 in der Liste der installierten Programme."},
+    {214, "%k5 konnte nicht vollst\xe4ndig entfernt werden.\nDas Setup-Protokoll nennt die verbliebenen Dateien."},
 };
 
 }  // namespace

@@ -164,6 +164,8 @@ const SetupText kJobRows[] = {
     {210, "Copia plug-in Pinnacle-Studio %k1 in"},
     {211, "Plug-in per Edius %s"},
     {212, "Copia plug-in Edius %k1 in"},
+    {213, "Non \xe8 stato possibile rimuovere completamente %k5: alcuni file sono in uso.\nVerranno rimossi al prossimo riavvio di Windows.\nFino ad allora %k63 resta nell'elenco dei programmi installati."},
+    {214, "Non \xe8 stato possibile rimuovere completamente %k5.\nIl protocollo di installazione elenca i file rimasti."},
 };
 
 }  // namespace

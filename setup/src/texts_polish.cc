@@ -162,6 +162,8 @@ const SetupText kJobRows[] = {
     {210, "Kopiuj wtyczkę Pinnacle-Studio %k1 do"},
     {211, "Wtyczka dla Edius %s"},
     {212, "Kopiuj wtyczkę Edius %k1 do"},
+    {213, "Nie udało się całkowicie usunąć %k5: niektóre pliki są w użyciu.\nZostaną usunięte przy następnym uruchomieniu systemu Windows.\nDo tego czasu %k63 pozostaje na liście zainstalowanych programów."},
+    {214, "Nie udało się całkowicie usunąć %k5.\nProtokół instalacji wymienia pozostałe pliki."},
 };
 
 }  // namespace

@@ -163,6 +163,8 @@ const SetupText kJobRows[] = {
     {210, "Copiar o plug-in Pinnacle-Studio %k1 para"},
     {211, "Plug-in para Edius %s"},
     {212, "Copiar o plug-in do Edius %k1 para"},
+    {213, "N\xe3o foi poss\xedvel remover %k5 por completo: alguns ficheiros est\xe3o em uso.\nSer\xe3o removidos quando o Windows reiniciar.\nAt\xe9 l\xe1, %k63 continua na lista de programas instalados."},
+    {214, "N\xe3o foi poss\xedvel remover %k5 por completo.\nO protocolo de instala\xe7\xe3o indica os ficheiros que permanecem."},
 };
 
 }  // namespace

@@ -165,6 +165,8 @@ const SetupText kJobRows[] = {
     {210, "Copiar el plug-in de Pinnacle-Studio %k1 en"},
     {211, "Plug-in para Edius %s"},
     {212, "Copiar el plug-in de Edius %k1 en"},
+    {213, "No se ha podido eliminar %k5 por completo: algunos archivos est\xe1n en uso.\nSe eliminar\xe1n al reiniciar Windows.\nHasta entonces, %k63 sigue en la lista de programas instalados."},
+    {214, "No se ha podido eliminar %k5 por completo.\nEl protocolo de instalaci\xf3n indica los archivos que quedan."},
 };
 
 }  // namespace

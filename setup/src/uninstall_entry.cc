@@ -11,6 +11,7 @@
 #include "base/registry.h"
 #include "base/timeutil.h"
 #include "setup/jobs.h"
+#include "setup/pending_removal.h"
 #include "setup/registry_text.h"
 #include "setup/variables.h"
 
@@ -58,7 +59,13 @@ VersionParts ParseVersion(const char* text) {
 }
 
 bool WriteWithJob(SetupApplication& app) { return WriteUninstallEntry(app); }
-bool RemoveWithJob(SetupApplication& app) { return RemoveUninstallEntry(app); }
+// Files that wait for the next restart keep the entry until then: the user
+// still finds the product where it can be uninstalled.
+bool RemoveWithJob(SetupApplication& app) {
+  T_String key;
+  if (UninstallEntryKey(&key) && DeferKeyRemoval(string_text_or_empty(key))) return true;
+  return RemoveUninstallEntry(app);
+}
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "setup/destination_page.h"
 #include "setup/hosts.h"
 #include "setup/process_page.h"
+#include "setup/run_outcome.h"
 #include "setup/variables.h"
 #include "setup/wizard.h"
 #include "setup/wizard_pages.h"
@@ -33,6 +34,8 @@ constexpr int32_t kTextMissingUpdate = 167;
 constexpr int32_t kTextMissingExtraPack = 203;
 constexpr int32_t kTextPluginsTitle = 168;
 constexpr int32_t kTextPluginsText = 169;
+constexpr int32_t kTextRemovedAtRestart = 213;
+constexpr int32_t kTextNotRemoved = 214;
 constexpr char kInstalledVersionFile[] = "%k19\\korvalver0x1.dll";
 
 main_ns::T_GuiHolder MissingInstallationPage(SetupApplication& app, int32_t body_id) {
@@ -48,9 +51,16 @@ main_ns::T_GuiHolder MissingForUpdate(SetupApplication& app) {
   return MissingInstallationPage(app, kTextMissingUpdate);
 }
 
+// An uninstall that left files behind says so instead of "removed".
+int32_t FinishTextId(int32_t mode) {
+  if (mode == kModeUninstall && IsRemovalFailed()) return kTextNotRemoved;
+  if (mode == kModeUninstall && IsRestartNeeded()) return kTextRemovedAtRestart;
+  return PageTextId(kRowFinishText, mode);
+}
+
 main_ns::T_GuiHolder FinishPage(SetupApplication& app, int32_t mode) {
-  main_ns::T_GuiHolder page = main_ns::NewInfoPage(&app, PageTextId(kRowFinishTitle, mode),
-                                                   PageTextId(kRowFinishText, mode), -1, kTextFinishExtra);
+  main_ns::T_GuiHolder page = main_ns::NewInfoPage(&app, PageTextId(kRowFinishTitle, mode), FinishTextId(mode), -1,
+                                                   kTextFinishExtra);
   if (!page) return {};
   if ((mode == kModeInstall || mode == kModeUpdate) && !Switches().hide_update_url) {
     const T_String link = GetVariable(kVarServicePackPage);

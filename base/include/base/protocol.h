@@ -39,6 +39,7 @@ struct T_Protocol {
   bool file_output;         // write messages to the file
   bool cut_pending;         // the size check still has to run
   bool at_line_start;       // the last message's format ended with a line feed
+  bool held_open;           // ProtocolHoldOpen: open between messages, each flushed
 };
 
 // The process-wide filter settings. They are read without the lock; nothing
@@ -64,6 +65,11 @@ void ProtocolFree(T_Protocol* protocol);
 // Copies the setting into the protocol (cut to its field).
 void ProtocolSetPath(T_Protocol* protocol, const char* path);
 void ProtocolSetOpenMode(T_Protocol* protocol, const char* mode);
+
+// While held, the file stays open between messages (a run that writes many
+// lines pays no open and close for each); every message is flushed, so the
+// file is whole at every moment. Releasing closes it.
+void ProtocolHoldOpen(T_Protocol* protocol, bool hold);
 
 // Writes one message; keep_open leaves the file open until the next message
 // that closes it.

@@ -36,6 +36,11 @@ bool IDL_ReadVersion(const char* path, T_Version* version);
 // empty name, when `size` is below 2.
 bool IDL_ReadVersionName(const char* path, T_Version* version, char* name, size_t size);
 
+// IDL_ReadVersion that also gives the text behind the marker it took, as
+// IDL_ReadVersionString gives it, from the same one reading of the file.
+// False, with an empty text, when `size` is below 2.
+bool IDL_ReadVersionText(const char* path, T_Version* version, char* text, size_t size);
+
 // Copies the text behind the first "$VER:" up to the end of its line (leading
 // blanks skipped, a blank behind a blank dropped), at most size - 1
 // characters, always terminated. False when the marker is missing, the file

@@ -146,11 +146,12 @@ bool ReadArgsFile(const char* path);
 // only the program's folder holds one, that folder becomes the current
 // folder first), then the command line, whose SCRIPT file is read before the
 // command line itself is applied last. A command line that does not parse
-// applies nothing (the parser reports its error).
-void ReadArgsAndCommandLine();
+// (an unknown keyword, a missing value) applies nothing: an error line names
+// it and the answer is false.
+bool ReadArgsAndCommandLine();
 // The same with a given command line in place of the process's (without
 // the program name).
-void ReadArgsAndCommandLine(const char* command_line);
+bool ReadArgsAndCommandLine(const char* command_line);
 
 }  // namespace setup_ns
 

@@ -15,14 +15,11 @@ constexpr char kSetupVersionText[] = "$VER: test 65.42.284 (03.11.2020)";
 // The program's instance handle, kept by the entry.
 extern HINSTANCE g_instance;
 
-// The program's exit code when uninstall records were refused (nothing
-// outside the product was touched, but the records were not all done).
-constexpr int kExitRecordsRefused = 3;
-
 // The body of WinMain: keeps the instance, then opens the protocol, runs
 // `run` and closes the protocol, all inside the entry guard whose filter is
-// the crash reporter. Answers 0; an exception that reaches the guard is
-// reported (and dumped) and ends the process at once with exit code 1,
+// the crash reporter. Answers the run's exit code (run_outcome.h), also
+// written as the protocol's last line; an exception that reaches the guard
+// is reported (and dumped) and ends the process at once with exit code 1,
 // leaving the protocol as it stands.
 int SetupEntry(HINSTANCE instance, void (*run)());
 

@@ -151,6 +151,10 @@ bool CopyFolderTree(CopyScan& scan, JobProgress& progress, const char* source, c
 bool ReportFileError(SetupScan& scan, int32_t kind, const char* path);
 // Asks for the first three errors of a scan; later ones are only counted.
 bool AskOnFileError(SetupScan& scan, const char* path);
+// A file that cannot be removed because a program holds it: the file
+// error's text with the in-use reason, and OK (the user closed the program:
+// true, try again) or Cancel.
+bool AskRetryFileInUse(SetupApplication& app, const char* path, int32_t system_code);
 // The summary with the error count and the offer to mail the protocol.
 void ShowErrorSummary(SetupScan& scan);
 

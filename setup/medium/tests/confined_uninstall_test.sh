@@ -13,8 +13,8 @@ prepare_prefix
 reset_product
 medium=$(copy_medium confined)
 user=$(user_dir)
-protocol="$user/AppData/Roaming/Korval/Mirelanta-1.0/mirelanta-protocol.txt"
-records='HKLM\SOFTWARE\Korval\Mirelanta\1.0\uninstall-path'
+protocol="$user/AppData/Roaming/Korval/Mirelanta-4.0/mirelanta-protocol.txt"
+records='HKLM\SOFTWARE\Korval\Mirelanta\4.0\uninstall-path'
 
 # What belongs to others: folders and files at the top of the drive and in
 # the folders the product deploys to, keys beside the product's own.
@@ -47,14 +47,14 @@ run_setup "$medium" mirelanta-setup.exe INSTALL SILENT REGHPRJ
 check_eq "install exit code" 0 $?
 
 # The cases: each line a kind, then its entries (";"-separated).
-install='C:\Program Files\Korval\Mirelanta-1.0'
+install='C:\Program Files\Korval\Mirelanta-4.0'
 hostile=(
   'copy|C:\victim;C:\victim2\keep.txt;'"$install"'\..\..\..\victim3;C:\windows\..\victim4\keep.txt'
   'copy|C:\PROGRA~1\Korval\..\..\victim6;C:\\victim6//keep.txt;C:\Program Files\Korval;C:\;C:\Program Files;C:\windows\win.ini;victim6\keep.txt;\\?\C:\victim6'
   'copy|'"$install"'\.\..\..\..\victim6\.\keep.txt;'"$install"'\..;'"$install"
   'copy-place|C:\victim2;C:\;C:\windows'
   'registerservice|C:\victim\keep.txt'
-  'reg-dir-user|Software;Software\KorvalVictim;SOFTWARE\Korval\Mirelanta\1.0\..\..\..\KorvalVictim;\Software\\KorvalVictim'
+  'reg-dir-user|Software;Software\KorvalVictim;SOFTWARE\Korval\Mirelanta\4.0\..\..\..\KorvalVictim;\Software\\KorvalVictim'
   'reg-key-user|Software\KorvalVictim\Sub\keep'
   'reg-dir-machine|SOFTWARE;SOFTWARE\KorvalVictim;SOFTWARE\Korval;SOFTWARE\Korval\Other;SOFTWARE\Korval\Mirelanta\2.0;SOFTWARE\Korval\Mirelanta'
   'reg-key-machine|SOFTWARE\KorvalVictim\Sub\keep;SOFTWARE\Korval\Mirelanta\2.0\path'
@@ -68,7 +68,7 @@ echo planted >"$INSTALL_DIR/uii/x/file"
 printf 'FILE="C:\\victim5\\keep.txt"\n' >"$INSTALL_DIR/uii/x/ops.txt"
 
 run_setup "$medium" mirelanta-setup.exe UNINSTALL SILENT
-check_eq "uninstall exit code: records refused" 3 $?
+check_eq "uninstall exit code: records refused" 1603 $?
 snapshot uninstalled
 compare_snapshots "foreign items survive, the product is gone" before uninstalled "$UNINSTALL_KEPT"
 check_eq "planted undo record restored nothing" victim5 "$(cat "$DRIVE_C/victim5/keep.txt")"
@@ -92,9 +92,9 @@ check_lacks "no undo record read" "$WORK/uninstall.txt" "Restore file"
 reset_product
 run_setup "$medium" mirelanta-setup.exe INSTALL SILENT
 wide_path="$install"'\..\..'
-run_batch "@echo off" "reg add HKLM\\SOFTWARE\\Korval\\Mirelanta\\1.0 /v path /d \"$wide_path\" /f >nul" >/dev/null
+run_batch "@echo off" "reg add HKLM\\SOFTWARE\\Korval\\Mirelanta\\4.0 /v path /d \"$wide_path\" /f >nul" >/dev/null
 run_setup "$medium" mirelanta-setup.exe UNINSTALL SILENT
-check_eq "uninstall exit code: install folder refused" 3 $?
+check_eq "uninstall exit code: install folder refused" 1603 $?
 last_protocol "$protocol" >"$WORK/wide-path.txt"
 check_has "refused path" "$WORK/wide-path.txt" "Uninstall record 'path' refused, it lies outside the product: \"$wide_path\""
 [ -d "$PROGRAM_FILES/Common Files" ] && [ -f "$INSTALL_DIR/uninstall.exe" ] && echo "ok: program files kept" ||
@@ -106,7 +106,7 @@ check_has "refused path" "$WORK/wide-path.txt" "Uninstall record 'path' refused,
 # system, which Wine's wineboot plays).
 reset_product
 run_setup "$medium" mirelanta-setup.exe INSTALL SILENT
-run_setup "$WORK" "$INSTALL_DIR/uninstall.exe" uninstall spcp PATHVERSION "1.0" MAINNAME "Mirelanta" silent
+run_setup "$WORK" "$INSTALL_DIR/uninstall.exe" uninstall spcp PATHVERSION "4.0" MAINNAME "Mirelanta" silent
 check_has "uninstaller restarted from its copy" "$WORK/mirelanta-protocol.txt" 'korval-uninstall-'
 # The copy cannot delete itself while it runs: it is on the system's list
 # for the next start, or already gone.

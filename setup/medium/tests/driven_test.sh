@@ -14,7 +14,7 @@ own_display || exit 1
 prepare_prefix
 reset_product
 medium=$(copy_medium driven)
-protocol="$(user_dir)/AppData/Roaming/Korval/Mirelanta-1.0/mirelanta-protocol.txt"
+protocol="$(user_dir)/AppData/Roaming/Korval/Mirelanta-4.0/mirelanta-protocol.txt"
 DEST="$DRIVE_C/t/dest"
 DEST_WIN='C:\t\dest'
 CODEC="$DRIVE_C/windows/system32/korval-codec.dll"
@@ -88,7 +88,7 @@ drive "install walk to the end" "press:Install" "wait:complete, quit" "png:$(win
   "press:complete, quit"
 end_setup install
 
-check_installed "$medium" "$DEST/Mirelanta-1.0" "$DEST_WIN\\Mirelanta-1.0" "$DEST_WIN"
+check_installed "$medium" "$DEST/Mirelanta-4.0" "$DEST_WIN\\Mirelanta-4.0" "$DEST_WIN"
 check_eq "plug-in of the chosen editor" yes \
   "$([ -f "$HOSTS/Adobe/Common/Plug-ins/7.0/MediaCore/vf-korval-mirelanta.prm" ] && echo yes)"
 last_protocol "$protocol" >"$WORK/install.txt"
@@ -111,7 +111,7 @@ for page in 3 8 13 12 7; do check_has "update page $page" "$WORK/update.txt" "Vi
 
 # Wine's Add/Remove Programs client runs the entry's command; the restarted
 # copy shows the uninstall wizard.
-(cd "$WORK" && "$WINE" uninstaller --remove Korval-Mirelanta-1.0 </dev/null >/dev/null 2>&1) &
+(cd "$WORK" && "$WINE" uninstaller --remove Korval-Mirelanta-4.0 </dev/null >/dev/null 2>&1) &
 setup_pid=$!
 drive "uninstall walk" "wait:Next >>" "press:Next >>" "wait:Start the uninstall routine" \
   "png:$(win_path "$WORK/uninstall.png")" "press:Start the uninstall routine" "wait:complete, quit" \
@@ -121,7 +121,7 @@ last_protocol "$protocol" >"$WORK/uninstall.txt"
 for page in 2 11 6; do check_has "uninstall page $page" "$WORK/uninstall.txt" "View Page #$page"; done
 check_has "uninstall ran its jobs" "$WORK/uninstall.txt" "End processing jobs"
 check_has "uninstaller restarted from its copy" "$WORK/mirelanta-protocol.txt" \
-  'uninstall.exe "PATHVERSION \"1.0\" MAINNAME \"Mirelanta\" uninstall"'
+  'uninstall.exe "PATHVERSION \"4.0\" MAINNAME \"Mirelanta\" uninstall"'
 snapshot uninstalled
 # The folder the product folder was made in stays, as the maker's folder
 # under the program files does.

@@ -67,7 +67,7 @@ check_lacks "ALLPLUGS alone skips Liquid" "$WORK/allplugs.txt" "Scan PinEdition"
 check_lacks "ALLPLUGS alone skips Movie Maker" "$WORK/allplugs.txt" "Scan MovieMaker"
 
 # --- The real run ------------------------------------------------------------
-run_setup "$medium" mirelanta-setup.exe INSTALL SILENT ALLPLUGS PINEDITION MOVIEMAKER PATHVERSION "4.0" ENABLEUNDO
+run_setup "$medium" mirelanta-setup.exe INSTALL SILENT ALLPLUGS PINEDITION MOVIEMAKER ENABLEUNDO
 check_eq "install exit code" 0 $?
 last_protocol "$protocol" >"$WORK/install.txt"
 

@@ -14,11 +14,13 @@ export WINEPREFIX="$PREFIX" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;win
 
 DRIVE_C="$PREFIX/drive_c"
 PROGRAM_FILES="$DRIVE_C/Program Files"
-INSTALL_DIR="$PROGRAM_FILES/Korval/Mirelanta-1.0"
-INSTALL_DIR_WIN='C:\Program Files\Korval\Mirelanta-1.0'
-PRODUCT_KEY='HKLM\SOFTWARE\Korval\Mirelanta\1.0'
-ARP_KEY='HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Korval-Mirelanta-1.0'
+INSTALL_DIR="$PROGRAM_FILES/Korval/Mirelanta-4.0"
+INSTALL_DIR_WIN='C:\Program Files\Korval\Mirelanta-4.0'
+PRODUCT_KEY='HKLM\SOFTWARE\Korval\Mirelanta\4.0'
+ARP_KEY='HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Korval-Mirelanta-4.0'
 DRIVERS32='HKLM\SOFTWARE\Microsoft\Windows NT\CurrentVersion\Drivers32'
+SESSION_MANAGER='HKLM\System\CurrentControlSet\Control\Session Manager'
+RUN_ONCE='HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\RunOnce'
 DRIVERS_DESC='HKLM\SOFTWARE\Microsoft\Windows NT\CurrentVersion\drivers.desc'
 
 mkdir -p "$WORK"
@@ -191,12 +193,14 @@ reset_product() {
   run_batch "@echo off" "reg delete HKLM\\SOFTWARE\\Korval /f >nul 2>&1" "reg delete $ARP_KEY /f >nul 2>&1" \
     "reg delete HKCR\\.mprj /f >nul 2>&1" "reg delete HKCR\\MPRJFile /f >nul 2>&1" \
     "reg delete HKCU\\Software\\Korval /f >nul 2>&1" "reg delete \"$DRIVERS32\" /v vidc.kRVL /f >nul 2>&1" \
-    "reg delete \"$DRIVERS_DESC\" /v korval-codec.dll /f >nul 2>&1"
+    "reg delete \"$DRIVERS_DESC\" /v korval-codec.dll /f >nul 2>&1" \
+    "reg delete \"$SESSION_MANAGER\" /v PendingFileRenameOperations /f >nul 2>&1" \
+    "reg delete $RUN_ONCE /v \"${PRODUCT_KEY#HKLM\\}\" /f >nul 2>&1" "reg delete $RUN_ONCE /v \"${ARP_KEY#HKLM\\}\" /f >nul 2>&1"
   local user
   user=$(user_dir)
-  rm -rf "$PROGRAM_FILES/Korval" "$user/AppData/Roaming/Korval" "$user/Temp/"* \
+  rm -rf "$PROGRAM_FILES/Korval" "$PROGRAM_FILES/Common Files/OFX" "$user/AppData/Roaming/Korval" "$user/Temp/"* \
     "$DRIVE_C/ProgramData/Microsoft/Windows/Start Menu/Programs/Korval" \
-    "$DRIVE_C/users/Public/Desktop/Mirelanta 1.0.lnk" "$DRIVE_C/windows/system32/korval-codec.dll"
+    "$DRIVE_C/users/Public/Desktop/Mirelanta 4.0.lnk" "$DRIVE_C/windows/system32/korval-codec.dll"
 }
 
 # run_batch <lines...>: runs the lines as one batch file of the prefix (one
@@ -230,6 +234,23 @@ run_setup() {
   return $code
 }
 
+# run_unattended <folder> <program> <arguments...>: run_setup for a run that
+# must open no window: one still running after two minutes (a window waiting
+# for a user who is not there) is ended, and the answer is 124.
+run_unattended() {
+  local folder=$1
+  shift
+  (cd "$folder" && timeout 120 "$WINE" "$@" </dev/null >/dev/null 2>&1)
+  local code=$?
+  [ "$code" = 124 ] && "$WINESERVER" -k
+  finish_prefix
+  return $code
+}
+
+# The exit code a Windows program's caller reads, as the shell sees it (its
+# low byte).
+exit_byte() { echo $(($1 & 255)); }
+
 # The registry as "key|value" lines, sorted: a value keeps its key, so that a
 # difference names both. Continued lines are joined.
 normalise_reg() {
@@ -249,8 +270,8 @@ VOLATILE_REG='\\Enum\\DISPLAY\\|\\Enum\\PCI\\|\\Control\\Video\\|\\Control\\Clas
 
 # What an uninstall leaves: the codec (other programs may use it) with its
 # registration, the project-file type, and the empty folders and keys above
-# the product's own.
-UNINSTALL_KEPT='windows/system32/korval-codec\.dll$|vidc\.kRVL|drivers\.desc\]\|"korval-codec\.dll"|\\\.mprj|\\MPRJFile|drivers\.desc\]\|$|^[-+] \./Program Files/Korval$|Programs/Korval$|\[HKEY_LOCAL_MACHINE\\SOFTWARE\\Korval(\\Mirelanta)?\]\|$'
+# the product's own (the OpenFX plug-in's among them).
+UNINSTALL_KEPT='windows/system32/korval-codec\.dll$|^[-+] \./Program Files/Common Files/OFX(/Plugins(/Korval)?)?$|vidc\.kRVL|drivers\.desc\]\|"korval-codec\.dll"|\\\.mprj|\\MPRJFile|drivers\.desc\]\|$|^[-+] \./Program Files/Korval$|Programs/Korval$|\[HKEY_LOCAL_MACHINE\\SOFTWARE\\Korval(\\Mirelanta)?\]\|$'
 
 # snapshot <name>: the three hives and the drive's file list (protocol
 # folder and temporary folders left out: they are the setup's working places).
@@ -304,7 +325,7 @@ check_installed() {
   if cmp -s "$medium/mirelanta-setup.exe" "$dir/uninstall.exe"; then echo "ok: uninstaller is the setup"; else
     fail "uninstall.exe differs from the setup"; fi
   check_eq "uninstall settings" \
-    "$(printf 'ADMIN\r\nPRODUCTVERSION = "1.0"\r\nPATHVERSION = "1.0"\r\nPRODUCTNAME = "%%k1"\r\nMAINNAME = "Mirelanta"\r\n')" \
+    "$(printf 'ADMIN\r\nPRODUCTVERSION = "4.0"\r\nPATHVERSION = "4.0"\r\nPRODUCTNAME = "%%k1"\r\nMAINNAME = "Mirelanta"\r\n')" \
     "$(cat "$dir/ops.txt")"
 
   query="$WORK/query.txt"
@@ -312,13 +333,13 @@ check_installed() {
     "reg query HKCR\\MPRJFile\\Shell\\Open\\Command /ve" "reg query \"$DRIVERS32\" /v vidc.kRVL" >"$query"
   "$WINE" uninstaller --list >"$WORK/programs.txt" 2>&1
   check_has "product key path" "$query" "    path    REG_SZ    $dir_win"
-  check_has "entry name" "$query" "    DisplayName    REG_SZ    Korval Mirelanta 1.0 (64bit)"
+  check_has "entry name" "$query" "    DisplayName    REG_SZ    Korval Mirelanta 4.0 (64bit)"
   check_has "entry uninstall command" "$query" "    UninstallString    REG_SZ    \"$dir_win\\uninstall.exe\""
   check_has "entry install location" "$query" "    InstallLocation    REG_SZ    $location"
-  check_has "entry version" "$query" "    DisplayVersion    REG_SZ    1.0"
+  check_has "entry version" "$query" "    DisplayVersion    REG_SZ    4.0"
   check_has "project type" "$query" "    (Default)    REG_SZ    MPRJFile"
   check_has "project open command" "$query" "    (Default)    REG_SZ    \"$dir_win\\Mirelanta.exe\" FILE \"%1\""
-  check_has "programs list" "$WORK/programs.txt" "Korval-Mirelanta-1.0|||Korval Mirelanta 1.0 (64bit)"
+  check_has "programs list" "$WORK/programs.txt" "Korval-Mirelanta-4.0|||Korval Mirelanta 4.0 (64bit)"
   check_has "codec driver" "$query" "    vidc.kRVL    REG_SZ    korval-codec.dll"
   if cmp -s "$medium/current/korval-codec.dll" "$DRIVE_C/windows/system32/korval-codec.dll"; then
     echo "ok: codec in the system folder"
@@ -326,8 +347,8 @@ check_installed() {
     fail "codec not in the system folder"
   fi
 
-  for link in "$DRIVE_C/ProgramData/Microsoft/Windows/Start Menu/Programs/Korval/Mirelanta 1.0 Start.lnk" \
-              "$DRIVE_C/users/Public/Desktop/Mirelanta 1.0.lnk"; do
+  for link in "$DRIVE_C/ProgramData/Microsoft/Windows/Start Menu/Programs/Korval/Mirelanta 4.0 Start.lnk" \
+              "$DRIVE_C/users/Public/Desktop/Mirelanta 4.0.lnk"; do
     info="$WORK/lnkinfo.txt"
     if lnkinfo "$link" >"$info" 2>&1; then
       check_has "$(basename "$link") target" "$info" "Local path			: $dir_win\\Mirelanta.exe"

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Dry runs change nothing, and an uninstall takes away everything an
 # install made but what the product keeps on purpose: snapshots of the three
-# hives and of the drive's file list before and after.
+# hives and of the drive's file list before and after. An uninstall that
+# meets the program in use says so (exit code 3010), keeps the product's
+# entry and key, and the restart that follows takes the rest. HOLDER names
+# the file holder.
 . "$(dirname "$0")/medium_lib.sh"
 own_display || exit 1
 prepare_prefix
 reset_product
 medium=$(copy_medium uninstall)
-protocol="$(user_dir)/AppData/Roaming/Korval/Mirelanta-1.0/mirelanta-protocol.txt"
+protocol="$(user_dir)/AppData/Roaming/Korval/Mirelanta-4.0/mirelanta-protocol.txt"
 
 # dry_run <name> <snapshot before> <line of the protocol> <arguments...>: a
 # dry run changes neither hive nor file and lists its jobs as such.
@@ -32,7 +35,7 @@ dry_run dry-uninstall installed "DRY: Redo" UNINSTALL SILENT DRY
 
 # The installed uninstaller as the Add/Remove Programs entry starts it: it
 # restarts from a copy in the temporary folder, which does the uninstall.
-run_setup "$WORK" "$INSTALL_DIR/uninstall.exe" uninstall spcp PATHVERSION "1.0" MAINNAME "Mirelanta" silent
+run_setup "$WORK" "$INSTALL_DIR/uninstall.exe" uninstall spcp PATHVERSION "4.0" MAINNAME "Mirelanta" silent
 check_eq "uninstall exit code" 0 $?
 snapshot uninstalled
 compare_snapshots "uninstall" before uninstalled "$UNINSTALL_KEPT"
@@ -40,5 +43,48 @@ last_protocol "$protocol" >"$WORK/uninstall.txt"
 check_has "uninstall ran its jobs" "$WORK/uninstall.txt" "End processing jobs"
 # The restarting run's protocol stays where it was started.
 check_has "uninstaller restarted from its copy" "$WORK/mirelanta-protocol.txt" \
-  'uninstall.exe "PATHVERSION \"1.0\" MAINNAME \"Mirelanta\" uninstall silent"'
+  'uninstall.exe "PATHVERSION \"4.0\" MAINNAME \"Mirelanta\" uninstall silent"'
+# The installed uninstaller waited for its copy and ended with its result.
+check_has "the copy's result" "$WORK/mirelanta-protocol.txt" "Uninstaller ended: 0"
+
+# --- The program in use -------------------------------------------------------
+win_path() { printf 'Z:%s' "${1//\//\\}"; }
+flags="$WORK/flags"
+rm -rf "$flags"
+mkdir -p "$flags"
+run_setup "$medium" mirelanta-setup.exe INSTALL SILENT REGHPRJ
+check_eq "second install exit code" 0 $?
+"$WINE" "$HOLDER" "$INSTALL_DIR_WIN\\Mirelanta.exe" "$(win_path "$flags")" existing </dev/null >/dev/null 2>&1 &
+holder_pid=$!
+for _ in $(seq 1 200); do [ -e "$flags/held" ] && break; sleep 0.1; done
+check_eq "program held" yes "$([ -e "$flags/held" ] && echo yes)"
+(cd "$WORK" && timeout 120 "$WINE" "$INSTALL_DIR/uninstall.exe" uninstall spcp PATHVERSION "4.0" MAINNAME "Mirelanta" \
+  silent </dev/null >/dev/null 2>&1)
+code=$?
+check_eq "uninstall in use: exit code restart needed" "$(exit_byte 3010)" "$code"
+# Read while the session lasts (the holder keeps it): Wine's next session
+# start is its restart. The copy removes the installed uninstaller once
+# that has ended.
+for _ in $(seq 1 100); do [ -e "$INSTALL_DIR/uninstall.exe" ] || break; sleep 0.1; done
+check_eq "in use: only the program stays" "./Mirelanta.exe" "$(cd "$INSTALL_DIR" && find . -type f)"
+"$WINE" uninstaller --list >"$WORK/programs.txt" 2>&1
+check_has "in use: still in the programs list" "$WORK/programs.txt" "Korval-Mirelanta-4.0|||"
+"$WINE" reg query "$PRODUCT_KEY" /v path 2>&1 | tr -d '\r' >"$WORK/key.txt"
+check_has "in use: product key kept" "$WORK/key.txt" "    path    REG_SZ    $INSTALL_DIR_WIN"
+touch "$flags/release"
+wait "$holder_pid"
+finish_prefix
+last_protocol "$protocol" >"$WORK/in-use.txt"
+check_has "in use: the program left for the restart" "$WORK/in-use.txt" \
+  "In use, removed at the next restart: \"$INSTALL_DIR_WIN\\Mirelanta.exe\""
+check_has "in use: exit code in the protocol" "$WORK/in-use.txt" "Exit code 3010"
+# The restart: Wine's boot handles the pending removals and the run-once list.
+"$WINE" wineboot -r </dev/null >/dev/null 2>&1
+finish_prefix
+"$WINE" uninstaller --list >"$WORK/programs.txt" 2>&1
+check_lacks "after the restart: not in the programs list" "$WORK/programs.txt" "Korval-Mirelanta-4.0"
+snapshot restarted
+# Beside what an uninstall keeps, what Wine's boot writes of its own.
+compare_snapshots "uninstall and restart" before restarted \
+  "$UNINSTALL_KEPT|DeviceClasses|ServiceCurrent|Hardware Profiles|CurrentControlSet.Control.Video|Temporary System Parameters"
 finish

@@ -8,7 +8,7 @@ own_display || exit 1
 prepare_prefix
 reset_product
 medium=$(copy_medium base)
-protocol="$(user_dir)/AppData/Roaming/Korval/Mirelanta-1.0/mirelanta-protocol.txt"
+protocol="$(user_dir)/AppData/Roaming/Korval/Mirelanta-4.0/mirelanta-protocol.txt"
 run_setup "$medium" mirelanta-setup.exe INSTALL SILENT
 check_eq "install exit code" 0 $?
 
@@ -44,11 +44,11 @@ check_eq "extra pack exit code" 0 $?
 "$WINE" reg query "$PRODUCT_KEY" /v PackOne >"$WORK/pack.txt" 2>&1
 check_has "extra pack marks the installation" "$WORK/pack.txt" "    PackOne    REG_SZ    1"
 last_protocol "$protocol" >"$WORK/extra-pack.txt"
-check_has "extra pack found 1.0" "$WORK/extra-pack.txt" 'Find App "Mirelanta 1.0"'
+check_has "extra pack found 4.0" "$WORK/extra-pack.txt" 'Find App "Mirelanta 4.0"'
 
 rm -rf "$INSTALL_DIR"
 run_setup "$medium" mirelanta-setup.exe SILENT DRY
-last_protocol "$(user_dir)/AppData/Roaming/Korval/Mirelanta-1.0/mirelanta-protocol.txt" >"$WORK/deleted.txt"
+last_protocol "$(user_dir)/AppData/Roaming/Korval/Mirelanta-4.0/mirelanta-protocol.txt" >"$WORK/deleted.txt"
 check_has "deleted folder reported" "$WORK/deleted.txt" \
   "SoftwareInstallDir \"$INSTALL_DIR_WIN\" defined, but not exists"
 check_has "deleted folder gives install mode" "$WORK/deleted.txt" "Job 1): Mirelanta Copy program to"

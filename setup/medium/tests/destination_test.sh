@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Install folders with an accent, with Japanese letters and with blanks,
+# typed on the destination page as a user does: the product installs there,
+# its key, its Add/Remove Programs entry and its links name the folder as
+# typed (read back with `reg export` and lnkinfo), and the uninstall that
+# the entry starts leaves nothing of it. DRIVER names the window driver.
+. "$(dirname "$0")/medium_lib.sh"
+own_display || exit 1
+prepare_prefix
+reset_product
+medium=$(copy_medium destination)
+win_path() { printf 'Z:%s' "${1//\//\\}"; }
+accept="I accept the terms of this License Agreement"
+
+# install_into <name> <folder as typed> <the same folder in this prefix>
+install_into() {
+  local name=$1 typed=$2 folder=$3
+  local dir="$folder/Mirelanta-4.0" dir_win="$typed\\Mirelanta-4.0"
+  # The steps go through a UTF-8 file: the command line's code page cannot
+  # carry every folder name.
+  printf '%s\n' "wait:Next >>" "press:Next >>" "wait:$accept" "press:$accept" "wait:Browse" "type:$typed" \
+    "wait:Next >>" "press:Next >>" "text:Choose plug-ins" "press:Next >>" "wait:Install" "press:Install" \
+    "wait:complete, quit" "press:complete, quit" >"$WORK/$name-steps.txt"
+  (cd "$medium" && "$WINE" mirelanta-setup.exe INSTALL </dev/null >/dev/null 2>&1) &
+  local setup_pid=$!
+  "$WINE" "$DRIVER" "*  (64bit)" "@$(win_path "$WORK/$name-steps.txt")" </dev/null >/dev/null 2>&1
+  check_eq "$name: wizard walked" 0 $?
+  for _ in $(seq 1 300); do kill -0 "$setup_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$setup_pid" 2>/dev/null && "$WINE" "$DRIVER" "*  (64bit)" close </dev/null >/dev/null 2>&1
+  wait "$setup_pid"
+  check_eq "$name: exit code" 0 $?
+  finish_prefix
+
+  local expected
+  expected=$( (cd "$medium/current" && find . -type f \( -iname '*.exe' -o -iname '*.dll' -o -iname '*.chm' \);
+              echo ./uninstall.exe; echo ./ops.txt) | LC_ALL=C sort)
+  check_eq "$name: installed files" "$expected" "$( (cd "$dir" 2>/dev/null && find . -type f) | LC_ALL=C sort)"
+  # The registry as the system's own export writes it (UTF-16).
+  run_batch "@echo off" "reg export HKLM\\SOFTWARE\\Korval C:\\dest-key.reg /y >nul" \
+    "reg export $ARP_KEY C:\\dest-entry.reg /y >nul" >/dev/null
+  local reg_dir=${dir_win//\\/\\\\}
+  iconv -f UTF-16 -t UTF-8 "$DRIVE_C/dest-key.reg" | tr -d '\r' >"$WORK/$name-key.txt"
+  iconv -f UTF-16 -t UTF-8 "$DRIVE_C/dest-entry.reg" | tr -d '\r' >"$WORK/$name-entry.txt"
+  rm -f "$DRIVE_C/dest-key.reg" "$DRIVE_C/dest-entry.reg"
+  check_has "$name: product key path" "$WORK/$name-key.txt" "\"path\"=\"$reg_dir\""
+  check_has "$name: entry uninstall command" "$WORK/$name-entry.txt" \
+    "\"UninstallString\"=\"\\\"$reg_dir\\\\uninstall.exe\\\" uninstall spcp"
+  # The link's own text of the folder (its other names are Wine's narrow
+  # ones, in the process's code page).
+  lnkinfo "$DRIVE_C/ProgramData/Microsoft/Windows/Start Menu/Programs/Korval/Mirelanta 4.0 Start.lnk" \
+    >"$WORK/$name-link.txt" 2>&1
+  check_has "$name: start-menu link" "$WORK/$name-link.txt" "Working directory		: $dir_win"
+
+  # The uninstall as the entry starts it.
+  run_unattended "$WORK" "$dir/uninstall.exe" uninstall spcp PATHVERSION "4.0" MAINNAME "Mirelanta" silent
+  check_eq "$name: uninstall exit code" 0 $?
+  check_eq "$name: install folder gone" no "$([ -e "$dir" ] && echo yes || echo no)"
+  "$WINE" uninstaller --list >"$WORK/$name-programs.txt" 2>&1
+  check_lacks "$name: entry gone" "$WORK/$name-programs.txt" "Korval-Mirelanta-4.0"
+  "$WINE" reg query "$PRODUCT_KEY" >"$WORK/$name-gone.txt" 2>&1
+  check_lacks "$name: product key gone" "$WORK/$name-gone.txt" "REG_SZ"
+}
+
+install_into accent 'C:\Program Files\Korval é' "$PROGRAM_FILES/Korval é"
+install_into japanese 'C:\ソフト ウェア\製品' "$DRIVE_C/ソフト ウェア/製品"
+rm -rf "$PROGRAM_FILES/Korval é" "$DRIVE_C/ソフト ウェア"
+reset_product
+finish
