@@ -181,8 +181,11 @@ void RunInstallFlow(SetupApplication& app) {
     // a user who is not there. The protocol and the exit code tell why.
     ProtocolPrintInit("", "Use silent mode\n");
     if (ChooseSilentDestination(app)) {
-      // Every host found is selected at first (but the old Liquid editions).
-      if (HostListHolder hosts = MakeHostList(app)) hosts->AddHostJobs();
+      // Every host found is selected at first (but the old Liquid editions);
+      // an uninstall deploys nothing.
+      if (mode != kModeUninstall) {
+        if (HostListHolder hosts = MakeHostList(app)) hosts->AddHostJobs();
+      }
       LogJobList(app);
       SilentProgress progress;
       if (!ProcessJobs(app, progress)) ProtocolPrintError("", "Silent-Installation failed.\n");

@@ -164,9 +164,14 @@ int WaitForUninstallResult(HANDLE process, const std::string& result) {
       DWORD code = kExitFailed;
       return GetExitCodeProcess(process, &code) ? static_cast<int>(code) : kExitFailed;
     }
-    if (T_Stream file{fopen(result.c_str(), "r")}) {
-      int code = kExitFailed;
-      return fscanf(file.get(), "%d", &code) == 1 ? code : kExitFailed;
+    int code = kExitFailed;
+    bool read = false;
+    if (T_Stream file{fopen(result.c_str(), "r")}) read = fscanf(file.get(), "%d", &code) == 1;
+    if (read) {
+      // Read once: the copy's folder must be empty for its removal at the
+      // next restart.
+      DeleteFileA(result.c_str());
+      return code;
     }
   }
 }

@@ -68,7 +68,8 @@ echo planted >"$INSTALL_DIR/uii/x/file"
 printf 'FILE="C:\\victim5\\keep.txt"\n' >"$INSTALL_DIR/uii/x/ops.txt"
 
 run_setup "$medium" mirelanta-setup.exe UNINSTALL SILENT
-check_eq "uninstall exit code: records refused" 1603 $?
+code=$?
+check_eq "uninstall exit code: records refused" "$(exit_byte 1603)" "$code"
 snapshot uninstalled
 compare_snapshots "foreign items survive, the product is gone" before uninstalled "$UNINSTALL_KEPT"
 check_eq "planted undo record restored nothing" victim5 "$(cat "$DRIVE_C/victim5/keep.txt")"
@@ -94,7 +95,8 @@ run_setup "$medium" mirelanta-setup.exe INSTALL SILENT
 wide_path="$install"'\..\..'
 run_batch "@echo off" "reg add HKLM\\SOFTWARE\\Korval\\Mirelanta\\4.0 /v path /d \"$wide_path\" /f >nul" >/dev/null
 run_setup "$medium" mirelanta-setup.exe UNINSTALL SILENT
-check_eq "uninstall exit code: install folder refused" 1603 $?
+code=$?
+check_eq "uninstall exit code: install folder refused" "$(exit_byte 1603)" "$code"
 last_protocol "$protocol" >"$WORK/wide-path.txt"
 check_has "refused path" "$WORK/wide-path.txt" "Uninstall record 'path' refused, it lies outside the product: \"$wide_path\""
 [ -d "$PROGRAM_FILES/Common Files" ] && [ -f "$INSTALL_DIR/uninstall.exe" ] && echo "ok: program files kept" ||

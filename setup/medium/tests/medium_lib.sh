@@ -266,7 +266,7 @@ normalise_reg() {
 # monitor's entries of the session (rewritten whenever a Wine session meets
 # its display, now and then while a snapshot is taken) and its bookkeeping of
 # links.
-VOLATILE_REG='\\Enum\\DISPLAY\\|\\Enum\\PCI\\|\\Control\\Video\\|\\Control\\Class\\\{4D36E968-|\\Control\\Class\\\{4D36E96E-|\\DEVICEMAP\\VIDEO|DriverDateData|\\Wine\\MenuFiles'
+VOLATILE_REG='\\Enum\\DISPLAY\\|\\Enum\\PCI\\|\\Control\\Video\\|\\Control\\Class\\\{4D36E968-|\\Control\\Class\\\{4D36E96E-|\\DEVICEMAP\\VIDEO|DriverDateData|\\Wine\\MenuFiles|^\[HKEY_CURRENT_USER\\Console'
 
 # What an uninstall leaves: the codec (other programs may use it) with its
 # registration, the project-file type, and the empty folders and keys above
