@@ -5,7 +5,8 @@
 # own (ctest --schedule-random), and every googletest program runs its cases
 # twice in a shuffled order within one process (GTEST_REPEAT, GTEST_SHUFFLE),
 # so that state one case or one run leaves behind shows as a failure. Stops
-# at the first failing run; every run's log is kept. The last line reads
+# at the first failing run; every run's log is kept (run-N.log, and every
+# program's output in run-N.tests.log). The last line reads
 # "stress: R runs, F failed".
 #
 #   scripts/stress-suite.sh [runs]          (default 20)
@@ -71,7 +72,15 @@ for run in $(seq 1 "$runs"); do
   GTEST_REPEAT=$repeat GTEST_SHUFFLE=1 "$ROOT/test.sh" --schedule-random >"$log" 2>&1
   status=$?
   done_runs=$run
-  line="run $run: $(tail -n 1 "$log") ($(($(date +%s) - run_start)) s, load $(cut -d' ' -f1 /proc/loadavg))"
+  # Every program's output, passed or not: there the test runner and the
+  # child-start helper say which starts Wine lost and which programs it killed
+  # after they passed, and the run's line counts them.
+  tests_log="$log_dir/run-$run.tests.log"
+  cp "$BUILD_DIR/Testing/Temporary/LastTest.log" "$tests_log" 2>/dev/null
+  lost=$(grep -c -e "wine-run: start lost" -e "StartTestProcess: Wine lost" "$tests_log" 2>/dev/null)
+  killed=$(grep -c "killed by Wine after it ended with all cases passed" "$tests_log" 2>/dev/null)
+  line="run $run: $(tail -n 1 "$log") ($(($(date +%s) - run_start)) s, load $(cut -d' ' -f1 /proc/loadavg);"
+  line="$line Wine lost ${lost:-0} starts, killed ${killed:-0} passed programs)"
   echo "$line" | tee -a "$summary"
   if [ "$status" != 0 ]; then
     failed=1
