@@ -7,21 +7,13 @@ set -uo pipefail
 ensure_packages || exit 1
 configure_and_build || { echo "build failed"; echo "0 passed, 1 failed"; exit 1; }
 
-# Some programs open windows: give them a private virtual display.
-display=""
-for n in $(seq 90 140); do
-  if [ ! -e /tmp/.X11-unix/X$n ] && [ ! -e /tmp/.X$n-lock ]; then display=$n; break; fi
-done
+# Some programs open windows: give them a private virtual display, listening
+# before any program starts.
 xvfb_pid=""
-if [ -n "$display" ]; then
-  Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  export DISPLAY=":$display"
-  # Programs started before the display listens would find none.
-  for _ in $(seq 100); do
-    [ -e "/tmp/.X11-unix/X$display" ] && break
-    sleep 0.1
-  done
+if start_display 90 140; then
+  xvfb_pid=$DISPLAY_PID
+else
+  echo "no virtual display could be started" >&2
 fi
 # The Wine session is opened by a program of its own whose output goes
 # nowhere (see cmake/wine_session.cc), once the prefix is ready.

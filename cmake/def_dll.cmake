@@ -30,4 +30,5 @@ function(def_dll target dll_name)
   add_test(NAME ${target}_export_table
     COMMAND bash ${PROJECT_SOURCE_DIR}/cmake/check_export_table.sh ${MINGW_OBJDUMP}
             $<TARGET_FILE:${target}> ${A_EXPORT_NAMES})
+  set_tests_properties(${target}_export_table PROPERTIES TIMEOUT 60)
 endfunction()

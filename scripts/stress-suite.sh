@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # Runs the whole suite (./test.sh) N times back to back while a second build
 # folder is rebuilt from scratch over and over beside it, so that the suite
-# meets a busy machine. Stops at the first failing run; every run's log is
-# kept. The last line reads "stress: R runs, F failed".
+# meets a busy machine. Every run takes the test programs in an order of its
+# own (ctest --schedule-random), and every googletest program runs its cases
+# twice in a shuffled order within one process (GTEST_REPEAT, GTEST_SHUFFLE),
+# so that state one case or one run leaves behind shows as a failure. Stops
+# at the first failing run; every run's log is kept (run-N.log, and every
+# program's output in run-N.tests.log). The last line reads
+# "stress: R runs, F failed".
 #
 #   scripts/stress-suite.sh [runs]          (default 20)
 #
@@ -11,6 +16,8 @@
 #   STRESS_LOAD_DIR     the second build folder (build-stress-load)
 #   STRESS_LOAD_JOBS    parallel jobs of the load build (4; 0: no load)
 #   STRESS_MAX_MINUTES  start no run after this many minutes (none)
+#   STRESS_REPEAT       runs of each program's cases per process (2)
+#   TEST_JOBS           test programs at once, as for test.sh
 set -uo pipefail
 . "$(dirname "$0")/common.sh"
 
@@ -19,6 +26,7 @@ log_dir=${STRESS_LOG_DIR:-$BUILD_DIR/stress-logs}
 load_dir=${STRESS_LOAD_DIR:-$ROOT/build-stress-load}
 load_jobs=${STRESS_LOAD_JOBS:-4}
 max_minutes=${STRESS_MAX_MINUTES:-0}
+repeat=${STRESS_REPEAT:-2}
 
 mkdir -p "$log_dir"
 summary="$log_dir/summary.txt"
@@ -59,10 +67,20 @@ for run in $(seq 1 "$runs"); do
   fi
   log="$log_dir/run-$run.log"
   run_start=$(date +%s)
-  "$ROOT/test.sh" >"$log" 2>&1
+  # googletest reads these from the environment; the shuffle's seed of each
+  # pass is in the program's output, which a failing run's log shows.
+  GTEST_REPEAT=$repeat GTEST_SHUFFLE=1 "$ROOT/test.sh" --schedule-random >"$log" 2>&1
   status=$?
   done_runs=$run
-  line="run $run: $(tail -n 1 "$log") ($(($(date +%s) - run_start)) s, load $(cut -d' ' -f1 /proc/loadavg))"
+  # Every program's output, passed or not: there the test runner and the
+  # child-start helper say which starts Wine lost and which programs it killed
+  # after they passed, and the run's line counts them.
+  tests_log="$log_dir/run-$run.tests.log"
+  cp "$BUILD_DIR/Testing/Temporary/LastTest.log" "$tests_log" 2>/dev/null
+  lost=$(grep -c -e "wine-run: start lost" -e "StartTestProcess: Wine lost" "$tests_log" 2>/dev/null)
+  killed=$(grep -c "killed by Wine after it ended with all cases passed" "$tests_log" 2>/dev/null)
+  line="run $run: $(tail -n 1 "$log") ($(($(date +%s) - run_start)) s, load $(cut -d' ' -f1 /proc/loadavg);"
+  line="$line Wine lost ${lost:-0} starts, killed ${killed:-0} passed programs)"
   echo "$line" | tee -a "$summary"
   if [ "$status" != 0 ]; then
     failed=1

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "debug_output_capture.h"
@@ -267,6 +268,10 @@ TEST_F(ComServerTest, ClassListInIdentifierByteOrder) {
 // A class registered after the server was made (a module loaded later) is
 // found once creation sees the changed chain.
 TEST_F(ComServerTest, LateClassesAreFoundAfterARebuild) {
+  // A link stays in the chain for the life of the process: run again in the
+  // same process, the class is no longer late.
+  static bool ran = false;
+  if (std::exchange(ran, true)) GTEST_SKIP() << "the late class was linked by an earlier run";
   static ClassRegistryEntry late = {CLSID_TestLate, nullptr, &CreateClassInstance<T_TestWidget>, "TestLate"};
   const uint32_t countBefore = gbComServer->GetClassCount();
   static const ClassRecordLink link(&late);

@@ -168,14 +168,21 @@ void* SimplePoolAlloc(simempool_type* pool, size_t size, uint32_t flags) {
 
   if (cls->free_blocks == 0) {
     // A class record lives as long as the pool and its block size never
-    // changes, so the chunk can be built without the lock. Another thread may
-    // add a chunk of the same class meanwhile; both are then used.
+    // changes, so the chunk can be built without the lock. When blocks of
+    // the class came free meanwhile (another thread added a chunk, or freed
+    // blocks), the fresh chunk goes back: added beside chunks that may be
+    // wholly free, it would leave the class more than one spare empty chunk.
     lock.Unlock();
     T_SimpleChunk* fresh = MakeChunk(cls);
     lock.Lock();
     if (fresh == nullptr) return nullptr;
-    AddChunk(pool, fresh);
-  } else if (cls->current == nullptr || cls->current->free_count == 0) {
+    if (cls->free_blocks == 0) {
+      AddChunk(pool, fresh);
+    } else {
+      IDL_FreeVec(fresh);
+    }
+  }
+  if (cls->current == nullptr || cls->current->free_count == 0) {
     BASE_DCHECK(!cls->with_room.IsEmpty());  // free_blocks > 0: some chunk has room
     cls->current = ChunkOfRoomNode(cls->with_room.Next(nullptr));
   }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "base/protocol.h"
 #include "base/testing/test_tree.h"
@@ -49,6 +50,10 @@ std::string Between(const std::string& text, const std::string& head) {
 }
 
 TEST(SystemReport, FirstReportDescribesTheMachineLaterOnesOnlyTheMemory) {
+  // The machine is described once per process: a second run of this case in
+  // the same process (a repeated test run) has no first report to look at.
+  static bool ran = false;
+  if (std::exchange(ran, true)) GTEST_SKIP() << "the process already made its first report";
   TestTree tree;
   T_Protocol* protocol = TheProtocol();
   ProtocolFree(protocol);

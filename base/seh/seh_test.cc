@@ -73,12 +73,20 @@ TEST_F(GuardTest, EntryFilterIsTheCrashReporterUnlessReplaced) {
   EXPECT_NE(std::string::npos, g_report.find("Exception ACCESS_VIOLATION write to 0x000000010"))
       << g_report;
   EXPECT_NE(std::string::npos, g_report.find("### Crash-Thread 0x")) << g_report;
-  // The first report of the process writes its dump; this test leaves none behind.
+  // The first report of the process writes its dump (this case is the only
+  // one here that reports; run again in the same process it writes none);
+  // this test leaves none behind.
+  static bool first_report = true;
   const std::string head = "Write Dump-File: ";
   const size_t at = g_report.find(head);
-  ASSERT_NE(std::string::npos, at) << g_report;
-  const std::string dump = g_report.substr(at + head.size(), g_report.find('\n', at) - at - head.size());
-  EXPECT_TRUE(DeleteFileA(dump.c_str())) << dump;
+  if (first_report) {
+    first_report = false;
+    ASSERT_NE(std::string::npos, at) << g_report;
+    const std::string dump = g_report.substr(at + head.size(), g_report.find('\n', at) - at - head.size());
+    EXPECT_TRUE(DeleteFileA(dump.c_str())) << dump;
+  } else {
+    EXPECT_EQ(std::string::npos, at) << "a second dump in one process";
+  }
 
   EXPECT_EQ(nullptr, seh_ns::SetEntryFilter(RecordingFilter));
   EXPECT_FALSE(seh_ns::Guarded([] { seh_test::WriteToLowMemory(); }));

@@ -14,6 +14,11 @@ using intui_gui::ToolkitElementOf;
 namespace {
 
 intui_gui::IDC_ClassName g_container_class{};
+// Windows keeps a library's classes past its unload: the class goes with the
+// module's static objects, or the library loaded again could not register it.
+struct ContainerClassRelease {
+  ~ContainerClassRelease() { intui_gui::UnregisterClassName(&g_container_class); }
+} g_container_class_release;
 
 bool RegisterContainerClass() {
   if (g_container_class.registered) return true;

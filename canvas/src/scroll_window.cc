@@ -22,10 +22,14 @@ bool g_own_services = false;
 HDROP g_drop_handle = nullptr;
 
 // The module's class names; their addresses make the names unique per
-// module (the %x of the patterns is the first buffer's address).
+// module (the %x of the patterns is the first buffer's address). Windows
+// keeps a library's classes past its unload: they go with the module's
+// static objects, or the library loaded again could not register its names.
 struct ScrollClasses {
-  char names[3][48];
-  bool registered[3];
+  intui_gui::IDC_ClassName classes[3];
+  ~ScrollClasses() {
+    for (intui_gui::IDC_ClassName& name : classes) intui_gui::UnregisterClassName(&name);
+  }
 };
 ScrollClasses g_classes{};
 
@@ -40,8 +44,9 @@ bool RegisterScrollClasses() {
                                            kScrollPlainClassPattern};
   static const UINT kClassStyles[3] = {0, CS_HREDRAW | CS_VREDRAW, 0};
   for (int i = 0; i < 3; ++i) {
-    if (g_classes.registered[i]) continue;
-    snprintf(g_classes.names[i], sizeof g_classes.names[i], kPatterns[i],
+    intui_gui::IDC_ClassName& name = g_classes.classes[i];
+    if (name.registered) continue;
+    snprintf(name.name, sizeof name.name, kPatterns[i],
              static_cast<unsigned>(reinterpret_cast<uintptr_t>(&g_classes)));
     WNDCLASSA description{};
     description.style = kClassStyles[i];
@@ -49,9 +54,9 @@ bool RegisterScrollClasses() {
     description.hInstance = intui_gui::ModuleInstance();
     description.hCursor = LoadCursor(nullptr, IDC_ARROW);
     description.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-    description.lpszClassName = g_classes.names[i];
+    description.lpszClassName = name.name;
     if (intui_gui::RegisterClassAW(&description) == 0) return false;
-    g_classes.registered[i] = true;
+    name.registered = 1;
   }
   return true;
 }
@@ -208,7 +213,7 @@ int32_t IDC_NativeScrollWindow::HBarHeight() const {
 
 HWND IDC_NativeScrollWindow::CreateNativeWindow(HWND parent) {
   if (!RegisterScrollClasses()) return nullptr;
-  HWND window = CreateWindowExA(0, g_classes.names[ClassIndexOf(style_)], nullptr,
+  HWND window = CreateWindowExA(0, g_classes.classes[ClassIndexOf(style_)].name, nullptr,
                                 WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 0, 0, parent,
                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(kCanvasWindowId)),
                                 intui_gui::ModuleInstance(), nullptr);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <utility>
 
 #include "plugins/edius/edius_test_env.h"
 #include "plugins/testing/host_process.h"
@@ -254,7 +255,10 @@ TEST_F(RenderTest, AFaultInARenderAnswersEFailAndLeavesADump) {
   int32_t slot = -1;
   ASSERT_EQ(S_OK, effect->Acquire(&slot));
   EXPECT_EQ(E_FAIL, effect->RenderCall(a_.get(), b_.get(), faulting.get(), 50, 10, edius::OrderValue(1, 0), slot));
-  EXPECT_EQ(before + 1, plugins_testing::CrashDumpsSince("plugins_edius_tests", start));
+  // Only a process's first report leaves a dump: this is the one fault of
+  // the program, and run again in the same process it leaves none.
+  static int dumps = 1;
+  EXPECT_EQ(before + std::exchange(dumps, 0), plugins_testing::CrashDumpsSince("plugins_edius_tests", start));
   // The same slot and another thread go on.
   EXPECT_EQ(S_OK, effect->RenderCall(a_.get(), b_.get(), output_.get(), 50, 10, edius::OrderValue(1, 0), slot));
   EXPECT_EQ(S_OK, effect->ReleaseSlot(slot));

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "plugins/premiere/testing/premiere_test_env.h"
@@ -279,8 +280,11 @@ TEST_F(RenderTest, FaultInTheRenderAnswersMinus100AndFreesTheLock) {
   GetSystemTimeAsFileTime(&start);
   const int before = plugins_testing::CrashDumpsSince("plugins_premiere_tests", start);
   EXPECT_EQ(-100, effect->Call(premiere::kSelectorRender));
-  // The crash reporter left its dump.
-  EXPECT_EQ(before + 1, plugins_testing::CrashDumpsSince("plugins_premiere_tests", start));
+  // The crash reporter left its dump. Only a process's first report leaves
+  // one: this is the one fault of the program, and run again in the same
+  // process it leaves none.
+  static int dumps = 1;
+  EXPECT_EQ(before + std::exchange(dumps, 0), plugins_testing::CrashDumpsSince("plugins_premiere_tests", start));
   // Another instance on another thread needs the filter lock.
   int16_t answer = 1;
   EXPECT_TRUE(plugins_testing::RunsOnAnotherThread([&] {

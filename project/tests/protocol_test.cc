@@ -173,6 +173,9 @@ TEST(ProtocolTest, VersionTextAndQueries) {
 // The companion opens the library by its type name: it reads the kind first,
 // then the texts inline, opens it for the type and keeps its table.
 TEST(ProtocolTest, CompanionOpensTheLibraryByTypeName) {
+  // The companion keeps what it opened: closed first, the open below reads
+  // the library anew, whatever ran before in this process.
+  VeltraTandem_CloseLibraries();
   VeltraTandem_SetLibraryFile("object.rz-project", PROJECT_DLL_PATH);
   VeltraTandem_EnableTrace(1);
   VeltraTandem_ClearTrace();

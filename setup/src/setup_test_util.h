@@ -27,6 +27,9 @@ class SetupTest : public ::testing::Test {
     ProtocolSetPath(TheProtocol(), tree_.Path("protocol.txt").c_str());
     ProtocolSetOpenMode(TheProtocol(), "ab");
     TheProtocol()->file_output = true;
+    // The empty file starts at a line start, whatever line an earlier test
+    // left the writer in.
+    TheProtocol()->at_line_start = true;
   }
   void TearDown() override {
     ProtocolSetPath(TheProtocol(), "");

@@ -112,12 +112,12 @@ class SupportReportTest : public SetupAppTest {
   std::string protocol_path_;
 };
 
-// Kept first in this program: the attachment counter counts for the whole
-// run, so the first report of the run attaches "-00".
+// The attachment counter counts for the whole run (the first report of the
+// run attaches "-00"): the names follow from where it stands, whatever other
+// cases sent before.
 TEST_F(SupportReportTest, ReportsMailTheZippedProtocolUnderNumberedNames) {
   SupportMailer& mailer = SupportMailer::Instance();
   const int32_t first = mailer.AttachmentCount();
-  EXPECT_EQ(0, first) << "the first report of the run";
   char temp[MAX_PATH];
   GetTempPathA(sizeof(temp), temp);
   for (const char* old : {"00.zip", "00.txt", "01.zip", "01.txt"}) {
@@ -153,9 +153,14 @@ TEST_F(SupportReportTest, ReportsMailTheZippedProtocolUnderNumberedNames) {
     EXPECT_EQ(kProtocolName, entry.name);
     EXPECT_EQ(zipped, entry.bytes) << "byte for byte";
 
+    EXPECT_EQ(first + report + 1, mailer.AttachmentCount());
+
     // Info-ZIP's unzip reads them too, outside Wine: the test
-    // setup_progress_unzip checks these copies.
-    const std::string results = std::string(SETUP_TEST_RESULTS_DIR) + "setup_support_report_" + number;
+    // setup_progress_unzip checks these copies, named by the report's place
+    // in this case.
+    char copy[8];
+    snprintf(copy, sizeof(copy), "%02d", report);
+    const std::string results = std::string(SETUP_TEST_RESULTS_DIR) + "setup_support_report_" + copy;
     CreateDirectoryA(SETUP_TEST_RESULTS_DIR, nullptr);
     ASSERT_TRUE(CopyFileA(zip_path.c_str(), (results + ".zip").c_str(), FALSE));
     FILE* expected = fopen((results + ".txt").c_str(), "wb");

@@ -478,6 +478,7 @@ struct HandlerLog {
   std::vector<std::string> asked;
   int answer = 0;
   bool register_dir = false;
+  Veltra_Driver registered = nullptr;  // the test frees it
 };
 
 int Handler(Veltra_TypeQuery query) {
@@ -486,8 +487,8 @@ int Handler(Veltra_TypeQuery query) {
   if (!Veltra_TypeHandler_UnknownName_asi(query, name, sizeof name)) return 0;
   log->asked.push_back(name);
   if (log->register_dir) {
-    Veltra_AllocDirDriver_ysi6(nullptr, name, 4, DriverMake, DriverDestroy, DriverWrite, DriverRead,
-                               DriverLoad, DriverSave);
+    log->registered = Veltra_AllocDirDriver_ysi6(nullptr, name, 4, DriverMake, DriverDestroy, DriverWrite,
+                                                 DriverRead, DriverLoad, DriverSave);
     return 1;
   }
   return log->answer;
@@ -553,12 +554,16 @@ TEST_F(StreamsTest, HandlerMakesAnUnknownSavedTypeAvailable) {
   HandlerLog log;
   log.register_dir = true;
   ScopedHandler handler(Veltra_AllocUnknownTypeHandler_a2(Handler, &log));
-  ASSERT_EQ(LoadFromMemory(bytes, "/u"), 1) << Veltra_LastError();
+  const int loaded = LoadFromMemory(bytes, "/u");
+  // The library stays up between tests: the type goes with this one.
+  ScopedDriver made(log.registered);
+  ASSERT_EQ(loaded, 1) << Veltra_LastError();
   EXPECT_EQ(log.asked, std::vector<std::string>{"plugin.doc"});
   EXPECT_EQ(DriverNumber("/u"), 321) << "the driver's bytes follow the children";
   int a = 0;
   EXPECT_EQ(Veltra_Read32Bit_tpsi(nullptr, nullptr, "/u/a", &a), 1);
   EXPECT_EQ(a, 5);
+  EXPECT_EQ(Veltra_Remove_tpsi(nullptr, nullptr, "/u", 1), 1);
 }
 
 TEST_F(StreamsTest, UnknownNameNeedsRoomForItsNul) {

@@ -53,7 +53,8 @@ class LoadedLibrary {
 
 constexpr char kTearDown[] = "library state released";
 
-// Runs first: the library must not be loaded by anyone else yet.
+// The library must not be loaded by anyone else yet: every other case
+// unloads it again.
 TEST(CanvasEditorProtocol, UseCountSetsUpFromZeroOrBelowAndTearsDownOnlyWhenLandingOnZero) {
   ASSERT_EQ(LoadedEditor(), nullptr) << "the library is already loaded";
   Logger_ClearRecords();
@@ -91,6 +92,9 @@ TEST(CanvasEditorProtocol, UseCountSetsUpFromZeroOrBelowAndTearsDownOnlyWhenLand
   EXPECT_EQ(appended, 2) << "one registry: the two identifiers appended once";
   EXPECT_EQ(make_node(nullptr, nullptr, "/usecount/d"), 1);
   VeltraTandem_EnableTrace(0);
+  // The data tree outlives the library: the next run in this process makes
+  // the folder anew.
+  EXPECT_EQ(Veltra_Remove_tpsi(nullptr, nullptr, "/usecount", 1), 1) << Veltra_LastError();
   // The count is 1 again: the unload's detach tears down once more.
 }
 

@@ -155,6 +155,35 @@ class CanvasEditorWindow : public ::testing::Test {
   int Read(int32_t request, void* data, int size) {
     return Veltra_Read_tpsyssi(nullptr, nullptr, kNode, nullptr, kRequestNames[request], data, size);
   }
+
+  // Through the opened library's function table: the node, its settings and
+  // base, then its view and gadget; the gadget's window in a new host window.
+  void MakeGadgetWindow(Veltra_Library library, CanvasView* view, intui_gui::IDC_NativeGadget** window) {
+    void* const* table = Veltra_LibraryBase_j(library);
+    ASSERT_NE(table, nullptr);
+    // The node through the function table's generic slot 0.
+    auto make_node = reinterpret_cast<int32_t (*)(Veltra_Iterator, Veltra_Path, const char*)>(table[8]);
+    Veltra_MakeDirTree_tps(nullptr, nullptr, "/window/settings");
+    ASSERT_EQ(make_node(nullptr, nullptr, kNode), 1);
+
+    // Settings (8), base (5), gadget (1): view and gadget.
+    main_ns::T_Base* base = RzLibBase_Base();
+    Veltra_MakeDirTree_tps(nullptr, nullptr, "/env/application");
+    ASSERT_EQ(Veltra_Set64Bit_tpsq(nullptr, nullptr, kApplicationBasePath, reinterpret_cast<intptr_t>(base)), 1);
+    Veltra_Iterator settings = Veltra_AllocIterator_tps(nullptr, nullptr, "/window/settings");
+    ASSERT_EQ(Write(kRequestSettings, &settings, 8), 1);
+    ASSERT_EQ(Write(kRequestBase, &base, 8), 1);
+    Veltra_Free_t(settings);
+    int32_t unused = 0;
+    ASSERT_EQ(Read(kRequestMakeGadget, &unused, 8), 1);
+    ASSERT_EQ(Read(kRequestView, view, 8), 1);
+    ASSERT_EQ(Read(kRequestWindow, window, 8), 1);
+    ASSERT_NE(*window, nullptr);
+
+    host_ = MakeHostWindow();
+    ASSERT_NE(host_, nullptr);
+    ASSERT_NE((*window)->CreateNativeWindow(host_), nullptr);
+  }
 };
 
 TEST_F(CanvasEditorWindow, CompanionOpensTheLibraryAClientDrawsAPathAndHearsAClickOnIt) {
@@ -167,32 +196,9 @@ TEST_F(CanvasEditorWindow, CompanionOpensTheLibraryAClientDrawsAPathAndHearsACli
   HMODULE module = LoadedEditor();
   ASSERT_NE(module, nullptr);
 
-  // The node through the function table's generic slot 0.
-  void* const* table = Veltra_LibraryBase_j(library);
-  ASSERT_NE(table, nullptr);
-  auto make_node = reinterpret_cast<int32_t (*)(Veltra_Iterator, Veltra_Path, const char*)>(table[8]);
-  Veltra_MakeDirTree_tps(nullptr, nullptr, "/window/settings");
-  ASSERT_EQ(make_node(nullptr, nullptr, kNode), 1);
-
-  // Settings (8), base (5), gadget (1): view and gadget.
-  main_ns::T_Base* base = RzLibBase_Base();
-  Veltra_MakeDirTree_tps(nullptr, nullptr, "/env/application");
-  ASSERT_EQ(Veltra_Set64Bit_tpsq(nullptr, nullptr, kApplicationBasePath, reinterpret_cast<intptr_t>(base)), 1);
-  Veltra_Iterator settings = Veltra_AllocIterator_tps(nullptr, nullptr, "/window/settings");
-  ASSERT_EQ(Write(kRequestSettings, &settings, 8), 1);
-  ASSERT_EQ(Write(kRequestBase, &base, 8), 1);
-  Veltra_Free_t(settings);
-  int32_t unused = 0;
-  ASSERT_EQ(Read(kRequestMakeGadget, &unused, 8), 1);
   CanvasView view = nullptr;
-  ASSERT_EQ(Read(kRequestView, &view, 8), 1);
   intui_gui::IDC_NativeGadget* window = nullptr;
-  ASSERT_EQ(Read(kRequestWindow, &window, 8), 1);
-  ASSERT_NE(window, nullptr);
-
-  host_ = MakeHostWindow();
-  ASSERT_NE(host_, nullptr);
-  ASSERT_NE(window->CreateNativeWindow(host_), nullptr);
+  ASSERT_NO_FATAL_FAILURE(MakeGadgetWindow(library, &view, &window));
   intui_gui::IDC_Box box{0, 0, 419, 319};
   window->SetBox(&box);
   window->Show(true);
@@ -246,9 +252,30 @@ TEST_F(CanvasEditorWindow, CompanionOpensTheLibraryAClientDrawsAPathAndHearsACli
   CANVAS_BIND(module, ReleaseListener)(listener);
   CANVAS_BIND(module, DetachDocumentFromLayer)(view, document, 1);
   CANVAS_BIND(module, ReleaseObject)(document);
+  int32_t unused = 0;
   EXPECT_EQ(Read(kRequestDropGadget, &unused, 8), 1);
   EXPECT_EQ(Read(kRequestWindow, &window, 8), 0) << "the gadget went";
   EXPECT_EQ(Veltra_Remove_tpsi(nullptr, nullptr, kNode, 1), 1);
+}
+
+// The library unloaded and loaded again in one process makes its windows
+// again: the classes it registered went with it.
+TEST_F(CanvasEditorWindow, TheLibraryLoadedAgainMakesItsWindowAgain) {
+  for (int load = 0; load < 2; ++load) {
+    SCOPED_TRACE(load);
+    Veltra_Library library = Veltra_OpenLibrary_ys(nullptr, kLibraryName);
+    ASSERT_NE(library, nullptr);
+    CanvasView view = nullptr;
+    intui_gui::IDC_NativeGadget* window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(MakeGadgetWindow(library, &view, &window));
+    int32_t unused = 0;
+    EXPECT_EQ(Read(kRequestDropGadget, &unused, 8), 1);
+    EXPECT_EQ(Veltra_Remove_tpsi(nullptr, nullptr, kNode, 1), 1);
+    DestroyWindow(host_);
+    host_ = nullptr;
+    EXPECT_EQ(VeltraTandem_CloseLibraries(), 1);
+    EXPECT_EQ(LoadedEditor(), nullptr) << "unloaded";
+  }
 }
 
 }  // namespace

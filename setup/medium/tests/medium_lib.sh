@@ -53,27 +53,16 @@ check_lacks() {
 }
 
 # A display of our own when the caller gives none: Wine's window system
-# wants one even when no window opens.
+# wants one even when no window opens. Started as the test run starts its
+# own (scripts/common.sh).
 ensure_display() {
   [ -n "${DISPLAY:-}" ] && return 0
-  local n
-  for n in $(seq 160 220); do
-    [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    # Another run may have taken the number in the meantime: then this
-    # server ends at once and the next number is tried.
-    for _ in $(seq 100); do
-      [ -e "/tmp/.X11-unix/X$n" ] && break
-      kill -0 "$xvfb_pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    if kill -0 "$xvfb_pid" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then
-      export DISPLAY=":$n"
-      return 0
-    fi
-    xvfb_pid=""
-  done
+  # shellcheck source=../../../scripts/common.sh
+  . "$(dirname "${BASH_SOURCE[0]}")/../../../scripts/common.sh"
+  if start_display 160 220; then
+    xvfb_pid=$DISPLAY_PID
+    return 0
+  fi
   echo "no display could be started" >&2
   return 1
 }
