@@ -4,6 +4,7 @@
 // pool is asked.
 //
 // The block pool lives from the first Veltra_Init to the last Veltra_Cleanup.
+// The library is called from one thread at a time, so the pool takes no lock.
 #ifndef VELTRA_SRC_CORE_BLOCK_POOL_H_
 #define VELTRA_SRC_CORE_BLOCK_POOL_H_
 
@@ -11,10 +12,12 @@
 #include <cstdint>
 #include <new>
 
+#include "base/mempool.h"
+
 namespace database {
 
 constexpr uint64_t kBlockPoolChunkSize = 32768;
-constexpr uint32_t kBlockPoolFlags = 0x8000;
+constexpr uint32_t kBlockPoolFlags = 0x8000 | kSimplePoolSerialised;
 
 // Makes the block pool; false when memory cannot be had. Called once by the
 // library's initialisation.

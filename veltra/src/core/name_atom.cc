@@ -169,7 +169,7 @@ bool AtomsEqual(const T_NameAtom& a, const T_NameAtom& b) {
   if (&a == &b) return true;
   if (a.HasOwnText() || b.HasOwnText()) {
     const size_t length = a.Length();
-    return length == b.Length() && std::memcmp(a.Text(), b.Text(), length) == 0;
+    return length == b.Length() && SameNameBytes(a.Text(), b.Text(), length);
   }
   return a.entry == b.entry;
 }
