@@ -29,6 +29,7 @@ namespace database {
 class T_Node;
 class T_Position;
 class T_Root;
+class T_TypeFactory;
 class T_TypeRegistry;
 
 constexpr char kStreamMagic[6] = {'K', 'o', 'r', 'v', 'a', 'l'};
@@ -125,11 +126,30 @@ class T_PIStream : public T_InBuffer {
 
  private:
   void ReadUnboundedBlock(uint64_t bytes, std::vector<uint8_t>& into);
+  // The factory of the current record's type when the registry named one
+  // (else null: making the node asks again, handlers included).
+  T_TypeFactory* CurrentFactory() const;
+  // Makes the type of the record just read current: the atom and factory
+  // kept for it when it was met before, else found afresh.
+  bool TakeRecordType();
+
+  // A type met in this load that has a factory: records of a few types
+  // alternate, and each would otherwise be looked up again.
+  struct SeenType {
+    T_NameRegistryEntry* entry = nullptr;
+    AtomRef atom;
+    T_TypeFactory* factory = nullptr;
+  };
+  static constexpr size_t kSeenTypes = 8;
 
   T_TypeRegistry& types_;
   T_Root& root_;
   bool names_ = false;
   AtomRef type_;
+  T_TypeFactory* factory_ = nullptr;  // of type_, when found
+  SeenType seen_[kSeenTypes];
+  size_t next_seen_ = 0;
+  uint32_t seen_generation_ = 0;  // of the registry when seen_ was filled
   std::string type_text_;
   std::string name_text_;
   std::vector<int32_t> record_ends_;
