@@ -82,23 +82,42 @@ size_t StoredTextLength(const uint8_t* bytes, size_t count) {
   return length;
 }
 
+bool SameText(const char* text, size_t size, const T_NameAtom& atom) {
+  return size == atom.Length() && SameNameBytes(text, atom.Text(), size);
+}
+
 bool SameText(const std::string& text, const T_NameAtom& atom) {
-  return text.size() == atom.Length() && SameNameBytes(text.data(), atom.Text(), text.size());
+  return SameText(text.data(), text.size(), atom);
+}
+
+bool HoldsExpression(const char* text, size_t size) {
+  for (size_t i = 0; i < size; ++i) {
+    if (text[i] == '|' || text[i] == '$') return true;
+  }
+  return false;
 }
 
 }  // namespace
 
-bool T_PIStream::ReadText(std::string& text) {
+bool T_PIStream::ReadTextView(std::string& spill, T_TextView& text) {
   uint32_t count = ReadUInt32();
   if (count > kMaxStreamText) return false;
   CheckCount(count, 1);
   if (const uint8_t* bytes = Take(int32_t(count))) {
-    text.assign(reinterpret_cast<const char*>(bytes), StoredTextLength(bytes, count));
+    text = T_TextView{reinterpret_cast<const char*>(bytes), StoredTextLength(bytes, count)};
     return true;
   }
-  text.resize(count);
-  ReadBytes(&text[0], int32_t(count));
-  text.resize(std::strlen(text.c_str()));
+  spill.resize(count);
+  ReadBytes(&spill[0], int32_t(count));
+  spill.resize(std::strlen(spill.c_str()));
+  text = T_TextView{spill.data(), spill.size()};
+  return true;
+}
+
+bool T_PIStream::ReadText(std::string& text) {
+  T_TextView view;
+  if (!ReadTextView(text, view)) return false;
+  if (view.data != text.data()) text.assign(view.data, view.size);
   return true;
 }
 
@@ -148,19 +167,41 @@ void T_PIStream::ReadUnboundedBlock(uint64_t bytes, std::vector<uint8_t>& into) 
 bool T_PIStream::ReadRecord() {
   // A refused text leaves its bytes unread: what follows would be read out
   // of them, and the record would take the previous record's type or name.
-  if (!ReadText(type_text_)) ThrowDatabaseError(kErrBadStream);
+  T_TextView type;
+  if (!ReadTextView(type_text_, type)) ThrowDatabaseError(kErrBadStream);
+  // A type met before is taken while its text is at hand (the reads below
+  // may refill the buffer it lies in); any other is kept for the lookup
+  // after the header, which may ask the unknown-type handlers.
+  const bool known_type = TakeKnownType(type);
+  if (!known_type && type.data != type_text_.data()) type_text_.assign(type.data, type.size);
   uint32_t length = ReadUInt32();
   int64_t end = int64_t(Tell()) + length;
   int64_t limit = record_ends_.empty() ? KnownSize() : record_ends_.back();
   if (limit < 0) limit = kMaxStreamPosition;
   if (end > limit || record_ends_.size() >= kMaxRecordDepth) Fail();
   record_ends_.push_back(int32_t(end));
-  if (names_ && !ReadText(name_text_)) ThrowDatabaseError(kErrBadStream);
-  return TakeRecordType();
+  if (names_ && !ReadTextView(name_text_, name_)) ThrowDatabaseError(kErrBadStream);
+  return known_type || TakeRecordType();
 }
 
 T_TypeFactory* T_PIStream::CurrentFactory() const {
   return seen_generation_ == types_.Generation() ? factory_ : nullptr;
+}
+
+bool T_PIStream::TakeKnownType(const T_TextView& text) {
+  if (seen_generation_ != types_.Generation()) return false;
+  if (type_ && factory_ != nullptr && type_->IsBound() && SameText(text.data, text.size, *type_)) return true;
+  for (const SeenType& seen : seen_) {
+    // A factory's type is checked again: a type node may rename its atom.
+    if (seen.entry != nullptr && seen.entry->length == text.size &&
+        SameNameBytes(seen.entry->text, text.data, text.size) && seen.factory->TypeAtom()->IsBound() &&
+        seen.factory->TypeAtom()->entry == seen.entry) {
+      type_ = seen.atom;
+      factory_ = seen.factory;
+      return true;
+    }
+  }
+  return false;
 }
 
 bool T_PIStream::TakeRecordType() {
@@ -178,17 +219,6 @@ bool T_PIStream::TakeRecordType() {
   if (seen_generation_ != types_.Generation()) {
     for (SeenType& seen : seen_) seen = SeenType();
     seen_generation_ = types_.Generation();
-  }
-  if (known != nullptr) {
-    for (const SeenType& seen : seen_) {
-      // A factory's type is checked again: a type node may rename its atom.
-      if (seen.entry == known && seen.factory->TypeAtom()->IsBound() &&
-          seen.factory->TypeAtom()->entry == known) {
-        type_ = seen.atom;
-        factory_ = seen.factory;
-        return true;
-      }
-    }
   }
   if (!type_ || (known != nullptr ? !type_->IsBound() || type_->entry != known : !SameText(type_text_, *type_))) {
     type_ = AtomRef(known != nullptr ? NewBoundAtom(known) : NewFreeAtom(type_text_.c_str(), type_text_.size()));
@@ -219,10 +249,10 @@ NodeHolder T_PIStream::MakeNode() {
 AtomRef T_PIStream::RecordName() {
   // Interned here, as the container's insertion would intern it, without
   // a copy of the text on the way; a name expression keeps its own text.
-  if (ExpressionFlags(name_text_.c_str()) == 0) {
-    return AtomRef(NewBoundAtom(root_.Names().FindOrAdd(name_text_.c_str(), name_text_.size())));
+  if (!HoldsExpression(name_.data, name_.size)) {
+    return AtomRef(NewBoundAtom(root_.Names().FindOrAdd(name_.data, name_.size)));
   }
-  return AtomRef(NewFreeAtom(name_text_.c_str(), name_text_.size()));
+  return AtomRef(NewFreeAtom(name_.data, name_.size));
 }
 
 void T_PIStream::EndRecord() {

@@ -98,6 +98,13 @@ class T_PIStream : public T_InBuffer {
   // The common text reader: a count above kMaxStreamText is refused (false;
   // nothing more is read and the destination keeps what it held).
   bool ReadText(std::string& text);
+  // The same, leaving the text where it lies when the buffer holds it
+  // (valid until the next read), else in `spill`.
+  struct T_TextView {
+    const char* data = "";
+    size_t size = 0;
+  };
+  bool ReadTextView(std::string& spill, T_TextView& text);
   // A value text, bounded only by the bytes that remain.
   void ReadLongText(std::string& text);
 
@@ -129,8 +136,11 @@ class T_PIStream : public T_InBuffer {
   // The factory of the current record's type when the registry named one
   // (else null: making the node asks again, handlers included).
   T_TypeFactory* CurrentFactory() const;
-  // Makes the type of the record just read current: the atom and factory
-  // kept for it when it was met before, else found afresh.
+  // Makes a type met earlier in this load current, with its factory; false
+  // (nothing changed) for any other.
+  bool TakeKnownType(const T_TextView& text);
+  // Makes the type whose text is in type_text_ current, finding its factory
+  // (the unknown-type handlers are asked when there is none).
   bool TakeRecordType();
 
   // A type met in this load that has a factory: records of a few types
@@ -152,6 +162,7 @@ class T_PIStream : public T_InBuffer {
   uint32_t seen_generation_ = 0;  // of the registry when seen_ was filled
   std::string type_text_;
   std::string name_text_;
+  T_TextView name_;  // the current record's name, in name_text_ or the buffer
   std::vector<int32_t> record_ends_;
   std::string format_type_;
 };
