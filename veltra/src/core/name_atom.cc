@@ -183,6 +183,13 @@ int ExpressionFlags(const char* text) {
   return flags;
 }
 
+bool HoldsExpression(const char* text, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    if (text[i] == '|' || text[i] == '$') return true;
+  }
+  return false;
+}
+
 T_NameRegistryEntry* BindAtom(T_NameAtom& atom, T_NameRegistry& registry) {
   if (!atom.HasOwnText()) return atom.entry;
   if (ExpressionFlags(atom.Text()) != 0) return nullptr;

@@ -89,6 +89,8 @@ bool AtomsEqual(const T_NameAtom& a, const T_NameAtom& b);
 
 // 1 when the text holds "|", 2 when it holds "$", or-ed; 0 for a plain name.
 int ExpressionFlags(const char* text);
+// Whether the `length` bytes at `text` hold "|" or "$".
+bool HoldsExpression(const char* text, size_t length);
 
 // Interns a free atom whose text is no expression and binds it, freeing its
 // own text. Bound, empty and expression atoms are left alone. Answers the

@@ -15,12 +15,6 @@ bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 bool BeginsWithRoot(const T_NameAtom& part) { return part.Text()[0] == '/'; }
 
-bool HoldsExpression(const char* text, size_t length) {
-  for (size_t i = 0; i < length; ++i) {
-    if (text[i] == '|' || text[i] == '$') return true;
-  }
-  return false;
-}
 
 AtomRef NewPart(const char* text, size_t length, T_NameRegistry* registry) {
   // Bound as BindAtom would bind it, without an own copy of the text on the

@@ -90,12 +90,6 @@ bool SameText(const std::string& text, const T_NameAtom& atom) {
   return SameText(text.data(), text.size(), atom);
 }
 
-bool HoldsExpression(const char* text, size_t size) {
-  for (size_t i = 0; i < size; ++i) {
-    if (text[i] == '|' || text[i] == '$') return true;
-  }
-  return false;
-}
 
 }  // namespace
 
