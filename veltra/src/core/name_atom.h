@@ -12,6 +12,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "base/avltree.h"
 #include "base/mempool.h"
@@ -46,12 +48,22 @@ class T_NameRegistry {
   T_NameRegistryEntry* Find(const char* text) const;
   size_t Count() const { return count_; }
 
+  // The leading parts of the path text last split through this registry (up
+  // to and with its last separator) and their entries: the paths of one
+  // caller mostly share them, and finding them again costs a lookup each.
+  struct PathPrefix {
+    std::string text;
+    std::vector<T_NameRegistryEntry*> parts;
+  };
+  PathPrefix& LastPathPrefix() { return last_path_prefix_; }
+
  private:
   T_AvlTree tree_;
   T_NameHashTable by_hash_;
   IDC_MemPool* entry_pool_;
   IDC_MemPool* text_pool_;
   size_t count_ = 0;
+  PathPrefix last_path_prefix_;
 };
 
 struct T_NameAtom {

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "core/errors.h"
@@ -56,6 +57,35 @@ bool SplitText(const char* text, T_NameRegistry* registry, T_Path& parts) {
   return true;
 }
 
+// SplitText with a registry, the parts before the last separator taken from
+// the registry's last prefix when the text begins with it. A prefix whose
+// parts are all bound becomes the new last prefix.
+bool SplitBoundText(const char* text, T_NameRegistry& registry, T_Path& parts) {
+  const char* last_separator = nullptr;
+  for (const char* p = text; *p != 0; ++p) {
+    if (IsSeparator(*p)) last_separator = p;
+  }
+  if (last_separator == nullptr) return SplitText(text, &registry, parts);
+  const size_t prefix_length = static_cast<size_t>(last_separator - text) + 1;
+  T_NameRegistry::PathPrefix& last = registry.LastPathPrefix();
+  if (last.text.size() == prefix_length && SameNameBytes(last.text.data(), text, prefix_length)) {
+    for (T_NameRegistryEntry* entry : last.parts) AppendNew(parts, AtomRef(NewBoundAtom(entry)));
+  } else {
+    std::string prefix(text, prefix_length);
+    const int32_t first = parts.Count();
+    if (!SplitText(prefix.c_str(), &registry, parts)) return false;
+    std::vector<T_NameRegistryEntry*> entries;
+    for (int32_t i = first; i < parts.Count(); ++i) {
+      if (!parts.Part(i).IsBound()) return SplitText(last_separator + 1, &registry, parts);
+      entries.push_back(parts.Part(i).entry);
+    }
+    last.text = std::move(prefix);
+    last.parts = std::move(entries);
+  }
+  // No separator follows: the rest is one part, or none.
+  return SplitText(last_separator + 1, &registry, parts);
+}
+
 }  // namespace
 
 T_Path::T_Path(const T_Path& other) { InsertPartsFrom(other, 0, other.count_); }
@@ -100,7 +130,10 @@ bool T_Path::IsAbsolute() const { return count_ > 0 && BeginsWithRoot(Part(0)); 
 
 bool T_Path::Parse(const char* text, T_NameRegistry* registry) {
   T_Path parsed;
-  if (!SplitText(text != nullptr ? text : "", registry, parsed)) return false;
+  const char* whole = text != nullptr ? text : "";
+  if (!(registry != nullptr ? SplitBoundText(whole, *registry, parsed) : SplitText(whole, nullptr, parsed))) {
+    return false;
+  }
   if (parsed.IsEmpty()) return true;
   if (count_ == 0 || BeginsWithRoot(parsed.Part(0))) {
     std::swap(parts_, parsed.parts_);
