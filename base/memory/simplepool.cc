@@ -26,10 +26,13 @@ void WriteWord(void* at, const void* value) { std::memcpy(at, &value, sizeof val
 // instructions, so a waiter spins first; a waiter that keeps finding it held
 // gives its processor away, since the holder may itself be waiting for one
 // (threads outnumber processors on a busy machine, and spinning then only
-// delays the holder).
+// delays the holder). A serialised pool is never locked.
 class PoolLock {
  public:
-  explicit PoolLock(simempool_type* pool) : word_(&pool->lock) { Lock(); }
+  explicit PoolLock(simempool_type* pool)
+      : word_((pool->creation_flags & kSimplePoolSerialised) ? nullptr : &pool->lock) {
+    Lock();
+  }
   ~PoolLock() {
     if (held_) Unlock();
   }
@@ -37,6 +40,7 @@ class PoolLock {
   PoolLock& operator=(const PoolLock&) = delete;
 
   void Lock() {
+    if (word_ == nullptr) return;
     for (unsigned tries = 0; InterlockedCompareExchange(word_, 1, 0) != 0; ++tries) {
       // Wait by reading: a failing exchange would take the line from the holder.
       while (*word_ != 0) {
@@ -52,7 +56,7 @@ class PoolLock {
   }
   void Unlock() {
     held_ = false;
-    InterlockedExchange(word_, 0);
+    if (word_ != nullptr) InterlockedExchange(word_, 0);
   }
 
  private:

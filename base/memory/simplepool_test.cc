@@ -346,6 +346,24 @@ void ExpectConsistentBooks(simempool_type* pool) {
 // Allocate, free a random half, allocate it again: every block keeps what its
 // owner wrote, no two blocks overlap, and the books add up, on one thread and
 // on several sharing the pool.
+// A serialised pool never waits for its lock word: with the word held by
+// nobody that would release it, a locked pool would spin here forever.
+TEST(SimplePoolSerialisedTest, TakesNoLock) {
+  simempool_type* pool = NewSimplePool(nullptr, 8192, 0x8000 | kSimplePoolSerialised);
+  ASSERT_NE(pool, nullptr);
+  pool->lock = 1;
+  std::vector<void*> blocks;
+  for (int i = 0; i < 2000; ++i) {  // more than one chunk holds
+    void* block = SimplePoolAlloc(pool, 24, kMemClear);
+    ASSERT_NE(block, nullptr);
+    blocks.push_back(block);
+  }
+  for (void* block : blocks) SimplePoolFree(pool, block);
+  EXPECT_EQ(pool->lock, 1);
+  pool->lock = 0;
+  SimplePool::Delete(pool);
+}
+
 TEST_F(SimplePoolTest, ChurnKeepsEveryBlockAndTheBooks) {
   for (int threads : {1, 4}) {
     SCOPED_TRACE(threads);

@@ -651,6 +651,34 @@ TEST_F(StreamsTest, FreedDriverLeavesItsNodesAnsweringNotSupported) {
   EXPECT_EQ(Veltra_Remove_tpsi(nullptr, nullptr, "/t/n", 0), 1);
 }
 
+// Asked for an unknown type, frees the driver it was given and answers no.
+int FreeingHandler(Veltra_TypeQuery query) {
+  auto** driver = static_cast<Veltra_Driver*>(Veltra_TypeHandlerArg(query));
+  if (*driver != nullptr) Veltra_Free_d(*driver);
+  *driver = nullptr;
+  return 0;
+}
+
+TEST_F(StreamsTest, ADriverFreedDuringALoadMakesNoMoreNodes) {
+  Veltra_Driver driver = Veltra_AllocDriver_ysi6(nullptr, "test.once", 4, DriverMake, DriverDestroy,
+                                                 DriverWrite, DriverRead, DriverLoad, DriverSave);
+  ASSERT_NE(driver, nullptr);
+  ScopedHandler handler(Veltra_AllocUnknownTypeHandler_a2(FreeingHandler, &driver));
+  // The second record of the driver's type follows its removal.
+  Bytes bytes = Join({Header("dir", ""), U32(4),                              //
+                      Text("test.once"), U32(9), Text("a"), U32(1),           //
+                      Text("mystery"), U32(9), Text("m"), U32(2),             //
+                      Text("test.once"), U32(9), Text("b"), U32(3),           //
+                      Text("int"), U32(9), Text("c"), U32(4)});
+  ASSERT_EQ(LoadFromMemory(bytes, "/u"), 1) << Veltra_LastError();
+  EXPECT_EQ(driver, nullptr);
+  EXPECT_EQ(Veltra_IsExists_tps(nullptr, nullptr, "/u/b"), 0);
+  EXPECT_EQ(Veltra_IsExists_tps(nullptr, nullptr, "/u/m"), 0);
+  int c = 0;
+  EXPECT_EQ(Veltra_Read32Bit_tpsi(nullptr, nullptr, "/u/c", &c), 1);
+  EXPECT_EQ(c, 4);
+}
+
 int IteratorInside(Veltra_DriverHandle h) {
   Veltra_Iterator it = Veltra_AllocIterator_h(h);
   if (!it) return 0;

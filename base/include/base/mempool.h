@@ -137,9 +137,13 @@ struct simempool_type {
   uint32_t class_count;        // entries of `classes` (256 at creation)
   T_SimpleSizeClass** classes; // null where a class was never used
   uint32_t state_flags;        // not used
-  uint32_t creation_flags;     // not used
+  uint32_t creation_flags;     // kSimplePoolSerialised or not; other bits unused
   uint64_t chunk_size;         // nominal bytes of a chunk's block area
 };
+
+// A creation flag for a pool whose owner never calls it from two threads at
+// once: its calls take no lock.
+constexpr uint32_t kSimplePoolSerialised = 0x10000;
 
 // Makes a simple pool whose chunks hold about `chunk_size` bytes of blocks;
 // null when memory cannot be had.

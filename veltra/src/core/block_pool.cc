@@ -16,18 +16,9 @@ FreeList* g_atom_free_list = nullptr;
 // every block of a class on an 8-byte boundary, since chunks start on one.
 size_t RoundedSize(size_t size) { return (size + 7) & ~size_t{7}; }
 
-// Object free lists for the sizes up to kLargestCachedObject, one per 8
-// bytes; each pool call takes and gives back the pool's lock, which a
-// library used from one thread at a time does not need for its churn.
-constexpr size_t kLargestCachedObject = 256;
-constexpr uint32_t kObjectFreeListLimit = 1024;
-FreeList* g_object_free_lists[kLargestCachedObject / 8 + 1] = {};
-
-FreeList* ObjectFreeList(size_t size) {
-  return size <= kLargestCachedObject ? g_object_free_lists[RoundedSize(size) / 8] : nullptr;
-}
-
 }  // namespace
+
+FreeList* g_object_free_lists[kLargestCachedObject / 8 + 1] = {};
 
 bool CreateBlockPool() {
   if (g_block_pool == nullptr) g_block_pool = new SimplePoolRef{nullptr};
@@ -51,22 +42,7 @@ void BlockFree(void* block) {
   if (block != nullptr && g_block_pool != nullptr) SimplePoolRefFree(g_block_pool, block);
 }
 
-void* ObjectAlloc(size_t size) {
-  FreeList* list = ObjectFreeList(size);
-  return list != nullptr ? list->Take() : BlockAlloc(size);
-}
-
-void ObjectFree(void* block, size_t size) {
-  if (block == nullptr) return;
-  FreeList* list = ObjectFreeList(size);
-  if (list != nullptr) {
-    list->Give(block);
-  } else {
-    BlockFree(block);
-  }
-}
-
-void* FreeList::Take(uint32_t flags) {
+void* FreeList::TakeSlowly(uint32_t flags) {
   if (count_ == 0) return BlockAlloc(record_size_, flags);
   void* record = head_;
   std::memcpy(&head_, record, sizeof head_);
@@ -75,12 +51,7 @@ void* FreeList::Take(uint32_t flags) {
   return record;
 }
 
-void FreeList::Give(void* record) {
-  if (record == nullptr) return;
-  std::memcpy(record, &head_, sizeof head_);
-  head_ = record;
-  ++count_;
-  if (count_ < limit_) return;
+void FreeList::Spill() {
   for (uint32_t n = count_ / 2; n > 0; --n) {
     void* first = head_;
     std::memcpy(&head_, first, sizeof head_);

@@ -4,17 +4,21 @@
 // pool is asked.
 //
 // The block pool lives from the first Veltra_Init to the last Veltra_Cleanup.
+// The library is called from one thread at a time, so the pool takes no lock.
 #ifndef VELTRA_SRC_CORE_BLOCK_POOL_H_
 #define VELTRA_SRC_CORE_BLOCK_POOL_H_
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
+
+#include "base/mempool.h"
 
 namespace database {
 
 constexpr uint64_t kBlockPoolChunkSize = 32768;
-constexpr uint32_t kBlockPoolFlags = 0x8000;
+constexpr uint32_t kBlockPoolFlags = 0x8000 | kSimplePoolSerialised;
 
 // Makes the block pool; false when memory cannot be had. Called once by the
 // library's initialisation.
@@ -31,9 +35,9 @@ void BlockFree(void* block);
 // An object of `size` bytes, taken from the free list of its size when it
 // is a small one (positions, nodes and child entries come and go by the
 // thousand in one operation), else from the block pool.
-void* ObjectAlloc(size_t size);
+inline void* ObjectAlloc(size_t size);
 // The object back to the free list of its size, or to the block pool.
-void ObjectFree(void* block, size_t size);
+inline void ObjectFree(void* block, size_t size);
 
 // Class-specific allocation for objects that live in the block pool. The
 // sized delete gives back the size of the object's own class (every class
@@ -54,8 +58,19 @@ class FreeList {
   ~FreeList() { Empty(); }
 
   // A cached record (zeroed when flags has bit 0) or a new block.
-  void* Take(uint32_t flags = 0);
-  void Give(void* record);
+  void* Take(uint32_t flags = 0) {
+    if (count_ == 0 || (flags & 1)) return TakeSlowly(flags);
+    void* record = head_;
+    std::memcpy(&head_, record, sizeof head_);
+    --count_;
+    return record;
+  }
+  void Give(void* record) {
+    if (record == nullptr) return;
+    std::memcpy(record, &head_, sizeof head_);
+    head_ = record;
+    if (++count_ >= limit_) Spill();
+  }
   // Gives every cached record back to the block pool.
   void Empty();
 
@@ -63,6 +78,10 @@ class FreeList {
   uint32_t Limit() const { return limit_; }
 
  private:
+  void* TakeSlowly(uint32_t flags);
+  // Gives half of the cached records back to the block pool.
+  void Spill();
+
   size_t record_size_;
   uint32_t limit_;
   uint32_t count_ = 0;
@@ -80,6 +99,32 @@ FreeList& AtomFreeList();
 // Made and deleted with the block pool.
 void CreateFreeLists();
 void DeleteFreeLists();
+
+// Object free lists for the sizes up to kLargestCachedObject, one per 8
+// bytes; each pool call costs more than a free list's take or give, and a
+// library used from one thread at a time churns these sizes the most.
+constexpr size_t kLargestCachedObject = 256;
+constexpr uint32_t kObjectFreeListLimit = 1024;
+extern FreeList* g_object_free_lists[kLargestCachedObject / 8 + 1];
+
+inline FreeList* ObjectFreeList(size_t size) {
+  return size <= kLargestCachedObject ? g_object_free_lists[(size + 7) / 8] : nullptr;
+}
+
+inline void* ObjectAlloc(size_t size) {
+  FreeList* list = ObjectFreeList(size);
+  return list != nullptr ? list->Take() : BlockAlloc(size);
+}
+
+inline void ObjectFree(void* block, size_t size) {
+  if (block == nullptr) return;
+  FreeList* list = ObjectFreeList(size);
+  if (list != nullptr) {
+    list->Give(block);
+  } else {
+    BlockFree(block);
+  }
+}
 
 }  // namespace database
 

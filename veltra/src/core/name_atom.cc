@@ -169,7 +169,7 @@ bool AtomsEqual(const T_NameAtom& a, const T_NameAtom& b) {
   if (&a == &b) return true;
   if (a.HasOwnText() || b.HasOwnText()) {
     const size_t length = a.Length();
-    return length == b.Length() && std::memcmp(a.Text(), b.Text(), length) == 0;
+    return length == b.Length() && SameNameBytes(a.Text(), b.Text(), length);
   }
   return a.entry == b.entry;
 }
@@ -181,6 +181,13 @@ int ExpressionFlags(const char* text) {
     if (*text == '$') flags |= 2;
   }
   return flags;
+}
+
+bool HoldsExpression(const char* text, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    if (text[i] == '|' || text[i] == '$') return true;
+  }
+  return false;
 }
 
 T_NameRegistryEntry* BindAtom(T_NameAtom& atom, T_NameRegistry& registry) {

@@ -12,6 +12,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "base/avltree.h"
 #include "base/mempool.h"
@@ -46,12 +48,22 @@ class T_NameRegistry {
   T_NameRegistryEntry* Find(const char* text) const;
   size_t Count() const { return count_; }
 
+  // The leading parts of the path text last split through this registry (up
+  // to and with its last separator) and their entries: the paths of one
+  // caller mostly share them, and finding them again costs a lookup each.
+  struct PathPrefix {
+    std::string text;
+    std::vector<T_NameRegistryEntry*> parts;
+  };
+  PathPrefix& LastPathPrefix() { return last_path_prefix_; }
+
  private:
   T_AvlTree tree_;
   T_NameHashTable by_hash_;
   IDC_MemPool* entry_pool_;
   IDC_MemPool* text_pool_;
   size_t count_ = 0;
+  PathPrefix last_path_prefix_;
 };
 
 struct T_NameAtom {
@@ -89,6 +101,8 @@ bool AtomsEqual(const T_NameAtom& a, const T_NameAtom& b);
 
 // 1 when the text holds "|", 2 when it holds "$", or-ed; 0 for a plain name.
 int ExpressionFlags(const char* text);
+// Whether the `length` bytes at `text` hold "|" or "$".
+bool HoldsExpression(const char* text, size_t length);
 
 // Interns a free atom whose text is no expression and binds it, freeing its
 // own text. Bound, empty and expression atoms are left alone. Answers the

@@ -4,6 +4,7 @@
 
 #include "core/block_pool.h"
 #include "core/errors.h"
+#include "core/path.h"
 #include "core/root.h"
 #include "veltra/testing/library_fixture.h"
 
@@ -115,4 +116,35 @@ TEST_F(NameAtomTest, ReleasedAtomsAreRecycledWithinTheLimit) {
 }
 
 }  // namespace
+// Paths split through the registry one after another, each sharing more or
+// less of its leading parts with the one before: every split gives the parts
+// that a split without the registry gives, bound unless they are expressions.
+TEST_F(NameAtomTest, PathsSplitThroughTheRegistryKeepTheirParts) {
+  const std::string long_part(128, 'n');
+  const struct {
+    std::string text;
+    bool accepted;
+  } cases[] = {
+      {"a/b/c", true},          {"a/b/d", true},         {"a/b/d", true},
+      {"a/bb/d", true},         {"a\\b/e", true},        {"/a/b/c", true},
+      {"//a//b/", true},        {"a/b|x/c", true},       {"a/b|x/d", true},
+      {"x:/y/z", true},         {"x:/y/w", true},        {"a/b/", true},
+      {"a/b/" + long_part, false}, {"a/" + long_part + "/c", false}, {"a/b/c", true},
+      {"single", true},         {"a/$n/c", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    T_Path free_parts;
+    T_Path bound_parts;
+    ASSERT_EQ(free_parts.Parse(c.text.c_str()), c.accepted);
+    ASSERT_EQ(bound_parts.Parse(c.text.c_str(), &Names()), c.accepted);
+    ASSERT_EQ(bound_parts.Count(), free_parts.Count());
+    for (int32_t i = 0; i < free_parts.Count(); ++i) {
+      const std::string text = free_parts.Part(i).Text();
+      EXPECT_EQ(bound_parts.Part(i).Text(), text);
+      EXPECT_EQ(bound_parts.Part(i).IsBound(), ExpressionFlags(text.c_str()) == 0) << text;
+    }
+  }
+}
+
 }  // namespace database

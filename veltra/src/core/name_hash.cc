@@ -1,7 +1,5 @@
 #include "core/name_hash.h"
 
-#include <cstring>
-
 #include "base/mempool.h"
 #include "core/name_atom.h"
 
@@ -14,7 +12,7 @@ T_NameRegistryEntry* T_NameHashTable::Find(const char* text, size_t length, uint
   for (uint32_t i = hash & mask_;; i = (i + 1) & mask_) {
     T_NameRegistryEntry* entry = slots_[i];
     if (entry == nullptr) return nullptr;
-    if (entry->hash == hash && entry->length == length && std::memcmp(entry->text, text, length) == 0) {
+    if (entry->hash == hash && entry->length == length && SameNameBytes(entry->text, text, length)) {
       return entry;
     }
   }

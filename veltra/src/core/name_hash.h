@@ -23,6 +23,15 @@ inline uint32_t HashNameText(const char* text, size_t length) {
   return hash;
 }
 
+// Byte equality of two names. Names are short, and the runtime's memcmp is
+// an out-of-line call that costs more than the comparison on every lookup.
+inline bool SameNameBytes(const char* a, const char* b, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 class T_NameHashTable {
  public:
   T_NameHashTable() = default;

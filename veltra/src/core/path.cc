@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "core/errors.h"
@@ -15,12 +16,6 @@ bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 bool BeginsWithRoot(const T_NameAtom& part) { return part.Text()[0] == '/'; }
 
-bool HoldsExpression(const char* text, size_t length) {
-  for (size_t i = 0; i < length; ++i) {
-    if (text[i] == '|' || text[i] == '$') return true;
-  }
-  return false;
-}
 
 AtomRef NewPart(const char* text, size_t length, T_NameRegistry* registry) {
   // Bound as BindAtom would bind it, without an own copy of the text on the
@@ -31,11 +26,16 @@ AtomRef NewPart(const char* text, size_t length, T_NameRegistry* registry) {
   return AtomRef(NewFreeAtom(text, length));
 }
 
+void AppendNew(T_Path& parts, AtomRef part) {
+  T_NameAtom* atom = part.Get();
+  parts.InsertParts(parts.Count(), &atom, 1);
+}
+
 // The parts of a text in order; false when a part is longer than the limit.
-bool SplitText(const char* text, T_NameRegistry* registry, std::vector<AtomRef>& parts) {
+bool SplitText(const char* text, T_NameRegistry* registry, T_Path& parts) {
   const char* p = text;
   if (*p == '/') {
-    parts.push_back(NewPart("/", 1, registry));
+    AppendNew(parts, NewPart("/", 1, registry));
     ++p;
   }
   while (*p != 0) {
@@ -52,9 +52,38 @@ bool SplitText(const char* text, T_NameRegistry* registry, std::vector<AtomRef>&
     }
     const size_t length = static_cast<size_t>(p - start);
     if (length > kMaxPathPartLength) return false;
-    parts.push_back(NewPart(start, length, registry));
+    AppendNew(parts, NewPart(start, length, registry));
   }
   return true;
+}
+
+// SplitText with a registry, the parts before the last separator taken from
+// the registry's last prefix when the text begins with it. A prefix whose
+// parts are all bound becomes the new last prefix.
+bool SplitBoundText(const char* text, T_NameRegistry& registry, T_Path& parts) {
+  const char* last_separator = nullptr;
+  for (const char* p = text; *p != 0; ++p) {
+    if (IsSeparator(*p)) last_separator = p;
+  }
+  if (last_separator == nullptr) return SplitText(text, &registry, parts);
+  const size_t prefix_length = static_cast<size_t>(last_separator - text) + 1;
+  T_NameRegistry::PathPrefix& last = registry.LastPathPrefix();
+  if (last.text.size() == prefix_length && SameNameBytes(last.text.data(), text, prefix_length)) {
+    for (T_NameRegistryEntry* entry : last.parts) AppendNew(parts, AtomRef(NewBoundAtom(entry)));
+  } else {
+    std::string prefix(text, prefix_length);
+    const int32_t first = parts.Count();
+    if (!SplitText(prefix.c_str(), &registry, parts)) return false;
+    std::vector<T_NameRegistryEntry*> entries;
+    for (int32_t i = first; i < parts.Count(); ++i) {
+      if (!parts.Part(i).IsBound()) return SplitText(last_separator + 1, &registry, parts);
+      entries.push_back(parts.Part(i).entry);
+    }
+    last.text = std::move(prefix);
+    last.parts = std::move(entries);
+  }
+  // No separator follows: the rest is one part, or none.
+  return SplitText(last_separator + 1, &registry, parts);
 }
 
 }  // namespace
@@ -100,15 +129,21 @@ void T_Path::Reserve(int32_t n) {
 bool T_Path::IsAbsolute() const { return count_ > 0 && BeginsWithRoot(Part(0)); }
 
 bool T_Path::Parse(const char* text, T_NameRegistry* registry) {
-  std::vector<AtomRef> parts;
-  parts.reserve(8);
-  if (!SplitText(text != nullptr ? text : "", registry, parts)) return false;
-  if (parts.empty()) return true;
-  std::vector<T_NameAtom*> atoms;
-  atoms.reserve(parts.size());
-  for (AtomRef& part : parts) atoms.push_back(part.Get());
-  if (BeginsWithRoot(*atoms[0])) Clear();
-  InsertParts(count_, atoms.data(), static_cast<int32_t>(atoms.size()));
+  T_Path parsed;
+  const char* whole = text != nullptr ? text : "";
+  if (!(registry != nullptr ? SplitBoundText(whole, *registry, parsed) : SplitText(whole, nullptr, parsed))) {
+    return false;
+  }
+  if (parsed.IsEmpty()) return true;
+  if (count_ == 0 || BeginsWithRoot(parsed.Part(0))) {
+    std::swap(parts_, parsed.parts_);
+    std::swap(count_, parsed.count_);
+    std::swap(capacity_, parsed.capacity_);
+    return true;
+  }
+  Reserve(count_ + parsed.count_);
+  for (int32_t i = 0; i < parsed.count_; ++i) new (&parts_[count_ + i]) AtomRef(std::move(parsed.parts_[i]));
+  count_ += parsed.count_;
   return true;
 }
 
@@ -138,9 +173,17 @@ void T_Path::AppendRange(const T_Path& other, int32_t index, int32_t count) {
 }
 
 void T_Path::InsertPartsFrom(const T_Path& other, int32_t index, int32_t count) {
-  std::vector<T_NameAtom*> atoms;
-  for (int32_t i = 0; i < count; ++i) atoms.push_back(other.parts_[index + i].Get());
-  InsertParts(count_, atoms.data(), count);
+  if (count <= 0) return;
+  if (&other == this) {
+    // Growing would move the parts being copied.
+    T_Path copy;
+    copy.InsertPartsFrom(other, index, count);
+    InsertPartsFrom(copy, 0, count);
+    return;
+  }
+  Reserve(count_ + count);
+  for (int32_t i = 0; i < count; ++i) new (&parts_[count_ + i]) AtomRef(other.parts_[index + i].Get());
+  count_ += count;
 }
 
 void T_Path::InsertParts(int32_t index, T_NameAtom* const* parts, int32_t n) {

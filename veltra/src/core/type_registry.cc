@@ -46,12 +46,16 @@ T_TypeRegistry::~T_TypeRegistry() {
   std::fill(std::begin(g_builtin_atoms), std::end(g_builtin_atoms), nullptr);
 }
 
-void T_TypeRegistry::Register(T_TypeFactory* factory) { factories_.push_back(factory); }
+void T_TypeRegistry::Register(T_TypeFactory* factory) {
+  factories_.push_back(factory);
+  ++generation_;
+}
 
 bool T_TypeRegistry::Unregister(T_TypeFactory* factory) {
   auto found = std::find(factories_.begin(), factories_.end(), factory);
   if (found == factories_.end()) return false;
   factories_.erase(found);
+  ++generation_;
   delete factory;
   return true;
 }

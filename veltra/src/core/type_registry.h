@@ -76,6 +76,9 @@ class T_TypeRegistry {
   NodeHolder Create(T_NameAtom& type) const;
 
   T_Root* Root() const { return root_; }
+  // Changes with every registration and removal of a factory: an answer of
+  // Find kept from an earlier call is still the answer while it is the same.
+  uint32_t Generation() const { return generation_; }
 
   // Unknown-type handlers, owned, asked in registration order
   // (type_handlers.cc).
@@ -93,6 +96,7 @@ class T_TypeRegistry {
   void DisposeHandlers();
 
   T_Root* root_;
+  uint32_t generation_ = 0;
   std::vector<T_TypeFactory*> factories_;
   std::vector<T_UnknownTypeHandler*> handlers_;
 };

@@ -3,19 +3,6 @@
 #include <cstring>
 
 namespace database {
-namespace {
-
-void StoreLittleEndian64(uint8_t* p, uint64_t v) {
-  for (int i = 0; i < 8; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-uint64_t LoadLittleEndian64(const uint8_t* p) {
-  uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
-  return v;
-}
-
-}  // namespace
-
 bool T_OutStream::WriteInt8(int8_t value) { return WriteBytes(&value, 1); }
 bool T_OutStream::WriteUInt8(uint8_t value) { return WriteBytes(&value, 1); }
 bool T_OutStream::WriteInt16(int16_t value) { return WriteUInt16(uint16_t(value)); }

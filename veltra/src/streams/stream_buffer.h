@@ -103,12 +103,36 @@ class T_InBuffer : public virtual T_InStream, public T_StreamWindow<T_PIStream> 
   T_InBuffer(Veltra_StreamCallback callback, void* user) : T_StreamWindow(callback, user, kSize) {}
 
   bool Good() const override { return good_; }
-  bool Seek(int32_t position, int32_t mode) override;
-  int32_t Tell() const override { return base_ + offset_; }
-  bool ReadBytes(void* bytes, int32_t count) override;
+  bool Seek(int32_t position, int32_t mode) final;
+  int32_t Tell() const final { return base_ + offset_; }
+  bool ReadBytes(void* bytes, int32_t count) final;
+  // The numbers a load reads per record come straight from the buffer when
+  // it holds them; ReadBytes serves the rest and every failure.
+  int32_t ReadInt32() final { return int32_t(ReadUInt32()); }
+  uint32_t ReadUInt32() final {
+    const uint8_t* p = Take(4);
+    return p != nullptr ? LoadBigEndian32(p) : T_InStream::ReadUInt32();
+  }
+  int64_t ReadInt64() final { return int64_t(ReadUInt64()); }
+  uint64_t ReadUInt64() final {
+    const uint8_t* p = Take(8);
+    return p != nullptr ? LoadLittleEndian64(p) : T_InStream::ReadUInt64();
+  }
 
   // The stream's total size when the backend knows it (a file), else -1.
   int64_t KnownSize() const { return known_size_; }
+
+  // The next `count` bytes in the buffer, passed over, when the buffer holds
+  // them and ReadBytes would read them without a failure; else null and
+  // nothing is read.
+  const uint8_t* Take(int32_t count) {
+    if (!good_ || count < 0 || filled_ - offset_ < count) return nullptr;
+    const int64_t end = int64_t(Tell()) + count;
+    if (end > kMaxStreamPosition || (known_size_ >= 0 && end > known_size_)) return nullptr;
+    const uint8_t* bytes = buffer_ + offset_;
+    offset_ += count;
+    return bytes;
+  }
 
  protected:
   void SetKnownSize(int64_t size) { known_size_ = size; }

@@ -73,19 +73,57 @@ T_PIStream::T_PIStream(Veltra_StreamCallback callback, void* user, T_TypeRegistr
                        T_Root& root)
     : T_InBuffer(callback, user), types_(types), root_(root) {}
 
-bool T_PIStream::ReadText(std::string& text) {
+namespace {
+
+// A stored text ends at its first NUL, as the text it was written from.
+size_t StoredTextLength(const uint8_t* bytes, size_t count) {
+  size_t length = 0;
+  while (length < count && bytes[length] != 0) ++length;
+  return length;
+}
+
+bool SameText(const char* text, size_t size, const T_NameAtom& atom) {
+  return size == atom.Length() && SameNameBytes(text, atom.Text(), size);
+}
+
+bool SameText(const std::string& text, const T_NameAtom& atom) {
+  return SameText(text.data(), text.size(), atom);
+}
+
+
+}  // namespace
+
+bool T_PIStream::ReadTextView(std::string& spill, T_TextView& text) {
   uint32_t count = ReadUInt32();
   if (count > kMaxStreamText) return false;
   CheckCount(count, 1);
-  text.resize(count);
-  ReadBytes(&text[0], int32_t(count));
-  // A stored text ends at its first NUL, as the text it was written from.
-  text.resize(std::strlen(text.c_str()));
+  if (const uint8_t* bytes = Take(int32_t(count))) {
+    text = T_TextView{reinterpret_cast<const char*>(bytes), StoredTextLength(bytes, count)};
+    return true;
+  }
+  spill.resize(count);
+  ReadBytes(&spill[0], int32_t(count));
+  spill.resize(std::strlen(spill.c_str()));
+  text = T_TextView{spill.data(), spill.size()};
+  return true;
+}
+
+bool T_PIStream::ReadText(std::string& text) {
+  T_TextView view;
+  if (!ReadTextView(text, view)) return false;
+  if (view.data != text.data()) text.assign(view.data, view.size);
   return true;
 }
 
 void T_PIStream::ReadLongText(std::string& text) {
   uint32_t count = ReadUInt32();
+  CheckCount(count, 1);
+  if (count <= uint32_t(kMaxStreamPosition)) {
+    if (const uint8_t* bytes = Take(int32_t(count))) {
+      text.assign(reinterpret_cast<const char*>(bytes), StoredTextLength(bytes, count));
+      return;
+    }
+  }
   std::string read;
   ReadBlock(count, 1, [&read](size_t bytes) -> void* {
     read.resize(bytes);
@@ -123,39 +161,92 @@ void T_PIStream::ReadUnboundedBlock(uint64_t bytes, std::vector<uint8_t>& into) 
 bool T_PIStream::ReadRecord() {
   // A refused text leaves its bytes unread: what follows would be read out
   // of them, and the record would take the previous record's type or name.
-  if (!ReadText(type_text_)) ThrowDatabaseError(kErrBadStream);
+  T_TextView type;
+  if (!ReadTextView(type_text_, type)) ThrowDatabaseError(kErrBadStream);
+  // A type met before is taken while its text is at hand (the reads below
+  // may refill the buffer it lies in); any other is kept for the lookup
+  // after the header, which may ask the unknown-type handlers.
+  const bool known_type = TakeKnownType(type);
+  if (!known_type && type.data != type_text_.data()) type_text_.assign(type.data, type.size);
   uint32_t length = ReadUInt32();
   int64_t end = int64_t(Tell()) + length;
   int64_t limit = record_ends_.empty() ? KnownSize() : record_ends_.back();
   if (limit < 0) limit = kMaxStreamPosition;
   if (end > limit || record_ends_.size() >= kMaxRecordDepth) Fail();
   record_ends_.push_back(int32_t(end));
-  if (names_ && !ReadText(name_text_)) ThrowDatabaseError(kErrBadStream);
+  if (names_ && !ReadTextView(name_text_, name_)) ThrowDatabaseError(kErrBadStream);
+  return known_type || TakeRecordType();
+}
+
+T_TypeFactory* T_PIStream::CurrentFactory() const {
+  return seen_generation_ == types_.Generation() ? factory_ : nullptr;
+}
+
+bool T_PIStream::TakeKnownType(const T_TextView& text) {
+  if (seen_generation_ != types_.Generation()) return false;
+  if (type_ && factory_ != nullptr && type_->IsBound() && SameText(text.data, text.size, *type_)) return true;
+  for (const SeenType& seen : seen_) {
+    // A factory's type is checked again: a type node may rename its atom.
+    if (seen.entry != nullptr && seen.entry->length == text.size &&
+        SameNameBytes(seen.entry->text, text.data, text.size) && seen.factory->TypeAtom()->IsBound() &&
+        seen.factory->TypeAtom()->entry == seen.entry) {
+      type_ = seen.atom;
+      factory_ = seen.factory;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool T_PIStream::TakeRecordType() {
   // Records of one type usually follow each other: the atom is kept, and a
-  // kept bound atom of the same text is the registry's answer already. A
-  // type name the registry knows is bound at once, as finding its factory
+  // kept bound atom of the same text is the registry's answer already.
+  if (type_ && type_->IsBound() && SameText(type_text_, *type_)) {
+    if (CurrentFactory() != nullptr) return true;
+    factory_ = types_.FindOrAsk(*type_);
+    return factory_ != nullptr;
+  }
+  // A type name the registry knows is bound at once, as finding its factory
   // would.
-  if (type_ && type_->IsBound() && type_text_ == type_->Text()) return CanMakeType(types_, *type_);
   T_NameRegistryEntry* known =
       ExpressionFlags(type_text_.c_str()) == 0 ? root_.Names().Find(type_text_.c_str()) : nullptr;
-  if (!type_ || (known != nullptr ? !type_->IsBound() || type_->entry != known : type_text_ != type_->Text())) {
+  if (seen_generation_ != types_.Generation()) {
+    for (SeenType& seen : seen_) seen = SeenType();
+    seen_generation_ = types_.Generation();
+  }
+  if (!type_ || (known != nullptr ? !type_->IsBound() || type_->entry != known : !SameText(type_text_, *type_))) {
     type_ = AtomRef(known != nullptr ? NewBoundAtom(known) : NewFreeAtom(type_text_.c_str(), type_text_.size()));
   }
-  return CanMakeType(types_, *type_);
+  factory_ = types_.FindOrAsk(*type_);
+  // Handlers may have registered factories meanwhile; what was seen before
+  // is checked against the registry as it is now.
+  if (seen_generation_ != types_.Generation()) {
+    for (SeenType& seen : seen_) seen = SeenType();
+    seen_generation_ = types_.Generation();
+  }
+  if (factory_ != nullptr && type_->IsBound()) {
+    SeenType& seen = seen_[next_seen_];
+    next_seen_ = (next_seen_ + 1) % kSeenTypes;
+    seen.entry = type_->entry;
+    seen.atom = type_;
+    seen.factory = factory_;
+  }
+  return factory_ != nullptr;
 }
 
 NodeHolder T_PIStream::MakeNode() {
   if (!type_) return nullptr;
+  if (T_TypeFactory* factory = CurrentFactory()) return factory->Create();
   return MakeNodeOfType(types_, *type_);
 }
 
 AtomRef T_PIStream::RecordName() {
   // Interned here, as the container's insertion would intern it, without
   // a copy of the text on the way; a name expression keeps its own text.
-  if (ExpressionFlags(name_text_.c_str()) == 0) {
-    return AtomRef(NewBoundAtom(root_.Names().FindOrAdd(name_text_.c_str(), name_text_.size())));
+  if (!HoldsExpression(name_.data, name_.size)) {
+    return AtomRef(NewBoundAtom(root_.Names().FindOrAdd(name_.data, name_.size)));
   }
-  return AtomRef(NewFreeAtom(name_text_.c_str(), name_text_.size()));
+  return AtomRef(NewFreeAtom(name_.data, name_.size));
 }
 
 void T_PIStream::EndRecord() {
@@ -179,6 +270,7 @@ NodeHolder T_PIStream::ReadStream(const char* expected_format) {
   // A document of another kind is refused before anything is made for it.
   if (expected_format != nullptr && format_type_ != expected_format) return nullptr;
   type_ = AtomRef(NewFreeAtom(type_text_.c_str(), type_text_.size()));
+  factory_ = nullptr;
   NodeHolder node = MakeNode();
   if (!node) ThrowDatabaseError(kErrBadStream);
   node->Load(*this);

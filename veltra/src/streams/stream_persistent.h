@@ -29,6 +29,7 @@ namespace database {
 class T_Node;
 class T_Position;
 class T_Root;
+class T_TypeFactory;
 class T_TypeRegistry;
 
 constexpr char kStreamMagic[6] = {'K', 'o', 'r', 'v', 'a', 'l'};
@@ -97,6 +98,13 @@ class T_PIStream : public T_InBuffer {
   // The common text reader: a count above kMaxStreamText is refused (false;
   // nothing more is read and the destination keeps what it held).
   bool ReadText(std::string& text);
+  // The same, leaving the text where it lies when the buffer holds it
+  // (valid until the next read), else in `spill`.
+  struct T_TextView {
+    const char* data = "";
+    size_t size = 0;
+  };
+  bool ReadTextView(std::string& spill, T_TextView& text);
   // A value text, bounded only by the bytes that remain.
   void ReadLongText(std::string& text);
 
@@ -125,13 +133,36 @@ class T_PIStream : public T_InBuffer {
 
  private:
   void ReadUnboundedBlock(uint64_t bytes, std::vector<uint8_t>& into);
+  // The factory of the current record's type when the registry named one
+  // (else null: making the node asks again, handlers included).
+  T_TypeFactory* CurrentFactory() const;
+  // Makes a type met earlier in this load current, with its factory; false
+  // (nothing changed) for any other.
+  bool TakeKnownType(const T_TextView& text);
+  // Makes the type whose text is in type_text_ current, finding its factory
+  // (the unknown-type handlers are asked when there is none).
+  bool TakeRecordType();
+
+  // A type met in this load that has a factory: records of a few types
+  // alternate, and each would otherwise be looked up again.
+  struct SeenType {
+    T_NameRegistryEntry* entry = nullptr;
+    AtomRef atom;
+    T_TypeFactory* factory = nullptr;
+  };
+  static constexpr size_t kSeenTypes = 8;
 
   T_TypeRegistry& types_;
   T_Root& root_;
   bool names_ = false;
   AtomRef type_;
+  T_TypeFactory* factory_ = nullptr;  // of type_, when found
+  SeenType seen_[kSeenTypes];
+  size_t next_seen_ = 0;
+  uint32_t seen_generation_ = 0;  // of the registry when seen_ was filled
   std::string type_text_;
   std::string name_text_;
+  T_TextView name_;  // the current record's name, in name_text_ or the buffer
   std::vector<int32_t> record_ends_;
   std::string format_type_;
 };
