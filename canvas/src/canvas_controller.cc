@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "canvas/canvas_window.h"
 #include "canvas/scene_constants.h"
@@ -111,9 +112,7 @@ void T_CanvasEvent::ReleaseData() {
 T_ContextMenuBuilder::~T_ContextMenuBuilder() { Clear(); }
 
 void T_ContextMenuBuilder::SetCommand(T_MenuObject* command) {
-  if (command != nullptr) command->AddRef();
-  if (command_ != nullptr) command_->Release();
-  command_ = command;
+  command_ = T_ComRef<T_MenuObject>::Retain(command);
 }
 
 void T_ContextMenuBuilder::ClearLine() {
@@ -142,7 +141,7 @@ bool T_ContextMenuBuilder::AddItem() {
   // Identifiers count the commands from 1: 0 is the popup's "nothing chosen".
   const int32_t id = static_cast<int32_t>(commands_.size());
   bool enabled = enabled_;
-  if (command_ == nullptr) {
+  if (!command_) {
     CANVAS_LOG("\aContextMenu: item \"%s\" without a command", label_.c_str());
   } else {
     enabled = enabled && command_->IsEnabled();
@@ -159,8 +158,7 @@ bool T_ContextMenuBuilder::AddItem() {
     info.hbmpItem = reinterpret_cast<HBITMAP>(image_);
     SetMenuItemInfoW(menu, static_cast<UINT>(id + 1), FALSE, &info);
   }
-  commands_.push_back(command_);
-  command_ = nullptr;  // the list took the reference
+  commands_.push_back(std::move(command_));
   ClearLine();
   return added;
 }
@@ -176,23 +174,19 @@ bool T_ContextMenuBuilder::AddSubmenu() {
     ClearLine();
     return false;
   }
-  T_MenuObject* filler = command_;
-  command_ = nullptr;
+  T_ComRef<T_MenuObject> filler = std::move(command_);
   ClearLine();
-  if (filler != nullptr) {
+  if (filler) {
     HMENU outer = current_;
     current_ = submenu;
     filler->Fill(this);
     current_ = outer;
-    filler->Release();
   }
   return true;
 }
 
 void T_ContextMenuBuilder::Clear() {
   ClearLine();
-  for (T_MenuObject* command : commands_)
-    if (command != nullptr) command->Release();
   commands_.clear();
   // The root owns its submenus.
   if (root_ != nullptr) DestroyMenu(root_);
@@ -210,7 +204,7 @@ bool T_ContextMenuBuilder::Run() {
   const int32_t chosen = window_->TrackMenu(root_);
   if (refresh) window_->Refresh();
   if (chosen <= 0 || chosen > static_cast<int32_t>(commands_.size())) return false;
-  T_MenuObject* command = commands_[static_cast<size_t>(chosen - 1)];
+  T_MenuObject* command = commands_[static_cast<size_t>(chosen - 1)].get();
   if (command != nullptr) command->Execute(chosen - 1);
   return true;
 }
@@ -424,11 +418,9 @@ void T_CanvasController::PointerMovedWhilePressed(T_InputEvent& event) {
 }
 
 int32_t T_CanvasController::RunDragAndDrop() {
-  IDC_Unknown* data = record_.drag_data;
-  record_.drag_data = nullptr;  // the reference moves here
-  const int32_t outcome = data != nullptr && drag_and_drop_ != nullptr ? drag_and_drop_(data) : 0;
+  T_ComRef<IDC_Unknown> data(std::exchange(record_.drag_data, nullptr));
+  const int32_t outcome = data && drag_and_drop_ != nullptr ? drag_and_drop_(data.get()) : 0;
   window_->ReleaseDropObjects();
-  if (data != nullptr) data->Release();
   return outcome;
 }
 

@@ -67,8 +67,8 @@ T_CanvasView::T_CanvasView(main_ns::T_Base* base, Veltra_Iterator settings)
       extent_height_(kInitialViewExtent),
       preview_(base) {
   if (settings != nullptr &&
-      Veltra_QueryNodeComponent_tiaa(settings, 0, &IDC_Unknown::kId.guid, &settings_) != 0)
-    settings_ = nullptr;
+      Veltra_QueryNodeComponent_tiaa(settings, 0, &IDC_Unknown::kId.guid, settings_.out()) != 0)
+    settings_.Take();  // a failed query's out value is no reference
   main_ns::Append(base_, kZoomCommand, IDC_AutoSPtr<main_ns::T_CmdHandle>(&zoom_handle_));
   main_ns::Append(base_, kPreviewSettingsCommand, IDC_AutoSPtr<main_ns::T_CmdHandle>(&settings_handle_));
   content_ = NewGroup();
@@ -84,8 +84,7 @@ T_CanvasView::T_CanvasView(main_ns::T_Base* base, Veltra_Iterator settings)
 T_CanvasView::~T_CanvasView() {
   Rnd_ReleaseGlobal();
   Lyh_Flush(1);
-  if (wrapper_ != nullptr) wrapper_->Release();
-  wrapper_ = nullptr;
+  wrapper_.reset();
   DropScrollHost();
   delete overlay_;
   delete content_;
@@ -93,7 +92,7 @@ T_CanvasView::~T_CanvasView() {
   listeners_.DetachAll();
   main_ns::Remove(base_, kPreviewSettingsCommand, &settings_handle_);
   main_ns::Remove(base_, kZoomCommand, &zoom_handle_);
-  if (settings_ != nullptr) settings_->Release();
+  settings_.reset();
   Veltra_Free_t(node_);
   if (creation_base_ != nullptr) Veltra_Free_b(creation_base_);
 }
@@ -113,7 +112,7 @@ int32_t T_CanvasView::RunViewCommand(main_ns::cmd_type type) {
 }
 
 void T_CanvasView::ReadZoom() {
-  IDC_AutoSPtr<IDC_ZoomSettings> zoom = kcom::QueryAs<IDC_ZoomSettings>(settings_);
+  IDC_AutoSPtr<IDC_ZoomSettings> zoom = kcom::QueryAs<IDC_ZoomSettings>(settings_.get());
   if (zoom) zoom->ReadZoom(&zoom_x_, &zoom_y_);
 }
 
@@ -139,7 +138,7 @@ void T_CanvasView::AttachDocument(IDC_CanvasViewGadget* gadget) {
   gadget->ViewAttaching(this);
   gadget_ = gadget;
   IDC_CanvasWindow* window = gadget->CanvasWindow();
-  preview_.SetSettingsObject(settings_);
+  preview_.SetSettingsObject(settings_.get());
   preview_.SetContentGroup(content_);
   preview_.SetOrigin(origin_x_, origin_y_);
   preview_.SetZoom(zoom_x_, zoom_y_);
@@ -490,18 +489,16 @@ void T_CanvasView::SetDefaultCursor(int32_t kind) {
 }
 
 IDC_Unknown* T_CanvasView::ComponentWrapper() {
-  if (wrapper_ == nullptr && g_wrapper_maker != nullptr) wrapper_ = g_wrapper_maker(this);
-  if (wrapper_ == nullptr) {
+  if (!wrapper_ && g_wrapper_maker != nullptr) wrapper_.reset(g_wrapper_maker(this));
+  if (!wrapper_) {
     CANVAS_LOG("\aCanvasView %p: no component wrapper", static_cast<void*>(this));
     return nullptr;
   }
-  wrapper_->AddRef();
-  return wrapper_;
+  return T_ComRef<IDC_Unknown>::Retain(wrapper_.get()).Take();
 }
 
 IDC_Unknown* T_CanvasView::SettingsForApplication() {
-  if (settings_ != nullptr) settings_->AddRef();
-  return settings_;
+  return T_ComRef<IDC_Unknown>::Retain(settings_.get()).Take();
 }
 
 void T_CanvasView::Animate(int32_t tick, bool) {

@@ -7,9 +7,7 @@ namespace canvas_ns {
 // ---------------------------------------------------------------------------
 // T_GadgetLink
 
-T_GadgetLink::~T_GadgetLink() {
-  if (handler_ != nullptr) handler_->Release();
-}
+T_GadgetLink::~T_GadgetLink() = default;
 
 void T_GadgetLink::Dispose() {
   // A link released while still listed would leave its host a dangling entry.
@@ -18,15 +16,12 @@ void T_GadgetLink::Dispose() {
 }
 
 void T_GadgetLink::SetHandler(IDC_InputHandler* handler) {
-  IDC_InputHandler* previous = handler_;
-  handler_ = handler;
-  if (previous != nullptr && previous != handler) previous->Release();
+  // The handler already held keeps the one reference it has.
+  if (handler != handler_.get()) handler_.reset(handler);
 }
 
 IDC_InputHandler* T_GadgetLink::TakeHandler() {
-  IDC_InputHandler* handler = handler_;
-  handler_ = nullptr;
-  return handler;
+  return handler_.Take();
 }
 
 // ---------------------------------------------------------------------------

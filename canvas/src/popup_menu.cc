@@ -74,8 +74,7 @@ bool T_MenuItemList::Append(T_MenuObject* item) {
     CANVAS_LOG("\aMenu: no memory for a list node (item %p)", static_cast<void*>(item));
     return false;
   }
-  item->AddRef();
-  node->item = item;
+  node->item = T_ComRef<T_MenuObject>::Retain(item);
   node->next = nullptr;
   node->previous = tail_;
   if (tail_ != nullptr) {
@@ -92,7 +91,6 @@ void T_MenuItemList::Clear() {
   head_ = tail_ = nullptr;
   while (node != nullptr) {
     Node* next = node->next;
-    node->item->Release();
     delete node;
     node = next;
   }
@@ -124,25 +122,23 @@ bool T_Submenu::AddTo(IDC_ContextMenuBuilder* builder) {
 // ---------------------------------------------------------------------------
 
 T_MenuPopup* T_MenuPopup::Create(IDC_MenuOwner* owner) {
-  IDC_ContextMenuBuilder* builder = owner != nullptr ? owner->ContextMenuBuilder() : nullptr;
-  if (builder == nullptr) {
+  T_ComRef<IDC_ContextMenuBuilder> builder(owner != nullptr ? owner->ContextMenuBuilder() : nullptr);
+  if (!builder) {
     CANVAS_LOG("\aMenu popup: owner %p gives no menu builder", static_cast<void*>(owner));
     return nullptr;
   }
-  T_MenuPopup* popup = new T_MenuPopup(builder);
-  if (popup == nullptr) builder->Release();
-  return popup;
+  return new T_MenuPopup(std::move(builder));
 }
 
 T_MenuPopup::~T_MenuPopup() {
   items_.Clear();
-  builder_->Release();
+  builder_.reset();
 }
 
 void T_MenuPopup::Append(T_MenuObject* item) { items_.Append(item); }
 
 bool T_MenuPopup::Show() {
-  items_.AddAllTo(builder_);
+  items_.AddAllTo(builder_.get());
   builder_->SetFlags(static_cast<uint32_t>(option_));
   builder_->Run();
   return true;

@@ -128,9 +128,7 @@ T_PreviewState::~T_PreviewState() {
 }
 
 void T_PreviewState::SetSettingsObject(interface_kcom_ns::IDC_Unknown* settings) {
-  if (settings != nullptr) settings->AddRef();
-  if (settings_ != nullptr) settings_->Release();
-  settings_ = settings;
+  settings_ = T_ComRef<interface_kcom_ns::IDC_Unknown>::Retain(settings);
 }
 
 void T_PreviewState::ResetLook() {
@@ -164,11 +162,11 @@ void T_PreviewState::CloseSource() {
 
 void T_PreviewState::LayoutPreview() {
   if (frozen_) return;
-  IDC_ZoomSettings* zoom = nullptr;
+  T_ComRef<IDC_ZoomSettings> zoom;
   interface_kcom_ns::IDC_Unknown* offered = nullptr;
-  if (settings_ != nullptr && settings_->QueryInterface(&IDC_ZoomSettings::kId.guid, &offered) == 0)
-    zoom = static_cast<IDC_ZoomSettings*>(offered);
-  if (zoom != nullptr) {
+  if (settings_ && settings_->QueryInterface(&IDC_ZoomSettings::kId.guid, &offered) == 0)
+    zoom.reset(static_cast<IDC_ZoomSettings*>(offered));
+  if (zoom) {
     const double* scale = ScaleInUse();
     layout_scale_[0] = scale[0];
     layout_scale_[1] = scale[1];
@@ -186,7 +184,6 @@ void T_PreviewState::LayoutPreview() {
     TellWindowLayout();
   }
   layout_box_ = T_GadRect::CreateRect(picture_.left, picture_.top, picture_.right, picture_.bottom);
-  if (zoom != nullptr) zoom->Release();
 }
 
 void T_PreviewState::LoadPreviewSettings() {

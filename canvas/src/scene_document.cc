@@ -68,14 +68,14 @@ int32_t T_SceneDocument::Count() const {
 
 T_SceneElement* T_SceneDocument::ElementAt(int32_t index) const {
   for (Node* n = head_; n != nullptr; n = n->next)
-    if (index-- == 0) return n->element;
+    if (index-- == 0) return n->element.get();
   return nullptr;
 }
 
 T_SceneElement* T_SceneDocument::FindElement(int32_t id) const {
-  if (current_ != nullptr && current_->Id() == id) return current_;
+  if (current_ && current_->Id() == id) return current_.get();
   for (Node* n = head_; n != nullptr; n = n->next)
-    if (n->element->Id() == id) return n->element;
+    if (n->element->Id() == id) return n->element.get();
   return nullptr;
 }
 
@@ -103,12 +103,12 @@ void T_SceneDocument::ReattachAll() {
 }
 
 void T_SceneDocument::Append(T_SceneElement* element) {
-  Node* node = new (std::nothrow) Node{nullptr, tail_, element};
+  Node* node = new (std::nothrow) Node{nullptr, tail_, {}};
   if (node == nullptr) {
     CANVAS_LOG("\aSceneDocument %p: no memory for element %p", static_cast<void*>(this), static_cast<void*>(element));
     return;
   }
-  element->AddRef();
+  node->element = T_ComRef<T_SceneElement>::Retain(element);
   (tail_ != nullptr ? tail_->next : head_) = node;
   tail_ = node;
   bounds_stale_ = true;
@@ -120,17 +120,13 @@ void T_SceneDocument::DropAll() {
   head_ = tail_ = nullptr;
   while (n != nullptr) {
     Node* next = n->next;
-    n->element->Release();
     delete n;
     n = next;
   }
 }
 
 void T_SceneDocument::ReplaceCurrent(T_SceneElement* element) {
-  if (element != nullptr) element->AddRef();
-  T_SceneElement* old = current_;
-  current_ = element;
-  if (old != nullptr) old->Release();
+  current_ = T_ComRef<T_SceneElement>::Retain(element);
 }
 
 void T_SceneDocument::BeginCurrent(T_SceneElement* element, const char* what) {
@@ -187,9 +183,8 @@ void T_SceneDocument::BeginFreePath() {
 }
 
 void T_SceneDocument::EndElement(int32_t a, int32_t b, int32_t c) {
-  if (current_ == nullptr) return;
-  T_Ref<T_SceneElement> element(current_);  // takes over the current slot's count
-  current_ = nullptr;
+  if (!current_) return;
+  T_Ref<T_SceneElement> element(current_.Take());
   element->Finish(a, b, c);
   Append(element.Get());
 }
@@ -207,7 +202,7 @@ void T_SceneDocument::BeginEdgeMarker(int32_t id) {
 void T_SceneDocument::AddPoint(double x, double y) { AddPoint3(x, y, 0.0); }
 
 void T_SceneDocument::AddPoint3(double x, double y, double z) {
-  if (current_ != nullptr) current_->AddPoint(state_, {x, y, z});
+  if (current_) current_->AddPoint(state_, {x, y, z});
 }
 
 void T_SceneDocument::AddCurve(double cx, double cy, double ex, double ey) {
@@ -215,7 +210,7 @@ void T_SceneDocument::AddCurve(double cx, double cy, double ex, double ey) {
 }
 
 void T_SceneDocument::AddCurve3(const T_Point3& control, const T_Point3& end) {
-  if (current_ != nullptr) current_->AddCurve(state_, control, end);
+  if (current_) current_->AddCurve(state_, control, end);
 }
 
 void T_SceneDocument::PositionState(double x, double y) {
@@ -359,7 +354,7 @@ void T_SceneDocument::HitTest(const T_ElementHost* host, T_HitQuery* query) {
   if (host == nullptr) host = host_;
   if (host == nullptr || !active_ || query == nullptr) return;
   for (Node* n = head_; n != nullptr; n = n->next) {
-    T_SceneElement* e = n->element;
+    T_SceneElement* e = n->element.get();
     switch (query->filter) {
       case kFilterAll:
         break;

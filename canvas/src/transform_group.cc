@@ -9,8 +9,8 @@
 namespace canvas_ns {
 
 T_TransformGroup::T_TransformGroup() {
-  head_ = {&tail_, nullptr, nullptr};
-  tail_ = {nullptr, &head_, nullptr};
+  head_ = {&tail_, nullptr, {}};
+  tail_ = {nullptr, &head_, {}};
   SetIdentity4(m_);
   SetIdentity4(inverse_);
 }
@@ -19,7 +19,6 @@ T_TransformGroup::~T_TransformGroup() {
   Node* n = head_.next;
   while (n != &tail_) {
     Node* next = n->next;
-    n->child->Release();
     delete n;
     n = next;
   }
@@ -27,12 +26,12 @@ T_TransformGroup::~T_TransformGroup() {
 
 void T_TransformGroup::AddChild(IDC_GroupChild* child) {
   if (child == nullptr) return;
-  Node* node = new (std::nothrow) Node{nullptr, nullptr, child};
+  Node* node = new (std::nothrow) Node{nullptr, nullptr, {}};
   if (node == nullptr) {
     CANVAS_LOG("\aTransformGroup %p: no memory for child %p", static_cast<void*>(this), static_cast<void*>(child));
     return;
   }
-  child->AddRef();
+  node->child = T_ComRef<IDC_GroupChild>::Retain(child);
   const int32_t key = child->ChildOrderKey();
   Node* before = head_.next;
   while (before != &tail_ && before->child->ChildOrderKey() >= key) before = before->next;
@@ -49,7 +48,7 @@ void T_TransformGroup::AddChild(IDC_GroupChild* child) {
 
 void T_TransformGroup::RemoveChild(IDC_GroupChild* child) {
   Node* node = head_.next;
-  while (node != &tail_ && node->child != child) node = node->next;
+  while (node != &tail_ && node->child.get() != child) node = node->next;
   if (node == &tail_) {
     CANVAS_LOG("\aTransformGroup %p: child %p is not in the group", static_cast<void*>(this),
                static_cast<void*>(child));
@@ -63,7 +62,6 @@ void T_TransformGroup::RemoveChild(IDC_GroupChild* child) {
   node->previous->next = node->next;
   node->next->previous = node->previous;
   delete node;
-  child->Release();
 }
 
 void T_TransformGroup::SetLinkA(T_ViewContext* link) {
@@ -179,7 +177,7 @@ int32_t T_TransformGroup::ChildCount() const {
 
 IDC_GroupChild* T_TransformGroup::ChildAt(int32_t index) const {
   for (Node* n = head_.next; n != &tail_; n = n->next)
-    if (index-- == 0) return n->child;
+    if (index-- == 0) return n->child.get();
   return nullptr;
 }
 

@@ -73,8 +73,7 @@ void DefinePlugin(IUnknown* host, IUnknown** out) {
   CheckHost(definition->Initialize(kPluginId, 2, 0, L"korval-mirelanta.avx", kVendorId, L"Korval Software GmbH", 4,
                                    1));
   SetText(definition.get(), avx2::kAttrPluginName, L"Mirelanta Effects");
-  definition->AddRef();
-  *out = definition.get();
+  *out = definition.Take();
 }
 
 void DefineComponent(IUnknown* host, int32_t index, IUnknown** out) {
@@ -88,8 +87,7 @@ void DefineComponent(IUnknown* host, int32_t index, IUnknown** out) {
     MakeDefinition(host, avx2::kCLSID_EditDefinition, avx2::kIID_EditDefinition, &definition);
     CheckHost(definition->Initialize(row.component, avx2::kTypeEditComponent, 2, 0, row.cls, L"Edit Effect ..."));
   }
-  definition->AddRef();
-  *out = definition.get();
+  *out = definition.Take();
 }
 
 }  // namespace avid_ns

@@ -21,7 +21,8 @@ void PluginProcessAttach(HMODULE module) { g_module = module; }
 
 // The loader runs detach on one thread, and a thread that ended holding the
 // mutex would stall a wait here: the binding is unloaded without it.
-void PluginProcessDetach() NO_THREAD_SAFETY_ANALYSIS {
+void PluginProcessDetach() {
+  gAvxMutex.AssumeAlone();
   if (g_lib.module()) g_lib.UnloadSupportLibrary();
   g_module = nullptr;
 }

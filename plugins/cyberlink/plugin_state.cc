@@ -26,7 +26,8 @@ void PluginProcessAttach(HMODULE module) { g_module = module; }
 
 // The loader runs detach on one thread, and a thread that ended while holding
 // the lock would hang an enter here: the binding is unloaded without it.
-void PluginProcessDetach() NO_THREAD_SAFETY_ANALYSIS {
+void PluginProcessDetach() {
+  gDspLock.AssumeAlone();
   if (g_lib.module()) g_lib.UnloadSupportLibrary();
 }
 

@@ -2,7 +2,7 @@
 
 namespace edius_ns {
 
-RenderSlot::~RenderSlot() NO_THREAD_SAFETY_ANALYSIS {
+RenderSlot::~RenderSlot() {
   for (Entry& entry : entries_)
     if (entry.event) CloseHandle(entry.event);
 }

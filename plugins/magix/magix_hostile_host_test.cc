@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "base/comref.h"
 #include "plugins/magix/testing/magix_test_env.h"
 #include "plugins/testing/hostile_objects.h"
 
@@ -22,11 +23,10 @@ class HostileHostTest : public magix_test::PluginTest {
   void SetUp() override {
     PluginTest::SetUp();
     host_ = MakeHost(false);
-    ASSERT_EQ(S_OK, Environment::plugin().getClassObject(magix::kCLSID_Effect, IID_IClassFactory,
-                                                          reinterpret_cast<void**>(&factory_)));
+    ASSERT_EQ(S_OK, Environment::plugin().getClassObject(magix::kCLSID_Effect, IID_IClassFactory, factory_.outVoid()));
   }
   void TearDown() override {
-    if (factory_) factory_->Release();
+    factory_.reset();
     host_.reset();
   }
 
@@ -39,7 +39,7 @@ class HostileHostTest : public magix_test::PluginTest {
   }
 
   std::unique_ptr<magix_host::TestHost> host_;
-  IClassFactory* factory_ = nullptr;
+  T_ComRef<IClassFactory> factory_;
   FaultingObject faulting_;
   void* out_ = nullptr;
 };

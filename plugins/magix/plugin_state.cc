@@ -35,7 +35,8 @@ void PluginProcessAttach(HMODULE module) { g_module = module; }
 
 // The loader runs detach on one thread, and a thread that ended while holding
 // the lock would hang an enter here: the binding is unloaded without it.
-void PluginProcessDetach(bool processEnding) NO_THREAD_SAFETY_ANALYSIS {
+void PluginProcessDetach(bool processEnding) {
+  gMagixLock.AssumeAlone();
   g_lib.UnloadSupportLibrary();
   if (processEnding) return;
   // At process end the host's objects may be gone already; on an unload by

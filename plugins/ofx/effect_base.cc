@@ -63,9 +63,7 @@ OfxImageFilterEffectBase::OfxImageFilterEffectBase(OfxImageEffectHandle handle, 
   }
 }
 
-OfxImageFilterEffectBase::~OfxImageFilterEffectBase() {
-  if (decoder_ != nullptr) decoder_->Release();
-}
+OfxImageFilterEffectBase::~OfxImageFilterEffectBase() = default;
 
 void OfxImageFilterEffectBase::render(const RenderArguments& arguments) {
   char time[32];
@@ -144,14 +142,13 @@ HRESULT OfxImageFilterEffectBase::UpdateProperties(const RenderArguments* argume
       local.processing = arguments->openCL ? 1 : 0;
     }
     const bool withArguments = arguments != nullptr;
-    const bool remake = decoder_ == nullptr || memcmp(&local, &stored_, sizeof local) != 0 || !withArguments ||
+    const bool remake = !decoder_ || memcmp(&local, &stored_, sizeof local) != 0 || !withArguments ||
                         decoderWithArguments_ != withArguments;
     if (remake) {
-      if (decoder_ != nullptr) {
+      if (decoder_) {
         TComPtr<IDisposable> disposable;
-        if (SUCCEEDED(QueryInto(decoder_, disposable))) disposable->Dispose();
-        decoder_->Release();
-        decoder_ = nullptr;
+        if (SUCCEEDED(QueryInto(decoder_.get(), disposable))) disposable->Dispose();
+        decoder_.reset();
       }
       stored_ = local;
       if (scaled) local.interlaced = 0;
@@ -160,7 +157,7 @@ HRESULT OfxImageFilterEffectBase::UpdateProperties(const RenderArguments* argume
       if (FAILED(hr)) ThrowHResult(hr, here, "CreateOfxVideoCpuFrameDecoder");
       hr = made->Create(sourceClip_.get(), &local, singleFrameDecoding_ && !withArguments);
       if (FAILED(hr)) ThrowHResult(hr, here, "Create");
-      decoder_ = made.Detach();
+      decoder_.reset(made.Detach());
       decoderWithArguments_ = withArguments;
       VerbosePrintVideoProperties(stored_, "Source-VideoClip");
     }

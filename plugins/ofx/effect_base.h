@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "base/comref.h"
 #include "frame_decoder.h"
 #include "ofx_support.h"
 #include "video_properties.h"
@@ -76,7 +77,7 @@ class OfxImageFilterEffectBase {
 
   int32_t context() const { return context_; }
   const ofx_support::ImageEffect& effect() const { return effect_; }
-  IVideoFrameDecoder* decoder() const { return decoder_; }
+  IVideoFrameDecoder* decoder() const { return decoder_.get(); }
   const VideoProperties& storedProperties() const { return stored_; }
 
  protected:
@@ -110,7 +111,7 @@ class OfxImageFilterEffectBase {
  private:
   VideoProperties stored_;
   NonvolatileVideoProperties nonvolatile_;
-  IVideoFrameDecoder* decoder_ = nullptr;
+  T_ComRef<IVideoFrameDecoder> decoder_;
   bool decoderWithArguments_ = false;
   bool singleFrameDecoding_ = true;
   TBarrier barrier_;

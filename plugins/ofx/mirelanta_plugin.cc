@@ -174,9 +174,10 @@ class MirelantaPlugin final : public OfxImageFilterEffectBase {
   // Loads the project of StreamParam, or the default project for an empty
   // text. The host may replace the text (undo, presets): a text other than
   // the one last loaded or written is loaded again.
-  HRESULT OpenProject() {
+  HRESULT OpenProject() REQUIRES(gProductLock) {
     const SourceLocation here = PLUGIN_HERE("OpenProject");
     return Guarded(here, [&] {
+      gProductLock.AssertHeld();
       const std::string text = stream_ ? stream_->GetText() : std::string();
       if (projectLoaded_ && text == loadedText_) return S_OK;
       if (gbBarrierUiOpen.Held()) ThrowHResult(E_ACCESSDENIED, here, "gbBarrierUiOpen");
@@ -209,7 +210,7 @@ class MirelantaPlugin final : public OfxImageFilterEffectBase {
     });
   }
 
-  bool ValidateProjectInfo() {
+  bool ValidateProjectInfo() REQUIRES(gProductLock) {
     if (instance_ == nullptr) return false;
     if (projectInfo_.mask != 0) return true;
     const SourceLocation here = PLUGIN_HERE("ValidateProjectInfo");
@@ -238,9 +239,10 @@ class MirelantaPlugin final : public OfxImageFilterEffectBase {
     });
   }
 
-  HRESULT RenderFrame_CPU(const RenderArguments& arguments) {
+  HRESULT RenderFrame_CPU(const RenderArguments& arguments) REQUIRES(gProductLock) {
     const SourceLocation here = PLUGIN_HERE("RenderFrame_CPU");
     return Guarded(here, [&] {
+      gProductLock.AssertHeld();
       std::unique_ptr<ofx_support::Image> inputs[2];
       const ofx_support::Clip* clips[2] = {sourceClip_.get(), secondClip_.get()};
       for (int i = 0; i < 2; ++i)
@@ -301,11 +303,14 @@ class MirelantaPlugin final : public OfxImageFilterEffectBase {
     });
   }
 
-  HRESULT PerformEdit() {
+  // The dialog runs with the lock held: renders wait for its end (and are
+  // refused while it is open), so the binding is never used from two threads.
+  HRESULT PerformEdit() REQUIRES(gProductLock) {
     const SourceLocation here = PLUGIN_HERE("PerformEdit");
     bool entered = false;
     QlGuiHandle gui = nullptr;
     const HRESULT result = Guarded(here, [&] {
+      gProductLock.AssertHeld();
       HRESULT hr = OpenProject();
       if (FAILED(hr)) ThrowHResult(hr, here, "OpenProject");
       ValidateProjectInfo();
@@ -352,9 +357,10 @@ class MirelantaPlugin final : public OfxImageFilterEffectBase {
     return result;
   }
 
-  HRESULT SaveProject(QlGuiHandle gui, int32_t part) {
+  HRESULT SaveProject(QlGuiHandle gui, int32_t part) REQUIRES(gProductLock) {
     const SourceLocation here = PLUGIN_HERE("SaveProject");
     return Guarded(here, [&] {
+      gProductLock.AssertHeld();
       const T_QlLib& lib = QlLib();
       const int32_t size =
           lib.Call(&QlEntryTable::Ql_Read_giisi, gui, part, int32_t{0}, static_cast<void*>(nullptr), int32_t{0});
@@ -443,12 +449,12 @@ class MirelantaPlugin final : public OfxImageFilterEffectBase {
     return 0;
   }
 
-  QlInstanceHandle instance_ = nullptr;
-  QlPrjInfo projectInfo_;
+  QlInstanceHandle instance_ GUARDED_BY(gProductLock) = nullptr;
+  QlPrjInfo projectInfo_ GUARDED_BY(gProductLock);
   QlEditInfo editInfo_;
-  bool projectLoaded_ = false;
-  bool holdsLibrary_ = false;
-  std::string loadedText_;
+  bool projectLoaded_ GUARDED_BY(gProductLock) = false;
+  bool holdsLibrary_ GUARDED_BY(gProductLock) = false;
+  std::string loadedText_ GUARDED_BY(gProductLock);
   std::unique_ptr<ofx_support::Param> stream_;
   std::unique_ptr<ofx_support::Param> modify_;
   std::unique_ptr<ofx_support::Param> edit_;

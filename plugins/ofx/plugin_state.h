@@ -25,8 +25,8 @@ class SCOPED_CAPABILITY ProductLockScope : public T_EntryLockScope {
 // Held (count 0 or more) while an edit dialog of the process is open.
 extern TBarrier gbBarrierUiOpen;
 
-// The binding; called under the product lock.
-T_QlLib& QlLib();
+// The binding, reached only with the product lock held.
+T_QlLib& QlLib() REQUIRES(gProductLock);
 
 }  // namespace Korval::Tessark::Media::Plugin::SonyOFX_Plugin
 

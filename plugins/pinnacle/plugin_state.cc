@@ -22,7 +22,8 @@ bool PluginProcessAttach(HMODULE module) {
 
 // The loader runs detach on one thread, and a thread that ended while holding
 // the lock would hang an enter here: the binding is unloaded without it.
-void PluginProcessDetach() NO_THREAD_SAFETY_ANALYSIS {
+void PluginProcessDetach() {
+  gPluginLock.AssumeAlone();
   if (g_lib.module()) g_lib.UnloadSupportLibrary();
   gPluginLock.Free();
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <new>
 
+#include "base/comref.h"
 #include "base/export_boundary.h"
 #include "canvas/canvas_view.h"
 #include "canvas/canvas_view_shell.h"
@@ -53,51 +54,40 @@ IDC_Unknown* MakeViewForNode(Veltra_Iterator place, const char* name, T_CanvasVi
 // The view's binding, asked as the proof that the component is a canvas
 // view; true when offered.
 bool OffersBinding(IDC_Unknown* component) {
-  IDC_Unknown* binding = nullptr;
-  if (component->QueryInterface(&canvas_ns::IDC_CanvasBinding::kId.guid, &binding) != 0 || binding == nullptr)
-    return false;
-  binding->Release();
-  return true;
+  T_ComRef<IDC_Unknown> binding;
+  return component->QueryInterface(&canvas_ns::IDC_CanvasBinding::kId.guid, binding.out()) == 0 && binding;
 }
 
 IDC_Unknown* ViewAtPlace(IDC_Unknown* context) {
   if (context == nullptr) return nullptr;
-  IDC_Unknown* place_interface = nullptr;
-  if (context->QueryInterface(&IDC_CreationPlace::kId.guid, &place_interface) != 0 || place_interface == nullptr)
+  T_ComRef<IDC_Unknown> place_interface;
+  if (context->QueryInterface(&IDC_CreationPlace::kId.guid, place_interface.out()) != 0 || !place_interface)
     return nullptr;
-  IteratorHolder place(static_cast<IDC_CreationPlace*>(place_interface)->AllocPlaceIterator());
-  place_interface->Release();
+  IteratorHolder place(static_cast<IDC_CreationPlace*>(place_interface.get())->AllocPlaceIterator());
+  place_interface.reset();
   if (place.get() == nullptr) return nullptr;
   IteratorHolder folder(Veltra_AllocMakeDir_tpsi(place.get(), nullptr, kPlaceFolderName, 0));
   if (folder.get() == nullptr) return nullptr;
   T_CanvasView* view = nullptr;
-  IDC_Unknown* component = MakeViewForNode(folder.get(), kPlaceNodeName, &view);
-  if (component == nullptr) return nullptr;
-  if (!OffersBinding(component)) {
-    component->Release();
-    return nullptr;
-  }
+  T_ComRef<IDC_Unknown> component(MakeViewForNode(folder.get(), kPlaceNodeName, &view));
+  if (!component || !OffersBinding(component.get())) return nullptr;
   // The context's place first, then the node: the view keeps the last.
   view->SetNodeIterator(place.slot());
   IteratorHolder node(Veltra_AllocIterator_tps(folder.get(), nullptr, kPlaceNodeName));
   view->SetNodeIterator(node.slot());
-  return component;
+  return component.Take();
 }
 
 IDC_Unknown* ViewAtFixedNode() {
   IteratorHolder place(Veltra_AllocIterator_tps(nullptr, nullptr, kStandaloneCanvasPath));
   if (place.get() == nullptr) return nullptr;
   T_CanvasView* view = nullptr;
-  IDC_Unknown* component = MakeViewForNode(place.get(), kFixedNodeName, &view);
-  if (component == nullptr) return nullptr;
-  if (!OffersBinding(component)) {
-    component->Release();
-    return nullptr;
-  }
+  T_ComRef<IDC_Unknown> component(MakeViewForNode(place.get(), kFixedNodeName, &view));
+  if (!component || !OffersBinding(component.get())) return nullptr;
   view->SetFixedNodeFlag(1);
   IteratorHolder node(Veltra_AllocIterator_tps(place.get(), nullptr, kFixedNodeName));
   view->SetNodeIterator(node.slot());
-  return component;
+  return component.Take();
 }
 
 int32_t CreateComponent(Veltra_Type type, IDC_Unknown** out, IDC_Unknown* context) {

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "base/comref.h"
 #include "base/export_boundary.h"
 #include "canvas/canvas_view.h"
 #include "canvas/popup_menu.h"
@@ -336,13 +337,10 @@ int32_t EventFlag8(CanvasEvent e) { return FlagAt(e, 7); }
 int32_t EventFlag9(CanvasEvent e) { return EventQuery<int32_t>(0, [&] { return Ev(e)->drop_data != nullptr ? 1 : 0; }); }
 int32_t EventObject(CanvasEvent e, void** out) {
   return EventQuery<int32_t>(0, [&] {
-    interface_kcom_ns::IDC_Unknown* data = Ev(e)->DropData();
-    if (out != nullptr) {
-      *out = data;
-    } else if (data != nullptr) {
-      data->Release();
-    }
-    return data != nullptr ? 1 : 0;
+    T_ComRef<interface_kcom_ns::IDC_Unknown> data(Ev(e)->DropData());
+    const int32_t any = data ? 1 : 0;
+    if (out != nullptr) *out = data.Take();
+    return any;
   });
 }
 

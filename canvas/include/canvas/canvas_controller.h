@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "base/comref.h"
 #include "canvas/canvas_event.h"
 #include "canvas/dispatch.h"
 #include "canvas/element_set.h"
@@ -112,9 +113,9 @@ class T_ContextMenuBuilder : public IDC_ContextMenuBuilder {
   IDC_CanvasWindowState* window_;
   HMENU root_ = nullptr;
   HMENU current_ = nullptr;
-  std::vector<T_MenuObject*> commands_;  // counted
-  T_MenuObject* command_ = nullptr;      // counted
-  std::string label_;                    // UTF-8
+  std::vector<T_ComRef<T_MenuObject>> commands_;
+  T_ComRef<T_MenuObject> command_;
+  std::string label_;  // UTF-8
   main_ns::T_Image* image_ = nullptr;
   uint32_t flags_ = 0;
   bool enabled_ = true;

@@ -64,6 +64,7 @@ struct T_CanvasEvent {
   T_Point3 event_document{0, 0, 0};
   int32_t source_code = 0;
   int32_t hit_part_index = -1;
+  // Counted by hand: the record is a plain aggregate that listeners copy.
   IDC_Unknown* drop_data = nullptr;  // counted
   IDC_Unknown* drag_data = nullptr;  // counted
   uint8_t flags[8] = {0, 0, 0, 0, 0, 0, 0, 0};

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "base/comref.h"
 #include "canvas/canvas_event.h"
 #include "canvas/scene_links.h"
 #include "canvas/scene_listener.h"
@@ -172,7 +173,7 @@ class T_CanvasView {
   double ZoomY() const { return zoom_y_; }
   T_PreviewState& Preview() { return preview_; }
   T_Gadget* ScrollHost() const { return scroll_host_; }
-  IDC_Unknown* SettingsObject() const { return settings_; }
+  IDC_Unknown* SettingsObject() const { return settings_.get(); }
   bool UserScrollMarker() const { return user_scroll_marker_; }
   bool OwnFlag() const { return own_flag_; }
   void SetOwnFlag(bool on) { own_flag_ = on; }
@@ -191,7 +192,7 @@ class T_CanvasView {
   Veltra_Base creation_base_ = nullptr;
   Veltra_Iterator node_ = nullptr;
   IDC_CanvasViewGadget* gadget_ = nullptr;
-  IDC_Unknown* settings_ = nullptr;  // counted
+  T_ComRef<IDC_Unknown> settings_;
   main_ns::T_Base* base_;
   ViewCmdHandle zoom_handle_;
   ViewCmdHandle settings_handle_;
@@ -210,7 +211,7 @@ class T_CanvasView {
   bool user_scroll_marker_ = false;
   bool own_flag_ = false;
   bool no_easing_ = false;
-  IDC_Unknown* wrapper_ = nullptr;  // counted, made on first request
+  T_ComRef<IDC_Unknown> wrapper_;  // made on first request
   int32_t fixed_node_flag_ = 0;
 };
 

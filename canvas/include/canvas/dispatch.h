@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "base/comref.h"
 #include "canvas/host_interface.h"
 #include "canvas/ref_list.h"
 #include "canvas/values.h"
@@ -71,7 +72,7 @@ class T_GadgetLink : public intui_msg::IDC_SimplePoolObject {
   void SetHandler(IDC_InputHandler* handler);
   // Moves the reference out to the caller.
   IDC_InputHandler* TakeHandler();
-  IDC_InputHandler* Handler() const { return handler_; }
+  IDC_InputHandler* Handler() const { return handler_.get(); }
   IDC_GadgetHost* Owner() const { return owner_; }
   void ClearOwner() { owner_ = nullptr; }
 
@@ -79,7 +80,7 @@ class T_GadgetLink : public intui_msg::IDC_SimplePoolObject {
   friend class T_GadgetHost;
   explicit T_GadgetLink(IDC_GadgetHost* owner) : owner_(owner) {}
   ~T_GadgetLink();
-  IDC_InputHandler* handler_ = nullptr;
+  T_ComRef<IDC_InputHandler> handler_;
   IDC_GadgetHost* owner_;
 };
 

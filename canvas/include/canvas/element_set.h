@@ -31,6 +31,7 @@ class IDC_HitObject : public IDC_Unknown {
   }
 };
 
+// Counted by hand: items move between arrays as bytes.
 struct T_ElementSetItem {
   IDC_Unknown* element;  // counted
   IDC_HitObject* hit;    // counted

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "base/comref.h"
 #include "base/string.h"
 #include "gui/gui_interface.h"
 
@@ -146,7 +147,7 @@ class T_MenuItemList {
   struct Node : intui_gui::IDC_DefaultPoolObject {
     Node* next;
     Node* previous;
-    T_MenuObject* item;
+    T_ComRef<T_MenuObject> item;
   };
   Node* head_ = nullptr;
   Node* tail_ = nullptr;
@@ -182,9 +183,9 @@ class T_MenuPopup : public T_MenuObject {
   void SetOption(int32_t option) { option_ = option; }
 
  private:
-  explicit T_MenuPopup(IDC_ContextMenuBuilder* builder) : builder_(builder) {}
+  explicit T_MenuPopup(T_ComRef<IDC_ContextMenuBuilder>&& builder) : builder_(std::move(builder)) {}
   ~T_MenuPopup() override;
-  IDC_ContextMenuBuilder* builder_;  // counted
+  T_ComRef<IDC_ContextMenuBuilder> builder_;
   T_MenuItemList items_;
   int32_t option_ = 0;
 };

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "base/comref.h"
 #include "canvas/image_buffer.h"
 #include "canvas/preview_image_ops.h"
 #include "canvas/preview_shape.h"
@@ -187,7 +188,7 @@ class T_PreviewState : public IDC_PlaybackClock {
   double frame_rate_ = 0.0;
   T_Own<T_ImageBuffer> frame_buffer_;
   T_PreviewColour colours_[kPreviewColourCount];
-  interface_kcom_ns::IDC_Unknown* settings_ = nullptr;
+  T_ComRef<interface_kcom_ns::IDC_Unknown> settings_;
 };
 
 }  // namespace canvas_ns

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "base/comref.h"
 #include "canvas/canvas_event.h"
 #include "canvas/scene_element.h"
 #include "canvas/scene_links.h"
@@ -139,7 +140,7 @@ class T_SceneDocument : public kcom::TComponent<T_SceneDocument, IDC_GroupChild,
   T_SceneElement* ElementAt(int32_t index) const;
   // The element with the identifier (the current element first), or null.
   T_SceneElement* FindElement(int32_t id) const;
-  T_SceneElement* CurrentElement() const { return current_; }
+  T_SceneElement* CurrentElement() const { return current_.get(); }
   const T_DrawingState& DrawingState() const { return state_; }
   const uint8_t* RuleTable() const { return rules_; }
   int8_t Countdown() const { return countdown_; }
@@ -149,7 +150,7 @@ class T_SceneDocument : public kcom::TComponent<T_SceneDocument, IDC_GroupChild,
   struct Node {
     Node* next;
     Node* previous;
-    T_SceneElement* element;  // counted
+    T_ComRef<T_SceneElement> element;
   };
 
   T_SceneDocument();
@@ -157,7 +158,7 @@ class T_SceneDocument : public kcom::TComponent<T_SceneDocument, IDC_GroupChild,
 
   template <class F>
   void EachElement(F&& f) const {
-    for (Node* n = head_; n != nullptr; n = n->next) f(n->element);
+    for (Node* n = head_; n != nullptr; n = n->next) f(n->element.get());
   }
   void Append(T_SceneElement* element);
   void DropAll();
@@ -174,7 +175,7 @@ class T_SceneDocument : public kcom::TComponent<T_SceneDocument, IDC_GroupChild,
   T_DrawingState state_;
   Node* head_ = nullptr;
   Node* tail_ = nullptr;
-  T_SceneElement* current_ = nullptr;  // counted
+  T_ComRef<T_SceneElement> current_;
   const T_ViewContext* context_ = nullptr;
   const T_ElementHost* host_ = nullptr;
   int32_t order_key_ = 0;

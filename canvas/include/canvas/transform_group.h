@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "base/comref.h"
 #include "canvas/matrix4.h"
 #include "canvas/scene_links.h"
 
@@ -55,11 +56,11 @@ class T_TransformGroup {
   struct Node {
     Node* next;
     Node* previous;
-    IDC_GroupChild* child;  // counted
+    T_ComRef<IDC_GroupChild> child;
   };
   template <class F>
   void EachChild(F&& f) const {
-    for (Node* n = head_.next; n != &tail_; n = n->next) f(n->child);
+    for (Node* n = head_.next; n != &tail_; n = n->next) f(n->child.get());
   }
   void UpdateInverse();
 

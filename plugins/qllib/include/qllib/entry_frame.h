@@ -53,6 +53,11 @@ class CAPABILITY("plug-in lock") T_EntryLock {
   // see the enter (a callback, a lambda run by a guard).
   // Debug builds check the thread's levels.
   void AssertHeld() const ASSERT_CAPABILITY(this);
+  // Tells the analysis that the calling thread is the only one running the
+  // plug-in's code (the loader's process detach), so the lock's data may be
+  // used without entering: a thread that ended holding the lock would hang
+  // an enter there.
+  void AssumeAlone() const ASSERT_CAPABILITY(this) {}
 
   // The levels the calling thread holds, and leaving down to such a count.
   int Depth() const;
