@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/handles.h"
 #include "canvas/window_settings.h"
 #include "gui/module.h"
 #include "gui/window.h"
@@ -491,9 +492,8 @@ bool T_WindowObject::HandleInput(HWND window, UINT message, WPARAM wparam, LPARA
       GetClientRect(window, &client);
       HDC dc = reinterpret_cast<HDC>(wparam);
       if (background_ != nullptr) {
-        HBRUSH brush = CreateSolidBrush(background_->BackgroundColour());
-        FillRect(dc, &client, brush);
-        DeleteObject(brush);
+        T_GdiObject<HBRUSH> brush(CreateSolidBrush(background_->BackgroundColour()));
+        FillRect(dc, &client, brush.Get());
       } else {
         FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
       }

@@ -1,6 +1,6 @@
 #include "canvas/shape.h"
 
-#include "canvas/gdi_object.h"
+#include "base/handles.h"
 #include "canvas/host_interface.h"
 #include "canvas_log.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "base/mempool.h"
-#include "canvas/gdi_object.h"
+#include "base/handles.h"
 #include "canvas/host_interface.h"
 #include "canvas_log.h"
 

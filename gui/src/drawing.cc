@@ -273,11 +273,11 @@ void DrawRelief(HDC dc, const IDC_ImageRef& ref, int32_t x, int32_t y) {
   info.header.biBitCount = 1;
   info.colors[1] = {255, 255, 255, 0};
   void* bits = nullptr;
-  HBITMAP mask = CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits,
-                                  nullptr, 0);
-  if (mask == nullptr) return;
+  T_GdiObject<HBITMAP> mask(CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&info),
+                                             DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!mask) return;
   HDC mask_dc = CreateCompatibleDC(dc);
-  HGDIOBJ old_bitmap = SelectObject(mask_dc, mask);
+  HGDIOBJ old_bitmap = SelectObject(mask_dc, mask.Get());
   PatBlt(mask_dc, 0, 0, w, h, WHITENESS);
   ImageList_Draw(ref.holder->list, ref.index, mask_dc, 0, 0, ILD_MASK);
   const COLORREF old_text = SetTextColor(dc, RGB(0, 0, 0));
@@ -287,17 +287,14 @@ void DrawRelief(HDC dc, const IDC_ImageRef& ref, int32_t x, int32_t y) {
     IDC_GuiColor color;
   } passes[2] = {{1, colors::kDisabledText}, {0, colors::kImageRelief}};
   for (const auto& pass : passes) {
-    HBRUSH brush = CreateSolidBrush(pass.color.ToColorRef());
-    HGDIOBJ old_brush = SelectObject(dc, brush);
+    T_GdiObject<HBRUSH> brush(CreateSolidBrush(pass.color.ToColorRef()));
+    T_Selected selected(dc, brush.Get());
     BitBlt(dc, x + pass.offset, y + pass.offset, w, h, mask_dc, 0, 0, 0xB8074A);
-    SelectObject(dc, old_brush);
-    DeleteObject(brush);
   }
   SetTextColor(dc, old_text);
   SetBkColor(dc, old_back);
   SelectObject(mask_dc, old_bitmap);
   DeleteDC(mask_dc);
-  DeleteObject(mask);
 }
 
 }  // namespace
@@ -318,10 +315,9 @@ void IDC_LabelLayout::Draw(const IDC_Box& box) {
                  *background_color);
   } else if (!transparent) {
     const COLORREF fill = selected ? GetSysColor(COLOR_HIGHLIGHT) : RGB(90, 90, 90);
-    HBRUSH brush = CreateSolidBrush(fill);
+    T_GdiObject<HBRUSH> brush(CreateSolidBrush(fill));
     RECT rect{box.left, box.top, box.right + 1, box.bottom + 1};
-    FillRect(hdc, &rect, brush);
-    DeleteObject(brush);
+    FillRect(hdc, &rect, brush.Get());
   }
   if (transparent || background_color != nullptr) SetBkMode(hdc, TRANSPARENT);
 
