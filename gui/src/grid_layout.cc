@@ -569,41 +569,46 @@ void IDC_GridLayout::ComputeSizes() {
 // ---------------------------------------------------------------------------
 // Placement
 
-void IDC_GridLayout::Distribute(int32_t s, std::vector<IDC_GridLine*>& lines, int32_t* margins,
-                                std::vector<int32_t>& gaps, int32_t* delta) {
-  IDC_GridLineSet& set = sets_[s];
-  auto size_of = [](IDC_GridLine* line) { return line->end - line->start + 1; };
-  auto set_size = [](IDC_GridLine* line, int32_t size) { line->end = line->start + size - 1; };
-  if (*delta < 0 && !set.shrunk) {
-    set.shrunk = true;
-    std::vector<int32_t*> pool;
-    for (int i = 0; i < 2; ++i) {
-      if (margins[i] != 0) pool.push_back(&margins[i]);
-    }
-    for (int32_t& gap : gaps) {
-      if (gap != 0) pool.push_back(&gap);
-    }
-    int32_t serve = static_cast<int32_t>(pool.size());
-    for (int32_t* value : pool) {
-      const int32_t share = std::max(RoundedShare(*delta, serve--), -*value);
-      *value += share;
-      *delta -= share;
-    }
+namespace {
+
+int32_t LineSize(const IDC_GridLine* line) { return line->end - line->start + 1; }
+void SetLineSize(IDC_GridLine* line, int32_t size) { line->end = line->start + size - 1; }
+
+bool CanTake(const IDC_GridLine* line, int32_t size, bool growing) {
+  if (growing) return line->maximum < 0 || size < line->maximum;
+  return size > std::max(line->minimum, 0);
+}
+
+// A shortfall is first taken from the margins and gaps that are not 0.
+void ShrinkSpacing(int32_t* margins, std::vector<int32_t>& gaps, int32_t* delta) {
+  std::vector<int32_t*> pool;
+  for (int i = 0; i < 2; ++i) {
+    if (margins[i] != 0) pool.push_back(&margins[i]);
   }
-  auto can_take = [](IDC_GridLine* line, int32_t size, bool growing) {
-    if (growing) return line->maximum < 0 || size < line->maximum;
-    return size > std::max(line->minimum, 0);
-  };
+  for (int32_t& gap : gaps) {
+    if (gap != 0) pool.push_back(&gap);
+  }
+  int32_t serve = static_cast<int32_t>(pool.size());
+  for (int32_t* value : pool) {
+    const int32_t share = std::max(RoundedShare(*delta, serve--), -*value);
+    *value += share;
+    *delta -= share;
+  }
+}
+
+// Shares by weight among the lines that can still grow or shrink, in rounds,
+// since a line that reaches its limit hands its rest to the next round.
+void ShareByWeight(std::vector<IDC_GridLine*>& lines, int32_t* delta) {
   for (int round = 0; round < 7 && *delta != 0; ++round) {
     const bool growing = *delta > 0;
     int64_t total = 0;
     for (IDC_GridLine* line : lines) {
-      if (line->weight >= 1 && can_take(line, size_of(line), growing)) total += line->weight;
+      if (line->weight >= 1 && CanTake(line, LineSize(line), growing)) total += line->weight;
     }
     if (total == 0) break;
     for (IDC_GridLine* line : lines) {
-      const int32_t size = size_of(line);
-      if (line->weight < 1 || !can_take(line, size, growing) || total <= 0) continue;
+      const int32_t size = LineSize(line);
+      if (line->weight < 1 || !CanTake(line, size, growing) || total <= 0) continue;
       const int32_t share =
           static_cast<int32_t>((static_cast<int64_t>(*delta) * line->weight +
                                 (growing ? total / 2 : -total / 2)) / total);
@@ -611,41 +616,49 @@ void IDC_GridLayout::Distribute(int32_t s, std::vector<IDC_GridLine*>& lines, in
       int32_t wanted = size + share;
       if (growing && line->maximum >= 0) wanted = std::min(wanted, line->maximum);
       if (!growing) wanted = std::max(wanted, std::max(line->minimum, 0));
-      set_size(line, wanted);
+      SetLineSize(line, wanted);
       *delta -= wanted - size;
     }
   }
-  if (*delta > 0) {
-    std::vector<IDC_GridLine*> takers;
-    int64_t total = 0;
-    for (IDC_GridLine* line : lines) {
-      if (line->weight > 0) {
-        takers.push_back(line);
-        total += line->weight;
-      }
-    }
-    if (takers.empty()) {
-      int32_t serve = static_cast<int32_t>(lines.size());
-      for (IDC_GridLine* line : lines) {
-        const int32_t share = RoundedShare(*delta, serve--);
-        set_size(line, size_of(line) + share);
-        *delta -= share;
-      }
-    } else {
-      for (IDC_GridLine* line : takers) {
-        const int32_t share = RoundedShare(static_cast<int64_t>(*delta) * line->weight, total);
-        total -= line->weight;
-        set_size(line, size_of(line) + share);
-        *delta -= share;
-      }
+}
+
+// Space left over when every line is at its maximum goes past the maxima: to
+// the weighted lines by weight, or evenly when none has a weight.
+void GrowPastMaxima(std::vector<IDC_GridLine*>& lines, int32_t* delta) {
+  std::vector<IDC_GridLine*> takers;
+  int64_t total = 0;
+  for (IDC_GridLine* line : lines) {
+    if (line->weight > 0) {
+      takers.push_back(line);
+      total += line->weight;
     }
   }
+  if (takers.empty()) {
+    int32_t serve = static_cast<int32_t>(lines.size());
+    for (IDC_GridLine* line : lines) {
+      const int32_t share = RoundedShare(*delta, serve--);
+      SetLineSize(line, LineSize(line) + share);
+      *delta -= share;
+    }
+    return;
+  }
+  for (IDC_GridLine* line : takers) {
+    const int32_t share = RoundedShare(static_cast<int64_t>(*delta) * line->weight, total);
+    total -= line->weight;
+    SetLineSize(line, LineSize(line) + share);
+    *delta -= share;
+  }
+}
+
+// A shortfall left when every line is at its minimum comes off the largest
+// lines first, down towards the next size.
+void ShrinkLargest(std::vector<IDC_GridLine*>& lines, int32_t* delta) {
   for (int round = 0; round < 7 && *delta < 0; ++round) {
     int32_t largest = 0, next = 0, count = 0;
-    for (IDC_GridLine* line : lines) largest = std::max(largest, size_of(line));
+    for (IDC_GridLine* line : lines) largest = std::max(largest, LineSize(line));
     if (largest <= 0) break;
     for (IDC_GridLine* line : lines) {
-      const int32_t size = size_of(line);
+      const int32_t size = LineSize(line);
       if (size == largest) {
         ++count;
       } else {
@@ -656,13 +669,27 @@ void IDC_GridLayout::Distribute(int32_t s, std::vector<IDC_GridLine*>& lines, in
                             *delta);
     int32_t serve = count;
     for (IDC_GridLine* line : lines) {
-      if (size_of(line) != largest) continue;
+      if (LineSize(line) != largest) continue;
       const int32_t share = RoundedShare(step, serve--);
-      set_size(line, size_of(line) + share);
+      SetLineSize(line, LineSize(line) + share);
       step -= share;
       *delta -= share;
     }
   }
+}
+
+}  // namespace
+
+void IDC_GridLayout::Distribute(int32_t s, std::vector<IDC_GridLine*>& lines, int32_t* margins,
+                                std::vector<int32_t>& gaps, int32_t* delta) {
+  IDC_GridLineSet& set = sets_[s];
+  if (*delta < 0 && !set.shrunk) {
+    set.shrunk = true;
+    ShrinkSpacing(margins, gaps, delta);
+  }
+  ShareByWeight(lines, delta);
+  if (*delta > 0) GrowPastMaxima(lines, delta);
+  ShrinkLargest(lines, delta);
 }
 
 void IDC_GridLayout::PlaceAxis(int32_t s, int32_t box_start, int32_t box_length) {

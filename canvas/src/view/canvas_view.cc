@@ -230,6 +230,8 @@ bool T_CanvasView::UpdateScrollBounds(bool user_scroll, int32_t acceleration, bo
   return changed;
 }
 
+// Long on purpose: the numbered steps run in order over the same bounds and
+// extents, each reading what the one before left.
 bool T_CanvasView::ClampScrollZoom(bool user_scroll, int32_t acceleration, bool grow_only, bool ease) {
   IDC_CanvasWindow* window = gadget_ != nullptr ? gadget_->CanvasWindow() : nullptr;
   // 1. The viewport.

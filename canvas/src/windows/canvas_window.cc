@@ -458,6 +458,8 @@ void T_WindowObject::UnregisterKeyHandler() {
 // ---------------------------------------------------------------------------
 // Messages
 
+// Long on purpose: one switch over the window's input messages, each case a
+// few lines turning a message into a canvas event.
 bool T_WindowObject::HandleInput(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_SETFOCUS: {
