@@ -273,11 +273,11 @@ void DrawRelief(HDC dc, const IDC_ImageRef& ref, int32_t x, int32_t y) {
   info.header.biBitCount = 1;
   info.colors[1] = {255, 255, 255, 0};
   void* bits = nullptr;
-  HBITMAP mask = CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits,
-                                  nullptr, 0);
-  if (mask == nullptr) return;
+  T_GdiObject<HBITMAP> mask(CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&info),
+                                             DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!mask) return;
   HDC mask_dc = CreateCompatibleDC(dc);
-  HGDIOBJ old_bitmap = SelectObject(mask_dc, mask);
+  HGDIOBJ old_bitmap = SelectObject(mask_dc, mask.Get());
   PatBlt(mask_dc, 0, 0, w, h, WHITENESS);
   ImageList_Draw(ref.holder->list, ref.index, mask_dc, 0, 0, ILD_MASK);
   const COLORREF old_text = SetTextColor(dc, RGB(0, 0, 0));
@@ -287,17 +287,74 @@ void DrawRelief(HDC dc, const IDC_ImageRef& ref, int32_t x, int32_t y) {
     IDC_GuiColor color;
   } passes[2] = {{1, colors::kDisabledText}, {0, colors::kImageRelief}};
   for (const auto& pass : passes) {
-    HBRUSH brush = CreateSolidBrush(pass.color.ToColorRef());
-    HGDIOBJ old_brush = SelectObject(dc, brush);
+    T_GdiObject<HBRUSH> brush(CreateSolidBrush(pass.color.ToColorRef()));
+    T_Selected selected(dc, brush.Get());
     BitBlt(dc, x + pass.offset, y + pass.offset, w, h, mask_dc, 0, 0, 0xB8074A);
-    SelectObject(dc, old_brush);
-    DeleteObject(brush);
   }
   SetTextColor(dc, old_text);
   SetBkColor(dc, old_back);
   SelectObject(mask_dc, old_bitmap);
   DeleteDC(mask_dc);
-  DeleteObject(mask);
+}
+
+// Where a label's text and image go inside its box; the text is kept inside
+// the margins.
+struct LabelPlacement {
+  RECT text;
+  int32_t image_x;
+  int32_t image_y;
+};
+
+LabelPlacement PlaceLabel(IDC_LabelLayout& label, const IDC_Box& box) {
+  const IDC_SizePair t = label.GetTextSize();
+  const IDC_ImageRef& image = label.image;
+  const IDC_SizePair i = image.holder != nullptr
+                             ? IDC_SizePair{image.holder->width, image.holder->height}
+                             : IDC_SizePair{0, 0};
+  const IDC_SizePair g = label.GetGap();
+  const int32_t half_w = label.margin_width / 2;
+  const int32_t half_h = label.margin_height / 2;
+  const int32_t left = box.left + kIndentPixels * label.indent;
+  const int32_t limit_right = box.right - half_w;
+  const int32_t limit_bottom = box.bottom - half_h;
+  LabelPlacement at{};
+  RECT& text_rect = at.text;
+  int32_t& image_x = at.image_x;
+  int32_t& image_y = at.image_y;
+  if (!label.Stacked()) {
+    const int32_t block = i.width + g.width + t.width;
+    int32_t x;
+    if (label.placement & kLabelRight) {
+      x = box.right - half_w - block + 1;
+    } else if (label.placement & kLabelCentre) {
+      x = left + (box.right - left + 1 - block) / 2;
+    } else {
+      x = left + half_w;
+    }
+    const int32_t height = box.bottom - box.top + 1;
+    image_x = x;
+    image_y = box.top + (height - i.height) / 2;
+    const int32_t text_top = box.top + (height - t.height) / 2;
+    text_rect = {x + i.width + g.width, text_top, x + i.width + g.width + t.width,
+                 text_top + t.height};
+  } else {
+    const int32_t width = box.right - left + 1;
+    image_x = left + (width - i.width) / 2;
+    const int32_t text_left = left + (width - t.width) / 2;
+    if (label.placement & kLabelTextAbove) {
+      const int32_t text_top = box.top + half_h;
+      text_rect = {text_left, text_top, text_left + t.width, text_top + t.height};
+      image_y = text_top + t.height + g.height;
+    } else {
+      const int32_t text_bottom = box.bottom - half_h + 1;
+      text_rect = {text_left, text_bottom - t.height, text_left + t.width, text_bottom};
+      image_y = text_rect.top - g.height - i.height;
+    }
+  }
+  text_rect.left = std::max<LONG>(text_rect.left, left + half_w);
+  text_rect.right = std::min<LONG>(text_rect.right, limit_right + 1);
+  text_rect.bottom = std::min<LONG>(text_rect.bottom, limit_bottom + 1);
+  return at;
 }
 
 }  // namespace
@@ -318,10 +375,9 @@ void IDC_LabelLayout::Draw(const IDC_Box& box) {
                  *background_color);
   } else if (!transparent) {
     const COLORREF fill = selected ? GetSysColor(COLOR_HIGHLIGHT) : RGB(90, 90, 90);
-    HBRUSH brush = CreateSolidBrush(fill);
+    T_GdiObject<HBRUSH> brush(CreateSolidBrush(fill));
     RECT rect{box.left, box.top, box.right + 1, box.bottom + 1};
-    FillRect(hdc, &rect, brush);
-    DeleteObject(brush);
+    FillRect(hdc, &rect, brush.Get());
   }
   if (transparent || background_color != nullptr) SetBkMode(hdc, TRANSPARENT);
 
@@ -337,52 +393,9 @@ void IDC_LabelLayout::Draw(const IDC_Box& box) {
   const COLORREF old_text = SetTextColor(hdc, text_rgb);
   HGDIOBJ old_font = font != nullptr ? SelectObject(hdc, font) : nullptr;
 
-  // Placement.
-  const IDC_SizePair t = GetTextSize();
-  const IDC_SizePair i = image.holder != nullptr ? IDC_SizePair{image.holder->width, image.holder->height}
-                                                 : IDC_SizePair{0, 0};
-  const IDC_SizePair g = GetGap();
-  const int32_t half_w = margin_width / 2;
-  const int32_t half_h = margin_height / 2;
-  const int32_t left = box.left + kIndentPixels * indent;
-  const int32_t limit_right = box.right - half_w;
-  const int32_t limit_bottom = box.bottom - half_h;
-  RECT text_rect{};
-  int32_t image_x = 0;
-  int32_t image_y = 0;
-  if (!Stacked()) {
-    const int32_t block = i.width + g.width + t.width;
-    int32_t x;
-    if (placement & kLabelRight) {
-      x = box.right - half_w - block + 1;
-    } else if (placement & kLabelCentre) {
-      x = left + (box.right - left + 1 - block) / 2;
-    } else {
-      x = left + half_w;
-    }
-    const int32_t height = box.bottom - box.top + 1;
-    image_x = x;
-    image_y = box.top + (height - i.height) / 2;
-    const int32_t text_top = box.top + (height - t.height) / 2;
-    text_rect = {x + i.width + g.width, text_top, x + i.width + g.width + t.width,
-                 text_top + t.height};
-  } else {
-    const int32_t width = box.right - left + 1;
-    image_x = left + (width - i.width) / 2;
-    const int32_t text_left = left + (width - t.width) / 2;
-    if (placement & kLabelTextAbove) {
-      const int32_t text_top = box.top + half_h;
-      text_rect = {text_left, text_top, text_left + t.width, text_top + t.height};
-      image_y = text_top + t.height + g.height;
-    } else {
-      const int32_t text_bottom = box.bottom - half_h + 1;
-      text_rect = {text_left, text_bottom - t.height, text_left + t.width, text_bottom};
-      image_y = text_rect.top - g.height - i.height;
-    }
-  }
-  text_rect.left = std::max<LONG>(text_rect.left, left + half_w);
-  text_rect.right = std::min<LONG>(text_rect.right, limit_right + 1);
-  text_rect.bottom = std::min<LONG>(text_rect.bottom, limit_bottom + 1);
+  const LabelPlacement at = PlaceLabel(*this, box);
+  const RECT& text_rect = at.text;
+  const int32_t limit_right = box.right - margin_width / 2;
 
   if (has_text) {
     const char* tab = std::strchr(text, '\t');
@@ -401,9 +414,9 @@ void IDC_LabelLayout::Draw(const IDC_Box& box) {
 
   if (image.holder != nullptr) {
     if (disabled) {
-      DrawRelief(hdc, image, image_x, image_y);
+      DrawRelief(hdc, image, at.image_x, at.image_y);
     } else {
-      ImageList_Draw(image.holder->list, image.index, hdc, image_x, image_y, ILD_TRANSPARENT);
+      ImageList_Draw(image.holder->list, image.index, hdc, at.image_x, at.image_y, ILD_TRANSPARENT);
     }
   }
   if (second_image.holder != nullptr && !disabled) {

@@ -4,13 +4,11 @@
 
 namespace intui_gui {
 
-IDC_NativeFont::~IDC_NativeFont() {
-  if (font_ != nullptr) DeleteObject(font_);
-}
+IDC_NativeFont::~IDC_NativeFont() = default;
 
 HFONT IDC_NativeFont::GetFont() {
-  if (font_ == nullptr) BuildFont();
-  return font_;
+  if (!built_) BuildFont();
+  return built_.Get();
 }
 
 bool IDC_NativeFont::BuildFont() {
@@ -26,10 +24,9 @@ bool IDC_NativeFont::BuildFont() {
     std::strncpy(logfont.lfFaceName, face_, LF_FACESIZE - 1);
     logfont.lfFaceName[LF_FACESIZE - 1] = '\0';
   }
-  HFONT built = CreateFontIndirectA(&logfont);
-  if (font_ != nullptr) DeleteObject(font_);
-  font_ = built;
-  return built != nullptr;
+  built_.Reset(CreateFontIndirectA(&logfont));
+  font_ = built_.Get();
+  return font_ != nullptr;
 }
 
 }  // namespace intui_gui

@@ -8,6 +8,7 @@
 
 #include "base/entry_point.h"
 #include "base/format.h"
+#include "base/handles.h"
 #include "gui/drawing.h"
 #include "gui/font.h"
 #include "gui/theme.h"
@@ -44,8 +45,8 @@ class GuiModule {
         bold125_(true, 4),
         small_(false, -2),
         half_(false, -8) {
-    label_brush_ = CreateSolid(colors::kLabelBackground);
-    second_brush_ = CreateSolid(colors::kSecondBrush);
+    label_brush_.Reset(CreateSolid(colors::kLabelBackground));
+    second_brush_.Reset(CreateSolid(colors::kSecondBrush));
     const void* address = g_main_class.name;
     FormatStringN(g_main_class.name, sizeof g_main_class.name, "korvalMainWindow.%x.class",
                   address);
@@ -67,17 +68,15 @@ class GuiModule {
     UnregisterClassName(&g_bar_class);
     UnregisterClassName(&g_palette_class);
     UnregisterClassName(&g_main_class);
-    if (window_brush_ != nullptr) DeleteObject(window_brush_);
-    if (edit_brush_ != nullptr) DeleteObject(edit_brush_);
-    DeleteObject(second_brush_);
-    DeleteObject(label_brush_);
   }
 
   IDC_NativeFont plain_, bold_, bold175_, bold150_, bold125_, small_, half_;
-  HBRUSH label_brush_ = nullptr;
-  HBRUSH second_brush_ = nullptr;
-  HBRUSH window_brush_ = nullptr;
-  HBRUSH edit_brush_ = nullptr;
+  // Members go after the destructor's body: the classes are unregistered
+  // before the brushes are deleted.
+  T_GdiObject<HBRUSH> label_brush_;
+  T_GdiObject<HBRUSH> second_brush_;
+  T_GdiObject<HBRUSH> window_brush_;
+  T_GdiObject<HBRUSH> edit_brush_;
 };
 
 // Made at static initialisation: the class names must be filled before
@@ -118,17 +117,17 @@ IDC_NativeFont* FontBold125() { return &g_module.bold125_; }
 IDC_NativeFont* FontSmall() { return &g_module.small_; }
 IDC_NativeFont* FontHalf() { return &g_module.half_; }
 
-HBRUSH LabelBackgroundBrush() { return g_module.label_brush_; }
-HBRUSH SecondSharedBrush() { return g_module.second_brush_; }
+HBRUSH LabelBackgroundBrush() { return g_module.label_brush_.Get(); }
+HBRUSH SecondSharedBrush() { return g_module.second_brush_.Get(); }
 
 HBRUSH WindowBackgroundBrush() {
-  if (g_module.window_brush_ == nullptr) g_module.window_brush_ = CreateSolid(colors::kWindowBackground);
-  return g_module.window_brush_;
+  if (!g_module.window_brush_) g_module.window_brush_.Reset(CreateSolid(colors::kWindowBackground));
+  return g_module.window_brush_.Get();
 }
 
 HBRUSH EditBackgroundBrush() {
-  if (g_module.edit_brush_ == nullptr) g_module.edit_brush_ = CreateSolid(colors::kWindowBackground);
-  return g_module.edit_brush_;
+  if (!g_module.edit_brush_) g_module.edit_brush_.Reset(CreateSolid(colors::kWindowBackground));
+  return g_module.edit_brush_.Get();
 }
 
 LRESULT DefWindowProcAW(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {

@@ -57,6 +57,8 @@ AvxResult T_AvxEditUI::RunEditSession(avx2::IEffectContext* context, avx2::ITime
   return AvxGuarded(avx2::kAvxFailed, [&] { return Edit(context, position); });
 }
 
+// Long on purpose: the effect mutex is taken twice around the dialog and
+// left on each return; in one body every path that holds it can be seen.
 AvxResult T_AvxEditUI::Edit(avx2::IEffectContext* context, avx2::ITimeObject* position) {
   if (!preview_ && host_) {
     T_ComRef<avx2::IDefinitionFactory> factory;

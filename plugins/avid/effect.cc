@@ -77,6 +77,8 @@ void T_AvxEffect::LogFieldMode(int32_t mode) {
   if (logger_) logger_->Log(2, "Unknown FieldMode = %d\n", mode);
 }
 
+// Long on purpose: the effect mutex is taken half-way and left on each of
+// the returns below; in one body every path that holds it can be seen.
 AvxResult T_AvxEffect::Render(avx2::IEffectContext* context, avx2::IFrameObject* frame,
                               avx2::ITimeObject* time, avx2::IOutputHolder* output) {
   if (gEditRunning) return avx2::kAvxBusy;

@@ -286,6 +286,8 @@ HRESULT CCtsSample::RenderImpl(const RenderCall& call) {
   return result;
 }
 
+// Long on purpose: one pass over the host's frame under the slot's lock,
+// each step reading the host images and sizes the steps before fetched.
 HRESULT CCtsSample::RenderFrame(const RenderCall& call, RenderSlot& slot) {
   slot.lock().AssertHeld();
   edius::IHostImage* const destination = call.destination;

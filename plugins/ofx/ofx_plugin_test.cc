@@ -19,7 +19,7 @@
 #include "plugins/qllib/testing/ql_registry_setup.h"
 #include "plugins/testing/host_process.h"
 #include "qllib/ql_records.h"
-#include "tessark/debug_output_capture.h"
+#include "tessark/src/debug_output_capture.h"
 
 namespace {
 

@@ -58,6 +58,8 @@ double RenderTime(const VideoRecord& video, double duration) {
   return fraction * duration;
 }
 
+// Long on purpose: the host's pixel functions, bounds and buffers fetched at
+// the top are read by every step down to the frame handed back.
 int16_t RenderWithObject(VideoRecord& video, PluginSupportObject* object, premiere::InstanceData* instance,
                          uint32_t destinationFormat) {
   const premiere::FunctionTables* tables = video.functions;

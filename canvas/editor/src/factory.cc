@@ -9,7 +9,7 @@
 #include "canvas/canvas_view.h"
 #include "canvas/canvas_view_shell.h"
 #include "canvas_editor/library_names.h"
-#include "canvas_log.h"
+#include "core/canvas_log.h"
 #include "project/library_protocol.h"
 #include "registry.h"
 

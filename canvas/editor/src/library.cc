@@ -5,7 +5,7 @@
 #include "canvas/canvas_view_shell.h"
 #include "canvas/image_buffer.h"
 #include "canvas/scene_listener.h"
-#include "canvas_log.h"
+#include "core/canvas_log.h"
 #include "gui/module.h"
 #include "registry.h"
 

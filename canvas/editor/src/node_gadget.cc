@@ -3,7 +3,7 @@
 #include <new>
 
 #include "canvas/canvas_gadget.h"
-#include "canvas_log.h"
+#include "core/canvas_log.h"
 
 namespace canvas_editor_ns {
 

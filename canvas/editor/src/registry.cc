@@ -6,7 +6,7 @@
 #include "canvas/app_base.h"
 #include "canvas/canvas_view.h"
 #include "canvas_editor/library_names.h"
-#include "canvas_log.h"
+#include "core/canvas_log.h"
 #include "node_gadget.h"
 #include "veltratandem/tandem_components.h"
 

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "canvas/gdi_object.h"
+#include "base/handles.h"
 #include "canvas/host_interface.h"
 #include "canvas/values.h"
 

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "base/handles.h"
 #include "gui/gui_interface.h"
 
 namespace intui_gui {
@@ -153,20 +154,13 @@ class IDC_LabelLayout {
 // A one-pixel solid pen selected into a DC for a scope, then deleted.
 class IDC_PenScope {
  public:
-  IDC_PenScope(HDC dc, COLORREF colour) : dc_(dc), pen_(CreatePen(PS_SOLID, 1, colour)) {
-    old_ = SelectObject(dc_, pen_);
-  }
-  ~IDC_PenScope() {
-    SelectObject(dc_, old_);
-    DeleteObject(pen_);
-  }
-  IDC_PenScope(const IDC_PenScope&) = delete;
-  IDC_PenScope& operator=(const IDC_PenScope&) = delete;
+  IDC_PenScope(HDC dc, COLORREF colour)
+      : pen_(CreatePen(PS_SOLID, 1, colour)), selected_(dc, pen_.Get()) {}
 
  private:
-  HDC dc_;
-  HPEN pen_;
-  HGDIOBJ old_;
+  // Declared in this order: the pen is deselected before it is deleted.
+  T_GdiObject<HPEN> pen_;
+  T_Selected selected_;
 };
 
 // 12 pixels per indent level.

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "base/handles.h"
 #include "gui/gui_interface.h"
 
 namespace intui_gui {
@@ -53,6 +54,8 @@ class IDC_NativeFont : public IDC_GuiFontInterface {
   void SetUnderline(bool underline) { underline_ = underline; }
 
  private:
+  // The handle this object built; font_ names it for the interface.
+  T_GdiObject<HFONT> built_;
   const char* face_ = nullptr;
   float size_ = 0.0f;
   int16_t charset_ = -1;

@@ -218,6 +218,7 @@ class IDC_NativeWindow : public IDC_NativeGadget {
   LRESULT Dispatch(UINT message, WPARAM wparam, LPARAM lparam);
 
   friend class IDC_WindowServices;
+  friend struct IDC_WindowMessageMap;
   IDC_WindowCallback callbacks_[6];
   IDC_StatusTarget* status_target_ = nullptr;
   uint8_t layout_hold_ = 0;

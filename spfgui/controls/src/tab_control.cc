@@ -4,6 +4,7 @@
 #include <uxtheme.h>
 
 #include "base/entry_point.h"
+#include "base/handles.h"
 #include "gui/module.h"
 
 namespace intui_gui {
@@ -13,17 +14,8 @@ namespace {
 // The tab's two brushes, made when the library is loaded and deleted when
 // it is unloaded.
 struct TabBrushes {
-  TabBrushes()
-      : dialog(CreateSolidBrush(kTabDialogColor.ToColorRef())),
-        field(CreateSolidBrush(kTabFieldColor.ToColorRef())) {}
-  ~TabBrushes() {
-    DeleteObject(dialog);
-    DeleteObject(field);
-  }
-  TabBrushes(const TabBrushes&) = delete;
-  TabBrushes& operator=(const TabBrushes&) = delete;
-  HBRUSH dialog;
-  HBRUSH field;
+  T_GdiObject<HBRUSH> dialog{CreateSolidBrush(kTabDialogColor.ToColorRef())};
+  T_GdiObject<HBRUSH> field{CreateSolidBrush(kTabFieldColor.ToColorRef())};
 };
 TabBrushes g_brushes;
 
@@ -212,7 +204,7 @@ LRESULT CALLBACK IDC_NativeTabControl::TabProc(HWND window, UINT message, WPARAM
     case WM_ERASEBKGND: {
       RECT rect;
       GetClientRect(window, &rect);
-      FillRect(reinterpret_cast<HDC>(wparam), &rect, g_brushes.dialog);
+      FillRect(reinterpret_cast<HDC>(wparam), &rect, g_brushes.dialog.Get());
       return 0;
     }
     case WM_NOTIFY:
@@ -239,7 +231,7 @@ LRESULT CALLBACK IDC_NativeTabControl::TabProc(HWND window, UINT message, WPARAM
       SetTextColor(dc, RGB(255, 255, 255));
       SetBkColor(dc, kTabDialogColor.ToColorRef());
       SetBkMode(dc, OPAQUE);
-      return reinterpret_cast<LRESULT>(g_brushes.dialog);
+      return reinterpret_cast<LRESULT>(g_brushes.dialog.Get());
     }
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORLISTBOX:
@@ -248,7 +240,7 @@ LRESULT CALLBACK IDC_NativeTabControl::TabProc(HWND window, UINT message, WPARAM
       SetTextColor(dc, RGB(30, 30, 30));
       SetBkColor(dc, kTabFieldColor.ToColorRef());
       SetBkMode(dc, OPAQUE);
-      return reinterpret_cast<LRESULT>(g_brushes.field);
+      return reinterpret_cast<LRESULT>(g_brushes.field.Get());
     }
     default:
       break;

@@ -1,0 +1,286 @@
+#include "canvas/canvas_gadget.h"
+
+#include <windows.h>
+#include <ole2.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "canvas/canvas_view_shell.h"
+#include "canvas/image_buffer.h"
+#include "canvas/scene_document.h"
+#include "testing/canvas_test_support.h"
+#include "canvaslogger/canvas_logger_controls.h"
+#include "rzlibbase/base_context.h"
+#include "veltratandem/canvas_identifiers_controls.h"
+#include "veltratandem/tandem_controls.h"
+#include "veltratandem/tandem_settings_controls.h"
+
+namespace {
+
+using namespace canvas_ns;
+
+class Square : public T_SceneElement {
+ public:
+  explicit Square(const T_DrawingState* state) : T_SceneElement(state, 1) {
+    if (state != nullptr) x_ = state->position[0], y_ = state->position[1];
+    SetOptionFlag(0, true, false);
+  }
+  T_SceneElement* Clone() override { return new Square(nullptr); }
+  bool HitTest(const T_ElementHost* host, const T_HitQuery* q) override {
+    double vx, vy;
+    TransformPoint2(host != nullptr ? host->transform : nullptr, x_, y_, &vx, &vy);
+    return q->x >= vx - 10 && q->x <= vx + 10 && q->y >= vy - 10 && q->y <= vy + 10;
+  }
+  double x_ = 0, y_ = 0;
+};
+
+const T_ElementMakers* SquareMakers() {
+  static const T_ElementMakers makers = {
+      nullptr, nullptr, nullptr, [](const T_DrawingState& s) -> T_SceneElement* { return new Square(&s); },
+      nullptr, nullptr, nullptr};
+  return &makers;
+}
+
+// An OLE drop target that takes nothing: the second registration asks OLE
+// whether the window is taken.
+class ProbeTarget final : public IDropTarget {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    *out = IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDropTarget) ? this : nullptr;
+    return *out != nullptr ? S_OK : E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE DragEnter(IDataObject*, DWORD, POINTL, DWORD*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE DragLeave() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Drop(IDataObject*, DWORD, POINTL, DWORD*) override { return S_OK; }
+};
+
+LRESULT CALLBACK ParentProcedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  return DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
+// A gadget showing a document of one element, in a window of its own.
+class GadgetTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    CreateMemoryPools();
+    SetElementMakers(SquareMakers());
+    VeltraTandem_SetViewSettings(1.0, 1.0, 660, 500, 640, 480);
+    VeltraTandem_EnableTrace(1);
+    VeltraTandem_ClearTrace();
+    Logger_ClearRecords();
+    Veltra_MakeDirTree_tps(nullptr, nullptr, "canvas-gadget-test/settings");
+    settings_ = Veltra_AllocIterator_tps(nullptr, nullptr, "canvas-gadget-test/settings");
+    static bool registered = false;
+    if (!registered) {
+      WNDCLASSA c{};
+      c.lpfnWndProc = ParentProcedure;
+      c.hInstance = GetModuleHandleA(nullptr);
+      c.lpszClassName = "CanvasGadgetTestParent";
+      registered = RegisterClassA(&c) != 0;
+    }
+    parent_ = CreateWindowExA(0, "CanvasGadgetTestParent", "gadget", WS_OVERLAPPEDWINDOW, 0, 0, 500, 400, nullptr,
+                              nullptr, GetModuleHandleA(nullptr), nullptr);
+    view_ = new T_CanvasView(RzLibBase_Base(), settings_);
+    gadget_ = new CanvasGadget(RzLibBase_Base(), view_);
+    ASSERT_TRUE(gadget_->OpenIn(parent_));
+    intui_gui::IDC_Box box{0, 0, 399, 299};
+    gadget_->CanvasWindow()->SetBox(&box);
+    view_->AttachDocument(gadget_);
+    document_ = T_SceneDocument::Create();
+    view_->AttachToLayer(document_.Get(), 1, 0);
+    document_->AddMarker(60, 60, 1, 0);
+    listener_ = document_->AddListener(&GadgetTest::Listen, this);
+  }
+  void TearDown() override {
+    listener_->Release();
+    view_->DetachFromLayer(document_.Get(), 1);
+    document_.Reset();
+    if (gadget_ != nullptr) gadget_->Dispose();
+    delete view_;
+    DestroyWindow(parent_);
+    Veltra_Free_t(settings_);
+    SetElementMakers(nullptr);
+    VeltraTandem_SetDragOutcome(-1);
+  }
+
+  // The client point over the element.
+  LPARAM OverElement() {
+    const T_Point3 v = view_->DocumentToView({60, 60, 0});
+    const T_ScrollModel& m = gadget_->CanvasWindow()->Model();
+    return MAKELPARAM(static_cast<int>(v.x) - m.x, static_cast<int>(v.y) - m.y);
+  }
+
+  static int32_t Listen(T_CanvasEvent* event, const T_CanvasFunctionTable*) {
+    auto* self = static_cast<GadgetTest*>(event->user);
+    self->actions_.push_back(event->action);
+    if (event->action == kActionCapturePress) {
+      event->SetDragData(self->document_->Unknown());
+      return 1;
+    }
+    return 0;
+  }
+
+  Veltra_Iterator settings_ = nullptr;
+  HWND parent_ = nullptr;
+  T_CanvasView* view_ = nullptr;
+  CanvasGadget* gadget_ = nullptr;
+  T_Ref<T_SceneDocument> document_;
+  T_Listener* listener_ = nullptr;
+  std::vector<int32_t> actions_;
+};
+
+TEST_F(GadgetTest, AButtonPressOnACapturingElementSends22AndItsDragRunsAtTheDelaysEnd) {
+  HWND window = gadget_->NativeWindow();
+  ASSERT_NE(window, nullptr);
+  VeltraTandem_SetDragOutcome(1);
+  SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, OverElement());
+  EXPECT_EQ(actions_, (std::vector<int32_t>{kActionCapturePress}));
+  EXPECT_TRUE(gadget_->Controller().Captured());
+  // The delay ends: the companion's drag source runs with the element's
+  // data and reports it dropped.
+  gadget_->Controller().DragDelayTick();
+  EXPECT_EQ(actions_, (std::vector<int32_t>{kActionCapturePress, kActionCaptureDropped}));
+  const std::vector<std::string> lines = veltratandem::TraceLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "dnd.Run scripted -> 1"), lines.end());
+  SendMessageA(window, WM_LBUTTONUP, 0, OverElement());
+}
+
+TEST_F(GadgetTest, TheOpenWindowIsADropTargetUntilItCloses) {
+  HWND window = gadget_->NativeWindow();
+  ASSERT_NE(gadget_->WindowState().DropTarget(), nullptr);
+  EXPECT_TRUE(gadget_->WindowState().EasingTimerRunning());
+  EXPECT_TRUE(gadget_->WindowState().AnimationTimerRunning());
+  EXPECT_TRUE(gadget_->WindowState().EasingEnabled());
+  EXPECT_EQ(T_DropHandler::LiveHandlers(), 1);
+  // OLE itself says the window is taken.
+  OleInitialize(nullptr);
+  ProbeTarget probe;
+  EXPECT_EQ(RegisterDragDrop(window, &probe), DRAGDROP_E_ALREADYREGISTERED);
+  gadget_->CanvasWindow()->Close();
+  EXPECT_EQ(gadget_->WindowState().DropTarget(), nullptr);
+  EXPECT_FALSE(gadget_->WindowState().EasingTimerRunning());
+  EXPECT_EQ(T_DropHandler::LiveHandlers(), 0);
+  OleUninitialize();
+}
+
+TEST_F(GadgetTest, TheGadgetTakesTheScrollWindowSettings) {
+  const int32_t style = gadget_->CanvasWindow()->Style();
+  EXPECT_EQ(style & 0x5000703, 0x5000703);
+  EXPECT_EQ(style & 0x0A000000, 0);
+  EXPECT_EQ(style & 0x90, 0x90);
+  EXPECT_EQ(gadget_->CanvasWindow()->Model().line_x, 16);
+  EXPECT_EQ(gadget_->CanvasWindow()->Model().line_y, 16);
+  EXPECT_EQ(view_->Gadget(), gadget_);
+}
+
+TEST_F(GadgetTest, TheCanvasSizesItselfFromItsExtentWithinItsFrameAndMargins) {
+  IDC_CanvasWindow* window = gadget_->CanvasWindow();
+  // Frame kind 2: a 4-pixel border on every side of the 400 x 300 box.
+  EXPECT_EQ(window->Model().view_width, 392);
+  EXPECT_EQ(window->Model().view_height, 292);
+  // The size requests are an empty measure plus the 20 x 12 margins, and
+  // unbounded at the top.
+  intui_gui::IDC_SizePair min{}, max{};
+  window->GetMinSize(&min);
+  window->GetMaxSize(&max);
+  EXPECT_EQ(min.width, 20);
+  EXPECT_GE(min.height, 12);
+  EXPECT_EQ(max.width, intui_gui::kUnbounded + 20);
+  EXPECT_EQ(max.height, intui_gui::kUnbounded + 12);
+  // A large extent is the content size (less the border), not cut to the
+  // size of an empty text.
+  window->Object().SetExtent(1000, 800);
+  EXPECT_EQ(window->Model().content_width, 992);
+  EXPECT_EQ(window->Model().content_height, 792);
+  window->ScrollTo(300, 200);
+  EXPECT_EQ(window->Model().x, 300);
+  EXPECT_EQ(window->Model().y, 200);
+}
+
+}  // namespace
+
+// --- the view shell
+
+namespace {
+
+class ShellTest : public GadgetTest {};
+
+TEST_F(ShellTest, TheShellAnswersItsInterfacesInOrderWithOneCount) {
+  T_CanvasViewShell* shell = T_CanvasViewShell::Create(view_);
+  ASSERT_NE(shell, nullptr);
+  IDC_Unknown* primary = shell->Unknown();
+  struct Row {
+    const IDC_GUID* id;
+    IDC_Unknown* expected;
+  } rows[] = {
+      {&IDC_Unknown::kId.guid, primary},
+      {&canvas_ids_ns::kViewShellClass.guid, primary},
+      {&canvas_ids_ns::kCanvasBinding.guid, primary},
+      {&canvas_ids_ns::kGadgetMaker.guid, static_cast<IDC_GadgetMaker*>(shell)},
+      {&canvas_ids_ns::kViewNode.guid, static_cast<IDC_ViewNode*>(shell)},
+      {&canvas_ids_ns::kViewHandle.guid, static_cast<IDC_ViewHandle*>(shell)},
+  };
+  uint32_t count = 1;
+  for (const Row& row : rows) {
+    IDC_Unknown* out = nullptr;
+    EXPECT_EQ(primary->QueryInterface(row.id, &out), 0);
+    EXPECT_EQ(out, row.expected);
+    ++count;
+    EXPECT_EQ(canvas_test::RefCount(out), count) << "one count for every interface";
+  }
+  IDC_Unknown* out = nullptr;
+  EXPECT_EQ(primary->QueryInterface(&canvas_ids_ns::kDropTargetClass.guid, &out), -1);
+  for (const Row& row : rows) row.expected->Release();
+  EXPECT_EQ(primary->Release(), 0u);
+}
+
+TEST_F(ShellTest, ASecondGadgetIsRefusedWithALogLine) {
+  // The fixture's gadget belongs to the view: let it go first.
+  gadget_->Dispose();
+  gadget_ = nullptr;
+  T_CanvasViewShell* shell = T_CanvasViewShell::Create(view_);
+  CanvasGadget* made = shell->MakeGadget();
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(view_->Gadget(), made);
+  EXPECT_EQ(shell->MakeGadget(), nullptr);
+  EXPECT_NE(canvas_test::LoggedRecords().find("a second gadget was asked for"), std::string::npos);
+  // The gadget's end clears the shell's word: a new one may be made.
+  made->Dispose();
+  EXPECT_EQ(shell->Gadget(), nullptr);
+  gadget_ = shell->MakeGadget();
+  ASSERT_NE(gadget_, nullptr);
+  shell->Release();
+  EXPECT_EQ(view_->Gadget(), nullptr) << "the shell's end detaches the view";
+}
+
+TEST_F(ShellTest, ReleasingTheShellRemovesTheViewsNode) {
+  Veltra_MakeDirTree_tps(nullptr, nullptr, "canvas-shell-test/view");
+  Veltra_Iterator node = Veltra_AllocIterator_tps(nullptr, nullptr, "canvas-shell-test/view");
+  ASSERT_NE(node, nullptr);
+  view_->SetNodeIterator(&node);
+  T_CanvasViewShell* shell = T_CanvasViewShell::Create(view_);
+  Veltra_Iterator copy = static_cast<IDC_ViewNode*>(shell)->NodeIterator();
+  ASSERT_NE(copy, nullptr);
+  Veltra_Free_t(copy);
+  // The fourth interface hands back the companion's answer to the handle
+  // query on the node (asked with two zeros).
+  IDC_Unknown* component = static_cast<IDC_ViewHandle*>(shell)->NodeComponent();
+  ASSERT_NE(component, nullptr);
+  EXPECT_EQ(component->Release(), 0u) << "the caller's only reference";
+  const std::vector<std::string> lines = veltratandem::TraceLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "tandem.QueryNodeHandle 0 0 -> object"), lines.end());
+  shell->Release();
+
+  Veltra_Iterator gone = Veltra_AllocIterator_tps(nullptr, nullptr, "canvas-shell-test/view");
+  EXPECT_EQ(gone, nullptr);
+  if (gone != nullptr) Veltra_Free_t(gone);
+}
+
+}  // namespace
