@@ -90,6 +90,27 @@ struct ComRef {
   }
 };
 
+// True when every pixel of the bitmap (selected into `memory` in place of
+// `old`, which it must leave while its pixels are read) is black.
+bool AllBlack(HDC memory, HGDIOBJ old, HBITMAP bitmap, int width, int height) {
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+  SelectObject(memory, old);
+  const int rows = GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS);
+  SelectObject(memory, bitmap);
+  if (rows == 0) return false;
+  for (uint32_t pixel : pixels) {
+    if ((pixel & 0xFFFFFFu) != 0) return false;
+  }
+  return true;
+}
+
 bool SavePng(HWND window, const char* path) {
   RECT box;
   if (!GetWindowRect(window, &box)) return false;
@@ -101,9 +122,17 @@ bool SavePng(HWND window, const char* path) {
   HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
   HGDIOBJ old = SelectObject(memory, bitmap);
   // The screen shows what the window drew (PrintWindow asks the window to
-  // print itself, which the toolkit's windows do not do).
-  const bool painted = BitBlt(memory, 0, 0, width, height, screen, box.left, box.top, SRCCOPY) != FALSE ||
-                       PrintWindow(window, memory, 0) != FALSE;
+  // print itself, which the toolkit's windows do not do). On a busy machine
+  // a window just shown may not have reached the screen yet: a capture that
+  // is black all over is taken again, for three seconds at most.
+  bool painted = false;
+  for (int attempt = 0; attempt < 30; ++attempt) {
+    painted = BitBlt(memory, 0, 0, width, height, screen, box.left, box.top, SRCCOPY) != FALSE ||
+              PrintWindow(window, memory, 0) != FALSE;
+    if (!painted || !AllBlack(memory, old, bitmap, width, height)) break;
+    Sleep(100);
+    if (!GetWindowRect(window, &box) || box.right - box.left != width || box.bottom - box.top != height) break;
+  }
   SelectObject(memory, old);
   DeleteDC(memory);
   ReleaseDC(nullptr, screen);
