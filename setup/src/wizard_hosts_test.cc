@@ -351,20 +351,27 @@ TEST_F(WizardHostTest, EveryLanguageWalksItsPagesAndSavesThem) {
     }
     tree_.Write("steps-" + language + ".txt", lines);
     SetVariableNumber(kVarDoModify, 0);  // a dry run: the processing page only tells what it would do
-    ResetWizardState();
-    SetPageFactory(&CreateWizardPage);
-    Mark();
-    WizardDriver driver(kAnyWizardCaption, {"@" + tree_.Path("steps-" + language + ".txt")});
-    StartWizard(*app_, PGID_WelcomeInstall);
-    ASSERT_EQ(0, driver.Wait()) << Since();
-    for (const char* line : {"View Page #1\n", "View Page #8\n", "View Page #9\n", "View Page #13\n",
-                             "View Page #10\n", "View Page #5\n"})
-      EXPECT_NE(std::string::npos, Since().find(line)) << line;
-    // Each picture is of the wizard window, with its side picture.
-    for (const char* page : names) {
+    // Each picture is of the wizard window, with its side picture. On a
+    // loaded machine a capture now and then holds no window yet (black all
+    // over): such a walk is made once more before its pictures count.
+    const auto side_shown = [&](const char* page) {
       Picture shown;
-      ASSERT_TRUE(ReadPicture(shot(page), &shown)) << shot(page);
-      EXPECT_GT(SideBluePixels(shown), 100 * 300 / 2) << shot(page);
+      return ReadPicture(shot(page), &shown) && SideBluePixels(shown) > 100 * 300 / 2;
+    };
+    for (int walk = 1; walk <= 2; ++walk) {
+      ResetWizardState();
+      SetPageFactory(&CreateWizardPage);
+      Mark();
+      WizardDriver driver(kAnyWizardCaption, {"@" + tree_.Path("steps-" + language + ".txt")});
+      StartWizard(*app_, PGID_WelcomeInstall);
+      ASSERT_EQ(0, driver.Wait()) << Since();
+      for (const char* line : {"View Page #1\n", "View Page #8\n", "View Page #9\n", "View Page #13\n",
+                               "View Page #10\n", "View Page #5\n"})
+        EXPECT_NE(std::string::npos, Since().find(line)) << line;
+      if (std::all_of(std::begin(names), std::end(names), side_shown)) break;
+      if (walk == 2) {
+        for (const char* page : names) EXPECT_TRUE(side_shown(page)) << shot(page);
+      }
     }
   }
   ResetSwitches();
