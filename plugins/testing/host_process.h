@@ -218,8 +218,12 @@ inline bool RunsInFreshProcess() {
   const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
   char program[MAX_PATH] = "";
   GetModuleFileNameA(nullptr, program, sizeof(program));
-  const std::string command = std::string("\"") + program + "\" --gtest_filter=" + test->test_suite_name() + "." +
-                              test->name();
+  // The child runs the test once whatever repeat this process was asked for
+  // (the flag outranks GTEST_REPEAT): a second pass would spend the fault
+  // budget the fresh process exists for. This process's own repeats each
+  // start a child of their own.
+  const std::string command = std::string("\"") + program + "\" --gtest_repeat=1 --gtest_filter=" +
+                              test->test_suite_name() + "." + test->name();
   // The child writes no result file of its own over this program's.
   char results[MAX_PATH * 2] = "";
   const bool hadResults = GetEnvironmentVariableA("GTEST_OUTPUT", results, sizeof(results)) != 0;
