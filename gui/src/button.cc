@@ -87,6 +87,7 @@ IDC_SizePair IDC_NativeButton::GetContentSize() {
     label.gap = normal_.gap;
     label.indent = normal_.indent;
     label.placement = LabelPlacement(button_flags_);
+    label.wrap_chars = wrap_chars_;
     size = label.GetSize();
   } else {
     IDC_TextMeasure measure;
@@ -94,6 +95,7 @@ IDC_SizePair IDC_NativeButton::GetContentSize() {
     measure.font = normal_.font;
     measure.text = Text();
     measure.code_page = string_codepage(normal_.text);
+    measure.wrap_chars = wrap_chars_;
     measure.mode = kMeasurePref;
     measure.Measure();
     size = {measure.width, measure.height};
@@ -150,7 +152,7 @@ bool IDC_NativeButton::Redraw([[maybe_unused]] bool flag) {
 DWORD IDC_NativeButton::ButtonStyle() const {
   DWORD style = WS_CHILD;
   if (normal_.label != nullptr) style |= BS_OWNERDRAW;
-  if (button_flags_ & kButtonMultiLine) style |= BS_MULTILINE;
+  if ((button_flags_ & kButtonMultiLine) || wrap_chars_ > 0) style |= BS_MULTILINE;
   if (normal_.label == nullptr) {
     switch (kind_) {
       case kButtonCheck:
@@ -363,6 +365,7 @@ void IDC_NativeButton::Draw(const DRAWITEMSTRUCT* item) {
   label.text_color = look.text_color;
   label.background_color = look.background_color;
   label.placement = LabelPlacement(button_flags_);
+  label.wrap_chars = wrap_chars_;
   label.disabled = WindowShouldEnable() ? 0 : 1;
   const bool selected = (item->itemState & ODS_SELECTED) != 0;
   if (label.background_color == nullptr) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <shlobj.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -307,6 +308,55 @@ TEST_F(ControlsTest, FlatButtonIsFourPixelsSmaller) {
   flat.GetPrefSize(&b);
   EXPECT_EQ(a.width - b.width, 4);
   EXPECT_EQ(a.height - b.height, 4);
+}
+
+// A button given a wrap width keeps within it: a longer text wraps onto
+// more lines, a word longer than a line keeps the width too; a text that
+// fits keeps its one line. The drawn and the native button alike.
+TEST_F(ControlsTest, ButtonTextWiderThanItsWrapWidthWrapsOntoMoreLines) {
+  const char* const kShort = "Accept";
+  const char* const kSentence = "Ik aanvaard de voorwaarden van deze licentieovereenkomst";
+  const char* const kWord = "Licentieovereenkomstvoorwaardenbepalingenlijst";
+  constexpr int32_t kWrapChars = 20;
+  struct Case {
+    const char* text;
+    int32_t wrap_chars;
+  };
+  const Case cases[] = {{kShort, 0}, {kShort, kWrapChars}, {kSentence, 0}, {kSentence, kWrapChars},
+                        {kWord, kWrapChars}};
+  std::vector<std::unique_ptr<IDC_NativeButton>> buttons;
+  for (bool drawn : {true, false}) {
+    for (const Case& c : cases) {
+      if (drawn) {
+        auto* button = new IDC_NativePushButton(nullptr);
+        button->SetText(c.text, 0);
+        buttons.emplace_back(button);
+      } else {
+        buttons.emplace_back(new IDC_NativeButton);
+        buttons.back()->SetButtonText(c.text, 0);
+      }
+      buttons.back()->SetWrapChars(c.wrap_chars);
+      Add(buttons.back().get());
+    }
+  }
+  Open();
+  for (size_t kind = 0; kind < 2; ++kind) {
+    SCOPED_TRACE(kind == 0 ? "drawn" : "native");
+    IDC_SizePair size[5];
+    for (size_t i = 0; i < 5; ++i) buttons[kind * 5 + i]->GetPrefSize(&size[i]);
+    EXPECT_EQ(size[1].width, size[0].width) << "a text that fits";
+    EXPECT_EQ(size[1].height, size[0].height);
+    EXPECT_LT(size[3].width, size[2].width) << "the sentence is narrower";
+    EXPECT_GT(size[3].height, size[2].height) << "on more lines";
+    EXPECT_EQ(size[4].width, size[3].width) << "the long word keeps the width";
+    EXPECT_GT(size[4].height, size[0].height) << "broken inside";
+    IDC_SizePair min{}, max{};
+    buttons[kind * 5 + 3]->GetMinSize(&min);
+    buttons[kind * 5 + 3]->GetMaxSize(&max);
+    EXPECT_EQ(min.width, size[3].width) << "nor does the layout ask for more";
+    EXPECT_EQ(max.width, size[3].width);
+    EXPECT_NE(GetWindowLongA(buttons[kind * 5 + 3]->GetHwnd(), GWL_STYLE) & BS_MULTILINE, 0);
+  }
 }
 
 TEST_F(ControlsTest, OwnerDrawnButtonsPaintTheirColours) {

@@ -43,6 +43,9 @@ int IDC_GuiColor::SystemIndex(int32_t kind) {
 
 namespace {
 
+// How a wrapping text breaks into lines, when measured and when drawn.
+constexpr UINT kWrapFormat = DT_NOPREFIX | DT_WORDBREAK | DT_EDITCONTROL;
+
 // A device context for measuring: the caller's, else the window's (or the
 // screen's), released when the scope ends.
 class MeasureDC {
@@ -202,6 +205,15 @@ IDC_TextMeasure& IDC_TextMeasure::Measure() {
     height = size.height;
   } else {
     MeasureLines(measure_dc.get(), line_height);
+    const int32_t wrap_width = wrap_chars * metrics.tmAveCharWidth;
+    if (wrap_chars > 0 && width > wrap_width) {
+      // The lines as drawn at that width; a word longer than a line is
+      // broken inside, so that the width holds.
+      RECT wrapped{0, 0, wrap_width, 0};
+      DrawTextInCodePage(measure_dc.get(), text, code_page, -1, &wrapped, kWrapFormat | DT_CALCRECT);
+      width = wrap_width;
+      height = std::max<int32_t>(height, wrapped.bottom - wrapped.top);
+    }
   }
   if (mode & kMeasurePref) height *= rows;
   ApplyLimits(metrics.tmAveCharWidth, line_height);
@@ -219,6 +231,7 @@ IDC_SizePair IDC_LabelLayout::GetTextSize() {
   measure.font = font;
   measure.text = text;
   measure.code_page = code_page;
+  measure.wrap_chars = wrap_chars;
   measure.mode = kMeasurePref;
   measure.Measure();
   return {measure.width, measure.height};
@@ -401,7 +414,16 @@ void IDC_LabelLayout::Draw(const IDC_Box& box) {
     const char* tab = std::strchr(text, '\t');
     const int left_length = tab != nullptr ? static_cast<int>(tab - text) : -1;
     UINT format = DT_NOPREFIX;
-    if (std::strchr(text, '\n') == nullptr) format |= DT_END_ELLIPSIS;
+    if (wrap_chars > 0) {
+      format = kWrapFormat;
+      if (placement & kLabelRight) {
+        format |= DT_RIGHT;
+      } else if (placement & kLabelCentre) {
+        format |= DT_CENTER;
+      }
+    } else if (std::strchr(text, '\n') == nullptr) {
+      format |= DT_END_ELLIPSIS;
+    }
     RECT rect = text_rect;
     if (tab != nullptr) {
       // The part after the TAB goes to the right edge of the same line.

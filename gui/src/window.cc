@@ -54,6 +54,16 @@ bool RegisterWindowClasses() {
   return main && palette;
 }
 
+// The window rectangle around a client area of that size, by the window's
+// styles and menu.
+RECT WindowRectOfClient(HWND window, int32_t width, int32_t height) {
+  RECT rect{0, 0, width, height};
+  const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
+  const DWORD ex_style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE));
+  AdjustWindowRectEx(&rect, style, ::GetMenu(window) != nullptr, ex_style);
+  return rect;
+}
+
 
 
 // SetThreadDpiAwarenessContext and SetThreadDpiHostingBehavior, where the
@@ -457,11 +467,17 @@ bool IDC_NativeWindow::RequestLayout(bool fit) {
     if (!fit) {
       IDC_Box current{};
       if (GetBox(&current)) {
-        size = {current.Width(), current.Height()};
-        size.width = size.width < min.width ? pref.width : std::min(size.width, max.width);
-        size.height = size.height < min.height ? pref.height : std::min(size.height, max.height);
+        // Content that needs more room than the window has makes it grow
+        // to what the content needs, not to what it would like: a wrapping
+        // text would like each of its paragraphs on one line.
+        size = {std::min(std::max(current.Width(), min.width), max.width),
+                std::min(std::max(current.Height(), min.height), max.height)};
       }
     }
+    // No content makes the window larger than the work area of its screen.
+    const IDC_SizePair room = ClientRoom();
+    size = {std::min(size.width, room.width), std::min(size.height, room.height)};
+    min = {std::min(min.width, size.width), std::min(min.height, size.height)};
     SetMinSize(&min);
     SetMaxSize(&max);
     const IDC_Box box{0, 0, size.width - 1, size.height - 1};
@@ -477,6 +493,18 @@ bool IDC_NativeWindow::RequestLayout(bool fit) {
     CentreWindow(2);
   }
   return true;
+}
+
+IDC_SizePair IDC_NativeWindow::ClientRoom() {
+  if (hwnd_ == nullptr) return {kUnbounded, kUnbounded};
+  MONITORINFO monitor{sizeof monitor};
+  if (!GetMonitorInfoW(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST), &monitor)) {
+    return {kUnbounded, kUnbounded};
+  }
+  const RECT frame = WindowRectOfClient(hwnd_, 0, 0);
+  const RECT& work = monitor.rcWork;
+  return {(work.right - work.left) - (frame.right - frame.left),
+          (work.bottom - work.top) - (frame.bottom - frame.top)};
 }
 
 bool IDC_NativeWindow::OpenWindow() {
@@ -619,10 +647,7 @@ IDC_SizePair IDC_NativeWindow::GetPosition() {
 
 bool IDC_NativeWindow::SetClientSize(const IDC_SizePair* size) {
   if (hwnd_ == nullptr) return false;
-  RECT rect{0, 0, size->width, size->height};
-  const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_STYLE));
-  const DWORD ex_style = static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_EXSTYLE));
-  AdjustWindowRectEx(&rect, style, ::GetMenu(hwnd_) != nullptr, ex_style);
+  const RECT rect = WindowRectOfClient(hwnd_, size->width, size->height);
   const int width = rect.right - rect.left;
   const int height = rect.bottom - rect.top;
   if (layout_hold_ > 0) {

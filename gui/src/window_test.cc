@@ -251,6 +251,42 @@ TEST_F(WindowTest, LayoutRequestedUnderAHoldRunsWhenTheHoldEnds) {
   window.RemoveChild(&box);
 }
 
+// Content that outgrows the window (a page with a wider text put in) widens
+// it only as far as the content's minimum, and never past the screen.
+TEST_F(WindowTest, ContentThatNeedsMoreRoomWidensTheWindowToItsMinimumWithinTheScreen) {
+  IDC_NativeTopWindow window;
+  ColourBox box(RGB(0, 0, 0), {400, 150});
+  window.AddChild(&box);
+  ASSERT_TRUE(window.OpenWindow());
+  ASSERT_EQ(ClientRect(window.GetHwnd()).right, 400);
+  struct Case {
+    const char* name;
+    int32_t pref_width;  // the minimum is half of it
+    int32_t client_width;
+  };
+  const int32_t screen = GetSystemMetrics(SM_CXSCREEN);
+  const Case cases[] = {
+      {"the minimum fits: the width stays", 700, 400},
+      {"a minimum of 500 widens to 500, not to the preferred 1000", 1000, 500},
+      {"a smaller content again: the width stays", 300, 500},
+      {"a minimum wider than the screen", 4 * screen, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    box.pref_ = {c.pref_width, 150};
+    window.RequestLayout(false);
+    if (c.client_width >= 0) {
+      EXPECT_EQ(ClientRect(window.GetHwnd()).right, c.client_width);
+    } else {
+      RECT frame;
+      GetWindowRect(window.GetHwnd(), &frame);
+      EXPECT_LE(frame.right - frame.left, screen);
+      EXPECT_GT(frame.right - frame.left, screen / 2) << "as wide as the screen lets it";
+    }
+  }
+  window.RemoveChild(&box);
+}
+
 TEST_F(WindowTest, UserResizeLaysOutAgain) {
   IDC_NativeTopWindow window;
   ColourBox box(RGB(0, 0, 0), {100, 50});

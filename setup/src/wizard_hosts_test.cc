@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <set>
@@ -355,16 +354,9 @@ TEST_F(WizardHostTest, EveryLanguageWalksItsPagesAndSavesThem) {
     // Each picture is of the wizard window, with its side picture. On a
     // loaded machine a capture now and then holds no window yet (black all
     // over): such a walk is made once more before its pictures count.
-    // A window wider than the screen cannot be captured from it: its
-    // pictures are left unchecked and the width is said on stderr.
     const auto side_shown = [&](const char* page) {
       Picture shown;
-      if (!ReadPicture(shot(page), &shown)) return false;
-      if (shown.width > static_cast<UINT>(GetSystemMetrics(SM_CXSCREEN))) {
-        fprintf(stderr, "%s: the window (%u pixels) is wider than the screen\n", shot(page).c_str(), shown.width);
-        return true;
-      }
-      return SideBluePixels(shown) > 100 * 300 / 2;
+      return ReadPicture(shot(page), &shown) && SideBluePixels(shown) > 100 * 300 / 2;
     };
     for (int walk = 1; walk <= 2; ++walk) {
       ResetWizardState();
@@ -380,6 +372,15 @@ TEST_F(WizardHostTest, EveryLanguageWalksItsPagesAndSavesThem) {
       if (walk == 2) {
         for (const char* page : names) EXPECT_TRUE(side_shown(page)) << shot(page);
       }
+    }
+    // No text of the language widens the window: every page keeps the
+    // welcome page's width, which stays within the screen.
+    Picture welcome;
+    ASSERT_TRUE(ReadPicture(shot("welcome"), &welcome));
+    EXPECT_LE(welcome.width, static_cast<UINT>(GetSystemMetrics(SM_CXSCREEN)));
+    for (const char* page : names) {
+      Picture shown;
+      if (ReadPicture(shot(page), &shown)) EXPECT_EQ(welcome.width, shown.width) << shot(page);
     }
   }
   ResetSwitches();

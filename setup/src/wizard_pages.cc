@@ -33,6 +33,11 @@ constexpr int32_t kPageMargin = 4;
 constexpr int32_t kBodyOffsetBefore = 32;
 constexpr int32_t kBodyOffsetAfter = 16;
 constexpr int32_t kLicenseRows = 24;
+// The Next button also carries the licence acceptance, a sentence. Beside
+// Back and Cancel, a text up to this wide keeps the panel within the width
+// the pages are laid out for (the body's 70 characters beside the side
+// picture), whatever the dialog font; a longer one wraps onto a second line.
+constexpr int32_t kNextTextChars = 41;
 
 T_UserButtonPage*& PanelSlot() {
   static T_UserButtonPage* panel = nullptr;
@@ -116,6 +121,7 @@ T_UserButtonPage::T_UserButtonPage(SetupApplication* app) : app_(app) {
     button->SetValueId(i + 1);
     button->SetUserCallback({&T_UserButtonPage::OnButton, reinterpret_cast<uint64_t>(&slots_[i])});
     button->SetExtraSize(2 * kButtons[i].margin_width, 2 * 6);
+    if (i + 1 == setup_ns::kActionNext) button->SetWrapChars(kNextTextChars);
     button->SetFont(kButtons[i].bold ? intui_gui::FontBold() : intui_gui::FontPlain());
     button->SetText(setup_ns::VariableText(kButtons[i].text), setup_ns::VariableCodePage(kButtons[i].text));
   }

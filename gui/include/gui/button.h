@@ -102,6 +102,10 @@ class IDC_NativeButton : public IDC_NativeGadget {
 
   void SetKind(int32_t kind) { kind_ = kind; }
   int32_t Kind() const { return kind_; }
+  // A text wider than `chars` average characters of the button's font
+  // wraps at its word breaks onto more lines: the button is no wider, it
+  // grows in height. 0 (the default): one line as wide as the text.
+  void SetWrapChars(int32_t chars) { wrap_chars_ = chars; }
   void SetButtonFlags(int32_t flags) { button_flags_ = flags; }
   int32_t ButtonFlags() const { return button_flags_; }
   void SetValueId(int64_t id);
@@ -137,6 +141,7 @@ class IDC_NativeButton : public IDC_NativeGadget {
   IDC_ButtonLook pressed_;
   IDC_ButtonLook normal_;
   int32_t button_flags_ = 0;
+  int32_t wrap_chars_ = 0;
 };
 
 // The owner-drawn buttons that report clicks (and dropped files) to a

@@ -103,6 +103,9 @@ struct IDC_TextMeasure {
   const char* text = nullptr;
   int32_t code_page = -1;  // -1: none
   int32_t rows = 1;
+  // > 0: a text wider than this many average characters of the font wraps
+  // at its word breaks onto more lines of that width.
+  int32_t wrap_chars = 0;
   IDC_SizeLimits limits{};
   int32_t mode = kMeasureMin | kMeasurePref | kMeasureMax;
   int32_t size_flags = 0;
@@ -136,6 +139,7 @@ class IDC_LabelLayout {
   const IDC_GuiColor* background_color = nullptr;
   int32_t placement = 0;
   int32_t indent = 0;
+  int32_t wrap_chars = 0;  // as in IDC_TextMeasure
   uint8_t selected = 0;
   uint8_t transparent = 0;
   uint8_t disabled = 0;

@@ -215,6 +215,9 @@ class IDC_NativeWindow : public IDC_NativeGadget {
   void EnsureTimerQueue();
   void StartNativeTimer();
   void ApplyIcon(int32_t index);
+  // The largest client size that keeps the window inside the work area of
+  // its screen (unbounded without a window).
+  IDC_SizePair ClientRoom();
   LRESULT Dispatch(UINT message, WPARAM wparam, LPARAM lparam);
 
   friend class IDC_WindowServices;
