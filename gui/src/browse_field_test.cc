@@ -14,6 +14,7 @@ namespace intui_gui {
 namespace {
 
 using testing_support::Pump;
+using testing_support::FindOwnWindow;
 using testing_support::TimedSteps;
 
 TEST(FileRequester, FilterPathsAndNames) {
@@ -215,13 +216,13 @@ TEST_F(BrowseFieldTest, UpKeyOpensThePopupAtTheEditField) {
                             },
                             reinterpret_cast<uint64_t>(field_)});
   TimedSteps steps({[] {
-                      HWND owner = FindWindowA(MenuOwnerClass()->name, nullptr);
+                      HWND owner = FindOwnWindow(MenuOwnerClass()->name);
                       if (owner == nullptr) return false;
                       PostMessageA(owner, WM_KEYDOWN, VK_DOWN, 1);
                       return true;
                     },
                     [] {
-                      HWND owner = FindWindowA(MenuOwnerClass()->name, nullptr);
+                      HWND owner = FindOwnWindow(MenuOwnerClass()->name);
                       if (owner == nullptr) return false;
                       PostMessageA(owner, WM_KEYDOWN, VK_RETURN, 1);
                       return true;

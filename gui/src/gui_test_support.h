@@ -36,6 +36,31 @@ inline COLORREF ScreenPixel(HWND window, int x, int y) {
   return pixel;
 }
 
+// A top-level window of this process with the class `class_name` (visible
+// ones only when asked), or null. Test programs share one display, so a
+// plain FindWindow can answer another program's menu or owner window.
+inline HWND FindOwnWindow(const char* class_name, bool visible_only = false) {
+  struct Search {
+    const char* name;
+    bool visible_only;
+    HWND found;
+  } search{class_name, visible_only, nullptr};
+  EnumWindows(
+      [](HWND window, LPARAM context) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(context);
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        char name[256] = "";
+        if (process != GetCurrentProcessId() || GetClassNameA(window, name, sizeof(name)) == 0 ||
+            lstrcmpiA(name, s->name) != 0 || (s->visible_only && !IsWindowVisible(window)))
+          return TRUE;
+        s->found = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
 // Paints a window and its children now.
 inline void PaintNow(IDC_NativeWindow* window) {
   RedrawWindow(window->GetHwnd(), nullptr, nullptr,

@@ -15,6 +15,7 @@ namespace intui_gui {
 namespace {
 
 using testing_support::Pump;
+using testing_support::FindOwnWindow;
 using testing_support::TimedSteps;
 
 // Which entries were chosen, and the open and close notices of a group.
@@ -56,7 +57,7 @@ struct Popup {
 };
 
 // The hidden owner of the popup that is being tracked.
-HWND MenuOwner() { return FindWindowA(MenuOwnerClass()->name, nullptr); }
+HWND MenuOwner() { return FindOwnWindow(MenuOwnerClass()->name); }
 
 // A key that the popup's tracking loop takes: posted to the menu owner.
 TimedSteps::Step Key(WPARAM key) {
@@ -284,7 +285,7 @@ TEST_F(MenuTest, PopupAtAnOffsetFromTheGadgetCorner) {
   Popup popup(&log);
   RECT menu_rect{};
   TimedSteps steps({[&menu_rect] {
-                      HWND menu = FindWindowA("#32768", nullptr);
+                      HWND menu = FindOwnWindow("#32768", true);
                       if (menu == nullptr || !IsWindowVisible(menu)) return false;
                       GetWindowRect(menu, &menu_rect);
                       return true;

@@ -22,6 +22,7 @@ using panel_test::As;
 using panel_test::Out;
 using panel_test::Ref;
 using intui_gui::testing_support::Pump;
+using intui_gui::testing_support::FindOwnWindow;
 using intui_gui::testing_support::TimedSteps;
 
 class TabItemEditorTest : public panel_test::EditorFixture {
@@ -163,8 +164,8 @@ TEST_F(TabItemEditorTest, TheAddButtonsMenuOffersThePresetsAndAddsTheChosenOne) 
   int separators = 0;
   // Eleven lines down, past the separators: preset 10.
   TimedSteps steps({[&] {
-    HWND menu_window = FindWindowA("#32768", nullptr);
-    HWND owner = FindWindowA(intui_gui::MenuOwnerClass()->name, nullptr);
+    HWND menu_window = FindOwnWindow("#32768", true);
+    HWND owner = FindOwnWindow(intui_gui::MenuOwnerClass()->name);
     if (menu_window == nullptr || owner == nullptr || !IsWindowVisible(menu_window)) return false;
     HMENU menu = reinterpret_cast<HMENU>(SendMessageA(menu_window, MN_GETHMENU, 0, 0));
     lines = GetMenuItemCount(menu);

@@ -14,6 +14,7 @@ namespace intui_gui {
 namespace {
 
 using testing_support::Pump;
+using testing_support::FindOwnWindow;
 using testing_support::TimedSteps;
 
 struct EventLog {
@@ -98,13 +99,13 @@ TEST_F(ListTest, RightClickBelowTheEntriesOpensTheEmptySpaceMenu) {
   RECT menu_rect{};
   std::string first_line;
   TimedSteps steps({[&menu_rect] {
-                      HWND menu = FindWindowA("#32768", nullptr);
+                      HWND menu = FindOwnWindow("#32768", true);
                       if (menu == nullptr || !IsWindowVisible(menu)) return false;
                       GetWindowRect(menu, &menu_rect);
                       return true;
                     },
                     [] {
-                      HWND owner = FindWindowA(MenuOwnerClass()->name, nullptr);
+                      HWND owner = FindOwnWindow(MenuOwnerClass()->name);
                       if (owner == nullptr) return false;
                       PostMessageA(owner, WM_KEYDOWN, VK_ESCAPE, 1);
                       return true;
