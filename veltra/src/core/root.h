@@ -8,6 +8,8 @@
 #include "base/string.h"
 #include "core/name_atom.h"
 #include "core/node.h"
+#include "core/path.h"
+#include "core/position.h"
 #include "core/type_registry.h"
 
 namespace database {
@@ -38,6 +40,17 @@ class T_Root {
   };
   Database& Record() { return database_; }
 
+  // The container that the last set by a path text from the root reached
+  // (entered, links followed) and the leading parts of that text, kept for
+  // the next set through the same parts while the tree keeps its shape
+  // (see tree_shape.h). The position ends with its container.
+  struct KeptParent {
+    T_Path prefix;
+    PositionHolder inside;
+    uint64_t shape = 0;  // ShapeChanges() when it was kept
+  };
+  KeptParent& LastSetParent() { return last_set_parent_; }
+
  private:
   // Deleted after everything below has gone (members end in reverse order:
   // the database record, the type registry, the name registry, the pools).
@@ -50,6 +63,8 @@ class T_Root {
   T_NameRegistry names_;
   T_TypeRegistry types_;
   Database database_;
+  // Ends before the nodes it stands in.
+  KeptParent last_set_parent_;
 };
 
 // The root while the library is initialised, else null.

@@ -7,6 +7,7 @@
 // word, which the boundary turns into the last error; anything else raises.
 #include <cstring>
 
+#include "core/containers.h"
 #include "core/errors.h"
 #include "core/export_boundary.h"
 #include "core/handles.h"
@@ -15,6 +16,7 @@
 #include "core/root.h"
 #include "core/selector.h"
 #include "core/tree_ops.h"
+#include "core/tree_shape.h"
 #include "values/ambivalent.h"
 #include "values/scalar_nodes.h"
 #include "values/value_request.h"
@@ -148,12 +150,69 @@ bool IsPlainChildName(const T_NameAtom& part) {
   return !(part.Length() == 2 && text[0] == '.' && text[1] == '.');
 }
 
+// The leading root part "/", which from the root stays at the root.
+bool IsRootPart(const T_NameAtom& part) { return part.Length() == 1 && part.Text()[0] == '/'; }
+
+// Whether the parts before the last one are plain child names bound to the
+// registry, after a root part perhaps (a path kept for them can only have
+// been walked name by name).
+bool PlainBoundPrefix(const T_Path& parts) {
+  for (int32_t i = 0; i + 1 < parts.Count(); ++i) {
+    const T_NameAtom& part = parts.Part(i);
+    if (!part.IsBound()) return false;
+    if (!IsPlainChildName(part) && !(i == 0 && IsRootPart(part))) return false;
+  }
+  return true;
+}
+
+// Whether the container a position stands in is the one that the leading
+// parts reach from the root through containers of the tree's own kinds,
+// name by name: the walk to it followed no link and mounted no part.
+bool ReachedByOwnNames(const T_Position& inside, const T_Path& parts) {
+  T_Node* node = Root()->RootNode();
+  for (int32_t i = 0; i + 1 < parts.Count(); ++i) {
+    if (i == 0 && IsRootPart(parts.Part(i))) continue;
+    auto* container = dynamic_cast<T_ContainerNode*>(node);
+    if (container == nullptr) return false;
+    PositionHolder at = container->OpenPosition(nullptr);
+    if (!at->Find(parts.Part(i))) return false;
+    node = at->CurrentNode();
+  }
+  return node != nullptr && node == inside.Container() && dynamic_cast<T_ContainerNode*>(node) != nullptr;
+}
+
+// The kept parent when it was kept for these leading parts by the export
+// call just before this one and the tree has kept its shape since; else null
+// (and whatever was kept is let go).
+PositionHolder TakeKeptParent(T_Root::KeptParent& kept, const T_Path& parts) {
+  PositionHolder inside = std::move(kept.inside);
+  if (!inside || kept.shape + 1 != ShapeChanges() || inside->IsDead()) return nullptr;
+  if (kept.prefix.Count() != parts.Count() - 1) return nullptr;
+  for (int32_t i = 0; i < kept.prefix.Count(); ++i) {
+    const T_NameAtom& part = parts.Part(i);
+    if (!part.IsBound() || part.entry != kept.prefix.Part(i).entry) return nullptr;
+  }
+  return inside;
+}
+
+// `same_prefix`: the kept parts are these leading parts already.
+void KeepParent(T_Root::KeptParent& kept, const T_Path& parts, PositionHolder inside, uint64_t shape,
+                bool same_prefix) {
+  if (!same_prefix) {
+    kept.prefix.Clear();
+    kept.prefix.InsertPartsFrom(parts, 0, parts.Count() - 1);
+  }
+  kept.inside = std::move(inside);
+  kept.shape = shape;
+}
+
 // A set by a path text from the root, as a project writes its values, in one
 // resolution: the parent is resolved once, the last part looked up in it,
 // and the value written there or a new node inserted, as the write and then
 // the make would do. False when the address has another form or a step
 // fails without a change; the caller then takes the general way, which gives
-// every failure its code.
+// every failure its code. Consecutive sets mostly share their parent: a
+// parent reached by plain names is kept for the next call (see tree_shape.h).
 template <class Write, class MakeNode>
 bool SetThroughParent(const T_Address& address, Write& write, MakeNode& make) {
   if (address.iterator != nullptr || address.path != nullptr || address.text == nullptr) return false;
@@ -161,26 +220,42 @@ bool SetThroughParent(const T_Address& address, Write& write, MakeNode& make) {
   if (!parts.Parse(address.text, &Names()) || parts.IsEmpty()) return false;
   T_NameAtom& name = parts.LastPart();
   if (!IsPlainChildName(name)) return false;
-  int32_t error = 0;
-  PositionHolder parent = Resolve(&error, nullptr, &parts, nullptr, true);
-  if (!parent) return false;
-  FollowLinks(parent);
-  if (!parent) return false;
-  if (parent->AtChild()) {
-    PositionHolder inside = parent->Enter();
-    if (!inside) return false;
-    parent = std::move(inside);
+  T_Root::KeptParent& kept = Root()->LastSetParent();
+  PositionHolder parent = TakeKeptParent(kept, parts);
+  const bool was_kept = parent != nullptr;
+  bool keep = was_kept;
+  if (!parent) {
+    int32_t error = 0;
+    parent = Resolve(&error, nullptr, &parts, nullptr, true);
+    if (!parent) return false;
+    FollowLinks(parent);
+    if (!parent) return false;
+    if (parent->AtChild()) {
+      PositionHolder inside = parent->Enter();
+      if (!inside) return false;
+      parent = std::move(inside);
+    }
+    keep = PlainBoundPrefix(parts) && ReachedByOwnNames(*parent, parts);
   }
+  // What the write or the insertion sets off (events, callers' callbacks)
+  // may change the tree; the parent is kept only when nothing did.
+  const uint64_t shape = ShapeChanges();
   PositionHolder child = parent->Clone();
+  bool done = false;
   if (child->Find(name)) {
     try {
       write(*child);
     } catch (const error_type&) {
       return false;
     }
-    return true;
+    done = true;
+  } else {
+    done = parent->Insert(&name, make(), true) == kErrNone;
   }
-  return parent->Insert(&name, make(), true) == kErrNone;
+  if (done && keep && ShapeChanges() == shape && !parent->IsDead()) {
+    KeepParent(kept, parts, std::move(parent), shape, was_kept);
+  }
+  return done;
 }
 
 template <class Write, class MakeNode>
