@@ -326,6 +326,18 @@ TEST_F(ValuesTest, SetsGoWhereThePathLeadsNow) {
   }
 }
 
+// Sets one after another into a "multiname": a name it holds is written,
+// not made again, whichever child the set before it made.
+TEST_F(ValuesTest, SetsIntoAMultiNameWriteTheNameItHolds) {
+  ASSERT_EQ(1, Veltra_MakeMultiName_tps(nullptr, nullptr, In("m")));
+  EXPECT_EQ(1, Veltra_Set32Bit_tpsi(nullptr, nullptr, In("m/a"), 1));
+  EXPECT_EQ(1, Veltra_Set32Bit_tpsi(nullptr, nullptr, In("m/b"), 2));
+  EXPECT_EQ(1, Veltra_Set32Bit_tpsi(nullptr, nullptr, In("m/a"), 3));
+  EXPECT_EQ(1, Veltra_Set32Bit_tpsi(nullptr, nullptr, In("m/b"), 4));
+  EXPECT_EQ("3", Read32(In("m/a")));
+  EXPECT_EQ("4", Read32(In("m/b")));
+}
+
 TEST_F(ValuesTest, TypeNodesHoldTypeNames) {
   Veltra_Type type = Veltra_AllocType_si("object.handle", 0);
   ASSERT_NE(nullptr, type);

@@ -4,11 +4,12 @@
 #ifndef VELTRA_SRC_CORE_ROOT_H_
 #define VELTRA_SRC_CORE_ROOT_H_
 
+#include <string>
+
 #include "base/mempool.h"
 #include "base/string.h"
 #include "core/name_atom.h"
 #include "core/node.h"
-#include "core/path.h"
 #include "core/position.h"
 #include "core/type_registry.h"
 
@@ -41,11 +42,11 @@ class T_Root {
   Database& Record() { return database_; }
 
   // The container that the last set by a path text from the root reached
-  // (entered, links followed) and the leading parts of that text, kept for
-  // the next set through the same parts while the tree keeps its shape
-  // (see tree_shape.h). The position ends with its container.
+  // (entered) and that text up to its last separator, kept for the next set
+  // through the same leading text while the tree keeps its shape (see
+  // tree_shape.h). The position ends with its container.
   struct KeptParent {
-    T_Path prefix;
+    std::string prefix_text;
     PositionHolder inside;
     uint64_t shape = 0;  // ShapeChanges() when it was kept
   };

@@ -165,7 +165,7 @@ bool PlainBoundPrefix(const T_Path& parts) {
   return true;
 }
 
-// Whether the container a position stands in is the one that the leading
+// Whether the container a position stands in is a "dir" that the leading
 // parts reach from the root through containers of the tree's own kinds,
 // name by name: the walk to it followed no link and mounted no part.
 bool ReachedByOwnNames(const T_Position& inside, const T_Path& parts) {
@@ -178,32 +178,60 @@ bool ReachedByOwnNames(const T_Position& inside, const T_Path& parts) {
     if (!at->Find(parts.Part(i))) return false;
     node = at->CurrentNode();
   }
-  return node != nullptr && node == inside.Container() && dynamic_cast<T_ContainerNode*>(node) != nullptr;
+  // Only a "dir" is kept: its lookups start from its first child wherever
+  // the position stands, where a "multiname" goes on from the current one.
+  return node != nullptr && node == inside.Container() && dynamic_cast<T_DirNode*>(node) != nullptr;
 }
 
-// The kept parent when it was kept for these leading parts by the export
-// call just before this one and the tree has kept its shape since; else null
-// (and whatever was kept is let go).
-PositionHolder TakeKeptParent(T_Root::KeptParent& kept, const T_Path& parts) {
+bool IsPathSeparator(char c) { return c == '/' || c == '\\'; }
+
+// The length of a path text up to and with its last separator (0: none).
+size_t LeadingTextLength(const char* text) {
+  size_t length = 0;
+  for (size_t i = 0; text[i] != 0; ++i) {
+    if (IsPathSeparator(text[i])) length = i + 1;
+  }
+  return length;
+}
+
+// The kept parent when it was kept by the export call just before this one,
+// the tree has kept its shape since and the text begins with the kept
+// leading text followed by one plain child name (put into `name`); else null
+// (and whatever was kept is let go). The same leading text splits into the
+// same parts, which lead where they led while the shape is the same.
+PositionHolder TakeKeptParent(T_Root::KeptParent& kept, const char* text, AtomRef& name) {
   PositionHolder inside = std::move(kept.inside);
   if (!inside || kept.shape + 1 != ShapeChanges() || inside->IsDead()) return nullptr;
-  if (kept.prefix.Count() != parts.Count() - 1) return nullptr;
-  for (int32_t i = 0; i < kept.prefix.Count(); ++i) {
-    const T_NameAtom& part = parts.Part(i);
-    if (!part.IsBound() || part.entry != kept.prefix.Part(i).entry) return nullptr;
+  const size_t leading = kept.prefix_text.size();
+  if (std::strncmp(text, kept.prefix_text.c_str(), leading) != 0) return nullptr;
+  const char* last = text + leading;
+  size_t length = 0;
+  while (last[length] != 0) {
+    if (IsPathSeparator(last[length])) return nullptr;
+    ++length;
   }
+  if (length == 0 || length > kMaxPathPartLength || HoldsExpression(last, length)) return nullptr;
+  if (length == 2 && last[0] == '.' && last[1] == '.') return nullptr;
+  name = AtomRef(NewBoundAtom(Names().FindOrAdd(last, length)));
   return inside;
 }
 
-// `same_prefix`: the kept parts are these leading parts already.
-void KeepParent(T_Root::KeptParent& kept, const T_Path& parts, PositionHolder inside, uint64_t shape,
-                bool same_prefix) {
-  if (!same_prefix) {
-    kept.prefix.Clear();
-    kept.prefix.InsertPartsFrom(parts, 0, parts.Count() - 1);
+// Writes the value into the parent's child of that name, found through
+// `finder` (the parent's position itself when its lookups start from the
+// first child wherever it stands, else a clone), or inserts a new node in
+// the parent under the name. False when the write refused or the insertion
+// failed; the general way then gives the failure its code.
+template <class Write, class MakeNode>
+bool PutInParent(T_Position& parent, T_Position& finder, T_NameAtom& name, Write& write, MakeNode& make) {
+  if (finder.Find(name)) {
+    try {
+      write(finder);
+    } catch (const error_type&) {
+      return false;
+    }
+    return true;
   }
-  kept.inside = std::move(inside);
-  kept.shape = shape;
+  return parent.Insert(&name, make(), true) == kErrNone;
 }
 
 // A set by a path text from the root, as a project writes its values, in one
@@ -216,15 +244,16 @@ void KeepParent(T_Root::KeptParent& kept, const T_Path& parts, PositionHolder in
 template <class Write, class MakeNode>
 bool SetThroughParent(const T_Address& address, Write& write, MakeNode& make) {
   if (address.iterator != nullptr || address.path != nullptr || address.text == nullptr) return false;
-  T_Path parts;
-  if (!parts.Parse(address.text, &Names()) || parts.IsEmpty()) return false;
-  T_NameAtom& name = parts.LastPart();
-  if (!IsPlainChildName(name)) return false;
   T_Root::KeptParent& kept = Root()->LastSetParent();
-  PositionHolder parent = TakeKeptParent(kept, parts);
+  AtomRef last;
+  PositionHolder parent = TakeKeptParent(kept, address.text, last);
   const bool was_kept = parent != nullptr;
   bool keep = was_kept;
+  T_Path parts;
   if (!parent) {
+    if (!parts.Parse(address.text, &Names()) || parts.IsEmpty()) return false;
+    last = AtomRef(&parts.LastPart());
+    if (!IsPlainChildName(*last)) return false;
     int32_t error = 0;
     parent = Resolve(&error, nullptr, &parts, nullptr, true);
     if (!parent) return false;
@@ -240,22 +269,14 @@ bool SetThroughParent(const T_Address& address, Write& write, MakeNode& make) {
   // What the write or the insertion sets off (events, callers' callbacks)
   // may change the tree; the parent is kept only when nothing did.
   const uint64_t shape = ShapeChanges();
-  PositionHolder child = parent->Clone();
-  bool done = false;
-  if (child->Find(name)) {
-    try {
-      write(*child);
-    } catch (const error_type&) {
-      return false;
-    }
-    done = true;
-  } else {
-    done = parent->Insert(&name, make(), true) == kErrNone;
+  PositionHolder finder = was_kept ? nullptr : parent->Clone();
+  if (!PutInParent(*parent, finder ? *finder : *parent, *last, write, make)) return false;
+  if (keep && ShapeChanges() == shape && !parent->IsDead()) {
+    if (!was_kept) kept.prefix_text.assign(address.text, LeadingTextLength(address.text));
+    kept.inside = std::move(parent);
+    kept.shape = shape;
   }
-  if (done && keep && ShapeChanges() == shape && !parent->IsDead()) {
-    KeepParent(kept, parts, std::move(parent), shape, was_kept);
-  }
-  return done;
+  return true;
 }
 
 template <class Write, class MakeNode>
