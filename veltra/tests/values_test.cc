@@ -278,6 +278,66 @@ TEST_F(ValuesTest, SetAnswersWhetherTheValueWasStored) {
   EXPECT_EQ("3", Text(At("freshSetFloat").c_str()));
 }
 
+// Sets by path text through one parent, with the parent's place changed
+// between them: the second set goes where the text leads now.
+TEST_F(ValuesTest, SetsGoWhereThePathLeadsNow) {
+  const struct {
+    const char* change;
+    void (*run)(const std::string& p, const std::string& other);
+    const char* y_at;     // where the second set's value must be
+    const char* y_not_at; // where it must not be
+  } cases[] = {
+      {"parent removed and made anew",
+       [](const std::string& p, const std::string&) {
+         ASSERT_EQ(1, Veltra_Remove_tpsi(nullptr, nullptr, p.c_str(), 1));
+         ASSERT_EQ(1, Veltra_MakeDir_tps(nullptr, nullptr, p.c_str()));
+       },
+       "p/y", "other/y"},
+      {"parent moved away and made anew",
+       [](const std::string& p, const std::string& other) {
+         ASSERT_EQ(1, Veltra_Move_tpstpsi(nullptr, nullptr, p.c_str(), nullptr, nullptr, other.c_str(), 0));
+         ASSERT_EQ(1, Veltra_MakeDir_tps(nullptr, nullptr, p.c_str()));
+       },
+       "p/y", "other/y"},
+      {"parent swapped with another",
+       [](const std::string& p, const std::string& other) {
+         ASSERT_EQ(1, Veltra_MakeDir_tps(nullptr, nullptr, other.c_str()));
+         ASSERT_EQ(1, Veltra_Swap_tpstps(nullptr, nullptr, p.c_str(), nullptr, nullptr, other.c_str()));
+       },
+       "p/y", "other/y"},
+      {"parent replaced by a link to where it went",
+       [](const std::string& p, const std::string& other) {
+         ASSERT_EQ(1, Veltra_Move_tpstpsi(nullptr, nullptr, p.c_str(), nullptr, nullptr, other.c_str(), 0));
+         ASSERT_EQ(1, Veltra_MakeLink_tpsps(nullptr, nullptr, p.c_str(), nullptr, other.c_str()));
+       },
+       "other/y", nullptr},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string base = "case" + std::to_string(n++);
+    ASSERT_EQ(1, Veltra_MakeDir_tps(nullptr, nullptr, In(base)));
+    const std::string p = At(base + "/p");
+    ASSERT_EQ(1, Veltra_MakeDir_tps(nullptr, nullptr, p.c_str()));
+    EXPECT_EQ(1, Veltra_Set32Bit_tpsi(nullptr, nullptr, (p + "/x").c_str(), 1)) << c.change;
+    c.run(p, At(base + "/other"));
+    EXPECT_EQ(1, Veltra_Set32Bit_tpsi(nullptr, nullptr, (p + "/y").c_str(), 2)) << c.change;
+    EXPECT_EQ("2", Read32(In(base + "/" + c.y_at))) << c.change;
+    if (c.y_not_at != nullptr) EXPECT_EQ("<fail>", Read32(In(base + "/" + c.y_not_at))) << c.change;
+  }
+}
+
+// Sets one after another into a "multiname": a name it holds is written,
+// not made again, whichever child the set before it made.
+TEST_F(ValuesTest, SetsIntoAMultiNameWriteTheNameItHolds) {
+  ASSERT_EQ(1, Veltra_MakeMultiName_tps(nullptr, nullptr, In("m")));
+  EXPECT_EQ(1, Veltra_Set32Bit_tpsi(nullptr, nullptr, In("m/a"), 1));
+  EXPECT_EQ(1, Veltra_Set32Bit_tpsi(nullptr, nullptr, In("m/b"), 2));
+  EXPECT_EQ(1, Veltra_Set32Bit_tpsi(nullptr, nullptr, In("m/a"), 3));
+  EXPECT_EQ(1, Veltra_Set32Bit_tpsi(nullptr, nullptr, In("m/b"), 4));
+  EXPECT_EQ("3", Read32(In("m/a")));
+  EXPECT_EQ("4", Read32(In("m/b")));
+}
+
 TEST_F(ValuesTest, TypeNodesHoldTypeNames) {
   Veltra_Type type = Veltra_AllocType_si("object.handle", 0);
   ASSERT_NE(nullptr, type);

@@ -12,6 +12,7 @@
 #include "core/path_walker.h"
 #include "core/root.h"
 #include "core/tree_events.h"
+#include "core/tree_shape.h"
 
 namespace database {
 namespace {
@@ -78,12 +79,14 @@ void T_ChildList::InsertBefore(T_ChildEntry* entry, T_ChildEntry* before) {
     }
     before->previous = entry;
     ResetIndex();
+    NoteShapeChange();
   }
   ++count_;
   if (names_ != nullptr && !names_->Add(entry, before == nullptr)) DropNameIndex();
 }
 
 void T_ChildList::Unlink(T_ChildEntry* entry) {
+  NoteShapeChange();
   if (names_ != nullptr) names_->Remove(entry);
   if (entry->previous != nullptr) {
     entry->previous->next = entry->next;
@@ -150,6 +153,7 @@ bool T_ChildList::FindByName(const T_NameAtom& name, T_ChildEntry** found) {
 }
 
 void T_ChildList::Rename(T_ChildEntry* entry, const T_NameAtom& name) {
+  NoteShapeChange();
   if (names_ != nullptr) names_->Remove(entry);
   try {
     AssignAtom(entry->name, name);
@@ -549,6 +553,7 @@ T_NotifyConnection* T_ContainerPosition::ConnectChildWatcher(T_Notify* notify) {
 
 T_Node* T_ContainerPosition::ExchangeNode(T_Node* node) {
   if (current_ == nullptr) ThrowDatabaseError(kErrGeneral);
+  NoteShapeChange();
   T_Node* taken = current_->node;
   current_->node = node;
   if (node != nullptr) node->SetParent(container_);

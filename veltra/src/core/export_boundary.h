@@ -26,6 +26,7 @@
 #include "base/seh.h"
 #include "core/errors.h"
 #include "core/resolution_budget.h"
+#include "core/tree_shape.h"
 
 namespace database {
 
@@ -59,6 +60,7 @@ inline LONG ExportFaultFilter(EXCEPTION_POINTERS* pointers) {
 template <class R, class Work>
 R RunInEntryGuard(R fallback, Work&& work, bool& failed) {
   ResolutionScope scope;
+  NoteShapeChange();
   R result = fallback;
   failed = !seh_ns::Guarded([&] { result = work(); }, ExportFaultFilter);
   return result;

@@ -35,11 +35,12 @@ T_NameIndex::Slot* T_NameIndex::Probe(const T_NameAtom& name, uint32_t hash) con
   }
 }
 
-bool T_NameIndex::Grow() {
+bool T_NameIndex::Grow(uint32_t at_least) {
   const uint32_t old_size = slots_ == nullptr ? 0 : mask_ + 1;
   // Small tables grow fourfold: a directory on its way to a few hundred
   // children is not rehashed at every doubling.
-  const uint32_t size = old_size == 0 ? kFirstSlots : old_size * (old_size < 4096 ? 4 : 2);
+  uint32_t size = old_size == 0 ? kFirstSlots : old_size * (old_size < 4096 ? 4 : 2);
+  while (size != 0 && size < at_least) size *= 2;
   if (size == 0) return false;
   auto* grown = static_cast<Slot*>(IDL_AllocVec(sizeof(Slot) * size, kMemClear));
   if (grown == nullptr) return false;
@@ -57,6 +58,11 @@ bool T_NameIndex::Grow() {
 }
 
 bool T_NameIndex::Build(T_ChildEntry* first) {
+  // Sized once for the entries and the one being added, instead of growing
+  // through the sizes on the way (each a cleared block, rehashed and freed).
+  uint32_t entries = 0;
+  for (T_ChildEntry* entry = first; entry != nullptr && entries < (1u << 29); entry = entry->next) ++entries;
+  if (slots_ == nullptr && !Grow(entries * 2 + 4)) return false;
   for (T_ChildEntry* entry = first; entry != nullptr; entry = entry->next) {
     if (!Add(entry, true)) return false;
   }
@@ -67,7 +73,7 @@ bool T_NameIndex::Add(T_ChildEntry* entry, bool appended) {
   if (!Indexable(entry->name)) return true;
   // At most half full, so that a probe ends after a step or two.
   if (slots_ == nullptr || (used_ + 1) * 2 > mask_ + 1) {
-    if (!Grow()) return false;
+    if (!Grow(0)) return false;
   }
   const uint32_t hash = HashName(entry->name);
   Slot* slot = Probe(entry->name, hash);

@@ -55,7 +55,8 @@ class T_NameIndex : public BlockPoolObject {
 
   // The slot of the name, or the free slot where it would go.
   Slot* Probe(const T_NameAtom& name, uint32_t hash) const;
-  bool Grow();
+  // The next size up, and at least `at_least` slots.
+  bool Grow(uint32_t at_least);
 
   Slot* slots_ = nullptr;  // process heap; a power of two of them
   uint32_t mask_ = 0;      // slot count - 1

@@ -4,10 +4,13 @@
 #ifndef VELTRA_SRC_CORE_ROOT_H_
 #define VELTRA_SRC_CORE_ROOT_H_
 
+#include <string>
+
 #include "base/mempool.h"
 #include "base/string.h"
 #include "core/name_atom.h"
 #include "core/node.h"
+#include "core/position.h"
 #include "core/type_registry.h"
 
 namespace database {
@@ -38,6 +41,17 @@ class T_Root {
   };
   Database& Record() { return database_; }
 
+  // The container that the last set by a path text from the root reached
+  // (entered) and that text up to its last separator, kept for the next set
+  // through the same leading text while the tree keeps its shape (see
+  // tree_shape.h). The position ends with its container.
+  struct KeptParent {
+    std::string prefix_text;
+    PositionHolder inside;
+    uint64_t shape = 0;  // ShapeChanges() when it was kept
+  };
+  KeptParent& LastSetParent() { return last_set_parent_; }
+
  private:
   // Deleted after everything below has gone (members end in reverse order:
   // the database record, the type registry, the name registry, the pools).
@@ -50,6 +64,8 @@ class T_Root {
   T_NameRegistry names_;
   T_TypeRegistry types_;
   Database database_;
+  // Ends before the nodes it stands in.
+  KeptParent last_set_parent_;
 };
 
 // The root while the library is initialised, else null.

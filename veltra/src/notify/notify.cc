@@ -61,6 +61,8 @@ T_NotifyEvent g_touch_event;
 
 }  // namespace
 
+int64_t g_notify_connections = 0;
+
 void* AllocNotifyBlock() { return NotifyFreeList().Take(1); }
 
 void FreeNotifyBlock(void* block) {
@@ -123,6 +125,7 @@ void T_Notify::DetachFromList() {
   entry = nullptr;
   T_List::Remove(&own->link);
   NotifyMemFree(own);
+  --g_notify_connections;
 }
 
 int32_t T_Notify::Order() { return order; }
@@ -201,6 +204,7 @@ void DestroyNotifyList(T_NotifyList* list) {
     T_NotifyConnection* entry = EntryOf(node);
     entry->notify->entry = nullptr;
     NotifyMemFree(entry);
+    --g_notify_connections;
   }
   NotifyMemFree(list);
 }
@@ -213,6 +217,7 @@ void AttachNotify(T_NotifyList** list, T_Notify* notify) {
   entry->list = *list;
   notify->entry = entry;
   LinkInOrder(*list, entry);
+  ++g_notify_connections;
 }
 
 void AttachNotifyTo(T_NotifyList* list, T_Notify* notify) {

@@ -131,6 +131,10 @@ void AddRef(T_Notify* notify);
 void ReleaseRef(T_Notify* notify);
 void UserRelease(T_Notify* notify);
 
+// Notifications attached to lists, all lists together (node lists and the
+// pools' command lists): while there are none, no event can reach anyone.
+extern int64_t g_notify_connections;
+
 // Node lists.
 T_NotifyList* NewNotifyList();
 // Detaches every notification (they stay valid, attached to nothing) and

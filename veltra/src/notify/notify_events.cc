@@ -11,7 +11,9 @@
 namespace database {
 
 bool RaiseTreeEvent(TreeEvent kind, T_Position& at, T_NotifyList* watchers, T_Node* node) {
-  if (!at.EventsEnabled()) return false;
+  // With no notification attached anywhere, no level of the climb has a
+  // watcher to offer the event to.
+  if (g_notify_connections == 0 || !at.EventsEnabled()) return false;
   T_NotifyEvent event;
   event.position = &at;
   bool own_list = node != nullptr && node == at.Container();

@@ -131,6 +131,7 @@ void DestroyNotifyPool(T_NotifyPool* pool) {
     auto* entry = reinterpret_cast<T_NotifyConnection*>(node);
     entry->notify->entry = nullptr;
     NotifyMemFree(entry);
+    --g_notify_connections;
   }
   if (pool->command_hooks != nullptr) pool->command_hooks->drop_state(pool);
   pool->multicast_table.Clear();

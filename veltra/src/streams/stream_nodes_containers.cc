@@ -34,7 +34,7 @@ void T_ContainerNode::Load(T_PIStream& stream) {
     NodeHolder child = stream.MakeNode();
     if (child) {
       T_Node* node = child.get();
-      AtomRef name = named ? stream.RecordName() : AtomRef();
+      AtomRef name = named ? stream.RecordName(i) : AtomRef();
       // No events: nobody can watch a tree that is still being loaded.
       InternalError code = at->Insert(name.Get(), std::move(child), false);
       if (code != 0) ThrowDatabaseError(code);

@@ -240,11 +240,22 @@ NodeHolder T_PIStream::MakeNode() {
   return MakeNodeOfType(types_, *type_);
 }
 
-AtomRef T_PIStream::RecordName() {
+AtomRef T_PIStream::RecordName(uint32_t place) {
   // Interned here, as the container's insertion would intern it, without
   // a copy of the text on the way; a name expression keeps its own text.
+  T_NameRegistryEntry* spare = nullptr;
+  T_NameRegistryEntry** known = &spare;
+  if (place < kNamePlaces) {
+    if (place >= names_at_.size()) names_at_.resize(size_t(place) + 1, nullptr);
+    known = &names_at_[place];
+    if (*known != nullptr && (*known)->length == name_.size &&
+        SameNameBytes((*known)->text, name_.data, name_.size)) {
+      return AtomRef(NewBoundAtom(*known));
+    }
+  }
   if (!HoldsExpression(name_.data, name_.size)) {
-    return AtomRef(NewBoundAtom(root_.Names().FindOrAdd(name_.data, name_.size)));
+    *known = root_.Names().FindOrAdd(name_.data, name_.size);
+    return AtomRef(NewBoundAtom(*known));
   }
   return AtomRef(NewFreeAtom(name_.data, name_.size));
 }

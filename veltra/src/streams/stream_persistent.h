@@ -82,8 +82,11 @@ class T_PIStream : public T_InBuffer {
   // the unknown-type handlers).
   virtual NodeHolder MakeNode();
   // The current record's name, bound to the name registry (a name
-  // expression stays free, as the container's binding leaves it).
-  virtual AtomRef RecordName();
+  // expression stays free, as the container's binding leaves it). `place`:
+  // the record's position among its container's records; sibling containers
+  // mostly name their children alike and in the same order, so a name met
+  // at the same place before is taken without a registry lookup.
+  virtual AtomRef RecordName(uint32_t place);
   // Reads a record header and pushes its end; answers whether its type can
   // be made.
   virtual bool ReadRecord();
@@ -163,6 +166,10 @@ class T_PIStream : public T_InBuffer {
   std::string type_text_;
   std::string name_text_;
   T_TextView name_;  // the current record's name, in name_text_ or the buffer
+  // The name last bound at each place (see RecordName), for the first
+  // kNamePlaces places; grows with the records that arrive.
+  static constexpr uint32_t kNamePlaces = 4096;
+  std::vector<T_NameRegistryEntry*> names_at_;
   std::vector<int32_t> record_ends_;
   std::string format_type_;
 };

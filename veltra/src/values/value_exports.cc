@@ -7,6 +7,7 @@
 // word, which the boundary turns into the last error; anything else raises.
 #include <cstring>
 
+#include "core/containers.h"
 #include "core/errors.h"
 #include "core/export_boundary.h"
 #include "core/handles.h"
@@ -15,6 +16,7 @@
 #include "core/root.h"
 #include "core/selector.h"
 #include "core/tree_ops.h"
+#include "core/tree_shape.h"
 #include "values/ambivalent.h"
 #include "values/scalar_nodes.h"
 #include "values/value_request.h"
@@ -148,39 +150,133 @@ bool IsPlainChildName(const T_NameAtom& part) {
   return !(part.Length() == 2 && text[0] == '.' && text[1] == '.');
 }
 
-// A set by a path text from the root, as a project writes its values, in one
-// resolution: the parent is resolved once, the last part looked up in it,
-// and the value written there or a new node inserted, as the write and then
-// the make would do. False when the address has another form or a step
-// fails without a change; the caller then takes the general way, which gives
-// every failure its code.
-template <class Write, class MakeNode>
-bool SetThroughParent(const T_Address& address, Write& write, MakeNode& make) {
-  if (address.iterator != nullptr || address.path != nullptr || address.text == nullptr) return false;
-  T_Path parts;
-  if (!parts.Parse(address.text, &Names()) || parts.IsEmpty()) return false;
-  T_NameAtom& name = parts.LastPart();
-  if (!IsPlainChildName(name)) return false;
-  int32_t error = 0;
-  PositionHolder parent = Resolve(&error, nullptr, &parts, nullptr, true);
-  if (!parent) return false;
-  FollowLinks(parent);
-  if (!parent) return false;
-  if (parent->AtChild()) {
-    PositionHolder inside = parent->Enter();
-    if (!inside) return false;
-    parent = std::move(inside);
+// The leading root part "/", which from the root stays at the root.
+bool IsRootPart(const T_NameAtom& part) { return part.Length() == 1 && part.Text()[0] == '/'; }
+
+// Whether the parts before the last one are plain child names bound to the
+// registry, after a root part perhaps (a path kept for them can only have
+// been walked name by name).
+bool PlainBoundPrefix(const T_Path& parts) {
+  for (int32_t i = 0; i + 1 < parts.Count(); ++i) {
+    const T_NameAtom& part = parts.Part(i);
+    if (!part.IsBound()) return false;
+    if (!IsPlainChildName(part) && !(i == 0 && IsRootPart(part))) return false;
   }
-  PositionHolder child = parent->Clone();
-  if (child->Find(name)) {
+  return true;
+}
+
+// Whether the container a position stands in is a "dir" that the leading
+// parts reach from the root through containers of the tree's own kinds,
+// name by name: the walk to it followed no link and mounted no part.
+bool ReachedByOwnNames(const T_Position& inside, const T_Path& parts) {
+  T_Node* node = Root()->RootNode();
+  for (int32_t i = 0; i + 1 < parts.Count(); ++i) {
+    if (i == 0 && IsRootPart(parts.Part(i))) continue;
+    auto* container = dynamic_cast<T_ContainerNode*>(node);
+    if (container == nullptr) return false;
+    PositionHolder at = container->OpenPosition(nullptr);
+    if (!at->Find(parts.Part(i))) return false;
+    node = at->CurrentNode();
+  }
+  // Only a "dir" is kept: its lookups start from its first child wherever
+  // the position stands, where a "multiname" goes on from the current one.
+  return node != nullptr && node == inside.Container() && dynamic_cast<T_DirNode*>(node) != nullptr;
+}
+
+bool IsPathSeparator(char c) { return c == '/' || c == '\\'; }
+
+// The length of a path text up to and with its last separator (0: none).
+size_t LeadingTextLength(const char* text) {
+  size_t length = 0;
+  for (size_t i = 0; text[i] != 0; ++i) {
+    if (IsPathSeparator(text[i])) length = i + 1;
+  }
+  return length;
+}
+
+// The kept parent when it was kept by the export call just before this one,
+// the tree has kept its shape since and the text begins with the kept
+// leading text followed by one plain child name (put into `name`); else null
+// (and whatever was kept is let go). The same leading text splits into the
+// same parts, which lead where they led while the shape is the same.
+PositionHolder TakeKeptParent(T_Root::KeptParent& kept, const char* text, AtomRef& name) {
+  PositionHolder inside = std::move(kept.inside);
+  if (!inside || kept.shape + 1 != ShapeChanges() || inside->IsDead()) return nullptr;
+  const size_t leading = kept.prefix_text.size();
+  if (std::strncmp(text, kept.prefix_text.c_str(), leading) != 0) return nullptr;
+  const char* last = text + leading;
+  size_t length = 0;
+  while (last[length] != 0) {
+    if (IsPathSeparator(last[length])) return nullptr;
+    ++length;
+  }
+  if (length == 0 || length > kMaxPathPartLength || HoldsExpression(last, length)) return nullptr;
+  if (length == 2 && last[0] == '.' && last[1] == '.') return nullptr;
+  name = AtomRef(NewBoundAtom(Names().FindOrAdd(last, length)));
+  return inside;
+}
+
+// Writes the value into the parent's child of that name, found through
+// `finder` (the parent's position itself when its lookups start from the
+// first child wherever it stands, else a clone), or inserts a new node in
+// the parent under the name. False when the write refused or the insertion
+// failed; the general way then gives the failure its code.
+template <class Write, class MakeNode>
+bool PutInParent(T_Position& parent, T_Position& finder, T_NameAtom& name, Write& write, MakeNode& make) {
+  if (finder.Find(name)) {
     try {
-      write(*child);
+      write(finder);
     } catch (const error_type&) {
       return false;
     }
     return true;
   }
-  return parent->Insert(&name, make(), true) == kErrNone;
+  return parent.Insert(&name, make(), true) == kErrNone;
+}
+
+// A set by a path text from the root, as a project writes its values, in one
+// resolution: the parent is resolved once, the last part looked up in it,
+// and the value written there or a new node inserted, as the write and then
+// the make would do. False when the address has another form or a step
+// fails without a change; the caller then takes the general way, which gives
+// every failure its code. Consecutive sets mostly share their parent: a
+// parent reached by plain names is kept for the next call (see tree_shape.h).
+template <class Write, class MakeNode>
+bool SetThroughParent(const T_Address& address, Write& write, MakeNode& make) {
+  if (address.iterator != nullptr || address.path != nullptr || address.text == nullptr) return false;
+  T_Root::KeptParent& kept = Root()->LastSetParent();
+  AtomRef last;
+  PositionHolder parent = TakeKeptParent(kept, address.text, last);
+  const bool was_kept = parent != nullptr;
+  bool keep = was_kept;
+  T_Path parts;
+  if (!parent) {
+    if (!parts.Parse(address.text, &Names()) || parts.IsEmpty()) return false;
+    last = AtomRef(&parts.LastPart());
+    if (!IsPlainChildName(*last)) return false;
+    int32_t error = 0;
+    parent = Resolve(&error, nullptr, &parts, nullptr, true);
+    if (!parent) return false;
+    FollowLinks(parent);
+    if (!parent) return false;
+    if (parent->AtChild()) {
+      PositionHolder inside = parent->Enter();
+      if (!inside) return false;
+      parent = std::move(inside);
+    }
+    keep = PlainBoundPrefix(parts) && ReachedByOwnNames(*parent, parts);
+  }
+  // What the write or the insertion sets off (events, callers' callbacks)
+  // may change the tree; the parent is kept only when nothing did.
+  const uint64_t shape = ShapeChanges();
+  PositionHolder finder = was_kept ? nullptr : parent->Clone();
+  if (!PutInParent(*parent, finder ? *finder : *parent, *last, write, make)) return false;
+  if (keep && ShapeChanges() == shape && !parent->IsDead()) {
+    if (!was_kept) kept.prefix_text.assign(address.text, LeadingTextLength(address.text));
+    kept.inside = std::move(parent);
+    kept.shape = shape;
+  }
+  return true;
 }
 
 template <class Write, class MakeNode>
