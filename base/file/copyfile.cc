@@ -125,10 +125,12 @@ int64_t IDL_CopyFile(const char* source_path, const char* target_path, uint32_t 
     result = CopyStream(source.get(), target.get(), &error);
     // The time goes on through the open target, once its bytes are out (a
     // later write would move it again): no second open for it.
-    if (result >= 0 && !(flags & IDL_COPY_KEEP_TIME) && fflush(target.get()) == 0) {
-      int64_t seconds = 0;
-      if (IDL_FileTime(source_path, &seconds))
-        SetHandleTime(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(target.get()))), seconds);
+    // The source's time from its open handle: no second look up of its path.
+    FILETIME written;
+    if (result >= 0 && !(flags & IDL_COPY_KEEP_TIME) && fflush(target.get()) == 0 &&
+        GetFileTime(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(source.get()))), nullptr, nullptr, &written)) {
+      SetHandleTime(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(target.get()))),
+                    LocalSecondsSince1970(written));
     }
     if (!target.Close() && result >= 0) {
       error.FromLastError();

@@ -53,12 +53,8 @@ struct FileFacts {
 // every call for each of them.
 FileFacts FactsOf(const char* path) {
   FileFacts facts;
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  facts.exists = GetFileAttributesExA(path, GetFileExInfoStandard, &data) != 0;
+  facts.exists = IDL_FileSizeAndTime(path, &facts.size, &facts.time);
   if (!facts.exists) return facts;
-  if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-    facts.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-  IDL_FileTime(path, &facts.time);
   // Local seconds: shown as they are, without a further zone shift.
   const __time64_t seconds = facts.time;
   tm fields{};

@@ -49,6 +49,9 @@ bool IDL_FileSize(const char* path, uint64_t* size);
 // The last-write time in local seconds since 1970, rounded to the nearest
 // second; the path may hold wildcards (the first match counts).
 bool IDL_FileTime(const char* path, int64_t* seconds);
+// IDL_FileSize and IDL_FileTime of one path from one look at it (no
+// wildcards); a folder's size is 0.
+bool IDL_FileSizeAndTime(const char* path, uint64_t* size, int64_t* seconds);
 // Sets the last-write time (local seconds since 1970) only.
 bool IDL_SetFileTime(const char* path, int64_t seconds);
 
