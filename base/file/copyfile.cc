@@ -1,13 +1,16 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <io.h>
+#include <memory>
 
 #include "base/doserror.h"
 #include "base/files.h"
 #include "base/mempool.h"
 #include "base/handles.h"
+#include "base/version.h"
 #include "dirwalk_internal.h"
 
 namespace {
@@ -108,9 +111,76 @@ int64_t CopyStream(FILE* source, FILE* target, CopyError* error) {
   }
 }
 
-}  // namespace
+// The bytes a version scan takes, read from the source for the copy and
+// written on to the target as they come: the scan and the copy share one
+// reading of the source.
+class CopyingBytes final : public T_VersionBytes {
+ public:
+  CopyingBytes(FILE* source, FILE* target, CopyError* error) : source_(source), target_(target), error_(error) {}
 
-int64_t IDL_CopyFile(const char* source_path, const char* target_path, uint32_t flags) {
+  size_t Read(void* into, size_t wanted) override {
+    if (error_->failed()) return 0;
+    const size_t got = fread(into, 1, wanted, source_);
+    if (got < wanted && ferror(source_)) {
+      error_->FromLastError();
+      return 0;
+    }
+    if (got > 0 && fwrite(into, 1, got, target_) != got) {
+      error_->FromLastError();
+      return 0;
+    }
+    copied_ += got;
+    return got;
+  }
+
+  // What the scan passes over is copied all the same.
+  bool PassTo(uint64_t position) override {
+    if (position > copied_ && !pass_block_) pass_block_.reset(new ProcessHeapBlock(kCopyBlock));
+    while (position > copied_ && !error_->failed()) {
+      if (!pass_block_->get()) {
+        error_->Set(ERROR_NOT_ENOUGH_MEMORY);
+        break;
+      }
+      const size_t wanted = static_cast<size_t>(std::min<uint64_t>(kCopyBlock, position - copied_));
+      if (Read(pass_block_->get(), wanted) < wanted) break;
+    }
+    return !error_->failed();
+  }
+
+  int64_t copied() const { return static_cast<int64_t>(copied_); }
+
+ private:
+  FILE* source_;
+  FILE* target_;
+  CopyError* error_;
+  uint64_t copied_ = 0;
+  std::unique_ptr<ProcessHeapBlock> pass_block_;
+};
+
+// The source's version as IDL_ReadVersionText gives it, when one is wanted.
+struct VersionWanted {
+  T_Version* version;
+  char* text;
+  size_t size;
+  bool* found;
+};
+
+// Copies the whole source, reading its version on the way when one is
+// wanted; the byte count or -1 with the error kept.
+int64_t CopyContent(FILE* source, FILE* target, const VersionWanted* wanted, CopyError* error) {
+  if (wanted == nullptr) return CopyStream(source, target, error);
+  // The blocks are read straight into the scan's place, past the stream's
+  // buffer.
+  setvbuf(source, nullptr, _IONBF, 0);
+  CopyingBytes bytes(source, target, error);
+  *wanted->found = IDL_ScanVersionText(bytes, wanted->version, wanted->text, wanted->size);
+  if (error->failed()) return -1;
+  // The rest behind the marker the scan took.
+  const int64_t rest = CopyStream(source, target, error);
+  return rest < 0 ? -1 : bytes.copied() + rest;
+}
+
+int64_t CopyFileWith(const char* source_path, const char* target_path, uint32_t flags, const VersionWanted* wanted) {
   // A failed open leaves the run time's own errno.
   T_Stream source(fopen(source_path, "rb"));
   if (!source.get()) return -1;
@@ -122,7 +192,7 @@ int64_t IDL_CopyFile(const char* source_path, const char* target_path, uint32_t 
   if (!target.get()) {
     error.FromLastError();
   } else {
-    result = CopyStream(source.get(), target.get(), &error);
+    result = CopyContent(source.get(), target.get(), wanted, &error);
     // The time goes on through the open target, once its bytes are out (a
     // later write would move it again): no second open for it.
     // The source's time from its open handle: no second look up of its path.
@@ -140,4 +210,19 @@ int64_t IDL_CopyFile(const char* source_path, const char* target_path, uint32_t 
   source.Close();
   error.Report();
   return result;
+}
+
+}  // namespace
+
+int64_t IDL_CopyFile(const char* source_path, const char* target_path, uint32_t flags) {
+  return CopyFileWith(source_path, target_path, flags, nullptr);
+}
+
+int64_t IDL_CopyFileReadingVersion(const char* source_path, const char* target_path, uint32_t flags,
+                                   T_Version* version, char* text, size_t size, bool* found) {
+  *found = false;
+  *version = T_Version{0, 0, 0};
+  if (size > 0) text[0] = 0;
+  const VersionWanted wanted{version, text, size, found};
+  return CopyFileWith(source_path, target_path, flags, &wanted);
 }

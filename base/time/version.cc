@@ -143,15 +143,23 @@ size_t IDL_ProgramCodeRanges(const void* head, size_t size, T_FileRange* ranges,
 
 namespace {
 
-// Finds the first marker whose text parses, reading each byte of the file
-// at most once and the code of a program not at all; `text` (when wanted,
+// A file read for the scan alone.
+class FileBytes final : public T_VersionBytes {
+ public:
+  explicit FileBytes(std::FILE* file) : file_(file) {}
+  size_t Read(void* into, size_t wanted) override { return std::fread(into, 1, wanted, file_); }
+  bool PassTo(uint64_t position) override { return _fseeki64(file_, static_cast<int64_t>(position), SEEK_SET) == 0; }
+
+ private:
+  std::FILE* file_;
+};
+
+// Finds the first marker whose text parses, taking each byte of the file at
+// most once and the code of a program not at all; `text` (when wanted,
 // text_size >= 2) receives that marker's line.
-bool ScanFile(const char* path, T_Version* version, char* name, size_t size, char* text, size_t text_size) {
-  T_Stream file(path != nullptr ? std::fopen(path, "rb") : nullptr);
-  std::unique_ptr<char[]> block(file ? new (std::nothrow) char[kBlockSize] : nullptr);
+bool ScanBytes(T_VersionBytes* bytes, T_Version* version, char* name, size_t size, char* text, size_t text_size) {
+  std::unique_ptr<char[]> block(bytes != nullptr ? new (std::nothrow) char[kBlockSize] : nullptr);
   if (block) {
-    // The blocks are read straight into place, past the stream's buffer.
-    std::setvbuf(file.get(), nullptr, _IONBF, 0);
     char* const window = block.get();
     uint64_t base = 0;  // the file position of window[0]
     size_t filled = 0;
@@ -169,7 +177,7 @@ bool ScanFile(const char* path, T_Version* version, char* name, size_t size, cha
         filled -= at;
         at = 0;
         const size_t wanted = kBlockSize - filled;
-        const size_t got = std::fread(window + filled, 1, wanted, file.get());
+        const size_t got = bytes->Read(window + filled, wanted);
         filled += got;
         end_of_file = got < wanted;
         if (first_block) skip_count = IDL_ProgramCodeRanges(window, filled, skips, kMaxCodeRanges);
@@ -184,7 +192,7 @@ bool ScanFile(const char* path, T_Version* version, char* name, size_t size, cha
           search = MarkerSearch();
           if (skip.end <= base + filled) {
             at = std::max(at, static_cast<size_t>(skip.end - base));
-          } else if (_fseeki64(file.get(), static_cast<int64_t>(skip.end), SEEK_SET) == 0) {
+          } else if (bytes->PassTo(skip.end)) {
             base = skip.end;
             filled = 0;
             at = 0;
@@ -230,6 +238,15 @@ bool ScanFile(const char* path, T_Version* version, char* name, size_t size, cha
   if (text != nullptr) text[0] = 0;
   *version = T_Version{0, 0, 0};
   return false;
+}
+
+bool ScanFile(const char* path, T_Version* version, char* name, size_t size, char* text, size_t text_size) {
+  T_Stream file(path != nullptr ? std::fopen(path, "rb") : nullptr);
+  if (!file) return ScanBytes(nullptr, version, name, size, text, text_size);
+  // The blocks are read straight into place, past the stream's buffer.
+  std::setvbuf(file.get(), nullptr, _IONBF, 0);
+  FileBytes bytes(file.get());
+  return ScanBytes(&bytes, version, name, size, text, text_size);
 }
 
 }  // namespace
@@ -288,6 +305,15 @@ bool IDL_ReadVersionText(const char* path, T_Version* version, char* text, size_
     return false;
   }
   return ScanFile(path, version, nullptr, 0, text, size);
+}
+
+bool IDL_ScanVersionText(T_VersionBytes& bytes, T_Version* version, char* text, size_t size) {
+  if (version == nullptr || text == nullptr || size < 2) {
+    if (text != nullptr && size > 0) text[0] = 0;
+    if (version != nullptr) *version = T_Version{0, 0, 0};
+    return false;
+  }
+  return ScanBytes(&bytes, version, nullptr, 0, text, size);
 }
 
 bool IDL_ReadVersionName(const char* path, T_Version* version, char* name, size_t size) {

@@ -7,8 +7,11 @@
 #ifndef BASE_FILES_H
 #define BASE_FILES_H
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+
+struct T_Version;
 
 // The attribute word (the library's own, not the Win32 flags).
 enum : uint32_t {
@@ -59,6 +62,12 @@ bool IDL_SetFileTime(const char* path, int64_t seconds);
 // or -1 with the error set. Copying a file onto itself (under any spelling of
 // its path) leaves it intact and answers 0.
 int64_t IDL_CopyFile(const char* source, const char* target, uint32_t flags);
+
+// IDL_CopyFile that also reads the source's version and its text as
+// IDL_ReadVersionText does (*found tells whether it has one), from the
+// copy's own reading of the source: each byte is read once.
+int64_t IDL_CopyFileReadingVersion(const char* source, const char* target, uint32_t flags, T_Version* version,
+                                   char* text, size_t size, bool* found);
 
 // Deletes a file, or works on a directory tree: deletes the files whose names
 // match `file_patterns` (null or empty: all) when `delete_files` is set,

@@ -54,6 +54,26 @@ bool IDL_ReadVersionName(const char* path, T_Version* version, char* name, size_
 // False, with an empty text, when `size` is below 2.
 bool IDL_ReadVersionText(const char* path, T_Version* version, char* text, size_t size);
 
+// The bytes of one file as a version scan takes them, in order from the
+// file's start.
+class T_VersionBytes {
+ public:
+  // Up to `wanted` next bytes into `into`; fewer only at the end (or when
+  // reading fails).
+  virtual size_t Read(void* into, size_t wanted) = 0;
+  // Goes on at the file position `position`, beyond the bytes taken so far:
+  // the scan has no use for those in between. False when that fails.
+  virtual bool PassTo(uint64_t position) = 0;
+
+ protected:
+  ~T_VersionBytes() = default;
+};
+
+// IDL_ReadVersionText over bytes that another reader of the file hands on
+// (a copy that reads the file for itself); the scan stops taking them at the
+// marker it takes.
+bool IDL_ScanVersionText(T_VersionBytes& bytes, T_Version* version, char* text, size_t size);
+
 // Copies the text behind the first "$VER:" up to the end of its line (leading
 // blanks skipped, a blank behind a blank dropped), at most size - 1
 // characters, always terminated. False when the marker is missing, the file
