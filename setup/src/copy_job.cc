@@ -89,6 +89,9 @@ class CopyJob final : public SetupJob {
   bool MakeDestination();
   // The copy itself with its retries; false when it finally failed.
   bool CopyWithRetries(const char* source, const char* destination);
+  // The copy of a file that the destination does not hold yet; false when
+  // it did not come about, *result the rule's answer when it did.
+  bool CopyNewFile(const char* source, const char* destination, bool* result);
 
   SetupApplication& app_;
   std::string title_;
@@ -182,6 +185,14 @@ bool CopyJob::CopyFile(const char* source, const char* destination) {
   const char* name = IDL_FilePart(destination);
   const bool version_check = (run_flags_ & kCopyVersionCheck) != 0;
   bool date_check = (run_flags_ & kCopyDateCheck) != 0;
+  // With the date check behind the version check, a file that is not at
+  // the destination yet is copied whatever its version says: the version
+  // can be read on the way.
+  bool result = false;
+  if (version_check && date_check && (run_flags_ & kCopyReplaceOnly) == 0 && !HasUnversionedExtension(destination) &&
+      !IsDryRun() && CopyNewFile(source, destination, &result)) {
+    return result;
+  }
   if (version_check) {
     if (HasUnversionedExtension(destination)) {
       // With the date check the file goes by its time, else it is copied.
@@ -249,6 +260,44 @@ bool CopyJob::CopyFile(const char* source, const char* destination) {
   // A kept file is restored at uninstall instead of deleted: only its own
   // record is left out, the job's other files are recorded as usual.
   if (!kept) RecordCopied(destination);
+  return true;
+}
+
+bool CopyJob::CopyNewFile(const char* source, const char* destination, bool* result) {
+  if (Exists(destination)) return false;
+  T_Version version{};
+  char text[256];
+  bool found = false;
+  const int64_t copied = IDL_CopyFileReadingVersion(source, destination, 0, &version, text, sizeof(text), &found);
+  if (copied < 0) {
+    // Nothing of the attempt stays, so that the usual course (with its
+    // retries and its lines) meets the destination as it was.
+    if (!DeleteFileA(destination) && Exists(destination)) {
+      const uint32_t win32 = IDL_LastWin32Error();
+      ProtocolPrintError("", "Win32Err=%d\n", static_cast<int32_t>(win32));
+      IDL_SetIoErr(win32);
+      *result = false;
+      return true;
+    }
+    return false;
+  }
+  const char* name = IDL_FilePart(destination);
+  // The lines as the rule writes them for a file the destination lacks.
+  if (found) {
+    ProtocolPrint("", "Source %#s [%LD Bytes] V%d.%d.%d", name, static_cast<uint64_t>(copied), version.version,
+                  version.revision, version.build);
+    if (text[0] != '\0') {
+      ProtocolPrint("", " :: %s\n", text);
+    } else {
+      ProtocolPrint("", "\n");
+    }
+  } else {
+    const FileFacts facts = FactsOf(source);
+    ProtocolPrint("", "Source %#s [%LD Bytes, %s]\n", name, facts.size, facts.shown_time);
+  }
+  ProtocolPrint("", "Copy %s\n", name);
+  RecordCopied(destination);
+  *result = true;
   return true;
 }
 
