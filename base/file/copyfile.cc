@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <io.h>
 #include <memory>
 
@@ -180,34 +181,66 @@ int64_t CopyContent(FILE* source, FILE* target, const VersionWanted* wanted, Cop
   return rest < 0 ? -1 : bytes.copied() + rest;
 }
 
+// A target that must not be there yet: made by this open or not at all.
+FILE* OpenNewTarget(const char* target) {
+  const HANDLE file = CreateFileA(target, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_BINARY | _O_WRONLY);
+  if (descriptor == -1) {
+    CloseHandle(file);
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  FILE* stream = _fdopen(descriptor, "wb");
+  if (stream == nullptr) {
+    _close(descriptor);
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  }
+  return stream;
+}
+
 int64_t CopyFileWith(const char* source_path, const char* target_path, uint32_t flags, const VersionWanted* wanted) {
+  const bool new_only = (flags & IDL_COPY_NEW_ONLY) != 0;
+  CopyError error;
+  // A new target is made first: one that is there already is left as it is
+  // (and cannot be the source).
+  T_Stream target(new_only ? OpenNewTarget(target_path) : nullptr);
+  if (new_only && !target.get()) {
+    error.FromLastError();
+    return -1;
+  }
   // A failed open leaves the run time's own errno.
   T_Stream source(fopen(source_path, "rb"));
-  if (!source.get()) return -1;
-  if (IsSameFile(source.get(), target_path)) return 0;
-
-  CopyError error;
-  T_Stream target(OpenTarget(target_path, flags));
   int64_t result = -1;
-  if (!target.get()) {
+  if (!source.get()) {
+    if (!new_only) return -1;
     error.FromLastError();
+  } else if (!new_only && IsSameFile(source.get(), target_path)) {
+    return 0;
   } else {
-    result = CopyContent(source.get(), target.get(), wanted, &error);
-    // The time goes on through the open target, once its bytes are out (a
-    // later write would move it again): no second open for it.
-    // The source's time from its open handle: no second look up of its path.
-    FILETIME written;
-    if (result >= 0 && !(flags & IDL_COPY_KEEP_TIME) && fflush(target.get()) == 0 &&
-        GetFileTime(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(source.get()))), nullptr, nullptr, &written)) {
-      SetHandleTime(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(target.get()))),
-                    LocalSecondsSince1970(written));
-    }
-    if (!target.Close() && result >= 0) {
+    if (!new_only) target.reset(OpenTarget(target_path, flags));
+    if (!target.get()) {
       error.FromLastError();
-      result = -1;
+    } else {
+      result = CopyContent(source.get(), target.get(), wanted, &error);
+      // The time goes on through the open target, once its bytes are out (a
+      // later write would move it again), and comes from the open source: no
+      // second open or look up of a path for it.
+      FILETIME written;
+      if (result >= 0 && !(flags & IDL_COPY_KEEP_TIME) && fflush(target.get()) == 0 &&
+          GetFileTime(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(source.get()))), nullptr, nullptr, &written)) {
+        SetHandleTime(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(target.get()))),
+                      LocalSecondsSince1970(written));
+      }
     }
   }
+  if (!target.Close() && result >= 0) {
+    error.FromLastError();
+    result = -1;
+  }
   source.Close();
+  // A new target that did not come out whole goes again.
+  if (new_only && result < 0) DeleteFileA(target_path);
   error.Report();
   return result;
 }

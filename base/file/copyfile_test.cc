@@ -148,6 +148,36 @@ TEST(FileCopy, Failures) {
   EXPECT_EQ("keep", tree.Read("busy"));
 }
 
+// Onto a new target only: one that is there stays as it is (also the source
+// itself), and a failed copy leaves no target behind.
+TEST(FileCopy, NewOnlyLeavesAnExistingTargetAlone) {
+  TestTree tree;
+  const std::string source = tree.Write("src", "data");
+  tree.Write("old", "keep");
+  struct Case {
+    const char* source;
+    const char* target;
+    int64_t result;
+    uint32_t error;
+    const char* left;  // the target afterwards; null: none
+  };
+  const Case cases[] = {
+      {"src", "new", 4, 0, "data"},
+      {"src", "old", -1, ERROR_FILE_EXISTS, "keep"},
+      {"src", "src", -1, ERROR_FILE_EXISTS, "data"},
+      {"missing", "new2", -1, ERROR_FILE_NOT_FOUND, nullptr},
+      {"src", "no\\such\\new", -1, ERROR_PATH_NOT_FOUND, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    EXPECT_EQ(c.result, IDL_CopyFile(tree.Path(c.source).c_str(), tree.Path(c.target).c_str(), IDL_COPY_NEW_ONLY));
+    if (c.result < 0) EXPECT_EQ(c.error, IDL_LastWin32Error());
+    EXPECT_EQ(c.left != nullptr, tree.Exists(c.target));
+    if (c.left != nullptr) EXPECT_EQ(c.left, tree.Read(c.target));
+  }
+  EXPECT_EQ("data", tree.Read("src"));
+}
+
 TEST(FileCopy, ReadOnlyTargetIsMadeWritableOnlyWhenAsked) {
   TestTree tree;
   const std::string source = tree.Write("src", "new");

@@ -31,6 +31,10 @@ enum : uint32_t {
   IDL_COPY_MAKE_WRITABLE = 1,  // a target that cannot be opened is made writable and visible, then retried
   IDL_COPY_KEEP_TIME = 2,      // the target keeps its own last-write time
   IDL_COPY_APPEND = 4,         // the source is appended to the target
+  // The target must not be there yet: one that is fails the copy with error
+  // 80 (file exists) and stays as it is; a target this copy made and could
+  // not fill is removed again.
+  IDL_COPY_NEW_ONLY = 8,
 };
 
 // One entry of a directory (or, in the listings, of a registry key).
