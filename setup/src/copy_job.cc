@@ -187,7 +187,8 @@ bool CopyJob::CopyFile(const char* source, const char* destination) {
   bool date_check = (run_flags_ & kCopyDateCheck) != 0;
   // With the date check behind the version check, a file that is not at
   // the destination yet is copied whatever its version says: the version
-  // can be read on the way.
+  // can be read on the way, and the copy's own making of the file tells
+  // whether it was there.
   bool result = false;
   if (version_check && date_check && (run_flags_ & kCopyReplaceOnly) == 0 && !HasUnversionedExtension(destination) &&
       !IsDryRun() && CopyNewFile(source, destination, &result)) {
@@ -264,22 +265,22 @@ bool CopyJob::CopyFile(const char* source, const char* destination) {
 }
 
 bool CopyJob::CopyNewFile(const char* source, const char* destination, bool* result) {
-  if (Exists(destination)) return false;
   T_Version version{};
   char text[256];
   bool found = false;
-  const int64_t copied = IDL_CopyFileReadingVersion(source, destination, 0, &version, text, sizeof(text), &found);
+  const int64_t copied =
+      IDL_CopyFileReadingVersion(source, destination, IDL_COPY_NEW_ONLY, &version, text, sizeof(text), &found);
   if (copied < 0) {
-    // Nothing of the attempt stays, so that the usual course (with its
-    // retries and its lines) meets the destination as it was.
-    if (!DeleteFileA(destination) && Exists(destination)) {
-      const uint32_t win32 = IDL_LastWin32Error();
-      ProtocolPrintError("", "Win32Err=%d\n", static_cast<int32_t>(win32));
-      IDL_SetIoErr(win32);
-      *result = false;
-      return true;
-    }
-    return false;
+    // A destination that was there is the usual course's; so is one that
+    // this attempt made, and removed again, or could not make.
+    const uint32_t win32 = IDL_LastWin32Error();
+    if (win32 == ERROR_FILE_EXISTS || !Exists(destination)) return false;
+    // What the attempt made could not be removed: it must not pass for a
+    // file that is up to date.
+    ProtocolPrintError("", "Win32Err=%d\n", static_cast<int32_t>(win32));
+    IDL_SetIoErr(win32);
+    *result = false;
+    return true;
   }
   const char* name = IDL_FilePart(destination);
   // The lines as the rule writes them for a file the destination lacks.
