@@ -131,6 +131,7 @@ class CopyingBytes final : public T_VersionBytes {
       return 0;
     }
     copied_ += got;
+    at_end_ = got < wanted;
     return got;
   }
 
@@ -149,12 +150,15 @@ class CopyingBytes final : public T_VersionBytes {
   }
 
   int64_t copied() const { return static_cast<int64_t>(copied_); }
+  // The source's end was met: nothing is left behind what was copied.
+  bool at_end() const { return at_end_; }
 
  private:
   FILE* source_;
   FILE* target_;
   CopyError* error_;
   uint64_t copied_ = 0;
+  bool at_end_ = false;
   std::unique_ptr<ProcessHeapBlock> pass_block_;
 };
 
@@ -176,6 +180,7 @@ int64_t CopyContent(FILE* source, FILE* target, const VersionWanted* wanted, Cop
   CopyingBytes bytes(source, target, error);
   *wanted->found = IDL_ScanVersionText(bytes, wanted->version, wanted->text, wanted->size);
   if (error->failed()) return -1;
+  if (bytes.at_end()) return bytes.copied();
   // The rest behind the marker the scan took.
   const int64_t rest = CopyStream(source, target, error);
   return rest < 0 ? -1 : bytes.copied() + rest;
