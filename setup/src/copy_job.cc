@@ -283,20 +283,24 @@ bool CopyJob::CopyNewFile(const char* source, const char* destination, bool* res
     return true;
   }
   const char* name = IDL_FilePart(destination);
-  // The lines as the rule writes them for a file the destination lacks.
+  // The lines as the rule writes them for a file the destination lacks, in
+  // one write.
+  T_String lines;
   if (found) {
-    ProtocolPrint("", "Source %#s [%LD Bytes] V%d.%d.%d", name, static_cast<uint64_t>(copied), version.version,
-                  version.revision, version.build);
+    lines.Format("Source %#s [%LD Bytes] V%d.%d.%d", name, static_cast<uint64_t>(copied), version.version,
+                 version.revision, version.build);
     if (text[0] != '\0') {
-      ProtocolPrint("", " :: %s\n", text);
+      lines.AppendFormat(" :: %s\n", text);
     } else {
-      ProtocolPrint("", "\n");
+      lines.Append("\n");
     }
   } else {
     const FileFacts facts = FactsOf(source);
-    ProtocolPrint("", "Source %#s [%LD Bytes, %s]\n", name, facts.size, facts.shown_time);
+    lines.Format("Source %#s [%LD Bytes, %s]\n", name, facts.size, facts.shown_time);
   }
-  ProtocolPrint("", "Copy %s\n", name);
+  lines.AppendFormat("Copy %s", name);
+  // The format's own line end tells the protocol the line is complete.
+  ProtocolPrint("", "%s\n", string_text_or_empty(lines));
   RecordCopied(destination);
   *result = true;
   return true;
