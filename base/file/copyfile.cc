@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <io.h>
 #include <memory>
+#include <new>
 
 #include "base/doserror.h"
 #include "base/files.h"
@@ -137,9 +138,9 @@ class CopyingBytes final : public T_VersionBytes {
 
   // What the scan passes over is copied all the same.
   bool PassTo(uint64_t position) override {
-    if (position > copied_ && !pass_block_) pass_block_.reset(new ProcessHeapBlock(kCopyBlock));
+    if (position > copied_ && !pass_block_) pass_block_.reset(new (std::nothrow) ProcessHeapBlock(kCopyBlock));
     while (position > copied_ && !error_->failed()) {
-      if (!pass_block_->get()) {
+      if (!pass_block_ || !pass_block_->get()) {
         error_->Set(ERROR_NOT_ENOUGH_MEMORY);
         break;
       }
