@@ -163,23 +163,15 @@ class CopyingBytes final : public T_VersionBytes {
   std::unique_ptr<ProcessHeapBlock> pass_block_;
 };
 
-// The source's version as IDL_ReadVersionText gives it, when one is wanted.
-struct VersionWanted {
-  T_Version* version;
-  char* text;
-  size_t size;
-  bool* found;
-};
-
 // Copies the whole source, reading its version on the way when one is
 // wanted; the byte count or -1 with the error kept.
-int64_t CopyContent(FILE* source, FILE* target, const VersionWanted* wanted, CopyError* error) {
+int64_t CopyContent(FILE* source, FILE* target, T_CopiedSource* wanted, CopyError* error) {
   if (wanted == nullptr) return CopyStream(source, target, error);
   // The blocks are read straight into the scan's place, past the stream's
   // buffer.
   setvbuf(source, nullptr, _IONBF, 0);
   CopyingBytes bytes(source, target, error);
-  *wanted->found = IDL_ScanVersionText(bytes, wanted->version, wanted->text, wanted->size);
+  wanted->has_version = IDL_ScanVersionText(bytes, wanted->version, wanted->text, wanted->size);
   if (error->failed()) return -1;
   if (bytes.at_end()) return bytes.copied();
   // The rest behind the marker the scan took.
@@ -205,7 +197,7 @@ FILE* OpenNewTarget(const char* target) {
   return stream;
 }
 
-int64_t CopyFileWith(const char* source_path, const char* target_path, uint32_t flags, const VersionWanted* wanted) {
+int64_t CopyFileWith(const char* source_path, const char* target_path, uint32_t flags, T_CopiedSource* wanted) {
   const bool new_only = (flags & IDL_COPY_NEW_ONLY) != 0;
   CopyError error;
   // A new target is made first: one that is there already is left as it is
@@ -233,10 +225,13 @@ int64_t CopyFileWith(const char* source_path, const char* target_path, uint32_t 
       // later write would move it again), and comes from the open source: no
       // second open or look up of a path for it.
       FILETIME written;
-      if (result >= 0 && !(flags & IDL_COPY_KEEP_TIME) && fflush(target.get()) == 0 &&
-          GetFileTime(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(source.get()))), nullptr, nullptr, &written)) {
-        SetHandleTime(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(target.get()))),
-                      LocalSecondsSince1970(written));
+      const bool timed = result >= 0 && (wanted != nullptr || !(flags & IDL_COPY_KEEP_TIME)) &&
+                         GetFileTime(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(source.get()))), nullptr,
+                                     nullptr, &written);
+      const int64_t seconds = timed ? LocalSecondsSince1970(written) : 0;
+      if (wanted != nullptr) wanted->time = seconds;
+      if (timed && !(flags & IDL_COPY_KEEP_TIME) && fflush(target.get()) == 0) {
+        SetHandleTime(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(target.get()))), seconds);
       }
     }
   }
@@ -258,10 +253,10 @@ int64_t IDL_CopyFile(const char* source_path, const char* target_path, uint32_t 
 }
 
 int64_t IDL_CopyFileReadingVersion(const char* source_path, const char* target_path, uint32_t flags,
-                                   T_Version* version, char* text, size_t size, bool* found) {
-  *found = false;
-  *version = T_Version{0, 0, 0};
-  if (size > 0) text[0] = 0;
-  const VersionWanted wanted{version, text, size, found};
-  return CopyFileWith(source_path, target_path, flags, &wanted);
+                                   T_CopiedSource* facts) {
+  facts->has_version = false;
+  *facts->version = T_Version{0, 0, 0};
+  if (facts->size > 0) facts->text[0] = 0;
+  facts->time = 0;
+  return CopyFileWith(source_path, target_path, flags, facts);
 }

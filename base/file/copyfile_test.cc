@@ -60,19 +60,24 @@ TEST(FileCopy, CopyReadingTheVersionFindsWhatTheScanFinds) {
   for (const std::string& bytes : cases) {
     SCOPED_TRACE(bytes.size());
     const std::string source = tree.Write("src", bytes);
+    ASSERT_TRUE(IDL_SetFileTime(source.c_str(), 1300000000LL));
     T_Version scanned{};
     char scanned_text[256];
     const bool has = IDL_ReadVersionText(source.c_str(), &scanned, scanned_text, sizeof(scanned_text));
     T_Version version{7, 7, 7};
     char text[256] = "garbage";
-    bool found = !has;
+    T_CopiedSource facts{!has, &version, text, sizeof(text), 0};
     EXPECT_EQ(static_cast<int64_t>(bytes.size()),
-              IDL_CopyFileReadingVersion(source.c_str(), tree.Path("dst").c_str(), 0, &version, text, sizeof(text),
-                                         &found));
+              IDL_CopyFileReadingVersion(source.c_str(), tree.Path("dst").c_str(), 0, &facts));
     EXPECT_TRUE(tree.Read("dst") == bytes);
-    EXPECT_EQ(has, found);
+    EXPECT_EQ(has, facts.has_version);
     EXPECT_EQ(0, version.Compare(scanned));
     EXPECT_STREQ(scanned_text, text);
+    // The source's time, given on to the target as well.
+    EXPECT_EQ(1300000000LL, facts.time);
+    int64_t seconds = 0;
+    EXPECT_TRUE(IDL_FileTime(tree.Path("dst").c_str(), &seconds));
+    EXPECT_EQ(1300000000LL, seconds);
   }
 }
 

@@ -51,14 +51,19 @@ struct FileFacts {
 
 // One look at the file's attributes for all three: a copy of many files pays
 // every call for each of them.
+// Local seconds: shown as they are, without a further zone shift.
+const char* ShownTime(int64_t time, char* shown, size_t size) {
+  shown[0] = '\0';
+  const __time64_t seconds = time;
+  tm fields{};
+  if (_gmtime64_s(&fields, &seconds) == 0) strftime(shown, size, "%d, %b %Y %H:%M:%S", &fields);
+  return shown;
+}
+
 FileFacts FactsOf(const char* path) {
   FileFacts facts;
   facts.exists = IDL_FileSizeAndTime(path, &facts.size, &facts.time);
-  if (!facts.exists) return facts;
-  // Local seconds: shown as they are, without a further zone shift.
-  const __time64_t seconds = facts.time;
-  tm fields{};
-  if (_gmtime64_s(&fields, &seconds) == 0) strftime(facts.shown_time, sizeof(facts.shown_time), "%d, %b %Y %H:%M:%S", &fields);
+  if (facts.exists) ShownTime(facts.time, facts.shown_time, sizeof(facts.shown_time));
   return facts;
 }
 
@@ -267,9 +272,8 @@ bool CopyJob::CopyFile(const char* source, const char* destination) {
 bool CopyJob::CopyNewFile(const char* source, const char* destination, bool* result) {
   T_Version version{};
   char text[256];
-  bool found = false;
-  const int64_t copied =
-      IDL_CopyFileReadingVersion(source, destination, IDL_COPY_NEW_ONLY, &version, text, sizeof(text), &found);
+  T_CopiedSource facts{false, &version, text, sizeof(text), 0};
+  const int64_t copied = IDL_CopyFileReadingVersion(source, destination, IDL_COPY_NEW_ONLY, &facts);
   if (copied < 0) {
     // A destination that was there is the usual course's; so is one that
     // this attempt made, and removed again, or could not make.
@@ -286,7 +290,7 @@ bool CopyJob::CopyNewFile(const char* source, const char* destination, bool* res
   // The lines as the rule writes them for a file the destination lacks, in
   // one write.
   T_String lines;
-  if (found) {
+  if (facts.has_version) {
     lines.Format("Source %#s [%LD Bytes] V%d.%d.%d", name, static_cast<uint64_t>(copied), version.version,
                  version.revision, version.build);
     if (text[0] != '\0') {
@@ -295,8 +299,9 @@ bool CopyJob::CopyNewFile(const char* source, const char* destination, bool* res
       lines.Append("\n");
     }
   } else {
-    const FileFacts facts = FactsOf(source);
-    lines.Format("Source %#s [%LD Bytes, %s]\n", name, facts.size, facts.shown_time);
+    char shown_time[64];
+    lines.Format("Source %#s [%LD Bytes, %s]\n", name, static_cast<uint64_t>(copied),
+                 ShownTime(facts.time, shown_time, sizeof(shown_time)));
   }
   lines.AppendFormat("Copy %s", name);
   // The format's own line end tells the protocol the line is complete.

@@ -67,11 +67,19 @@ bool IDL_SetFileTime(const char* path, int64_t seconds);
 // its path) leaves it intact and answers 0.
 int64_t IDL_CopyFile(const char* source, const char* target, uint32_t flags);
 
+// What a copy learns of its source on the way.
+struct T_CopiedSource {
+  bool has_version;   // the source has a "$VER:" version
+  T_Version* version;  // filled as IDL_ReadVersionText fills it
+  char* text;          // the version's text, `size` bytes (at least 2)
+  size_t size;
+  int64_t time;        // the last-write time as IDL_FileTime gives it
+};
+
 // IDL_CopyFile that also reads the source's version and its text as
-// IDL_ReadVersionText does (*found tells whether it has one), from the
-// copy's own reading of the source: each byte is read once.
-int64_t IDL_CopyFileReadingVersion(const char* source, const char* target, uint32_t flags, T_Version* version,
-                                   char* text, size_t size, bool* found);
+// IDL_ReadVersionText does, from the copy's own reading of the source (each
+// byte is read once), and its time from the open source.
+int64_t IDL_CopyFileReadingVersion(const char* source, const char* target, uint32_t flags, T_CopiedSource* facts);
 
 // Deletes a file, or works on a directory tree: deletes the files whose names
 // match `file_patterns` (null or empty: all) when `delete_files` is set,
