@@ -1,13 +1,18 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <io.h>
+#include <memory>
+#include <new>
 
 #include "base/doserror.h"
 #include "base/files.h"
 #include "base/mempool.h"
 #include "base/handles.h"
+#include "base/version.h"
 #include "dirwalk_internal.h"
 
 namespace {
@@ -108,34 +113,150 @@ int64_t CopyStream(FILE* source, FILE* target, CopyError* error) {
   }
 }
 
+// The bytes a version scan takes, read from the source for the copy and
+// written on to the target as they come: the scan and the copy share one
+// reading of the source.
+class CopyingBytes final : public T_VersionBytes {
+ public:
+  CopyingBytes(FILE* source, FILE* target, CopyError* error) : source_(source), target_(target), error_(error) {}
+
+  size_t Read(void* into, size_t wanted) override {
+    if (error_->failed()) return 0;
+    const size_t got = fread(into, 1, wanted, source_);
+    if (got < wanted && ferror(source_)) {
+      error_->FromLastError();
+      return 0;
+    }
+    if (got > 0 && fwrite(into, 1, got, target_) != got) {
+      error_->FromLastError();
+      return 0;
+    }
+    copied_ += got;
+    at_end_ = got < wanted;
+    return got;
+  }
+
+  // What the scan passes over is copied all the same.
+  bool PassTo(uint64_t position) override {
+    if (position > copied_ && !pass_block_) pass_block_.reset(new (std::nothrow) ProcessHeapBlock(kCopyBlock));
+    while (position > copied_ && !error_->failed()) {
+      if (!pass_block_ || !pass_block_->get()) {
+        error_->Set(ERROR_NOT_ENOUGH_MEMORY);
+        break;
+      }
+      const size_t wanted = static_cast<size_t>(std::min<uint64_t>(kCopyBlock, position - copied_));
+      if (Read(pass_block_->get(), wanted) < wanted) break;
+    }
+    return !error_->failed();
+  }
+
+  int64_t copied() const { return static_cast<int64_t>(copied_); }
+  // The source's end was met: nothing is left behind what was copied.
+  bool at_end() const { return at_end_; }
+
+ private:
+  FILE* source_;
+  FILE* target_;
+  CopyError* error_;
+  uint64_t copied_ = 0;
+  bool at_end_ = false;
+  std::unique_ptr<ProcessHeapBlock> pass_block_;
+};
+
+// Copies the whole source, reading its version on the way when one is
+// wanted; the byte count or -1 with the error kept.
+int64_t CopyContent(FILE* source, FILE* target, T_CopiedSource* wanted, CopyError* error) {
+  if (wanted == nullptr) return CopyStream(source, target, error);
+  // The blocks are read straight into the scan's place, past the stream's
+  // buffer.
+  setvbuf(source, nullptr, _IONBF, 0);
+  CopyingBytes bytes(source, target, error);
+  wanted->has_version = IDL_ScanVersionText(bytes, wanted->version, wanted->text, wanted->size);
+  if (error->failed()) return -1;
+  if (bytes.at_end()) return bytes.copied();
+  // The rest behind the marker the scan took.
+  const int64_t rest = CopyStream(source, target, error);
+  return rest < 0 ? -1 : bytes.copied() + rest;
+}
+
+// A target that must not be there yet: made by this open or not at all.
+FILE* OpenNewTarget(const char* target) {
+  const HANDLE file = CreateFileA(target, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_BINARY | _O_WRONLY);
+  if (descriptor == -1) {
+    CloseHandle(file);
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  FILE* stream = _fdopen(descriptor, "wb");
+  if (stream == nullptr) {
+    _close(descriptor);
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  }
+  return stream;
+}
+
+int64_t CopyFileWith(const char* source_path, const char* target_path, uint32_t flags, T_CopiedSource* wanted) {
+  const bool new_only = (flags & IDL_COPY_NEW_ONLY) != 0;
+  CopyError error;
+  // A new target is made first: one that is there already is left as it is
+  // (and cannot be the source).
+  T_Stream target(new_only ? OpenNewTarget(target_path) : nullptr);
+  if (new_only && !target.get()) {
+    error.FromLastError();
+    return -1;
+  }
+  // A failed open leaves the run time's own errno.
+  T_Stream source(fopen(source_path, "rb"));
+  int64_t result = -1;
+  if (!source.get()) {
+    if (!new_only) return -1;
+    error.FromLastError();
+  } else if (!new_only && IsSameFile(source.get(), target_path)) {
+    return 0;
+  } else {
+    if (!new_only) target.reset(OpenTarget(target_path, flags));
+    if (!target.get()) {
+      error.FromLastError();
+    } else {
+      result = CopyContent(source.get(), target.get(), wanted, &error);
+      // The time goes on through the open target, once its bytes are out (a
+      // later write would move it again), and comes from the open source: no
+      // second open or look up of a path for it.
+      FILETIME written;
+      const bool timed = result >= 0 && (wanted != nullptr || !(flags & IDL_COPY_KEEP_TIME)) &&
+                         GetFileTime(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(source.get()))), nullptr,
+                                     nullptr, &written);
+      const int64_t seconds = timed ? LocalSecondsSince1970(written) : 0;
+      if (wanted != nullptr) wanted->time = seconds;
+      if (timed && !(flags & IDL_COPY_KEEP_TIME) && fflush(target.get()) == 0) {
+        SetHandleTime(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(target.get()))), seconds);
+      }
+    }
+  }
+  if (!target.Close() && result >= 0) {
+    error.FromLastError();
+    result = -1;
+  }
+  source.Close();
+  // A new target that did not come out whole goes again.
+  if (new_only && result < 0) DeleteFileA(target_path);
+  error.Report();
+  return result;
+}
+
 }  // namespace
 
 int64_t IDL_CopyFile(const char* source_path, const char* target_path, uint32_t flags) {
-  // A failed open leaves the run time's own errno.
-  T_Stream source(fopen(source_path, "rb"));
-  if (!source.get()) return -1;
-  if (IsSameFile(source.get(), target_path)) return 0;
+  return CopyFileWith(source_path, target_path, flags, nullptr);
+}
 
-  CopyError error;
-  T_Stream target(OpenTarget(target_path, flags));
-  int64_t result = -1;
-  if (!target.get()) {
-    error.FromLastError();
-  } else {
-    result = CopyStream(source.get(), target.get(), &error);
-    // The time goes on through the open target, once its bytes are out (a
-    // later write would move it again): no second open for it.
-    if (result >= 0 && !(flags & IDL_COPY_KEEP_TIME) && fflush(target.get()) == 0) {
-      int64_t seconds = 0;
-      if (IDL_FileTime(source_path, &seconds))
-        SetHandleTime(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(target.get()))), seconds);
-    }
-    if (!target.Close() && result >= 0) {
-      error.FromLastError();
-      result = -1;
-    }
-  }
-  source.Close();
-  error.Report();
-  return result;
+int64_t IDL_CopyFileReadingVersion(const char* source_path, const char* target_path, uint32_t flags,
+                                   T_CopiedSource* facts) {
+  facts->has_version = false;
+  *facts->version = T_Version{0, 0, 0};
+  if (facts->size > 0) facts->text[0] = 0;
+  facts->time = 0;
+  return CopyFileWith(source_path, target_path, flags, facts);
 }

@@ -6,8 +6,10 @@
 
 #include "base/doserror.h"
 #include "base/files.h"
+#include "base/testing/program_bytes.h"
 #include "base/testing/test_tree.h"
 #include "base/handles.h"
+#include "base/version.h"
 
 namespace {
 
@@ -29,6 +31,53 @@ TEST(FileCopy, CopiesEveryByteAcrossBlockBoundaries) {
               IDL_CopyFile(source.c_str(), tree.Path("dst").c_str(), 0))
         << size;
     EXPECT_TRUE(tree.Read("dst") == bytes) << size;
+  }
+}
+
+// The copy that reads the source's version on the way copies every byte and
+// finds what the version scan of the file finds: a text early, one deep in a
+// large file, one in its last bytes (not examined), none, and a program whose
+// large code (passed over by the scan, copied all the same) holds a text
+// before the one in its data.
+TEST(FileCopy, CopyReadingTheVersionFindsWhatTheScanFinds) {
+  using program_bytes::Section;
+  const std::string marker = "$VER: tool 4.0.288 (1.1.2020)\n";
+  const auto with_text = [&](std::string bytes, size_t at) { return bytes.replace(at, marker.size(), marker); };
+  std::string program = program_bytes::ProgramBytes(
+      0x400 + (3u << 20) + 0x1000,
+      {Section{0x400, 3u << 20, program_bytes::kCodeFlags}, Section{0x400 + (3u << 20), 0x1000, program_bytes::kDataFlags}});
+  program.replace(0x500, marker.size(), "$VER: code 9.9.9 (1.1.2000)\n");
+  program.replace(0x400 + (3u << 20) + 0x100, marker.size(), marker);
+  const std::string cases[] = {
+      with_text(Pattern(1000), 10),
+      with_text(Pattern(3 * kBlock), 2 * kBlock + 17),
+      with_text(Pattern(5000), 4950),
+      Pattern(3 * kBlock),
+      program,
+      "",
+  };
+  TestTree tree;
+  for (const std::string& bytes : cases) {
+    SCOPED_TRACE(bytes.size());
+    const std::string source = tree.Write("src", bytes);
+    ASSERT_TRUE(IDL_SetFileTime(source.c_str(), 1300000000LL));
+    T_Version scanned{};
+    char scanned_text[256];
+    const bool has = IDL_ReadVersionText(source.c_str(), &scanned, scanned_text, sizeof(scanned_text));
+    T_Version version{7, 7, 7};
+    char text[256] = "garbage";
+    T_CopiedSource facts{!has, &version, text, sizeof(text), 0};
+    EXPECT_EQ(static_cast<int64_t>(bytes.size()),
+              IDL_CopyFileReadingVersion(source.c_str(), tree.Path("dst").c_str(), 0, &facts));
+    EXPECT_TRUE(tree.Read("dst") == bytes);
+    EXPECT_EQ(has, facts.has_version);
+    EXPECT_EQ(0, version.Compare(scanned));
+    EXPECT_STREQ(scanned_text, text);
+    // The source's time, given on to the target as well.
+    EXPECT_EQ(1300000000LL, facts.time);
+    int64_t seconds = 0;
+    EXPECT_TRUE(IDL_FileTime(tree.Path("dst").c_str(), &seconds));
+    EXPECT_EQ(1300000000LL, seconds);
   }
 }
 
@@ -102,6 +151,36 @@ TEST(FileCopy, Failures) {
     EXPECT_EQ(uint32_t{ERROR_SHARING_VIOLATION}, IDL_LastWin32Error());
   }
   EXPECT_EQ("keep", tree.Read("busy"));
+}
+
+// Onto a new target only: one that is there stays as it is (also the source
+// itself), and a failed copy leaves no target behind.
+TEST(FileCopy, NewOnlyLeavesAnExistingTargetAlone) {
+  TestTree tree;
+  const std::string source = tree.Write("src", "data");
+  tree.Write("old", "keep");
+  struct Case {
+    const char* source;
+    const char* target;
+    int64_t result;
+    uint32_t error;
+    const char* left;  // the target afterwards; null: none
+  };
+  const Case cases[] = {
+      {"src", "new", 4, 0, "data"},
+      {"src", "old", -1, ERROR_FILE_EXISTS, "keep"},
+      {"src", "src", -1, ERROR_FILE_EXISTS, "data"},
+      {"missing", "new2", -1, ERROR_FILE_NOT_FOUND, nullptr},
+      {"src", "no\\such\\new", -1, ERROR_PATH_NOT_FOUND, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    EXPECT_EQ(c.result, IDL_CopyFile(tree.Path(c.source).c_str(), tree.Path(c.target).c_str(), IDL_COPY_NEW_ONLY));
+    if (c.result < 0) EXPECT_EQ(c.error, IDL_LastWin32Error());
+    EXPECT_EQ(c.left != nullptr, tree.Exists(c.target));
+    if (c.left != nullptr) EXPECT_EQ(c.left, tree.Read(c.target));
+  }
+  EXPECT_EQ("data", tree.Read("src"));
 }
 
 TEST(FileCopy, ReadOnlyTargetIsMadeWritableOnlyWhenAsked) {

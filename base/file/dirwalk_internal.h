@@ -13,6 +13,8 @@ bool DirWalkNextRaw(DirWalk* walk, T_EntryInfo* entry, DWORD* win32_attributes);
 
 // Local 100-nanosecond units since 1970 of a Win32 file time.
 int64_t LocalTimeSince1970(const FILETIME& utc);
+// The same in whole seconds, rounded to the nearest (as IDL_FileTime).
+int64_t LocalSecondsSince1970(const FILETIME& utc);
 
 // IDL_SetFileTime on a file open for writing (the error kept as the I/O
 // error when it fails).

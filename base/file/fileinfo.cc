@@ -90,6 +90,24 @@ bool IDL_FileSize(const char* path, uint64_t* size) {
   return true;
 }
 
+int64_t LocalSecondsSince1970(const FILETIME& utc) {
+  return (LocalTimeSince1970(utc) + kUnitsPerSecond / 2) / kUnitsPerSecond;
+}
+
+bool IDL_FileSizeAndTime(const char* path, uint64_t* size, int64_t* seconds) {
+  *size = 0;
+  *seconds = 0;
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) {
+    IDL_SetIoErrFromLastError();
+    return false;
+  }
+  if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+    *size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  *seconds = LocalSecondsSince1970(data.ftLastWriteTime);
+  return true;
+}
+
 bool IDL_FileTime(const char* path, int64_t* seconds) {
   *seconds = 0;
   // The attributes first: a search lists the whole folder on some systems,
@@ -108,7 +126,7 @@ bool IDL_FileTime(const char* path, int64_t* seconds) {
     }
     written = data.ftLastWriteTime;
   }
-  *seconds = (LocalTimeSince1970(written) + kUnitsPerSecond / 2) / kUnitsPerSecond;
+  *seconds = LocalSecondsSince1970(written);
   return true;
 }
 

@@ -109,6 +109,12 @@ TEST(FileInfo, TimeInLocalSecondsRoundedToNearest) {
     int64_t seconds = 0;
     EXPECT_TRUE(IDL_FileTime(file.c_str(), &seconds));
     EXPECT_EQ(c.seconds, seconds) << c.units_past;
+    // The same rounding where size and time come from one look.
+    uint64_t size = 0;
+    seconds = 0;
+    EXPECT_TRUE(IDL_FileSizeAndTime(file.c_str(), &size, &seconds));
+    EXPECT_EQ(c.seconds, seconds) << c.units_past;
+    EXPECT_EQ(1u, size);
   }
   // Wildcards: the first match counts.
   int64_t seconds = 0;
@@ -119,6 +125,15 @@ TEST(FileInfo, TimeInLocalSecondsRoundedToNearest) {
   EXPECT_FALSE(IDL_FileTime(tree.Path("missing").c_str(), &seconds));
   EXPECT_EQ(0, seconds);
   EXPECT_EQ(2, IDL_IoErr());
+  uint64_t size = 5;
+  seconds = 5;
+  EXPECT_FALSE(IDL_FileSizeAndTime(tree.Path("missing").c_str(), &size, &seconds));
+  EXPECT_EQ(0u, size);
+  EXPECT_EQ(0, seconds);
+  EXPECT_EQ(2, IDL_IoErr());
+  // A folder has a time but no size.
+  EXPECT_TRUE(IDL_FileSizeAndTime(tree.root().c_str(), &size, &seconds));
+  EXPECT_EQ(0u, size);
 }
 
 TEST(FileInfo, SetFileTimeRoundTrips) {

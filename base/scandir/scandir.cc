@@ -56,7 +56,7 @@ void T_ScanDir::dispose() {
 void T_ScanDir::Clone(ScanDirHolder& out) { out.Release(); }
 
 bool T_ScanDir::MoveToWanted() {
-  attributes_known_ = time_known_ = size_known_ = false;
+  attributes_known_ = time_known_ = false;
   for (;;) {
     if (!DirWalkNext(walk_.get(), &entry_)) {
       has_entry_ = false;
@@ -128,14 +128,10 @@ double T_ScanDir::Time() {
 }
 
 uint64_t T_ScanDir::Size() {
-  if (size_known_) return size_;
-  char path[kPathBufferSize];
-  EntryPath(path, sizeof(path));
-  uint64_t size;
-  if (!IDL_FileSize(path, &size)) throw scandir_error_entry;
-  size_ = size;
-  size_known_ = true;
-  return size_;
+  // The listing already gives it: a walk over many files would otherwise
+  // open each of them once more only to learn its size.
+  if (!has_entry_ || IsDirectory()) throw scandir_error_entry;
+  return entry_.length;
 }
 
 int32_t T_ScanDir::Attributes() {

@@ -124,12 +124,15 @@ TEST_F(ScanTreeTest, EntryDataIsReadOncePerEntry) {
   EXPECT_EQ(11u, iterator->Size());
 }
 
+// The size comes with the listing; what is read from the file itself is
+// gone with it.
 TEST_F(ScanTreeTest, EntriesThatVanishThrow5) {
   ScanDirHolder iterator;
   scandir_ns::NewScanDirPatterns(iterator, root_.c_str(), "c.dat", "-");
   ASSERT_TRUE(iterator->First());
+  const uint64_t listed = iterator->Size();
   ASSERT_TRUE(DeleteFileA(Path("c.dat").c_str()));
-  EXPECT_EQ(5, ThrownValue([&] { iterator->Size(); }));
+  EXPECT_EQ(listed, iterator->Size());
   EXPECT_EQ(5, ThrownValue([&] { iterator->Time(); }));
   EXPECT_EQ(5, ThrownValue([&] { iterator->Attributes(); }));
 }

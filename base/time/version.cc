@@ -1,6 +1,8 @@
 // "$VER:" version texts: parsing, reading from files, comparing.
 #include "base/version.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -22,6 +24,8 @@ constexpr size_t kMarkerLength = 5;
 constexpr size_t kBlockSize = 256 << 10;
 constexpr size_t kLookahead = 128;
 constexpr size_t kReserve = 4096;
+// A program has at most 96 sections.
+constexpr size_t kMaxCodeRanges = 96;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -106,32 +110,105 @@ bool ParseBehindMarker(const char* text, T_Version* version, char* name, size_t 
   return IDL_ParseVersionString(p, version) != nullptr;
 }
 
-// Finds the first marker whose text parses, reading each byte of the file
-// once; `text` (when wanted, text_size >= 2) receives that marker's line.
-bool ScanFile(const char* path, T_Version* version, char* name, size_t size, char* text, size_t text_size) {
-  T_Stream file(path != nullptr ? std::fopen(path, "rb") : nullptr);
-  std::unique_ptr<char[]> block(file ? new (std::nothrow) char[kBlockSize] : nullptr);
+uint32_t LittleEndian(const unsigned char* p, size_t bytes) {
+  uint32_t value = 0;
+  for (size_t i = bytes; i-- > 0;) value = (value << 8) | p[i];
+  return value;
+}
+
+}  // namespace
+
+size_t IDL_ProgramCodeRanges(const void* head, size_t size, T_FileRange* ranges, size_t capacity) {
+  const unsigned char* const bytes = static_cast<const unsigned char*>(head);
+  if (bytes == nullptr || size < 0x40 || bytes[0] != 'M' || bytes[1] != 'Z') return 0;
+  const uint64_t pe = LittleEndian(bytes + 0x3C, 4);
+  if (pe + 24 > size || std::memcmp(bytes + pe, "PE\0\0", 4) != 0) return 0;
+  const uint64_t sections = LittleEndian(bytes + pe + 6, 2);
+  const uint64_t table = pe + 24 + LittleEndian(bytes + pe + 20, 2);
+  if (table + sections * 40 > size) return 0;
+  // Code, and sections the loader maps executable, hold no version text.
+  constexpr uint32_t kCode = 0x00000020;
+  constexpr uint32_t kExecute = 0x20000000;
+  size_t count = 0;
+  for (uint64_t i = 0; i < sections && count < capacity; ++i) {
+    const unsigned char* section = bytes + table + i * 40;
+    const uint64_t length = LittleEndian(section + 16, 4);
+    const uint64_t begin = LittleEndian(section + 20, 4);
+    if ((LittleEndian(section + 36, 4) & (kCode | kExecute)) == 0 || length == 0 || begin == 0) continue;
+    ranges[count++] = T_FileRange{begin, begin + length};
+  }
+  std::sort(ranges, ranges + count, [](const T_FileRange& a, const T_FileRange& b) { return a.begin < b.begin; });
+  return count;
+}
+
+namespace {
+
+// A file read for the scan alone.
+class FileBytes final : public T_VersionBytes {
+ public:
+  explicit FileBytes(std::FILE* file) : file_(file) {}
+  size_t Read(void* into, size_t wanted) override { return std::fread(into, 1, wanted, file_); }
+  bool PassTo(uint64_t position) override { return _fseeki64(file_, static_cast<int64_t>(position), SEEK_SET) == 0; }
+
+ private:
+  std::FILE* file_;
+};
+
+// Finds the first marker whose text parses, taking each byte of the file at
+// most once and the code of a program not at all; `text` (when wanted,
+// text_size >= 2) receives that marker's line.
+bool ScanBytes(T_VersionBytes* bytes, T_Version* version, char* name, size_t size, char* text, size_t text_size) {
+  std::unique_ptr<char[]> block(bytes != nullptr ? new (std::nothrow) char[kBlockSize] : nullptr);
   if (block) {
-    // The blocks are read straight into place, past the stream's buffer.
-    std::setvbuf(file.get(), nullptr, _IONBF, 0);
     char* const window = block.get();
+    uint64_t base = 0;  // the file position of window[0]
     size_t filled = 0;
     size_t at = 0;
     bool end_of_file = false;
+    bool first_block = true;
+    T_FileRange skips[kMaxCodeRanges];
+    size_t skip_count = 0;
+    size_t next_skip = 0;
     MarkerSearch search;
     for (;;) {
       if (!end_of_file && filled - at <= kReserve) {
         std::memmove(window, window + at, filled - at);
+        base += at;
         filled -= at;
         at = 0;
         const size_t wanted = kBlockSize - filled;
-        const size_t got = std::fread(window + filled, 1, wanted, file.get());
+        const size_t got = bytes->Read(window + filled, wanted);
         filled += got;
         end_of_file = got < wanted;
+        if (first_block) skip_count = IDL_ProgramCodeRanges(window, filled, skips, kMaxCodeRanges);
+        first_block = false;
       }
-      const size_t limit = end_of_file ? (filled > kLookahead ? filled - kLookahead : 0) : filled - kReserve;
+      size_t limit = end_of_file ? (filled > kLookahead ? filled - kLookahead : 0) : filled - kReserve;
+      bool before_skip = false;
+      if (next_skip < skip_count) {
+        const T_FileRange& skip = skips[next_skip];
+        if (base + at >= skip.begin) {
+          ++next_skip;
+          search = MarkerSearch();
+          if (skip.end <= base + filled) {
+            at = std::max(at, static_cast<size_t>(skip.end - base));
+          } else if (bytes->PassTo(skip.end)) {
+            base = skip.end;
+            filled = 0;
+            at = 0;
+            end_of_file = false;
+          } else {
+            break;
+          }
+          continue;
+        }
+        if (skip.begin < base + limit) {
+          limit = static_cast<size_t>(skip.begin - base);
+          before_skip = true;
+        }
+      }
       if (at >= limit) {
-        if (end_of_file) break;
+        if (end_of_file && !before_skip) break;
         continue;
       }
       while (at < limit) {
@@ -161,6 +238,15 @@ bool ScanFile(const char* path, T_Version* version, char* name, size_t size, cha
   if (text != nullptr) text[0] = 0;
   *version = T_Version{0, 0, 0};
   return false;
+}
+
+bool ScanFile(const char* path, T_Version* version, char* name, size_t size, char* text, size_t text_size) {
+  T_Stream file(path != nullptr ? std::fopen(path, "rb") : nullptr);
+  if (!file) return ScanBytes(nullptr, version, name, size, text, text_size);
+  // The blocks are read straight into place, past the stream's buffer.
+  std::setvbuf(file.get(), nullptr, _IONBF, 0);
+  FileBytes bytes(file.get());
+  return ScanBytes(&bytes, version, name, size, text, text_size);
 }
 
 }  // namespace
@@ -219,6 +305,15 @@ bool IDL_ReadVersionText(const char* path, T_Version* version, char* text, size_
     return false;
   }
   return ScanFile(path, version, nullptr, 0, text, size);
+}
+
+bool IDL_ScanVersionText(T_VersionBytes& bytes, T_Version* version, char* text, size_t size) {
+  if (version == nullptr || text == nullptr || size < 2) {
+    if (text != nullptr && size > 0) text[0] = 0;
+    if (version != nullptr) *version = T_Version{0, 0, 0};
+    return false;
+  }
+  return ScanBytes(&bytes, version, nullptr, 0, text, size);
 }
 
 bool IDL_ReadVersionName(const char* path, T_Version* version, char* name, size_t size) {

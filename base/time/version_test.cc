@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/version.h"
+#include "base/testing/program_bytes.h"
 
 namespace {
 
@@ -232,6 +233,70 @@ TEST_F(VersionFileTest, ReadVersionString) {
     EXPECT_EQ(IDL_ReadVersionString(path.c_str(), text, c.size), c.found) << i;
     EXPECT_STREQ(text, c.text) << i;
     EXPECT_EQ(text[c.size], '#') << i;
+  }
+}
+
+using program_bytes::kCodeFlags;
+using program_bytes::kDataFlags;
+using program_bytes::ProgramBytes;
+using program_bytes::PutLittle;
+
+TEST(VersionTest, ProgramCodeRanges) {
+  const std::string program =
+      ProgramBytes(0x1000, {{0x800, 0x100, kDataFlags}, {0x400, 0x200, kCodeFlags}, {0x900, 0x80, 0x20000000},
+                            {0, 0x40, kCodeFlags}, {0xA00, 0, kCodeFlags}});
+  T_FileRange ranges[8] = {};
+  // By rising start; data, empty and unplaced sections are left out.
+  ASSERT_EQ(2u, IDL_ProgramCodeRanges(program.data(), program.size(), ranges, 8));
+  EXPECT_EQ(0x400u, ranges[0].begin);
+  EXPECT_EQ(0x600u, ranges[0].end);
+  EXPECT_EQ(0x900u, ranges[1].begin);
+  EXPECT_EQ(0x980u, ranges[1].end);
+  EXPECT_EQ(1u, IDL_ProgramCodeRanges(program.data(), program.size(), ranges, 1));
+
+  // A section table beyond the bytes at hand, a foreign signature and a
+  // text file name no code.
+  EXPECT_EQ(0u, IDL_ProgramCodeRanges(program.data(), 0x40 + 24 + 4 * 40, ranges, 8));
+  std::string foreign = program;
+  foreign[0x41] = 'X';
+  EXPECT_EQ(0u, IDL_ProgramCodeRanges(foreign.data(), foreign.size(), ranges, 8));
+  std::string far_header = program;
+  PutLittle(far_header, 0x3C, 0xFFFFFFF0u, 4);
+  EXPECT_EQ(0u, IDL_ProgramCodeRanges(far_header.data(), far_header.size(), ranges, 8));
+  const std::string text = "$VER: x 1.2 (1.1.2000)\n" + std::string(200, ' ');
+  EXPECT_EQ(0u, IDL_ProgramCodeRanges(text.data(), text.size(), ranges, 8));
+}
+
+// A program's version text stands in its data: the scan passes over its code
+// sections (within one read, and far larger than one), finds the text in the
+// data behind them with the whole of its line, and a program without one has
+// no version. The same bytes without a program's header are read throughout.
+TEST_F(VersionFileTest, ProgramsKeepTheirVersionInData) {
+  const std::string in_code = "$VER: code 9.9.9 (1.1.2000)\n";
+  const std::string in_data = "$VER: data 4.0.288 (1.1.2000)\n";
+  struct Case {
+    uint32_t code_size;
+    bool with_data_text;
+  };
+  const Case cases[] = {{0x1000, true}, {0x1000, false}, {3u << 20, true}, {3u << 20, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.code_size << " " << c.with_data_text);
+    const uint32_t code = 0x400;
+    const uint32_t data = code + c.code_size;
+    std::string bytes = ProgramBytes(data + 0x1000, {{code, c.code_size, kCodeFlags}, {data, 0x1000, kDataFlags}});
+    bytes.replace(code + 0x10, in_code.size(), in_code);
+    bytes.replace(code + c.code_size - 0x20, in_code.size(), in_code);  // near its end
+    if (c.with_data_text) bytes.replace(data + 0x100, in_data.size(), in_data);
+
+    T_Version v{7, 7, 7};
+    char text[64] = "garbage";
+    EXPECT_EQ(c.with_data_text, IDL_ReadVersionText(Make(bytes).c_str(), &v, text, sizeof(text)));
+    EXPECT_EQ(c.with_data_text ? 288 : 0, v.build);
+    EXPECT_STREQ(c.with_data_text ? "data 4.0.288 (1.1.2000)" : "", text);
+
+    bytes[0] = 'N';
+    EXPECT_TRUE(IDL_ReadVersionText(Make(bytes).c_str(), &v, text, sizeof(text)));
+    EXPECT_STREQ("code 9.9.9 (1.1.2000)", text);
   }
 }
 

@@ -51,18 +51,19 @@ struct FileFacts {
 
 // One look at the file's attributes for all three: a copy of many files pays
 // every call for each of them.
+// Local seconds: shown as they are, without a further zone shift.
+const char* ShownTime(int64_t time, char* shown, size_t size) {
+  shown[0] = '\0';
+  const __time64_t seconds = time;
+  tm fields{};
+  if (_gmtime64_s(&fields, &seconds) == 0) strftime(shown, size, "%d, %b %Y %H:%M:%S", &fields);
+  return shown;
+}
+
 FileFacts FactsOf(const char* path) {
   FileFacts facts;
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  facts.exists = GetFileAttributesExA(path, GetFileExInfoStandard, &data) != 0;
-  if (!facts.exists) return facts;
-  if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-    facts.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-  IDL_FileTime(path, &facts.time);
-  // Local seconds: shown as they are, without a further zone shift.
-  const __time64_t seconds = facts.time;
-  tm fields{};
-  if (_gmtime64_s(&fields, &seconds) == 0) strftime(facts.shown_time, sizeof(facts.shown_time), "%d, %b %Y %H:%M:%S", &fields);
+  facts.exists = IDL_FileSizeAndTime(path, &facts.size, &facts.time);
+  if (facts.exists) ShownTime(facts.time, facts.shown_time, sizeof(facts.shown_time));
   return facts;
 }
 
@@ -93,6 +94,9 @@ class CopyJob final : public SetupJob {
   bool MakeDestination();
   // The copy itself with its retries; false when it finally failed.
   bool CopyWithRetries(const char* source, const char* destination);
+  // The copy of a file that the destination does not hold yet; false when
+  // it did not come about, *result the rule's answer when it did.
+  bool CopyNewFile(const char* source, const char* destination, bool* result);
 
   SetupApplication& app_;
   std::string title_;
@@ -186,6 +190,15 @@ bool CopyJob::CopyFile(const char* source, const char* destination) {
   const char* name = IDL_FilePart(destination);
   const bool version_check = (run_flags_ & kCopyVersionCheck) != 0;
   bool date_check = (run_flags_ & kCopyDateCheck) != 0;
+  // With the date check behind the version check, a file that is not at
+  // the destination yet is copied whatever its version says: the version
+  // can be read on the way, and the copy's own making of the file tells
+  // whether it was there.
+  bool result = false;
+  if (version_check && date_check && (run_flags_ & kCopyReplaceOnly) == 0 && !HasUnversionedExtension(destination) &&
+      !IsDryRun() && CopyNewFile(source, destination, &result)) {
+    return result;
+  }
   if (version_check) {
     if (HasUnversionedExtension(destination)) {
       // With the date check the file goes by its time, else it is copied.
@@ -253,6 +266,48 @@ bool CopyJob::CopyFile(const char* source, const char* destination) {
   // A kept file is restored at uninstall instead of deleted: only its own
   // record is left out, the job's other files are recorded as usual.
   if (!kept) RecordCopied(destination);
+  return true;
+}
+
+bool CopyJob::CopyNewFile(const char* source, const char* destination, bool* result) {
+  T_Version version{};
+  char text[256];
+  T_CopiedSource facts{false, &version, text, sizeof(text), 0};
+  const int64_t copied = IDL_CopyFileReadingVersion(source, destination, IDL_COPY_NEW_ONLY, &facts);
+  if (copied < 0) {
+    // A destination that was there is the usual course's; so is one that
+    // this attempt made, and removed again, or could not make.
+    const uint32_t win32 = IDL_LastWin32Error();
+    if (win32 == ERROR_FILE_EXISTS || !Exists(destination)) return false;
+    // What the attempt made could not be removed: it must not pass for a
+    // file that is up to date.
+    ProtocolPrintError("", "Win32Err=%d\n", static_cast<int32_t>(win32));
+    IDL_SetIoErr(win32);
+    *result = false;
+    return true;
+  }
+  const char* name = IDL_FilePart(destination);
+  // The lines as the rule writes them for a file the destination lacks, in
+  // one write.
+  T_String lines;
+  if (facts.has_version) {
+    lines.Format("Source %#s [%LD Bytes] V%d.%d.%d", name, static_cast<uint64_t>(copied), version.version,
+                 version.revision, version.build);
+    if (text[0] != '\0') {
+      lines.AppendFormat(" :: %s\n", text);
+    } else {
+      lines.Append("\n");
+    }
+  } else {
+    char shown_time[64];
+    lines.Format("Source %#s [%LD Bytes, %s]\n", name, static_cast<uint64_t>(copied),
+                 ShownTime(facts.time, shown_time, sizeof(shown_time)));
+  }
+  lines.AppendFormat("Copy %s", name);
+  // The format's own line end tells the protocol the line is complete.
+  ProtocolPrint("", "%s\n", string_text_or_empty(lines));
+  RecordCopied(destination);
+  *result = true;
   return true;
 }
 

@@ -104,6 +104,40 @@ TEST_F(CopyJobTest, PerFileRule) {
   }
 }
 
+// A file the destination lacks is copied whatever its version says, and its
+// version is read on the way: the lines are still the rule's own (a source
+// without a version goes by its date), and an attempt that fails (the
+// folder is missing) leaves nothing and takes the usual course.
+TEST_F(CopyJobTest, NewFilesTakeTheRulesLines) {
+  const std::string versioned = Versioned("1.2.3");
+  tree_.Write("src\\a.dll", versioned);
+  tree_.Write("src\\b.dll", "plain");
+  IDL_SetFileTime(tree_.Path("src\\b.dll").c_str(), 1700000000);
+  tree_.MakeDir("dst");
+  const std::string versioned_lines =
+      "Source \"a.dll\" [" + std::to_string(versioned.size()) + " Bytes] V1.2.3 :: x 1.2.3 (1.1.2026)\nCopy a.dll\n";
+  struct Case {
+    const char* name;
+    const char* target;
+    std::string lines;
+  };
+  const Case cases[] = {
+      {"a.dll", "dst\\a.dll", versioned_lines},
+      {"b.dll", "dst\\b.dll", "Source \"b.dll\" [5 Bytes, 14, Nov 2023 22:13:20]\nCopy b.dll\n"},
+      {"a.dll", "missing\\a.dll", versioned_lines + "\nMkDir "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    SetupJobHolder job = NewCopyJob(*app_, "t", "", "", 19, "", 1);
+    const size_t before = Protocol().size();
+    EXPECT_TRUE(CopyFileWithVersionCheck(*job, tree_.Path(std::string("src\\") + c.name).c_str(),
+                                         tree_.Path(c.target).c_str()));
+    const std::string lines = Protocol().substr(before);
+    EXPECT_EQ(0u, lines.find(c.lines)) << lines;
+    EXPECT_EQ(tree_.Read(std::string("src\\") + c.name), tree_.Read(c.target));
+  }
+}
+
 TEST_F(CopyJobTest, RecordingBitsAndDestinationOnlyJobs) {
   tree_.Write("src\\a.txt", "a");
   tree_.Write("src\\sub\\b.txt", "b");

@@ -7,8 +7,11 @@
 #ifndef BASE_FILES_H
 #define BASE_FILES_H
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+
+struct T_Version;
 
 // The attribute word (the library's own, not the Win32 flags).
 enum : uint32_t {
@@ -28,6 +31,10 @@ enum : uint32_t {
   IDL_COPY_MAKE_WRITABLE = 1,  // a target that cannot be opened is made writable and visible, then retried
   IDL_COPY_KEEP_TIME = 2,      // the target keeps its own last-write time
   IDL_COPY_APPEND = 4,         // the source is appended to the target
+  // The target must not be there yet: one that is fails the copy with error
+  // 80 (file exists) and stays as it is; a target this copy made and could
+  // not fill is removed again.
+  IDL_COPY_NEW_ONLY = 8,
 };
 
 // One entry of a directory (or, in the listings, of a registry key).
@@ -49,6 +56,9 @@ bool IDL_FileSize(const char* path, uint64_t* size);
 // The last-write time in local seconds since 1970, rounded to the nearest
 // second; the path may hold wildcards (the first match counts).
 bool IDL_FileTime(const char* path, int64_t* seconds);
+// IDL_FileSize and IDL_FileTime of one path from one look at it (no
+// wildcards); a folder's size is 0.
+bool IDL_FileSizeAndTime(const char* path, uint64_t* size, int64_t* seconds);
 // Sets the last-write time (local seconds since 1970) only.
 bool IDL_SetFileTime(const char* path, int64_t seconds);
 
@@ -56,6 +66,20 @@ bool IDL_SetFileTime(const char* path, int64_t seconds);
 // or -1 with the error set. Copying a file onto itself (under any spelling of
 // its path) leaves it intact and answers 0.
 int64_t IDL_CopyFile(const char* source, const char* target, uint32_t flags);
+
+// What a copy learns of its source on the way.
+struct T_CopiedSource {
+  bool has_version;   // the source has a "$VER:" version
+  T_Version* version;  // filled as IDL_ReadVersionText fills it
+  char* text;          // the version's text, `size` bytes (at least 2)
+  size_t size;
+  int64_t time;        // the last-write time as IDL_FileTime gives it
+};
+
+// IDL_CopyFile that also reads the source's version and its text as
+// IDL_ReadVersionText does, from the copy's own reading of the source (each
+// byte is read once), and its time from the open source.
+int64_t IDL_CopyFileReadingVersion(const char* source, const char* target, uint32_t flags, T_CopiedSource* facts);
 
 // Deletes a file, or works on a directory tree: deletes the files whose names
 // match `file_patterns` (null or empty: all) when `delete_files` is set,

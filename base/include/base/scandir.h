@@ -85,7 +85,8 @@ class IDC_ScanDirInterface {
   virtual void Name(char* buffer, size_t size) = 0;
   // Last-write time, local seconds since 1970; throws 5.
   virtual double Time() = 0;
-  // Size in bytes; throws 5 (a directory has none).
+  // Size in bytes as the folder's listing gave it; throws 5 (a directory has
+  // none).
   virtual uint64_t Size() = 0;
   // kScanAttrDirectory, kScanAttrArchive, kScanAttrWritable; throws 5.
   virtual int32_t Attributes() = 0;
@@ -166,11 +167,9 @@ class T_ScanDir : public IDC_ScanDirInterface {
   T_EntryInfo entry_;
   int32_t attributes_ = 0;
   double time_ = 0;
-  uint64_t size_ = 0;
   bool has_entry_ = false;
   bool attributes_known_ = false;
   bool time_known_ = false;
-  bool size_known_ = false;
   // Made by OpenSubdir for a junction or directory link: delivers nothing.
   bool link_ = false;
   bool patterns_kept_ = false;

@@ -2,8 +2,9 @@
 # Install folders with an accent, with Japanese letters and with blanks,
 # typed on the destination page as a user does: the product installs there,
 # its key, its Add/Remove Programs entry and its links name the folder as
-# typed (read back with `reg export` and lnkinfo), and the uninstall that
-# the entry starts leaves nothing of it. DRIVER names the window driver.
+# typed (read back with `reg export` and lnkinfo), the product runs once from
+# there, and the uninstall that the entry starts leaves nothing of it. DRIVER
+# names the window driver.
 . "$(dirname "$0")/medium_lib.sh"
 own_display || exit 1
 prepare_prefix
@@ -50,6 +51,18 @@ install_into() {
   lnkinfo "$DRIVE_C/ProgramData/Microsoft/Windows/Start Menu/Programs/Korval/Mirelanta 4.0 Start.lnk" \
     >"$WORK/$name-link.txt" 2>&1
   check_has "$name: start-menu link" "$WORK/$name-link.txt" "Working directory		: $dir_win"
+
+  # The product started once from there as its links start it (the program
+  # in the install folder, that folder current): the launcher runs the
+  # application with the libraries installed beside it (the stand-in ends by
+  # itself) and ends with 0; the companion's trace shows the run.
+  local trace="$WORK/$name-trace.txt"
+  rm -f "$trace"
+  VELTRATANDEM_TRACE_FILE=$(win_path "$trace") run_unattended "$dir" "$dir_win\\Mirelanta.exe"
+  check_eq "$name: product run exit code" 0 $?
+  touch "$trace"
+  check_has "$name: product ran" "$trace" "kickstart.Run -> 0"
+  check_has "$name: product ended" "$trace" "kickstart.Release"
 
   # The uninstall as the entry starts it.
   run_unattended "$WORK" "$dir/uninstall.exe" uninstall spcp PATHVERSION "4.0" MAINNAME "Mirelanta" silent
