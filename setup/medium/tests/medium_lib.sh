@@ -204,6 +204,21 @@ run_batch() {
   rm -f "$DRIVE_C/medium-test.bat"
 }
 
+# reg_export <key> <file in C:\>: the system's own export of a key. On a busy
+# machine Wine now and then fails to start reg.exe from the batch ("Can't
+# recognize 'reg export ...'"), leaving no file: such an export is made
+# again, twice at most, said on stderr.
+reg_export() {
+  local try
+  rm -f "$DRIVE_C/$2"
+  for try in 1 2 3; do
+    run_batch "@echo off" "reg export $1 C:\\$2 /y >nul" >/dev/null
+    [ -s "$DRIVE_C/$2" ] && return 0
+    echo "medium: reg export of $1 left no file (try $try of 3)" >&2
+  done
+  return 1
+}
+
 # A fresh copy of the medium in the scenario's folder; answers its path.
 copy_medium() {
   local target="$WORK/$1"
@@ -268,8 +283,9 @@ snapshot() {
   local name=$1
   local out="$WORK/$name"
   mkdir -p "$out"
-  run_batch "@echo off" "reg export HKLM C:\\snap-hklm.reg /y >nul" "reg export HKCU C:\\snap-hkcu.reg /y >nul" \
-    "reg export HKCR C:\\snap-hkcr.reg /y >nul"
+  reg_export HKLM snap-hklm.reg
+  reg_export HKCU snap-hkcu.reg
+  reg_export HKCR snap-hkcr.reg
   finish_prefix
   local hive
   for hive in hklm hkcu hkcr; do
