@@ -32,8 +32,6 @@ void CopyPath(char* target, const char* text) {
 // system code page.
 T_String UserProductFolder() { return ExpandAnsi("%k90\\Korval\\%k89"); }
 
-const char* TextOrEmpty(const T_String& text) { return string_text(text) != nullptr ? string_text(text) : ""; }
-
 }  // namespace
 
 unsigned long long ProtocolRunNumber() { return g_state.run_number; }
@@ -76,9 +74,9 @@ bool SetProtocolCopyTarget() {
   const char* install_folder = VariableText(kVarDstEnterAppPath);
   if (install_folder == nullptr || *install_folder == '\0') return true;
   const T_String folder = UserProductFolder();
-  IDL_MakeDirPath(TextOrEmpty(folder));
+  IDL_MakeDirPath(folder.c_str());
   char target[kPathSize];
-  CopyPath(target, TextOrEmpty(folder));
+  CopyPath(target, folder.c_str());
   IDL_AddPart(target, IDL_FilePart(TheProtocol()->path), sizeof(target));
   CopyPath(g_state.copy_target, target);
   ProtocolPrint("", "Copy Protocol to %#s\n", g_state.copy_target);
@@ -102,10 +100,10 @@ void AbortProtocol() {
   T_Protocol* protocol = TheProtocol();
   ProtocolPrint("", "\nAbort installer ... ");
   const T_String folder = UserProductFolder();
-  if (*TextOrEmpty(folder) == '\0') return;
-  IDL_MakeDirPath(TextOrEmpty(folder));
+  if (*folder.c_str() == '\0') return;
+  IDL_MakeDirPath(folder.c_str());
   char target[kPathSize];
-  CopyPath(target, TextOrEmpty(folder));
+  CopyPath(target, folder.c_str());
   IDL_AddPart(target, IDL_FilePart(protocol->path), sizeof(target));
   char own[kPathSize];
   CopyPath(own, protocol->path);
@@ -121,10 +119,10 @@ void DumpVariables() {
     const char* stored = VariableText(row.id);
     if (stored != nullptr) {
       const T_String expanded = GetVariable(row.id);
-      if (strcmp(stored, TextOrEmpty(expanded)) == 0) {
+      if (strcmp(stored, expanded.c_str()) == 0) {
         ProtocolPrint("", "%2d %24.24s {%.1000s}\n", row.id, row.name, stored);
       } else {
-        ProtocolPrint("", "%2d %24.24s {%.1000s} -> {%.1000s}\n", row.id, row.name, stored, TextOrEmpty(expanded));
+        ProtocolPrint("", "%2d %24.24s {%.1000s} -> {%.1000s}\n", row.id, row.name, stored, expanded.c_str());
       }
     } else if (VariableNumber(row.id) != 0) {
       ProtocolPrint("", "%2d %24.24s [%D, %#x]\n", row.id, row.name, VariableNumber(row.id), VariableNumber(row.id));
