@@ -5,6 +5,7 @@
 
 #include "base/drivelist.h"
 #include "base/env.h"
+#include "base/paths.h"
 #include "base/protocol.h"
 #include "setup/requesters.h"
 #include "setup/variables.h"
@@ -32,7 +33,7 @@ bool SetDestination(SetupApplication&, const char* folder) {
   if (!IsVariableGiven(kVarDstAppPath)) SetVariableText(kVarDstAppPath, folder, kCodePageSystem);
   if (!IsVariableGiven(kVarDstEnterAppPath)) {
     const T_String product_folder = GetVariableAnsi(kVarProductFolderName);
-    const std::string install_folder = std::string(folder) + "\\" + string_text_or_empty(product_folder);
+    const std::string install_folder = JoinPath(folder, product_folder.view());
     SetVariableText(kVarDstEnterAppPath, install_folder.c_str(), kCodePageSystem);
   }
   return true;

@@ -6,6 +6,7 @@
 
 #include "base/env.h"
 #include "base/files.h"
+#include "base/paths.h"
 #include "base/protocol.h"
 #include "base/registry.h"
 #include "setup/copy_job.h"
@@ -40,7 +41,7 @@ void AddAfterEffectsPresets(SetupApplication& app, const HostRecord& record) {
     return;
   }
   AddCopy(app, "aftereffects-%", "@AfterEffects Presets", source,
-          JoinHostPath(record.host_folder, "Korval - Mirelanta"), kCopyTree | kCopyRecord | kCopyDateCheck, "");
+          JoinPath(record.host_folder, "Korval - Mirelanta"), kCopyTree | kCopyRecord | kCopyDateCheck, "");
 }
 
 void AddStudioJobs(SetupApplication& app, const HostRecord& record) {
@@ -48,9 +49,9 @@ void AddStudioJobs(SetupApplication& app, const HostRecord& record) {
   CopyBesidePlugin(app, record, "@TransitionXml", ".pinnacle\\korval-mirelanta-transition.fxt", 6, kStudioPrefix);
   CopyBesidePlugin(app, record, "@StudioIcon", ".pinnacle\\korval-mirelanta.png", 20, kStudioPrefix);
   // The first plug-in generation lay in "PlugIns\RTFx"; Studio would load both.
-  const std::string old_folder = JoinHostPath(record.host_folder, "PlugIns\\RTFx");
+  const std::string old_folder = JoinPath(record.host_folder, "PlugIns\\RTFx");
   for (const char* name : {"korval-mirelanta.fex", "mirelanta-filter.xml", "mirelanta-transition.xml"})
-    RemoveOldFile(app, JoinHostPath(old_folder, name).c_str(), kStudioPrefix);
+    RemoveOldFile(app, JoinPath(old_folder, name).c_str(), kStudioPrefix);
 }
 
 void AddLiquidJobs(SetupApplication& app, const HostRecord& record) {
@@ -65,8 +66,8 @@ void AddLiquidJobs(SetupApplication& app, const HostRecord& record) {
 void AddEdiusPresets(SetupApplication& app, const HostRecord& record) {
   // "<source>\.edius7\korval-mirelanta.tpi" -> "<source>\.edius\tpd";
   // "<...>\<PlugInDir>\korval-mirelanta.tpi" -> "<...>\Preset".
-  const std::string source = JoinHostPath(HostPathFolder(HostPathFolder(record.source)), ".edius\\tpd");
-  const std::string destination = JoinHostPath(HostPathFolder(HostPathFolder(record.destination)), "Preset");
+  const std::string source = JoinPath(HostPathFolder(HostPathFolder(record.source)), ".edius\\tpd");
+  const std::string destination = JoinPath(HostPathFolder(HostPathFolder(record.destination)), "Preset");
   AddCopy(app, "edius-%", "EDIUS Presets", source, destination, kCopyTree | kCopyRecord | kCopyDateCheck, "");
 }
 
@@ -75,14 +76,14 @@ void AddMovieMakerJobs(SetupApplication& app, const HostRecord& record) {
   if (ExistsUtf8(presets)) {
     AddCopy(app, "moviemaker-%", "MovieMaker Effects", presets, record.host_folder,
             kCopyTree | kCopyRecord | kCopyDateCheck, "*.xml;*.dll");
-    AddCopy(app, "moviemaker-%", "MovieMaker Presets", presets, JoinHostPath(record.host_folder, "Korval-Mirelanta"),
+    AddCopy(app, "moviemaker-%", "MovieMaker Presets", presets, JoinPath(record.host_folder, "Korval-Mirelanta"),
             kCopyTree | kCopyDateCheck, "*.mprj");
   } else {
     ProtocolPrintWarn("", "No Presets to copy %s\n", string_text_or_empty(ExpandAnsi(presets.c_str())));
   }
   AddJob(app, "moviemaker-%", kHostJobPriority,
          NewRegisterServiceJob(app, "@MovieMaker register services",
-                               JoinHostPath(record.host_folder, "korval-mirelanta-mm3.dll").c_str()));
+                               JoinPath(record.host_folder, "korval-mirelanta-mm3.dll").c_str()));
 }
 
 void AddMagixJobs(SetupApplication& app, const HostRecord& record) {
@@ -93,7 +94,7 @@ void AddMagixJobs(SetupApplication& app, const HostRecord& record) {
 
 void AddCyberLinkJobs(SetupApplication& app, const HostRecord& record) {
   constexpr char kDescription[] = ".cyberlink\\KorvalMirelanta20_ENU.xml";
-  if (!ExistsUtf8(JoinHostPath(HostPathFolder(record.source), NameOf(kDescription)))) return;
+  if (!ExistsUtf8(JoinPath(HostPathFolder(record.source), NameOf(kDescription)))) return;
   CopyBesidePlugin(app, record, "@Xml", kDescription, 22, "dsp-%");
 }
 
@@ -166,8 +167,8 @@ SetupJobHolder MakeHostCopyJob(SetupApplication& app, int32_t index) {
 void CopyBesidePlugin(SetupApplication& app, const HostRecord& record, const char* title, const char* relative_source,
                       uint32_t flags, const char* prefix) {
   const std::string name = NameOf(relative_source);
-  AddCopy(app, prefix, title, JoinHostPath(HostPathFolder(record.source), name),
-          JoinHostPath(HostPathFolder(record.destination), name), flags, "");
+  AddCopy(app, prefix, title, JoinPath(HostPathFolder(record.source), name),
+          JoinPath(HostPathFolder(record.destination), name), flags, "");
 }
 
 void RemoveOldFile(SetupApplication& app, const char* path, const char* prefix) {

@@ -156,7 +156,7 @@ int32_t PremiereEntry(SetupApplication&, T_RegList& list, const T_RegEntry& entr
     T_String title;
     title.Format("%s Plug-in: %s", host, file.what);
     AddTarget({kHostPremiere, string_text_or_empty(title), "Copy Adobe-Plugin %k1 to", HostSource(file.name),
-               JoinHostPath(folder, file.name), ""},
+               JoinPath(folder, file.name), ""},
               Duplicates::kSkipNamed);
   }
   return kScanGoOn;
@@ -197,7 +197,7 @@ int32_t AfterEffectsEntry(SetupApplication&, T_RegList& list, const T_RegEntry& 
   ProtocolPrint("", "  presets: %#S\n", presets.c_str());
   AddTarget({kHostAfterEffects, Formatted("After Effects %s", Utf8Of(AfterEffectsVersionName(version.c_str()))),
              "AfterEffects plug-in Copy to", HostSource(".ae\\korval-mirelanta.aex"),
-             JoinHostPath(JoinHostPath(plugins, "Korval"), "korval-mirelanta.aex"), presets});
+             JoinPath(JoinPath(plugins, "Korval"), "korval-mirelanta.aex"), presets});
   return kScanGoOn;
 }
 
@@ -218,14 +218,14 @@ int32_t CorelEntry(SetupApplication&, T_RegList& list, const T_RegEntry& entry, 
   }
   product = Utf8Of(product);
   const HostScanFlags& flags = ScanFlags();
-  if (flags.corel_vfx && FolderThere(JoinHostPath(install, "vfx_plug"))) {
+  if (flags.corel_vfx && FolderThere(JoinPath(install, "vfx_plug"))) {
     AddTarget({kHostCorel, Formatted("%s Transition", product), "Corel Transition", HostSource(".corel\\mirelant.vfx"),
-               JoinHostPath(JoinHostPath(install, "vfx_plug"), "mirelant.vfx"), ""});
+               JoinPath(JoinPath(install, "vfx_plug"), "mirelant.vfx"), ""});
   }
-  if (flags.corel_vft && FolderThere(JoinHostPath(install, "vft_plug"))) {
+  if (flags.corel_vft && FolderThere(JoinPath(install, "vft_plug"))) {
     AddTarget({kHostCorel, Formatted("%s Filter", product), "Corel Filter",
                HostSource(".corel\\KorvalMirelanta20Corel4.vft"),
-               JoinHostPath(JoinHostPath(install, "vft_plug"), "KorvalMirelanta20Corel4.vft"), ""});
+               JoinPath(JoinPath(install, "vft_plug"), "KorvalMirelanta20Corel4.vft"), ""});
   }
   return kScanGoOn;
 }
@@ -272,7 +272,7 @@ int32_t EdiusEntry(SetupApplication&, T_RegList& list, const T_RegEntry& entry, 
   }
   // Canopus and Grass Valley may name one folder: each keeps its record.
   HostRecord* record = AddTarget({kHostEdius, string_text_or_empty(title), string_text_or_empty(title), HostSource(".edius7\\korval-mirelanta.tpi"),
-                                  JoinHostPath(plugin_dir, "korval-mirelanta.tpi"), ""},
+                                  JoinPath(plugin_dir, "korval-mirelanta.tpi"), ""},
                                  Duplicates::kKeep);
   if (record != nullptr) record->version = version;
   return kScanGoOn;
@@ -292,7 +292,7 @@ int32_t MediaComposerEntry(SetupApplication&, T_RegList& list, const T_RegEntry&
     return kScanGoOn;
   }
   AddTarget({kHostMediaComposer, "MediaComposer Plug-in", "Copy Avid MediaComposer plug-in %k1 to",
-             HostSource(".avid\\korval-mirelanta.avx"), JoinHostPath(folder, "korval-mirelanta.avx"), ""});
+             HostSource(".avid\\korval-mirelanta.avx"), JoinPath(folder, "korval-mirelanta.avx"), ""});
   return kScanGoOn;
 }
 
@@ -304,14 +304,14 @@ int32_t StudioEntry(SetupApplication&, T_RegList& list, const T_RegEntry& entry,
   std::string studio;
   if (!ReadEntry(list, entry, &studio)) return kScanGoOn;
   ProtocolPrint("", "    %#S\n", studio.c_str());
-  const std::string plugins = JoinHostPath(studio, "PlugIns\\RTFxV2");
+  const std::string plugins = JoinPath(studio, "PlugIns\\RTFxV2");
   if (!Exists(plugins)) {
     ProtocolPrintWarn("", " Not exists %#s\n", plugins.c_str());
     return kScanGoOn;
   }
   AddTarget({kHostStudioRtfxV2, Formatted("Pinnacle Studio %s Plugin", Utf8Of(StudioVersionText(path.c_str()))),
              RawVariable(kTextStudioJob), HostSource(".pinnacle\\korval-mirelanta2.fex"),
-             JoinHostPath(plugins, "Korval\\Mirelanta\\korval-mirelanta2.fex"), studio});
+             JoinPath(plugins, "Korval\\Mirelanta\\korval-mirelanta2.fex"), studio});
   return kScanGoOn;
 }
 
@@ -347,7 +347,7 @@ int32_t EditionEntry(SetupApplication&, T_RegList& list, const T_RegEntry& entry
                                 : Formatted("Plugin for Avid Liquid %s", version_text);
   HostRecord* record =
       AddTarget({kHostPinnacleEdition, title, RawVariable(kTextEditionJob),
-                 HostSource(".pinnacle\\korval-mirelanta.fex"), JoinHostPath(rtfx, "korval-mirelanta.fex"), ""});
+                 HostSource(".pinnacle\\korval-mirelanta.fex"), JoinPath(rtfx, "korval-mirelanta.fex"), ""});
   // Editions before 7 rarely run the plug-in well: offered, not chosen.
   if (record != nullptr && old) record->selected = 0;
   return kScanGoOn;
@@ -373,10 +373,10 @@ int32_t CyberLinkEntry(SetupApplication&, T_RegList& list, const T_RegEntry& ent
   bool there = false;
   if (program_files.empty()) {
     ProtocolPrintWarn("", "Registery_ProgramFiles failed\n");
-    shared = JoinHostPath(base, "Shared files");
+    shared = JoinPath(base, "Shared files");
     there = Exists(shared);
   } else {
-    shared = JoinHostPath(program_files, "CyberLink\\Shared files");
+    shared = JoinPath(program_files, "CyberLink\\Shared files");
     if (IsDryRun()) {
       // Detection must not change the machine in a dry run.
       if (!Exists(shared)) ProtocolPrint("", "DRY MkDir %#s\n", shared.c_str());
@@ -388,7 +388,7 @@ int32_t CyberLinkEntry(SetupApplication&, T_RegList& list, const T_RegEntry& ent
   }
   if (!there) {
     ProtocolPrintWarn("", " Not exist %s\n", shared.c_str());
-    shared = JoinHostPath(string_text_or_empty(GetProgramFilesFolder()), "CyberLink\\Shared files");
+    shared = JoinPath(string_text_or_empty(GetProgramFilesFolder()), "CyberLink\\Shared files");
     ProtocolPrint("", " Try %s\n", shared.c_str());
     if (!Exists(shared)) {
       ProtocolPrintWarn("", " Not exist %s\n", shared.c_str());
@@ -397,7 +397,7 @@ int32_t CyberLinkEntry(SetupApplication&, T_RegList& list, const T_RegEntry& ent
   }
   AddTarget({kHostCyberLink, "PowerDirector Plug-in", "PowerDirector Plugin",
              HostSource(".cyberlink\\KorvalMirelanta20.dll"),
-             JoinHostPath(shared, "PlugIn\\Korval\\KorvalMirelanta20.dll"), ""});
+             JoinPath(shared, "PlugIn\\Korval\\KorvalMirelanta20.dll"), ""});
   return kScanGoOn;
 }
 
@@ -420,9 +420,9 @@ void AddMovieMakerFolder(const std::string& folder, const char* where) {
   const bool there = Exists(folder);
   ProtocolPrint("", "Found MovieMaker in '%s': %#s %s", where, folder.c_str(), there ? "\n" : " Not exists\n");
   if (!there) return;
-  const std::string add_ons = JoinHostPath(folder, "Shared\\AddOnTFX");
+  const std::string add_ons = JoinPath(folder, "Shared\\AddOnTFX");
   AddTarget({kHostMovieMaker, "Movie Maker", "MovieMaker plug-in Copy to", HostSource("korval-mirelanta-mm3.dll"),
-             JoinHostPath(add_ons, "korval-mirelanta-mm3.dll"), add_ons});
+             JoinPath(add_ons, "korval-mirelanta-mm3.dll"), add_ons});
 }
 
 }  // namespace
@@ -456,7 +456,7 @@ void ScanOfx(SetupApplication&) {
   const std::string common = string_text_or_empty(CommonFilesFolder());
   if (common.empty()) return;
   AddTarget({kHostOfx, "OFX Plug-in", "Copy OFX-Plugin %k1 to", HostSource(".ofx\\Mirelanta.ofx.bundle"),
-             JoinHostPath(common, "OFX\\Plugins\\Korval\\Mirelanta.ofx.bundle"), ""});
+             JoinPath(common, "OFX\\Plugins\\Korval\\Mirelanta.ofx.bundle"), ""});
 }
 
 void ScanPinnacleEdition(SetupApplication& app) {
@@ -482,13 +482,13 @@ void ScanMediaComposer(SetupApplication& app) {
   ScanRegistryForHost(app, {kMachine, "SOFTWARE\\Avid Technology", kValues, "*AVX*Plug-ins*\\AVX2Directory"},
                       MediaComposerEntry, 0);
   ProtocolPrint("", "+++++++++ Begin MediaComposer Dos ++++++++++++\n");
-  const std::string avid = JoinHostPath(string_text_or_empty(GetProgramFilesFolder()), "Avid");
+  const std::string avid = JoinPath(string_text_or_empty(GetProgramFilesFolder()), "Avid");
   if (Exists(avid)) {
     ProtocolPrint("", "%s - exists\n", avid.c_str());
-    const std::string folder = JoinHostPath(avid, "AVX2_Plug-Ins");
+    const std::string folder = JoinPath(avid, "AVX2_Plug-Ins");
     if (!Exists(folder)) ProtocolPrintWarn("", "%s - not exists\n", folder.c_str());
     AddTarget({kHostMediaComposer, "MediaComposer Plug-in", "Copy Avid MediaComposer plug-in %k1 to",
-               HostSource(".avid\\korval-mirelanta.avx"), JoinHostPath(folder, "korval-mirelanta.avx"), ""});
+               HostSource(".avid\\korval-mirelanta.avx"), JoinPath(folder, "korval-mirelanta.avx"), ""});
   }
   ProtocolPrint("", "---------- end ------------\n");
 }
@@ -499,15 +499,15 @@ void ScanMovieMaker(SetupApplication&) {
                               "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\moviemk.exe", nullptr, program,
                               sizeof(program)))
     AddMovieMakerFolder(HostPathFolder(program), "App Paths");
-  AddMovieMakerFolder(JoinHostPath(string_text_or_empty(GetProgramFilesFolder()), "Movie Maker"), "Program Files");
+  AddMovieMakerFolder(JoinPath(string_text_or_empty(GetProgramFilesFolder()), "Movie Maker"), "Program Files");
 }
 
 void ScanMagix(SetupApplication&) {
-  const std::string common = JoinHostPath(string_text_or_empty(CommonAppDataFolder()), "Magix\\Common");
+  const std::string common = JoinPath(string_text_or_empty(CommonAppDataFolder()), "Magix\\Common");
   if (!FolderThere(common)) return;
   const HostScanFlags& flags = ScanFlags();
   AddTarget({kHostMagix, "Plug-in for MAGIX", "Copy MAGIX-Plugin %k1 to", HostSource(flags.magix_dll),
-             JoinHostPath(JoinHostPath(common, "VfxPlugins"), IDL_FilePart(flags.magix_dll)), ""});
+             JoinPath(JoinPath(common, "VfxPlugins"), IDL_FilePart(flags.magix_dll)), ""});
 }
 
 void ScanCyberLink(SetupApplication& app) {
@@ -535,7 +535,7 @@ bool ReadSetupVersion(const char* entry_path, std::string* text) {
 std::string FindRtfxFolder(const char* path) {
   std::string at = path != nullptr ? path : "";
   for (int tries = 0; tries < 20 && !at.empty(); ++tries) {
-    const std::string candidate = JoinHostPath(at, "PlugIns\\RTFx");
+    const std::string candidate = JoinPath(at, "PlugIns\\RTFx");
     if (Exists(candidate)) return candidate;
     at = HostPathFolder(at);
   }

@@ -32,7 +32,7 @@ const char* const kJobPrefixes[kHostKindCount] = {"adobe-%",        nullptr,    
 // The source folder's path of a relative source, in the system code page
 // for the file system.
 std::string SourcePathAnsi(const char* relative) {
-  return JoinHostPath(string_text_or_empty(GetVariableAnsi(kVarSrcAppPath)), relative);
+  return JoinPath(string_text_or_empty(GetVariableAnsi(kVarSrcAppPath)), relative);
 }
 
 bool SourceExists(const char* relative) { return IDL_FileExists(SourcePathAnsi(relative).c_str()); }
@@ -146,13 +146,7 @@ bool IsDestinationListed(const char* path) {
 HostScanFlags& ScanFlags() { return g_flags; }
 void ResetScanFlags() { g_flags = HostScanFlags(); }
 
-std::string HostSource(const char* relative) { return JoinHostPath(string_text_or_empty(GetVariable(kVarSrcAppPath)), relative); }
-
-std::string JoinHostPath(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
-  const char last = folder.back();
-  return last == '\\' || last == '/' || last == ':' ? folder + name : folder + "\\" + name;
-}
+std::string HostSource(const char* relative) { return JoinPath(string_text_or_empty(GetVariable(kVarSrcAppPath)), relative); }
 
 std::string HostPathFolder(const std::string& path) {
   const size_t cut = path.find_last_of("\\/:");

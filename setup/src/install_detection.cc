@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/env.h"
+#include "base/paths.h"
 #include "base/protocol.h"
 #include "base/registry.h"
 #include "setup/product_key.h"
@@ -54,7 +55,7 @@ int32_t DetectInstallMode(SetupApplication& app) {
   const T_String launcher = ExpandAnsi("%k18\\%k26");
   if (IDL_FileExists(string_text_or_empty(launcher))) {
     const T_String name = GetVariableAnsi(kVarKickstartExeName);
-    const std::string installed = std::string(string_text_or_empty(folder)) + "\\" + string_text_or_empty(name);
+    const std::string installed = JoinPath(folder.view(), name.view());
     if (!IDL_FileExists(installed.c_str())) {
       ProtocolPrintError("", "SoftwareInstall+Exe %#s defined, but not exists\n", installed.c_str());
       return kModeInstall;

@@ -81,7 +81,7 @@ bool CanWriteProgramFiles(SetupApplication&) {
   if (!IDL_RegisteryReadString(REGROOT_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
                                "ProgramFilesDir", folder, sizeof(folder)))
     return false;
-  const std::string test_folder = std::string(folder) + "\\" + kTestItem;
+  const std::string test_folder = JoinPath(folder, kTestItem);
   if (test_folder.size() >= sizeof(folder)) return true;
   IDL_RemoveDir(test_folder.c_str());
   const bool made = IDL_MakeDir(test_folder.c_str()) == 1;
@@ -186,7 +186,7 @@ void StartInstalledUninstaller(SetupApplication& app) {
     return;
   }
   const std::string name = string_text_or_empty(GetVariableAnsi(kVarUninstallerName));
-  const std::string source = std::string(string_text_or_empty(installed)) + "\\" + name;
+  const std::string source = JoinPath(installed.view(), name);
   const char* temp_folder = IDL_TempDir(nullptr, 0);
   const std::string temp = temp_folder != nullptr ? temp_folder : "c:\\";
   // A fixed name in the user's temporary folder could be replaced, or get a
@@ -229,7 +229,7 @@ void StartInstalledUninstaller(SetupApplication& app) {
   // A caller of an unattended uninstall waits for this process and reads
   // its exit code: the copy's. A user sees the copy's own wizard instead.
   if (!Switches().silent || !process) return;
-  const int code = WaitForUninstallResult(process.get(), folder + "\\" + kUninstallResultFile);
+  const int code = WaitForUninstallResult(process.get(), JoinPath(folder, kUninstallResultFile));
   ProtocolPrint("", "Uninstaller ended: %d\n", static_cast<int32_t>(code));
   SetRunOutcome(code);
 }

@@ -49,7 +49,7 @@ void Collect(const std::string& path, const char* pattern, bool top, Leftovers* 
       do {
         const std::string name = entry.cFileName;
         if (name == "." || name == "..") continue;
-        Collect(path + "\\" + name, pattern, false, left);
+        Collect(JoinPath(path, name), pattern, false, left);
       } while (FindNextFileA(find.get(), &entry));
     }
   }

@@ -7,6 +7,7 @@
 
 #include "base/entry_point.h"
 #include "base/handles.h"
+#include "base/paths.h"
 #include "base/protocol.h"
 #include "setup/shortcuts.h"
 
@@ -25,7 +26,7 @@ const char* TextOrEmpty(const char* text) { return text != nullptr ? text : ""; 
 
 // The quoted full path of the program.
 std::string QuotedProgram(const char* folder, const char* file) {
-  return "\"" + std::string(TextOrEmpty(folder)) + "\\" + TextOrEmpty(file) + "\"";
+  return "\"" + JoinPath(TextOrEmpty(folder), TextOrEmpty(file)) + "\"";
 }
 
 // Closes a process's handles as soon as it is started (nobody waits).
@@ -208,7 +209,7 @@ void RunNonPriv(SetupApplication& app, const char* folder, const char* file) {
   }
   ProtocolPrint("", "Run: (%s) %s %#S\n", TextOrEmpty(folder), TextOrEmpty(file), "");
   // The full path: the shell does not look for a bare name in the folder.
-  const std::string path = std::string(TextOrEmpty(folder)) + "\\" + TextOrEmpty(file);
+  const std::string path = JoinPath(TextOrEmpty(folder), TextOrEmpty(file));
   const intptr_t answer =
       reinterpret_cast<intptr_t>(ShellExecuteA(nullptr, "open", path.c_str(), nullptr, folder, SW_SHOWNORMAL));
   if (answer > 32) {

@@ -310,7 +310,7 @@ void InstallCodec(SetupApplication& app, const char* codec_source) {
   if (source.empty() || !Exists(source)) return;
   const std::string system_folder = string_text_or_empty(SystemFolder());
   if (system_folder.empty()) return;
-  const std::string target = system_folder + "\\" + IDL_FilePart(source.c_str());
+  const std::string target = JoinPath(system_folder, IDL_FilePart(source.c_str()));
   const std::string copy_title = std::string("Install ") + kCodecDescription;
   AddJob(app, copy_title.c_str(), 51,
          NewCopyJob(app, copy_title.c_str(), source.c_str(), target.c_str(), 0, nullptr, 1));

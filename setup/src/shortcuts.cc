@@ -8,6 +8,7 @@
 #include "base/doserror.h"
 #include "base/env.h"
 #include "base/files.h"
+#include "base/paths.h"
 #include "base/protocol.h"
 #include "base/shelllink.h"
 #include "code_texts.h"
@@ -83,7 +84,7 @@ bool FindHelpFile(SetupApplication&, T_String* full_path, T_String* relative_fol
   if (IDL_GetAttributes(root.c_str()) == -1) return false;
   const std::string help_file = Expanded("%k92");
   for (const char* language : {HelpLanguageFolderName(GetLanguageCode()), "english-default"}) {
-    const std::string path = root + "\\" + language + "\\" + help_file;
+    const std::string path = JoinPath(JoinPath(root, language), help_file);
     if (IDL_GetAttributes(path.c_str()) == -1) continue;
     *full_path = T_String(path.c_str(), kCodePageSystem);
     *relative_folder = T_String((std::string("%k91\\") + language).c_str(), kCodePageSystem);
@@ -106,14 +107,8 @@ bool CreateShortcut(SetupApplication& app, const char* name, const char* folder,
   const std::string link_name = Expanded(name);
   const std::string link_folder = Expanded(folder);
   const std::string target_file = Expanded(file);
-  std::string link_target = Expanded(target);
-  if (link_target.empty()) {
-    link_target = target_file;
-  } else if (!target_file.empty()) {
-    link_target += "\\" + target_file;
-  }
-  std::string link_path = link_name;
-  if (!link_folder.empty()) link_path = link_name.empty() ? link_folder : link_folder + "\\" + link_name;
+  std::string link_target = JoinPath(Expanded(target), target_file);
+  std::string link_path = JoinPath(link_folder, link_name);
   if (!IsWebAddress(link_target)) link_target = Canonical(link_target);
   link_path = Canonical(link_path);
   const size_t last = link_path.find_last_of("\\/");

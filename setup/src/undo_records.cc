@@ -12,6 +12,7 @@
 #include "base/doserror.h"
 #include "base/files.h"
 #include "base/handles.h"
+#include "base/paths.h"
 #include "base/protocol.h"
 #include "base/version.h"
 #include "setup/admin_folder.h"
@@ -28,7 +29,6 @@ constexpr char kVersionTemplate[] =
     "OVER/N/K,OREV/N/K,OREL/N/K,NVER/N/K,NREV/N/K,NREL/N/K,FILE/K,REST/F";
 
 
-std::string Join(const std::string& folder, const char* name) { return folder + "\\" + name; }
 
 bool Exists(const char* path) { return IDL_GetAttributes(path) != -1; }
 
@@ -140,7 +140,7 @@ bool MakeFolderTree(const char* path) {
 std::string GetUndoFolder(SetupApplication&) {
   const T_String root = GetVariableAnsi(kVarDstEnterAppPath);
   if (*string_text_or_empty(root) == '\0') return {};
-  return Join(string_text_or_empty(root), "uii");
+  return JoinPath(string_text_or_empty(root), "uii");
 }
 
 std::string UndoRecordFolder(SetupApplication& app, const char* path) {
@@ -151,7 +151,7 @@ std::string UndoRecordFolder(SetupApplication& app, const char* path) {
   for (char& c : name) {
     if (c == ':' || c == '\\' || c == '/') c = '-';
   }
-  return Join(root, name.c_str());
+  return JoinPath(root, name.c_str());
 }
 
 bool ReadVersionFile(const char* path, VersionRecord* record) {
@@ -176,7 +176,7 @@ bool WriteVersionFile(SetupApplication& app, const char* path, const VersionReco
     ProtocolPrintError("", "Cannot create dir %#s\n", folder.c_str());
     return false;
   }
-  const std::string version_file = Join(folder, kVersionFileName);
+  const std::string version_file = JoinPath(folder, kVersionFileName);
   T_Stream stream(fopen(version_file.c_str(), "wb"));
   if (stream.get() == nullptr) {
     ProtocolPrintError("", "Cannot create file %#s\n", version_file.c_str());
@@ -199,7 +199,7 @@ bool KeepUndoRecord(SetupApplication& app, const char* new_file, const char* pat
   if (!IDL_ReadVersion(new_file, &incoming) || !IDL_ReadVersion(path, &present)) return false;
 
   VersionRecord record;
-  if (ReadVersionFile(Join(folder, kVersionFileName).c_str(), &record)) {
+  if (ReadVersionFile(JoinPath(folder, kVersionFileName).c_str(), &record)) {
     if (record.new_version == present.version && record.new_revision == present.revision &&
         record.new_build == present.build) {
       record.new_version = incoming.version;
@@ -226,7 +226,7 @@ bool KeepUndoRecord(SetupApplication& app, const char* new_file, const char* pat
     ProtocolPrintError("", "MkDir %#S: %s", folder.c_str(), IDL_IoErrText());
     return false;
   }
-  const std::string kept = Join(folder, kKeptFileName);
+  const std::string kept = JoinPath(folder, kKeptFileName);
   if (IDL_CopyFile(path, kept.c_str(), 0) < 0) {
     ProtocolPrintError("", "Copy %#S -> %#S: %s", path, kept.c_str(), IDL_IoErrText());
     return false;
@@ -268,12 +268,12 @@ bool RestoreKeptVersions(SetupApplication& app) {
   info.size = sizeof(info);
   for (T_DirEntry* entry = listing->Next(nullptr, &info); entry != nullptr; entry = listing->Next(entry, &info)) {
     if (info.kind != 1) continue;
-    const std::string folder = Join(root, info.name);
+    const std::string folder = JoinPath(root, info.name);
     VersionRecord record;
-    if (!ReadVersionFile(Join(folder, kVersionFileName).c_str(), &record)) continue;
+    if (!ReadVersionFile(JoinPath(folder, kVersionFileName).c_str(), &record)) continue;
     // Only onto a path this install replaced, from the folder made for it,
     // the very file it kept.
-    const std::string kept = Join(folder, kKeptFileName);
+    const std::string kept = JoinPath(folder, kKeptFileName);
     const std::string digest = RecordedDigest(string_text_or_empty(replaced), record.file);
     const T_FileHandle kept_file = OpenKeptFile(kept);
     if (digest.empty() || IDL_StrCmpNoCase(UndoRecordFolder(app, record.file.c_str()).c_str(), folder.c_str()) != 0 ||

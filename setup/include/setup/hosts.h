@@ -126,10 +126,8 @@ void RunHostAvailabilityTests(SetupApplication& app);
 // the relative path, UTF-8.
 std::string HostSource(const char* relative);
 
-// Path texts of the scans and jobs: the folder and a name joined with "\"
-// (none after a separator or ":"), and the part before the last "\", "/"
-// or ":" (empty when there is none).
-std::string JoinHostPath(const std::string& folder, const std::string& name);
+// The part of a path before the last "\", "/" or ":" (empty when there is
+// none); JoinPath (base/paths.h) puts paths back together.
 std::string HostPathFolder(const std::string& path);
 
 // Runs the scan of every flagged host once per setup (a table with records
