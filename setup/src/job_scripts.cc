@@ -74,8 +74,8 @@ void TakeInstalledFolder(SetupApplication& app) {
 }  // namespace
 
 void AddProgramFilesJob(SetupApplication& app) {
-  AddCopy(app, 100, StoredTitle(kTextCopyProgram), "%k18", "%k19", kCopyTree | kCopyVersionCheck | kCopyDateCheck,
-          kProgramPattern, 10);
+  AddCopy(app, 100, StoredTitle(kTextCopyProgram), VarRef(kVarSrcAppPath).c_str(), VarRef(kVarDstEnterAppPath).c_str(),
+          kCopyTree | kCopyVersionCheck | kCopyDateCheck, kProgramPattern, 10);
 }
 
 void AddConfigureFileJob(SetupApplication& app) {
@@ -93,37 +93,41 @@ void AddApplicationFileJobs(SetupApplication& app) {
 void AddReplaceAppFilesJob(SetupApplication& app) {
   const uint32_t flags = kCopyTree | kCopyVersionCheck | kCopyDateCheck;
   if (StoredPathExists(kVarSrcAppPath))
-    AddCopy(app, 98, StoredTitle(kTextCopyResources), "%k18", "%k19", flags, kResourcePattern, 200);
+    AddCopy(app, 98, StoredTitle(kTextCopyResources), VarRef(kVarSrcAppPath).c_str(),
+            VarRef(kVarDstEnterAppPath).c_str(), flags, kResourcePattern, 200);
   if (IDL_FileExists(kReplaceFolder))
-    AddCopy(app, 97, "@Replace exists app files", kReplaceFolder, "%k19", flags | kCopyReplaceOnly, kResourcePattern,
-            20);
+    AddCopy(app, 97, "@Replace exists app files", kReplaceFolder, VarRef(kVarDstEnterAppPath).c_str(),
+            flags | kCopyReplaceOnly, kResourcePattern, 20);
 }
 
 void AddRawCopyJob(SetupApplication& app, int32_t title) {
   if (!HasText(kVarDstRawCopyPath) || !StoredPathExists(kVarSrcRawCopyPath)) return;
   const char* shown = *StoredTitle(title) != '\0' ? StoredTitle(title) : "Copy Files";
-  AddCopy(app, 98, shown, "%k51", "%k52", kCopyTree | kCopyDateCheck, "%k53", 400);
+  AddCopy(app, 98, shown, VarRef(kVarSrcRawCopyPath).c_str(), VarRef(kVarDstRawCopyPath).c_str(),
+          kCopyTree | kCopyDateCheck, VarRef(kVarSrcRawCopyPattern).c_str(), 400);
 }
 
 void AddPersonalFilesJob(SetupApplication& app, int32_t title) {
   if (!StoredPathExists(kVarSrcPersonalPath)) return;
-  AddCopy(app, 97, StoredTitle(title), "%k49", "%k48", kCopyTree | kCopyNeverOverwrite, "%k50", 5);
+  AddCopy(app, 97, StoredTitle(title), VarRef(kVarSrcPersonalPath).c_str(), VarRef(kVarAppPersonalPath).c_str(),
+          kCopyTree | kCopyNeverOverwrite, VarRef(kVarSrcPersonalPattern).c_str(), 5);
 }
 
 void AddAllUsersAppDataJob(SetupApplication& app, int32_t title) {
   if (!StoredPathExists(kVarSrcAllAppDataPath)) return;
-  AddCopy(app, 97, StoredTitle(title), "%k73", "%k75",
+  AddCopy(app, 97, StoredTitle(title), VarRef(kVarSrcAllAppDataPath).c_str(), VarRef(kVarDstAllAppDataPath).c_str(),
           kCopyTree | kCopyVersionCheck | kCopyDateCheck | kCopyRecordFirst, nullptr, 100);
 }
 
 void AddAllUsersDocumentsJob(SetupApplication& app, int32_t title) {
   if (!StoredPathExists(kVarSrcAllDocumentsPath)) return;
-  AddCopy(app, 97, StoredTitle(title), "%k74", "%k76", kCopyTree | kCopyNeverOverwrite, nullptr, 30);
+  AddCopy(app, 97, StoredTitle(title), VarRef(kVarSrcAllDocumentsPath).c_str(), VarRef(kVarDstAllDocumentsPath).c_str(),
+          kCopyTree | kCopyNeverOverwrite, nullptr, 30);
 }
 
 void AddUninstallerJobs(SetupApplication& app, int32_t title) {
   if (!IDL_FileExists(kSetupFileName)) return;
-  AddCopy(app, 98, StoredTitle(title), kSetupFileName, "%k33", 0, nullptr, 1);
+  AddCopy(app, 98, StoredTitle(title), kSetupFileName, VarRef(kVarUninstallerPath).c_str(), 0, nullptr, 1);
   AddJob(app, "", 0, NewCallbackJob(app, "@make uninstall-ops", "make uninstall-ops", WriteUninstallOps, 1, false));
 }
 

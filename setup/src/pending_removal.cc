@@ -61,7 +61,8 @@ bool SamePath(const std::string& a, const std::string& b) { return IDL_StrNCmpNo
 // The installed uninstaller that restarted this run from a copy of itself:
 // it waits for this run's result, so its file is in use until then.
 std::string StarterImage() {
-  const std::string image = string_text_or_empty(ExpandAnsi("%k19\\%k32"));
+  const std::string image =
+      ExpandAnsi(JoinPath(VarRef(kVarDstEnterAppPath), VarRef(kVarUninstallerName)).c_str()).c_str();
   char own[2048] = "";
   if (GetModuleFileNameA(nullptr, own, sizeof(own)) == 0 || SamePath(own, image)) return "";
   return SamePath(IDL_FilePart(own), IDL_FilePart(image.c_str())) ? image : "";

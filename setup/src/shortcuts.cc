@@ -58,36 +58,49 @@ bool IsWebAddress(const std::string& target) {
 
 constexpr CodeText kShellErrors[] = SETUP_CODE_TEXTS(SHELL_EXECUTE_ERRORS);
 
-bool LauncherInSource() { return IDL_GetAttributes(Expanded("%k18\\%k26").c_str()) != -1; }
+bool LauncherInSource() {
+  const std::string launcher = Expanded(JoinPath(VarRef(kVarSrcAppPath), VarRef(kVarKickstartExeName)).c_str());
+  return IDL_GetAttributes(launcher.c_str()) != -1;
+}
+
+std::string StartmenuFolder() { return JoinPath(VarRef(kVarSysUsrStartmenuPath), VarRef(kVarStartmenuEnterPath)); }
 
 bool MakeStartmenuAppItem(SetupApplication& app) {
-  return CreateShortcut(app, "%k25", "%k81\\%k24", "%k26", "%k19");
+  return CreateShortcut(app, VarRef(kVarStartmenuAppName).c_str(), StartmenuFolder().c_str(),
+                        VarRef(kVarKickstartExeName).c_str(), VarRef(kVarDstEnterAppPath).c_str());
 }
-bool MakeDesktopAppItem(SetupApplication& app) { return CreateShortcut(app, "%k46", "%k80", "%k26", "%k19"); }
+bool MakeDesktopAppItem(SetupApplication& app) {
+  return CreateShortcut(app, VarRef(kVarDesktopAppName).c_str(), VarRef(kVarSysUsrDesktopPath).c_str(),
+                        VarRef(kVarKickstartExeName).c_str(), VarRef(kVarDstEnterAppPath).c_str());
+}
 bool MakeShortcut1Startmenu(SetupApplication& app) {
-  return CreateShortcut(app, "%k77", "%k81\\%k24", nullptr, "%k78");
+  return CreateShortcut(app, VarRef(kVarShortcutViewName1).c_str(), StartmenuFolder().c_str(), nullptr,
+                        VarRef(kVarShortcutPath1).c_str());
 }
-bool MakeShortcut1Desktop(SetupApplication& app) { return CreateShortcut(app, "%k77", "%k80", nullptr, "%k78"); }
+bool MakeShortcut1Desktop(SetupApplication& app) {
+  return CreateShortcut(app, VarRef(kVarShortcutViewName1).c_str(), VarRef(kVarSysUsrDesktopPath).c_str(), nullptr,
+                        VarRef(kVarShortcutPath1).c_str());
+}
 
 bool MakeHelpItem(SetupApplication& app) {
   T_String full_path;
   T_String relative_folder;
   if (!FindHelpFile(app, &full_path, &relative_folder)) return true;
-  const std::string target = std::string("%k19\\") + string_text(relative_folder);
-  return CreateShortcut(app, "%k93", "%k81\\%k24", "%k92", target.c_str());
+  const std::string target = JoinPath(VarRef(kVarDstEnterAppPath), relative_folder.view());
+  return CreateShortcut(app, "%k93", StartmenuFolder().c_str(), VarRef(kVarHelpFile).c_str(), target.c_str());
 }
 
 }  // namespace
 
 bool FindHelpFile(SetupApplication&, T_String* full_path, T_String* relative_folder) {
-  const std::string root = Expanded("%k18\\%k91");
+  const std::string root = Expanded(JoinPath(VarRef(kVarSrcAppPath), VarRef(kVarHelpFolder)).c_str());
   if (IDL_GetAttributes(root.c_str()) == -1) return false;
-  const std::string help_file = Expanded("%k92");
+  const std::string help_file = Expanded(VarRef(kVarHelpFile).c_str());
   for (const char* language : {HelpLanguageFolderName(GetLanguageCode()), "english-default"}) {
     const std::string path = JoinPath(JoinPath(root, language), help_file);
     if (IDL_GetAttributes(path.c_str()) == -1) continue;
     *full_path = T_String(path.c_str(), kCodePageSystem);
-    *relative_folder = T_String((std::string("%k91\\") + language).c_str(), kCodePageSystem);
+    *relative_folder = T_String(JoinPath(VarRef(kVarHelpFolder), language).c_str(), kCodePageSystem);
     return true;
   }
   return false;

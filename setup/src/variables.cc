@@ -317,6 +317,8 @@ void SetVariableFormatted(int32_t id, const char* format, ...) {
   SetVariableText(id, string_text(text) != nullptr ? string_text(text) : "", kCodePageUtf8);
 }
 
+std::string VarRef(VariableId id) { return "%k" + std::to_string(static_cast<int32_t>(id)); }
+
 T_String ExpandVariables(const char* text) {
   if (text == nullptr) return T_String("", kCodePageSystem);
   std::string current = text;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/paths.h"
 #include "setup/texts.h"
 #include "setup_test_util.h"
 
@@ -58,6 +59,13 @@ TEST_F(VariablesTest, ExpansionTable) {
     EXPECT_EQ(c.expanded, Text(ExpandVariables(c.text)));
   }
   EXPECT_EQ("", Text(ExpandVariables(nullptr)));
+}
+
+TEST_F(VariablesTest, VarRefIsTheTextThatExpandsToTheVariable) {
+  EXPECT_EQ("%k19", VarRef(kVarDstEnterAppPath));
+  EXPECT_EQ("%k1", VarRef(kVarProductName));
+  EXPECT_EQ("current\\Mirelanta.exe",
+            Text(ExpandVariables(JoinPath(VarRef(kVarSrcAppPath), VarRef(kVarKickstartExeName)).c_str())));
 }
 
 TEST_F(VariablesTest, GivenProductNameWithConversionsComesThroughLiterally) {
