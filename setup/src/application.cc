@@ -35,7 +35,7 @@ void SetupApplication::SetMainWindow(main_ns::T_GuiHolder window) {
 bool SetupApplication::GetWindowTitle(char* buffer, size_t size) {
   if (buffer == nullptr || size == 0) return false;
   const T_String title = GetVariable(kVarViewProductName);
-  std::string text = string_text(title) != nullptr ? string_text(title) : "";
+  std::string text = title.c_str();
   const size_t limit = size - 1 < kWindowTitleBytes ? size - 1 : kWindowTitleBytes;
   if (text.size() > limit) {
     // CutUtf8 looks at the byte behind the cut to keep whole characters.

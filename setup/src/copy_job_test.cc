@@ -20,7 +20,7 @@ class TextProgress : public JobProgress {
   void Begin(int32_t, int32_t, int32_t) override {}
   bool AbortRequested() override { return false; }
   void ShowText(const T_String& text) override {
-    texts.push_back(string_text(text) ? string_text(text) : "");
+    texts.push_back(text.c_str());
     if (on_text) on_text(texts.back());
   }
   void Fraction(double value) override { fractions.push_back(value); }

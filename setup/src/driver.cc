@@ -111,7 +111,7 @@ void FindExtraPackBase(SetupApplication& app) {
     candidate.highest = &highest;
     candidate.flags = kCandidateVersionRange;
   }
-  candidates[1].registry_value = string_text(pack_value) != nullptr ? string_text(pack_value) : "";
+  candidates[1].registry_value = pack_value.c_str();
   candidates[1].expected_state = 1;
   DetectInstalledVersion(app, candidates, 2);
   DumpVariables();

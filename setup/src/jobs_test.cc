@@ -21,7 +21,7 @@ class RecordingProgress : public JobProgress {
     bars.push_back(total != 0 ? static_cast<double>(done) / total : 0.0);
   }
   bool AbortRequested() override { return abort_after >= 0 && ++asked > abort_after; }
-  void ShowText(const T_String& text) override { texts.push_back(string_text(text) ? string_text(text) : ""); }
+  void ShowText(const T_String& text) override { texts.push_back(text.c_str()); }
 
   std::vector<double> bars;
   std::vector<std::string> steps;

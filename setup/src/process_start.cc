@@ -22,11 +22,9 @@ constexpr DWORD kOwnTokenAccess = TOKEN_QUERY | TOKEN_DUPLICATE | TOKEN_ASSIGN_P
 // for the folder.
 constexpr int kMaxWideText = 260;
 
-const char* TextOrEmpty(const char* text) { return text != nullptr ? text : ""; }
-
 // The quoted full path of the program.
 std::string QuotedProgram(const char* folder, const char* file) {
-  return "\"" + JoinPath(TextOrEmpty(folder), TextOrEmpty(file)) + "\"";
+  return "\"" + JoinPath(folder, file) + "\"";
 }
 
 // Closes a process's handles as soon as it is started (nobody waits).
@@ -122,7 +120,7 @@ bool StartWithShellToken(const char* folder, const std::string& command) {
   STARTUPINFOW startup = {};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION process = {};
-  if (!ToWide(command, wide_command) || !ToWide(TextOrEmpty(folder), wide_folder) ||
+  if (!ToWide(command, wide_command) || !ToWide(folder, wide_folder) ||
       !create_with_token(token.get(), 0, nullptr, wide_command, 0, nullptr, wide_folder, &startup, &process)) {
     ProtocolPrintError("", "CreateProcessWithToken failed\n");
     return false;
@@ -179,9 +177,10 @@ bool StartWithMediumIntegrity(const char* folder, const std::string& command) {
 }  // namespace
 
 bool ExecuteProcess(SetupApplication&, const char* folder, const char* file, const char* arguments) {
-  ProtocolPrint("", "ExecuteProcess: (%s\\%s %s\n", TextOrEmpty(folder), TextOrEmpty(file), TextOrEmpty(arguments));
+  if (arguments == nullptr) arguments = "";
+  ProtocolPrint("", "ExecuteProcess: (%s\\%s %s\n", folder, file, arguments);
   std::string command = QuotedProgram(folder, file);
-  if (arguments != nullptr && *arguments != '\0') command += std::string(" ") + arguments;
+  if (*arguments != '\0') command += std::string(" ") + arguments;
   STARTUPINFOA startup = {};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION process = {};
@@ -197,7 +196,7 @@ bool ExecuteProcess(SetupApplication&, const char* folder, const char* file, con
 }
 
 void RunNonPriv(SetupApplication& app, const char* folder, const char* file) {
-  ProtocolPrint("", "Run Non-Priv: (%s) %s\n", TextOrEmpty(folder), TextOrEmpty(file));
+  ProtocolPrint("", "Run Non-Priv: (%s) %s\n", folder, file);
   const std::string command = QuotedProgram(folder, file);
   if (StartWithShellToken(folder, command)) {
     ProtocolPrint("", "Run Non-Priv: started with the shell's token\n");
@@ -207,9 +206,9 @@ void RunNonPriv(SetupApplication& app, const char* folder, const char* file) {
     ProtocolPrint("", "Run Non-Priv: started with a medium-integrity token\n");
     return;
   }
-  ProtocolPrint("", "Run: (%s) %s %#S\n", TextOrEmpty(folder), TextOrEmpty(file), "");
+  ProtocolPrint("", "Run: (%s) %s %#S\n", folder, file, "");
   // The full path: the shell does not look for a bare name in the folder.
-  const std::string path = JoinPath(TextOrEmpty(folder), TextOrEmpty(file));
+  const std::string path = JoinPath(folder, file);
   const intptr_t answer =
       reinterpret_cast<intptr_t>(ShellExecuteA(nullptr, "open", path.c_str(), nullptr, folder, SW_SHOWNORMAL));
   if (answer > 32) {

@@ -27,7 +27,7 @@ constexpr int32_t kTextCreateDesktopIcon = 180;
 
 std::string Expanded(const char* text) {
   const T_String expanded = ExpandAnsi(text);
-  return string_text(expanded) != nullptr ? string_text(expanded) : "";
+  return expanded.c_str();
 }
 
 std::string Canonical(const std::string& path) {

@@ -94,7 +94,7 @@ std::set<int32_t> EnglishIds(std::initializer_list<const TextTable*> tables) {
 std::string EnglishOf(int32_t id) {
   T_String text;
   EXPECT_TRUE(EnglishText(id, &text)) << id;
-  return string_text(text) != nullptr ? string_text(text) : "";
+  return text.c_str();
 }
 
 constexpr LanguageCode kTableLanguages[] = {44, 49, 33, 39, 34, 31, 351, 1003, 1004, 48};

@@ -285,7 +285,7 @@ T_String FormatVariableTextV(int32_t id, va_list args) {
   if (string_isnull(entry.text)) return FormatSetupTextV("**NULL**", args);
   T_String format;
   format.AssignConverted(string_text(entry.text), string_codepage(entry.text), kCodePageUtf8);
-  const char* text = string_text(format) != nullptr ? string_text(format) : "";
+  const char* text = format.c_str();
   if (entry.given) {
     T_String english;
     const bool has_english = EnglishText(id, &english);
@@ -314,7 +314,7 @@ void SetVariableFormatted(int32_t id, const char* format, ...) {
   va_start(args, format);
   T_String text = FormatSetupTextV(format, args);
   va_end(args);
-  SetVariableText(id, string_text(text) != nullptr ? string_text(text) : "", kCodePageUtf8);
+  SetVariableText(id, text.c_str(), kCodePageUtf8);
 }
 
 std::string VarRef(VariableId id) { return "%k" + std::to_string(static_cast<int32_t>(id)); }
@@ -339,7 +339,7 @@ T_String ExpandString(const T_String& text) {
   if (string_codepage(text) == kCodePageUtf8) return ExpandVariables(string_text(text));
   T_String utf8;
   utf8.AssignConverted(string_text(text), string_codepage(text), kCodePageUtf8);
-  return ExpandVariables(string_text(utf8) != nullptr ? string_text(utf8) : "");
+  return ExpandVariables(utf8.c_str());
 }
 
 T_String GetVariable(int32_t id) {

@@ -64,7 +64,7 @@ int32_t ChooseTitle(int32_t mode) {
 
 void SetWizardTitle(main_ns::T_Gui& window, int32_t text_id) {
   const T_String title = ExpandVariables(VariableText(text_id));
-  const T_String caption = FormatSetupText("%s  (64bit)", string_text(title) != nullptr ? string_text(title) : "");
+  const T_String caption = FormatSetupText("%s  (64bit)", title.c_str());
   window.SetTitle(string_text(caption), string_codepage(caption));
 }
 

@@ -142,7 +142,7 @@ TEST_F(WizardRunTest, AnExceptionInThePagesSavesTheProtocolForSupport) {
   FakePages() = {1, 4};
   PageSpy::throwing_id_ = 1;
   const T_String expanded = ExpandAnsi("%k90\\Korval\\%k89\\protocol.txt");
-  const std::string saved = string_text(expanded) != nullptr ? string_text(expanded) : "";
+  const std::string saved = expanded.c_str();
   DeleteFileA(saved.c_str());
   RunWizard(*app_, PGID_WelcomeInstall);
   EXPECT_EQ(nullptr, app_->GetMainWindow());

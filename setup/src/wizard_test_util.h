@@ -121,7 +121,7 @@ class UrlRecorder {
 // Variable `id` expanded; "" without text.
 inline std::string TextOfVariable(int32_t id) {
   const T_String text = GetVariable(id);
-  return string_text(text) != nullptr ? string_text(text) : "";
+  return text.c_str();
 }
 
 // A picture of the test results folder.
