@@ -160,7 +160,7 @@ void RunInstallFlow(SetupApplication& app) {
   const int32_t mode = VariableNumber(kVarInstallMode);
   if (mode == kModeExtraPack) FindExtraPackBase(app);
   SetVariableFormatted(kVarDstAppSize, "%DMBytes", VariableNumber(kVarDstAppSize) / 1048576 + 1);
-  RunHostAvailabilityTests(app);
+  RunHostAvailabilityTests();
 
   // Without a usable product key nothing that is installed could be found
   // or uninstalled again: the run stops before any change.
@@ -219,7 +219,7 @@ void RunSetup() {
     SetRunOutcome(kExitBadCommandLine);
   } else {
     if (Switches().admin_test) RunAdministratorTest(*app);
-    TerminateStudioProcesses(*app);
+    TerminateStudioProcesses();
     const bool restart = Switches().restart_uninstaller ||
                          (IsUninstallerName() && VariableNumber(kVarInstallMode) != kModeUninstall);
     if (restart) {

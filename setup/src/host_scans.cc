@@ -135,7 +135,7 @@ std::string RawVariable(int32_t id) {
 // ---------------------------------------------------------------------------
 // Premiere
 
-int32_t PremiereEntry(SetupApplication&, T_RegList& list, const T_RegEntry& entry, int32_t id) {
+int32_t PremiereEntry(T_RegList& list, const T_RegEntry& entry, int32_t id) {
   std::string folder;
   if (!ReadEntry(list, entry, &folder)) return kScanGoOn;
   if (folder.empty()) return kScanGoOn;
@@ -165,7 +165,7 @@ int32_t PremiereEntry(SetupApplication&, T_RegList& list, const T_RegEntry& entr
 // ---------------------------------------------------------------------------
 // After Effects
 
-int32_t AfterEffectsEntry(SetupApplication&, T_RegList& list, const T_RegEntry& entry, int32_t) {
+int32_t AfterEffectsEntry(T_RegList& list, const T_RegEntry& entry, int32_t) {
   const std::string path = EntryPath(list, entry);
   if (path.empty() || path.size() >= kEntryPathLimit) {
     ProtocolPrintError("", "buf to small\n");
@@ -204,7 +204,7 @@ int32_t AfterEffectsEntry(SetupApplication&, T_RegList& list, const T_RegEntry& 
 // ---------------------------------------------------------------------------
 // Corel
 
-int32_t CorelEntry(SetupApplication&, T_RegList& list, const T_RegEntry& entry, int32_t) {
+int32_t CorelEntry(T_RegList& list, const T_RegEntry& entry, int32_t) {
   const std::string path = EntryPath(list, entry);
   const std::string version = ComponentFromEnd(path.c_str(), 3);
   std::string install;
@@ -235,7 +235,7 @@ int32_t CorelEntry(SetupApplication&, T_RegList& list, const T_RegEntry& entry, 
 
 constexpr size_t kEdiusVersionChars = 7;
 
-int32_t EdiusEntry(SetupApplication&, T_RegList& list, const T_RegEntry& entry, int32_t id) {
+int32_t EdiusEntry(T_RegList& list, const T_RegEntry& entry, int32_t id) {
   const std::string path = EntryPath(list, entry);
   std::string text;
   bool found = false;
@@ -281,7 +281,7 @@ int32_t EdiusEntry(SetupApplication&, T_RegList& list, const T_RegEntry& entry, 
 // ---------------------------------------------------------------------------
 // Media Composer
 
-int32_t MediaComposerEntry(SetupApplication&, T_RegList& list, const T_RegEntry& entry, int32_t) {
+int32_t MediaComposerEntry(T_RegList& list, const T_RegEntry& entry, int32_t) {
   std::string folder;
   if (!ReadEntry(list, entry, &folder)) return kScanGoOn;
   ProtocolPrint("", "    %#S\n", folder.c_str());
@@ -299,7 +299,7 @@ int32_t MediaComposerEntry(SetupApplication&, T_RegList& list, const T_RegEntry&
 // ---------------------------------------------------------------------------
 // Studio RTFxV2
 
-int32_t StudioEntry(SetupApplication&, T_RegList& list, const T_RegEntry& entry, int32_t) {
+int32_t StudioEntry(T_RegList& list, const T_RegEntry& entry, int32_t) {
   const std::string path = EntryPath(list, entry);
   std::string studio;
   if (!ReadEntry(list, entry, &studio)) return kScanGoOn;
@@ -318,7 +318,7 @@ int32_t StudioEntry(SetupApplication&, T_RegList& list, const T_RegEntry& entry,
 // ---------------------------------------------------------------------------
 // Pinnacle Edition / Liquid
 
-int32_t EditionEntry(SetupApplication&, T_RegList& list, const T_RegEntry& entry, int32_t) {
+int32_t EditionEntry(T_RegList& list, const T_RegEntry& entry, int32_t) {
   const std::string path = EntryPath(list, entry);
   char buffer[REG_PATH_BUFFER + 1];
   // A "DefaultIcon" key has no value of its own: its default value counts.
@@ -356,7 +356,7 @@ int32_t EditionEntry(SetupApplication&, T_RegList& list, const T_RegEntry& entry
 // ---------------------------------------------------------------------------
 // CyberLink
 
-int32_t CyberLinkEntry(SetupApplication&, T_RegList& list, const T_RegEntry& entry, int32_t) {
+int32_t CyberLinkEntry(T_RegList& list, const T_RegEntry& entry, int32_t) {
   const std::string path = EntryPath(list, entry);
   const int32_t version = NumberAtFirstDigit(ComponentFromEnd(path.c_str(), 2).c_str());
   if (version < 13) {
@@ -401,16 +401,16 @@ int32_t CyberLinkEntry(SetupApplication&, T_RegList& list, const T_RegEntry& ent
   return kScanGoOn;
 }
 
-void ScanEntries(SetupApplication& app, const HostScanEntry* entries, size_t count, HostScanCallback callback,
+void ScanEntries(const HostScanEntry* entries, size_t count, HostScanCallback callback,
                  int32_t id) {
   for (size_t i = 0; i < count; ++i) {
-    if (ScanRegistryForHost(app, entries[i], callback, id) == kScanEndHost) return;
+    if (ScanRegistryForHost(entries[i], callback, id) == kScanEndHost) return;
   }
 }
 
 template <size_t N>
-void ScanEntries(SetupApplication& app, const HostScanEntry (&entries)[N], HostScanCallback callback, int32_t id) {
-  ScanEntries(app, entries, N, callback, id);
+void ScanEntries(const HostScanEntry (&entries)[N], HostScanCallback callback, int32_t id) {
+  ScanEntries(entries, N, callback, id);
 }
 
 constexpr int32_t kMachine = REGROOT_LOCAL_MACHINE;
@@ -427,59 +427,59 @@ void AddMovieMakerFolder(const std::string& folder, const char* where) {
 
 }  // namespace
 
-void ScanPremiere(SetupApplication& app) {
-  ScanRegistryForHost(app, {kMachine, "SOFTWARE\\Adobe\\Premiere Pro", kValues, "*\\CommonPluginInstallPath"},
+void ScanPremiere() {
+  ScanRegistryForHost({kMachine, "SOFTWARE\\Adobe\\Premiere Pro", kValues, "*\\CommonPluginInstallPath"},
                       PremiereEntry, 0);
-  ScanRegistryForHost(app, {kMachine, "SOFTWARE\\Adobe\\Premiere Elements", kValues, "*\\Plug-insDir"}, PremiereEntry,
+  ScanRegistryForHost({kMachine, "SOFTWARE\\Adobe\\Premiere Elements", kValues, "*\\Plug-insDir"}, PremiereEntry,
                       1);
 }
 
-void ScanAfterEffects(SetupApplication& app) {
-  ScanRegistryForHost(app, {kMachine, "SOFTWARE\\Adobe\\After Effects", kValues, "*\\InstallPath"}, AfterEffectsEntry,
+void ScanAfterEffects() {
+  ScanRegistryForHost({kMachine, "SOFTWARE\\Adobe\\After Effects", kValues, "*\\InstallPath"}, AfterEffectsEntry,
                       0);
 }
 
-void ScanCorel(SetupApplication& app) {
-  ScanRegistryForHost(app, {kMachine, "SOFTWARE\\Ulead Systems", kValues, "Corel VideoStudio Pro\\*\\Installer\\Path"},
+void ScanCorel() {
+  ScanRegistryForHost({kMachine, "SOFTWARE\\Ulead Systems", kValues, "Corel VideoStudio Pro\\*\\Installer\\Path"},
                       CorelEntry, 0);
 }
 
-void ScanEdius(SetupApplication& app) {
+void ScanEdius() {
   static constexpr HostScanEntry kEntries[] = {
       {kMachine, "SOFTWARE\\Canopus", kValues, "*Edius*\\*\\Installation\\EDIUS\\PlugInDir"},
       {kMachine, "SOFTWARE\\Grass Valley", kValues, "*Edius*\\*\\Installation\\EDIUS\\PlugInDir"},
   };
-  ScanEntries(app, kEntries, EdiusEntry, 4);
+  ScanEntries(kEntries, EdiusEntry, 4);
 }
 
-void ScanOfx(SetupApplication&) {
+void ScanOfx() {
   const std::string common = string_text_or_empty(CommonFilesFolder());
   if (common.empty()) return;
   AddTarget({kHostOfx, "OFX Plug-in", "Copy OFX-Plugin %k1 to", HostSource(".ofx\\Mirelanta.ofx.bundle"),
              JoinPath(common, "OFX\\Plugins\\Korval\\Mirelanta.ofx.bundle"), ""});
 }
 
-void ScanPinnacleEdition(SetupApplication& app) {
+void ScanPinnacleEdition() {
   static constexpr HostScanEntry kEntries[] = {
       {kMachine, "SOFTWARE\\Pinnacle Systems", kValues, "*Edition*;*Liquid*\\Install\\Main path"},
       {kMachine, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths", kValues,
        "*Edition*;*Liquid*;*FAST*\\BasePath"},
       {kMachine, "SOFTWARE\\Classes", REGTYPE_KEY, "*Edition*;*Liquid*\\DefaultIcon"},
   };
-  ScanEntries(app, kEntries, EditionEntry, 0);
+  ScanEntries(kEntries, EditionEntry, 0);
 }
 
-void ScanStudioRtfxV2(SetupApplication& app) {
+void ScanStudioRtfxV2() {
   static constexpr HostScanEntry kEntries[] = {
       {kMachine, "SOFTWARE\\Avid", kValues, "*Studio*\\Main path"},
       {kMachine, "SOFTWARE\\Pinnacle\\StudioVersions", kValues, "StudioApplication\\*\\path"},
       {kMachine, "SOFTWARE\\Pinnacle", kValues, "InstallManager\\*Studio*\\InstallPath"},
   };
-  ScanEntries(app, kEntries, StudioEntry, 1);
+  ScanEntries(kEntries, StudioEntry, 1);
 }
 
-void ScanMediaComposer(SetupApplication& app) {
-  ScanRegistryForHost(app, {kMachine, "SOFTWARE\\Avid Technology", kValues, "*AVX*Plug-ins*\\AVX2Directory"},
+void ScanMediaComposer() {
+  ScanRegistryForHost({kMachine, "SOFTWARE\\Avid Technology", kValues, "*AVX*Plug-ins*\\AVX2Directory"},
                       MediaComposerEntry, 0);
   ProtocolPrint("", "+++++++++ Begin MediaComposer Dos ++++++++++++\n");
   const std::string avid = JoinPath(string_text_or_empty(GetProgramFilesFolder()), "Avid");
@@ -493,7 +493,7 @@ void ScanMediaComposer(SetupApplication& app) {
   ProtocolPrint("", "---------- end ------------\n");
 }
 
-void ScanMovieMaker(SetupApplication&) {
+void ScanMovieMaker() {
   char program[REG_PATH_BUFFER + 1];
   if (IDL_RegisteryReadString(REGROOT_LOCAL_MACHINE,
                               "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\moviemk.exe", nullptr, program,
@@ -502,7 +502,7 @@ void ScanMovieMaker(SetupApplication&) {
   AddMovieMakerFolder(JoinPath(string_text_or_empty(GetProgramFilesFolder()), "Movie Maker"), "Program Files");
 }
 
-void ScanMagix(SetupApplication&) {
+void ScanMagix() {
   const std::string common = JoinPath(string_text_or_empty(CommonAppDataFolder()), "Magix\\Common");
   if (!FolderThere(common)) return;
   const HostScanFlags& flags = ScanFlags();
@@ -510,8 +510,8 @@ void ScanMagix(SetupApplication&) {
              JoinPath(JoinPath(common, "VfxPlugins"), IDL_FilePart(flags.magix_dll)), ""});
 }
 
-void ScanCyberLink(SetupApplication& app) {
-  ScanRegistryForHost(app, {kMachine, "SOFTWARE\\CyberLink", kValues, "PowerDirector*\\InstallPath"}, CyberLinkEntry,
+void ScanCyberLink() {
+  ScanRegistryForHost({kMachine, "SOFTWARE\\CyberLink", kValues, "PowerDirector*\\InstallPath"}, CyberLinkEntry,
                       0);
 }
 

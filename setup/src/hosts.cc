@@ -153,18 +153,18 @@ std::string HostPathFolder(const std::string& path) {
   return cut == std::string::npos ? std::string() : path.substr(0, cut);
 }
 
-bool TestPremiereAvailable(SetupApplication&) {
+bool TestPremiereAvailable() {
   g_flags.premiere_filter = TestOneFile("ADOBE-Plugin", "vf-korval-mirelanta.prm");
   g_flags.premiere_transition = TestOneFile("ADOBE-Plugin", "fx-korval-mirelanta.prm");
   return g_flags.premiere_filter || g_flags.premiere_transition;
 }
 
-bool TestAfterEffectsAvailable(SetupApplication&) {
+bool TestAfterEffectsAvailable() {
   // The tag's spelling is what existing protocols are searched for.
   return TestOneFile("AffterEffects-Plugin", ".ae\\korval-mirelanta.aex");
 }
 
-bool TestCorelAvailable(SetupApplication&) {
+bool TestCorelAvailable() {
   g_flags.corel_vfx = SourceExists(".corel\\mirelant.vfx");
   WriteAvailability("Corel-Plugin", ".corel\\mirelant.vfx", g_flags.corel_vfx);
   g_flags.corel_vft = SourceExists(".corel\\KorvalMirelanta20Corel4.vft");
@@ -172,7 +172,7 @@ bool TestCorelAvailable(SetupApplication&) {
   return g_flags.corel_vfx || g_flags.corel_vft;
 }
 
-bool TestEdiusAvailable(SetupApplication&) {
+bool TestEdiusAvailable() {
   const bool available = SourceExists(".edius6\\korval-mirelanta.tpi") ||
                          SourceExists(".edius65\\korval-mirelanta.tpi") ||
                          SourceExists(".edius7\\korval-mirelanta.tpi") || SourceExists(".edius\\tpd");
@@ -180,11 +180,11 @@ bool TestEdiusAvailable(SetupApplication&) {
   return available;
 }
 
-bool TestOfxAvailable(SetupApplication&) { return TestOneFile("Ofx-Plugin", ".ofx\\Mirelanta.ofx.bundle"); }
+bool TestOfxAvailable() { return TestOneFile("Ofx-Plugin", ".ofx\\Mirelanta.ofx.bundle"); }
 
-bool TestStudioAvailable(SetupApplication&) { return TestOneFile("RTFxV2-Plugin", ".pinnacle\\korval-mirelanta2.fex"); }
+bool TestStudioAvailable() { return TestOneFile("RTFxV2-Plugin", ".pinnacle\\korval-mirelanta2.fex"); }
 
-bool TestPinnacleEditionAvailable(SetupApplication&) {
+bool TestPinnacleEditionAvailable() {
   const char* tested = ".pinnacle\\mirelanta-filter.xml";
   bool available = SourceExists(tested);
   if (available) {
@@ -195,15 +195,15 @@ bool TestPinnacleEditionAvailable(SetupApplication&) {
   return available;
 }
 
-bool TestMediaComposerAvailable(SetupApplication&) {
+bool TestMediaComposerAvailable() {
   const bool available = SourceExists(".avid\\korval-mirelanta.avx");
   WriteAvailability("Avid MediaComposer", ".avid\\korval-mirelanta.avx", available);
   return available;
 }
 
-bool TestMovieMakerAvailable(SetupApplication&) { return TestOneFile("MovieMaker-Plugin", "korval-mirelanta-mm3.dll"); }
+bool TestMovieMakerAvailable() { return TestOneFile("MovieMaker-Plugin", "korval-mirelanta-mm3.dll"); }
 
-bool TestMagixAvailable(SetupApplication&) {
+bool TestMagixAvailable() {
   struct MagixSet {
     const char* dll;
     const char* effect;
@@ -230,35 +230,35 @@ bool TestMagixAvailable(SetupApplication&) {
   return false;
 }
 
-bool TestCyberLinkAvailable(SetupApplication&) {
+bool TestCyberLinkAvailable() {
   const bool available = SourceExists(".cyberlink\\KorvalMirelanta20.dll");
   g_flags.cyberlink_xml = SourceExists(".cyberlink\\KorvalMirelanta20_ENU.xml");
   WriteAvailability("PowerDirector-Plugin", ".cyberlink\\KorvalMirelanta20.dll", available);
   return available;
 }
 
-void RunHostAvailabilityTests(SetupApplication& app) {
+void RunHostAvailabilityTests() {
   const SetupSwitches& on = Switches();
-  if (on.premiere) g_flags.premiere = TestPremiereAvailable(app);
-  if (on.after_effects) g_flags.after_effects = TestAfterEffectsAvailable(app);
-  if (on.corel) g_flags.corel = TestCorelAvailable(app);
-  if (on.edius) g_flags.edius = TestEdiusAvailable(app);
-  if (on.ofx_hosts) g_flags.ofx = TestOfxAvailable(app);
-  if (on.pinnacle_studio) g_flags.studio = TestStudioAvailable(app);
-  if (on.pinnacle_edition) g_flags.pinnacle_edition = TestPinnacleEditionAvailable(app);
-  if (on.avid_xpress) g_flags.media_composer = TestMediaComposerAvailable(app);
-  if (on.movie_maker) g_flags.movie_maker = TestMovieMakerAvailable(app);
-  if (on.magix) g_flags.magix = TestMagixAvailable(app);
-  if (on.cyberlink) g_flags.cyberlink = TestCyberLinkAvailable(app);
+  if (on.premiere) g_flags.premiere = TestPremiereAvailable();
+  if (on.after_effects) g_flags.after_effects = TestAfterEffectsAvailable();
+  if (on.corel) g_flags.corel = TestCorelAvailable();
+  if (on.edius) g_flags.edius = TestEdiusAvailable();
+  if (on.ofx_hosts) g_flags.ofx = TestOfxAvailable();
+  if (on.pinnacle_studio) g_flags.studio = TestStudioAvailable();
+  if (on.pinnacle_edition) g_flags.pinnacle_edition = TestPinnacleEditionAvailable();
+  if (on.avid_xpress) g_flags.media_composer = TestMediaComposerAvailable();
+  if (on.movie_maker) g_flags.movie_maker = TestMovieMakerAvailable();
+  if (on.magix) g_flags.magix = TestMagixAvailable();
+  if (on.cyberlink) g_flags.cyberlink = TestCyberLinkAvailable();
 }
 
-void ScanHosts(SetupApplication& app) {
+void ScanHosts() {
   if (!CreateHostTable()) return;
   if (HostCount() > 0) return;
   struct Scan {
     bool HostScanFlags::*flag;
     const char* heading;
-    void (*scan)(SetupApplication&);
+    void (*scan)();
   };
   static constexpr Scan kScans[] = {
       {&HostScanFlags::premiere, "\nScan Adobe\n", ScanPremiere},
@@ -276,11 +276,11 @@ void ScanHosts(SetupApplication& app) {
   for (const Scan& scan : kScans) {
     if (!(g_flags.*scan.flag)) continue;
     ProtocolPrintInit("", "%s", scan.heading);
-    scan.scan(app);
+    scan.scan();
   }
 }
 
-int32_t ScanRegistryForHost(SetupApplication& app, const HostScanEntry& entry, HostScanCallback callback, int32_t id) {
+int32_t ScanRegistryForHost(const HostScanEntry& entry, HostScanCallback callback, int32_t id) {
   ProtocolPrintInit("", "+++++++++ Begin Scan Registry [id=%d] ++++++++++++\n%s:%s\\%s\n\n", id, RootName(entry.root),
                     entry.base, entry.pattern);
   g_scan_root = entry.root;
@@ -293,7 +293,7 @@ int32_t ScanRegistryForHost(SetupApplication& app, const HostScanEntry& entry, H
       char path[REG_PATH_BUFFER + 1];
       if (!list->EntryPath(found, path, sizeof(path))) path[0] = '\0';
       ProtocolPrint("", "%d: %#s\n", ++counter, path);
-      answer = callback(app, *list, *found, id);
+      answer = callback(*list, *found, id);
       if (answer == kScanEndListing || answer == kScanEndHost) break;
     }
   }
@@ -305,7 +305,7 @@ int32_t CurrentScanRoot() { return g_scan_root; }
 
 HostListHolder MakeHostList(SetupApplication& app) {
   HostListHolder list(new (std::nothrow) TableHostList(app));
-  if (list) ScanHosts(app);
+  if (list) ScanHosts();
   return list;
 }
 

@@ -51,7 +51,7 @@ TEST_F(HostTest, AvailabilityTestsLookForThePluginFiles) {
   struct Case {
     const char* what;
     std::vector<const char*> files;
-    bool (*test)(SetupApplication&);
+    bool (*test)();
     bool available;
     const char* line;
   };
@@ -130,7 +130,7 @@ TEST_F(HostTest, AvailabilityTestsLookForThePluginFiles) {
     for (const char* file : c.files) tree_.Write(folder + "\\" + file, "x");
     SetVariableText(kVarSrcAppPath, tree_.Path(folder).c_str(), kCodePageSystem);
     tree_.Write("protocol.txt", "");
-    EXPECT_EQ(c.available, c.test(*app_));
+    EXPECT_EQ(c.available, c.test());
     EXPECT_NE(std::string::npos, Protocol().find(c.line)) << Protocol();
   }
 }
@@ -141,10 +141,10 @@ TEST_F(HostTest, EachFileOfATwoFileHostKeepsItsFlag) {
   tree_.Write("current\\.magixdelux\\korval-mirelanta.dll", "x");
   tree_.Write("current\\.magix\\korval-mirelanta_x64.dll", "x");
   tree_.Write("current\\.cyberlink\\KorvalMirelanta20.dll", "x");
-  ASSERT_TRUE(TestPremiereAvailable(*app_));
-  ASSERT_TRUE(TestCorelAvailable(*app_));
-  ASSERT_TRUE(TestMagixAvailable(*app_));
-  ASSERT_TRUE(TestCyberLinkAvailable(*app_));
+  ASSERT_TRUE(TestPremiereAvailable());
+  ASSERT_TRUE(TestCorelAvailable());
+  ASSERT_TRUE(TestMagixAvailable());
+  ASSERT_TRUE(TestCyberLinkAvailable());
   const HostScanFlags& flags = ScanFlags();
   EXPECT_TRUE(flags.premiere_filter);
   EXPECT_FALSE(flags.premiere_transition);
@@ -174,7 +174,7 @@ TEST_F(HostTest, SwitchesChooseTheHostsTested) {
     ResetSwitches();
     ResetScanFlags();
     ReadArgsAndCommandLine(c.arguments);
-    RunHostAvailabilityTests(*app_);
+    RunHostAvailabilityTests();
     const HostScanFlags& flags = ScanFlags();
     EXPECT_TRUE(flags.premiere);
     EXPECT_EQ(c.edition, flags.pinnacle_edition);
@@ -256,7 +256,7 @@ TEST_F(HostTest, ScanOverEveryEditorsFixture) {
   const bool shared_before = Exists(shared);
   SetVariableNumber(kVarDoModify, 0);
   ReadArgsAndCommandLine("ALLPLUGS PINEDITION MOVIEMAKER");
-  RunHostAvailabilityTests(*app_);
+  RunHostAvailabilityTests();
   HostListHolder list = MakeHostList(*app_);
   ASSERT_TRUE(list);
 
@@ -373,7 +373,7 @@ TEST_F(HostTest, TableKeepsAtMost255Targets) {
                                                "CommonPluginInstallPath", folder.c_str()));
   }
   ReadArgsAndCommandLine("PREMIERE");
-  RunHostAvailabilityTests(*app_);
+  RunHostAvailabilityTests();
   HostListHolder list = MakeHostList(*app_);
   ASSERT_TRUE(list);
   EXPECT_EQ(255, list->Count());
@@ -389,7 +389,7 @@ TEST_F(HostTest, ListReusesTheScanAndItsSelections) {
   MakeSourceFolder();
   ImportFixture("premiere");
   ReadArgsAndCommandLine("PREMIERE");
-  RunHostAvailabilityTests(*app_);
+  RunHostAvailabilityTests();
   HostListHolder first = MakeHostList(*app_);
   ASSERT_EQ(4, first->Count());
   first->SetSelected(1, false);
@@ -423,7 +423,7 @@ TEST_F(HostTest, DeploymentJobsFollowTheSelection) {
   for (const char* name : {"premiere", "aftereffects", "edius", "edition", "studio", "magix", "cyberlink"})
     ImportFixture(name);
   ReadArgsAndCommandLine("ALLPLUGS PINEDITION");
-  RunHostAvailabilityTests(*app_);
+  RunHostAvailabilityTests();
   HostListHolder list = MakeHostList(*app_);
   ASSERT_TRUE(list);
   list->AddHostJobs();
@@ -488,7 +488,7 @@ TEST_F(HostTest, RealRunDeploysEveryPlugin) {
     return true;
   });
   ReadArgsAndCommandLine("ALLPLUGS PINEDITION MOVIEMAKER");
-  RunHostAvailabilityTests(*app_);
+  RunHostAvailabilityTests();
   HostListHolder list = MakeHostList(*app_);
   ASSERT_TRUE(list);
   list->AddHostJobs();

@@ -76,7 +76,7 @@ bool TerminateById(DWORD process_id) {
 
 }  // namespace
 
-bool CanWriteProgramFiles(SetupApplication&) {
+bool CanWriteProgramFiles() {
   char folder[2048];
   if (!IDL_RegisteryReadString(REGROOT_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
                                "ProgramFilesDir", folder, sizeof(folder)))
@@ -102,14 +102,14 @@ bool CanWriteMachineRegistry() {
 }
 
 void RunAdministratorTest(SetupApplication& app) {
-  if (CanWriteProgramFiles(app) && CanWriteMachineRegistry()) return;
+  if (CanWriteProgramFiles() && CanWriteMachineRegistry()) return;
   // The text as stored: its references are shown, not expanded.
   const T_String format("%s\n\nPlease run this setup in\n +++ Administrator +++ login.", kCodePageUtf8);
   const char* reason = VariableText(kVarTextNoRights);
   ShowErrorFormatString(&app, &format, reason != nullptr ? reason : "");
 }
 
-void TerminateStudioProcesses(SetupApplication&) {
+void TerminateStudioProcesses() {
   T_FileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
   if (!snapshot.valid()) return;
   PROCESSENTRY32 entry = {};

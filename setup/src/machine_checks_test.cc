@@ -136,7 +136,7 @@ TEST_F(MachineChecksTest, AdministratorRequesterShowsItsTextAsStored) {
   char program_files[MAX_PATH] = "";
   ASSERT_TRUE(IDL_RegisteryReadString(REGROOT_LOCAL_MACHINE, kCurrentVersion, "ProgramFilesDir", program_files,
                                       sizeof(program_files)));
-  EXPECT_TRUE(CanWriteProgramFiles(*app_));
+  EXPECT_TRUE(CanWriteProgramFiles());
   EXPECT_TRUE(CanWriteMachineRegistry());
   // The test items go again at once.
   EXPECT_EQ(-1, IDL_GetAttributes((std::string(program_files) + "\\korval-tst-item-korval").c_str()));
@@ -156,14 +156,14 @@ TEST_F(MachineChecksTest, AdministratorRequesterShowsItsTextAsStored) {
     tree_.Write("blocked", "x");
     IDL_RegisteryWriteDirectString(REGROOT_LOCAL_MACHINE, kCurrentVersion, "ProgramFilesDir",
                                    tree_.Path("blocked").c_str());
-    EXPECT_FALSE(CanWriteProgramFiles(*app_));
+    EXPECT_FALSE(CanWriteProgramFiles());
     {
       BoxAnswerer answerer;
       RunAdministratorTest(*app_);
       texts = answerer.Texts();
     }
     IDL_RegisteryRemoveValue(REGROOT_LOCAL_MACHINE, kCurrentVersion, "ProgramFilesDir");
-    EXPECT_FALSE(CanWriteProgramFiles(*app_));
+    EXPECT_FALSE(CanWriteProgramFiles());
   }
   EXPECT_EQ((std::vector<std::string>{"No rights for %k1.\n\nPlease run this setup in\n +++ Administrator +++ login."}),
             texts);
@@ -182,20 +182,20 @@ TEST_F(MachineChecksTest, BackgroundStudioEndsWithItsWatcherOnlyWhileUmiRuns) {
   const std::vector<DWORD> watchers = ChildrenNamed(background.id(), "watchu.exe");
   ASSERT_EQ(1u, watchers.size());
   // Without umi.exe the studio is left alone.
-  TerminateStudioProcesses(*app_);
+  TerminateStudioProcesses();
   Sleep(200);
   EXPECT_TRUE(background.Running());
   TestProcess umi_process(umi);
   ASSERT_TRUE(recorder.WaitFor("start|" + umi));
 
   SetVariableNumber(kVarDoModify, 0);
-  TerminateStudioProcesses(*app_);
+  TerminateStudioProcesses();
   EXPECT_TRUE(background.Running());
   EXPECT_NE(std::string::npos, Protocol().find("DRY: PinStudio will be terminated\n"));
   EXPECT_NE(std::string::npos, Protocol().find("DRY: terminate 'watchu.exe'\n"));
 
   SetVariableNumber(kVarDoModify, 1);
-  TerminateStudioProcesses(*app_);
+  TerminateStudioProcesses();
   EXPECT_TRUE(background.EndsWithin(5000));
   T_Handle watcher_process(OpenProcess(SYNCHRONIZE, FALSE, watchers[0]));
   EXPECT_TRUE(!watcher_process || WaitForSingleObject(watcher_process.get(), 5000) == WAIT_OBJECT_0);
@@ -207,7 +207,7 @@ TEST_F(MachineChecksTest, BackgroundStudioEndsWithItsWatcherOnlyWhileUmiRuns) {
   RecorderLog::Script("PROCESS_RECORDER_WINDOW", "1");
   TestProcess visible(studio);
   ASSERT_TRUE(HasVisibleWindowOf(visible.id()));
-  TerminateStudioProcesses(*app_);
+  TerminateStudioProcesses();
   Sleep(200);
   EXPECT_TRUE(visible.Running());
 }

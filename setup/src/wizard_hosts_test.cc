@@ -95,7 +95,7 @@ class WizardHostTest : public HostTest {
     SetDefaultVariables();
     SetVariableText(kVarSrcAppPath, tree_.Path("current").c_str(), kCodePageSystem);
     ReadArgsAndCommandLine(switches);
-    RunHostAvailabilityTests(*app_);
+    RunHostAvailabilityTests();
     SelectSetupTexts();
     SetVariableText(kVarProductName, "Mirelanta", kCodePageUtf8);
     SetVariableText(kVarPathVersion, "1.0", kCodePageUtf8);
@@ -204,7 +204,7 @@ TEST_F(WizardHostTest, PluginPageOfTheFactoryListsTheScannedEditors) {
 void WizardHostTest::Walk(const std::vector<const char*>& fixtures, const char* switches, int hosts, size_t columns,
                           const char* picture) {
   PrepareInstall(fixtures, switches);
-  ScanHosts(*app_);
+  ScanHosts();
   ASSERT_EQ(hosts, HostCount()) << Protocol();
   // Every record a scan makes is available; the page must still show one
   // that is not as a box the user cannot change.
@@ -328,7 +328,7 @@ TEST_F(WizardHostTest, EveryLanguageWalksItsPagesAndSavesThem) {
   // The pages' titles: welcome, licence, destination, plug-ins, processing, finish.
   constexpr int32_t kTitles[] = {3, 138, 120, 168, 35, 20};
   PrepareInstall({"premiere"}, "PREMIERE");
-  ScanHosts(*app_);
+  ScanHosts();
   ASSERT_LT(0, HostCount()) << Protocol();
   const std::string editor = HostRecordAt(0)->title;  // the editor's own name in every language
   for (LanguageCode code : kCodes) {
