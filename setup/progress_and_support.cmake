@@ -2,21 +2,21 @@
 # test program (windows on the display, mail through the recording
 # "MAPI32.DLL" placed beside it).
 target_sources(setup_core PRIVATE
-  src/icon_bank.cc
-  src/job_progress_window.cc
-  src/process_bar.cc
-  src/progress_window.cc
-  src/support_report.cc)
+  src/progress/icon_bank.cc
+  src/jobs/job_progress_window.cc
+  src/progress/process_bar.cc
+  src/progress/progress_window.cc
+  src/progress/support_report.cc)
 target_link_libraries(setup_core PUBLIC base_mail minizip comctl32)
 
 add_executable(setup_progress_tests
-  src/icon_bank_test.cc
-  src/job_progress_window_test.cc
-  src/progress_window_test.cc
-  src/support_report_test.cc
-  src/setup_progress_tests.rc)
+  src/progress/icon_bank_test.cc
+  src/jobs/job_progress_window_test.cc
+  src/progress/progress_window_test.cc
+  src/progress/support_report_test.cc
+  src/testing/setup_progress_tests.rc)
 # The icons come from the program's resource folder.
-target_include_directories(setup_progress_tests PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/app)
+target_include_directories(setup_progress_tests PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR}/app)
 target_link_libraries(setup_progress_tests PRIVATE setup_core minizip gtest_main windowscodecs ole32)
 target_compile_definitions(setup_progress_tests PRIVATE
   "SETUP_WINDOW_DRIVER_PATH=\"$<TARGET_FILE:setup_window_driver>\""

@@ -2,28 +2,28 @@
 # pages, and their test program (windows on the display, driven from outside
 # by the window driver).
 target_sources(setup_core PRIVATE
-  src/destination_page.cc
-  src/process_page.cc
-  src/wizard.cc
-  src/wizard_factory.cc
-  src/wizard_pages.cc
-  src/wizard_plugin_page.cc
-  src/wizard_window.cc)
+  src/wizard/destination_page.cc
+  src/wizard/process_page.cc
+  src/wizard/wizard.cc
+  src/wizard/wizard_factory.cc
+  src/wizard/wizard_pages.cc
+  src/wizard/wizard_plugin_page.cc
+  src/wizard/wizard_window.cc)
 target_link_libraries(setup_core PUBLIC comctl32)
 
 add_executable(setup_wizard_tests
-  src/destination_page_test.cc
-  src/process_page_test.cc
-  src/wizard_test.cc
-  src/wizard_pages_test.cc
-  src/wizard_plugin_page_test.cc
-  src/wizard_factory_test.cc
-  src/wizard_run_test.cc
-  src/wizard_hosts_test.cc
-  src/host_test_util.cc
-  src/setup_wizard_tests.rc)
+  src/wizard/destination_page_test.cc
+  src/wizard/process_page_test.cc
+  src/wizard/wizard_test.cc
+  src/wizard/wizard_pages_test.cc
+  src/wizard/wizard_plugin_page_test.cc
+  src/wizard/wizard_factory_test.cc
+  src/wizard/wizard_run_test.cc
+  src/wizard/wizard_hosts_test.cc
+  src/testing/host_test_util.cc
+  src/testing/setup_wizard_tests.rc)
 # The side picture comes from the program's resource folder.
-target_include_directories(setup_wizard_tests PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/app)
+target_include_directories(setup_wizard_tests PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR}/app)
 target_link_libraries(setup_wizard_tests PRIVATE setup_core gtest_main)
 target_compile_definitions(setup_wizard_tests PRIVATE
   "SETUP_WINDOW_DRIVER_PATH=\"$<TARGET_FILE:setup_window_driver>\""

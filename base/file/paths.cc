@@ -65,6 +65,14 @@ int CopyComponents(const char* p, int count, ComponentWriter& out) {
 
 }  // namespace
 
+std::string JoinPath(std::string_view folder, std::string_view name) {
+  std::string joined(folder);
+  if (name.empty()) return joined;
+  if (!joined.empty() && !IsSeparator(joined.back()) && joined.back() != ':') joined += '\\';
+  joined += name;
+  return joined;
+}
+
 bool IDL_AddPart(char* path, const char* name, size_t size) {
   if (size == 0) return false;
   const size_t name_length = strlen(name);

@@ -41,6 +41,26 @@ TEST(Paths, AddPart) {
   }
 }
 
+TEST(Paths, JoinPathPutsOneSeparatorBetweenParts) {
+  struct Case {
+    const char* folder;
+    const char* name;
+    const char* joined;
+  };
+  const Case cases[] = {
+      {"C:\\dir", "x", "C:\\dir\\x"},
+      {"C:\\dir\\", "x", "C:\\dir\\x"},  // a root or a folder given with its separator
+      {"C:\\dir/", "x", "C:\\dir/x"},
+      {"C:", "x", "C:x"},  // drive-relative stays drive-relative
+      {"", "x", "x"},
+      {"C:\\dir", "", "C:\\dir"},
+      {"", "", ""},
+      {"%k19", "%k32", "%k19\\%k32"},
+      {"C:\\dir", "sub\\y", "C:\\dir\\sub\\y"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(JoinPath(c.folder, c.name), c.joined) << c.folder << " + " << c.name;
+}
+
 TEST(Paths, PathPartAndFilePart) {
   struct Case {
     const char* path;

@@ -23,11 +23,6 @@ void CopyFitting(const char* text, char* buffer, size_t size) {
   memcpy(buffer, text, length + 1);
 }
 
-const char* TextOrEmpty(const T_String& s) {
-  const char* text = string_text(s);
-  return text ? text : "";
-}
-
 // Junctions and directory links lead out of the tree being walked (or back
 // into it, without end): the scanner never descends into them.
 bool IsReparsePoint(const char* path) {
@@ -63,7 +58,7 @@ bool T_ScanDir::MoveToWanted() {
       return false;
     }
     has_entry_ = true;
-    const char* patterns = TextOrEmpty((entry_.kind & 1) ? dir_patterns_ : file_patterns_);
+    const char* patterns = ((entry_.kind & 1) ? dir_patterns_ : file_patterns_).c_str();
     if (*patterns == 0 || IDL_MatchPatternList(patterns, entry_.name, 0)) return true;
   }
 }
@@ -91,12 +86,12 @@ bool T_ScanDir::Next() {
 bool T_ScanDir::IsDirectory() { return (entry_.kind & 1) != 0; }
 
 void T_ScanDir::DirPath(char* buffer, size_t size) {
-  CopyFitting(TextOrEmpty(path_), buffer, size);
+  CopyFitting(path_.c_str(), buffer, size);
 }
 
 bool T_ScanDir::BuildFullPath(char* buffer, size_t size) {
   if (size == 0) return false;
-  const char* path = TextOrEmpty(path_);
+  const char* path = path_.c_str();
   const size_t length = strnlen(path, size - 1);
   memcpy(buffer, path, length);
   buffer[length] = 0;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "base/string.h"
 
@@ -76,6 +77,26 @@ TEST(StringTest, InitCopyAndAccessors) {
   T_String empty_copy = string_copy(none);
   EXPECT_TRUE(string_isnull(empty_copy));
   EXPECT_TRUE(string_isnull(string_init(nullptr, 0)));
+}
+
+// c_str() and view() stand for "no text" with "", and stop at the
+// terminator rather than the capacity.
+TEST(StringTest, CStrAndViewOfEachState) {
+  T_String none;
+  T_String empty("");
+  T_String shrunk("abcdef");
+  shrunk.Set("xy");  // the capacity keeps room for six bytes
+  struct Case {
+    const T_String* string;
+    const char* text;
+  } cases[] = {{&none, ""}, {&empty, ""}, {&shrunk, "xy"}};
+  for (const Case& c : cases) {
+    ASSERT_NE(c.string->c_str(), nullptr);
+    EXPECT_STREQ(c.string->c_str(), c.text);
+    EXPECT_EQ(c.string->view(), std::string_view(c.text));
+    EXPECT_EQ(c.string->view().size(), string_textlen(*c.string));
+  }
+  EXPECT_EQ(shrunk.c_str(), string_text(shrunk));  // the buffer itself, no copy
 }
 
 TEST(StringTest, WritesAndInserts) {

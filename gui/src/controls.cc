@@ -41,11 +41,6 @@ class CurrentDropScope {
   CurrentDropScope& operator=(const CurrentDropScope&) = delete;
 };
 
-const char* TextOrEmpty(const T_String& text) {
-  const char* t = string_text(text);
-  return t != nullptr ? t : "";
-}
-
 void SetWindowTextWide(HWND window, const char* text, int32_t code_page) {
   const size_t length = std::strlen(text);
   const size_t units = 2 * length + 32;
@@ -243,7 +238,7 @@ void IDC_NativeControl::RemoveEventHandler(intui_msg::IDC_EventHandler* handler)
 void IDC_NativeControl::SetEditWindowText(const char* text) {
   if (hwnd_ == nullptr) return;
   const T_String shown = EditWindowText(text);
-  const char* t = TextOrEmpty(shown);
+  const char* t = shown.c_str();
   if (WideText()) {
     const int32_t code_page = record_ != nullptr ? string_codepage(record_->text) : 0;
     // A code page of 0 is the system's: converted all the same, since the
@@ -562,7 +557,7 @@ IDC_NativeStatic::IDC_NativeStatic() : label_(SharedLabelLayout()), text_("") {}
 
 IDC_NativeStatic::~IDC_NativeStatic() { string_free(text_); }
 
-const char* IDC_NativeStatic::Text() const { return TextOrEmpty(text_); }
+const char* IDC_NativeStatic::Text() const { return text_.c_str(); }
 
 int32_t LabelPlacement(int32_t flags) {
   int32_t placement = 0;

@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
   for (int32_t i = 0; i < CountJobs(); ++i) GetJob(*app, i)->Run(progress);
 
   const T_String records = ReadUninstallRecords(*app, kRecordCopy);
-  printf("%s\n", string_text(records) != nullptr ? string_text(records) : "");
+  printf("%s\n", records.c_str());
   IDL_RegisteryRemoveDir(REGROOT_LOCAL_MACHINE, ("SOFTWARE\\Korval\\" + product).c_str(), 1);
   FreeJobList();
   app.Release();

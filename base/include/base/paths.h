@@ -7,12 +7,20 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 // Appends a name to the path in `path` (a buffer of `size` characters with the
 // terminator), putting "\\" between them when the path does not already end in
 // a separator. A name that holds ":" replaces the path. False, with the buffer
 // unchanged, when the result does not fit or the size is 0.
 bool IDL_AddPart(char* path, const char* name, size_t size);
+
+// The folder and the name with one "\\" between them: none is added when the
+// folder already ends in "\\", "/" or ":" (a drive-relative folder stays
+// one), and an empty part adds nothing, so no separator is ever doubled or
+// left dangling.
+std::string JoinPath(std::string_view folder, std::string_view name);
 
 // Where the directory part of the path ends: the last separator, or just
 // behind the last ":", whichever comes later; the start when there is none.

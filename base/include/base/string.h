@@ -21,6 +21,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "base/mempool.h"
 
@@ -227,6 +228,12 @@ class T_String {
   // buffer takes the component as its text. False when it does not fit.
   bool AddPart(const char* component);
 
+  // The text, or "" for a string without buffer: never null, so it can go
+  // straight to printf-style and C callers.
+  const char* c_str() const;
+  // The text up to its terminator; empty for a string without buffer.
+  std::string_view view() const;
+
  private:
   friend void string_free(T_String& s);
   friend StrBuf* string_buffer(const T_String& s);
@@ -270,11 +277,13 @@ inline char* string_text(const T_String& s) {
   StrBuf* b = string_buffer(s);
   return b ? b->text() : nullptr;
 }
-// The text, or "" for a string without one: for callers that print or copy.
-inline const char* string_text_or_empty(const T_String& s) {
-  const char* text = string_text(s);
+inline const char* T_String::c_str() const {
+  const char* text = string_text(*this);
   return text != nullptr ? text : "";
 }
+inline std::string_view T_String::view() const { return std::string_view(c_str()); }
+// The older spelling of c_str(), kept for existing callers.
+inline const char* string_text_or_empty(const T_String& s) { return s.c_str(); }
 size_t string_textlen(const T_String& s);
 inline uint64_t string_capacity(const T_String& s) {
   StrBuf* b = string_buffer(s);

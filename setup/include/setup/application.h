@@ -1,9 +1,16 @@
 // The object that stands for the running setup.
 //
-// The driver makes it first and disposes it last; every job script, job,
-// page, window and requester receives it and asks it for the main window,
-// the window title and a progress window. It owns the lifetime of the
-// variables and of the job list.
+// The driver makes it first and disposes it last. It holds the main window
+// and the run's one-time notices; pages, windows, requesters and the jobs
+// that ask the user take it for the main window, the window title and a
+// progress window.
+//
+// The variables (variables.h) and the job list (jobs.h) are not its members:
+// both are process-wide tables of the setup's one thread, reached directly.
+// Making the object makes the variables and disposing it frees both, so
+// their life is the run's; code that only reads or changes them needs no
+// SetupApplication, and a function that takes one without using it is an
+// older signature, not a sign that the tables live here.
 #ifndef SETUP_APPLICATION_H_
 #define SETUP_APPLICATION_H_
 
@@ -71,7 +78,7 @@ class SetupApplication final : public ApplicationInterface, public intui_gui::ID
   SetupApplication() = default;
   ~SetupApplication() override = default;
 
-  // Frees the job list and the variables, then the object.
+  // Frees the process-wide job list and variables, then the object.
   void Dispose() override;
   HWND MainWindowHandle() override;
   int64_t Reserved4() override { return 0; }
@@ -109,8 +116,8 @@ class SetupApplication final : public ApplicationInterface, public intui_gui::ID
 
 using SetupApplicationHolder = T_ObjectHolder<SetupApplication>;
 
-// Makes the variables, then the object from the default pool; an empty
-// holder when memory is exhausted.
+// Makes the process-wide variables, then the object from the default pool;
+// an empty holder when memory is exhausted.
 SetupApplicationHolder NewSetupApplication();
 
 }  // namespace setup_ns

@@ -14,13 +14,13 @@ void RunAdministratorTest(SetupApplication& app);
 // Makes and removes the folder "korval-tst-item-korval" in the machine's
 // program-files folder: false when it cannot be made or the folder is not
 // in the registry (true untested when the path would be too long).
-bool CanWriteProgramFiles(SetupApplication& app);
+bool CanWriteProgramFiles();
 // Makes and removes a test key below the machine's uninstall and control
 // keys: false as soon as one cannot be made.
 bool CanWriteMachineRegistry();
 // Ends a background Pinnacle Studio ("studio.exe" without a visible window,
 // and its "watchu.exe" child) while "umi.exe" runs; a dry run only logs.
-void TerminateStudioProcesses(SetupApplication& app);
+void TerminateStudioProcesses();
 // The running program has the uninstaller's name (variable 32).
 bool IsUninstallerName();
 // Copies the installed uninstaller into a new folder of its own below the

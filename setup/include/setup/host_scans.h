@@ -7,21 +7,19 @@
 #include <cstdint>
 #include <string>
 
-#include "setup/application.h"
-
 namespace setup_ns {
 
-void ScanPremiere(SetupApplication& app);
-void ScanAfterEffects(SetupApplication& app);
-void ScanCorel(SetupApplication& app);
-void ScanEdius(SetupApplication& app);
-void ScanOfx(SetupApplication& app);
-void ScanPinnacleEdition(SetupApplication& app);
-void ScanStudioRtfxV2(SetupApplication& app);
-void ScanMediaComposer(SetupApplication& app);
-void ScanMovieMaker(SetupApplication& app);
-void ScanMagix(SetupApplication& app);
-void ScanCyberLink(SetupApplication& app);
+void ScanPremiere();
+void ScanAfterEffects();
+void ScanCorel();
+void ScanEdius();
+void ScanOfx();
+void ScanPinnacleEdition();
+void ScanStudioRtfxV2();
+void ScanMediaComposer();
+void ScanMovieMaker();
+void ScanMagix();
+void ScanCyberLink();
 
 // The value "SetupVersion" beside the matched value of the entry path, read
 // from the current scan's root: at most 7 characters. False and an empty

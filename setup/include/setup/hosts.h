@@ -107,34 +107,32 @@ void ResetScanFlags();
 
 // The availability tests: true when the host's plug-in files stand in the
 // source folder; each writes its protocol line.
-bool TestPremiereAvailable(SetupApplication& app);
-bool TestAfterEffectsAvailable(SetupApplication& app);
-bool TestCorelAvailable(SetupApplication& app);
-bool TestEdiusAvailable(SetupApplication& app);
-bool TestOfxAvailable(SetupApplication& app);
-bool TestStudioAvailable(SetupApplication& app);
-bool TestPinnacleEditionAvailable(SetupApplication& app);
-bool TestMediaComposerAvailable(SetupApplication& app);
-bool TestMovieMakerAvailable(SetupApplication& app);
-bool TestMagixAvailable(SetupApplication& app);
-bool TestCyberLinkAvailable(SetupApplication& app);
+bool TestPremiereAvailable();
+bool TestAfterEffectsAvailable();
+bool TestCorelAvailable();
+bool TestEdiusAvailable();
+bool TestOfxAvailable();
+bool TestStudioAvailable();
+bool TestPinnacleEditionAvailable();
+bool TestMediaComposerAvailable();
+bool TestMovieMakerAvailable();
+bool TestMagixAvailable();
+bool TestCyberLinkAvailable();
 // The install flow's host step: the test of every host whose switch is set,
 // in the fixed order, each result stored as the host's scan flag.
-void RunHostAvailabilityTests(SetupApplication& app);
+void RunHostAvailabilityTests();
 
 // The source folder's path of a relative source: expanded variable 18 and
 // the relative path, UTF-8.
 std::string HostSource(const char* relative);
 
-// Path texts of the scans and jobs: the folder and a name joined with "\"
-// (none after a separator or ":"), and the part before the last "\", "/"
-// or ":" (empty when there is none).
-std::string JoinHostPath(const std::string& folder, const std::string& name);
+// The part of a path before the last "\", "/" or ":" (empty when there is
+// none); JoinPath (base/paths.h) puts paths back together.
 std::string HostPathFolder(const std::string& path);
 
 // Runs the scan of every flagged host once per setup (a table with records
 // is kept); makes the table when there is none.
-void ScanHosts(SetupApplication& app);
+void ScanHosts();
 
 // A constant pattern of a registry scan.
 struct HostScanEntry {
@@ -150,13 +148,13 @@ enum HostScanAnswer : int32_t {
   kScanGoOn = 2,
   kScanEndHost = 3,
 };
-using HostScanCallback = int32_t (*)(SetupApplication& app, T_RegList& list, const T_RegEntry& entry, int32_t id);
+using HostScanCallback = int32_t (*)(T_RegList& list, const T_RegEntry& entry, int32_t id);
 
 // Lists the entries that match the pattern below the base key, sorted by
 // key path and name without regard to case, and calls the callback for each
 // until it answers 1 or 3. The last answer, or 2 when the listing ran out
 // or could not be made.
-int32_t ScanRegistryForHost(SetupApplication& app, const HostScanEntry& entry, HostScanCallback callback, int32_t id);
+int32_t ScanRegistryForHost(const HostScanEntry& entry, HostScanCallback callback, int32_t id);
 // The root of the registry scan that runs (or ran last).
 int32_t CurrentScanRoot();
 

@@ -7,6 +7,10 @@
 // A title that begins with '@' keeps the job out of the wizard's list. A name
 // that holds '%' is a family name: the first '%' becomes "{N}" with N from
 // one process-wide counter, so that a family can be removed at once.
+//
+// The list is one process-wide table of the setup's one thread, not a member
+// of SetupApplication; the `app` that AddJob, RemoveJobByName and GetJob
+// take is not used (application.h).
 #ifndef SETUP_JOBS_H_
 #define SETUP_JOBS_H_
 

@@ -1,5 +1,6 @@
 // Starting other programs from the setup: an installer run and waited for,
-// and a program started without the setup's administrator rights.
+// and a program started without the setup's administrator rights. Folder
+// and file are texts of the system code page, never null.
 #ifndef SETUP_PROCESS_START_H_
 #define SETUP_PROCESS_START_H_
 

@@ -15,6 +15,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <string>
 
 #include "base/string.h"
 
@@ -110,6 +111,10 @@ struct NamedVariable {
 };
 // The named variables in the dump's order.
 const NamedVariable* NamedVariables(int32_t* count);
+
+// The "%k<id>" text that names the variable inside texts and job scripts;
+// the job expands it when it runs, so an args file can still redirect it.
+std::string VarRef(VariableId id);
 
 // Makes the 266 empty variables (code page 0, no mark, number 0); a table
 // made before is freed first. False when memory is exhausted.

@@ -137,7 +137,7 @@ class T_TextPageBase : public T_Gui {
 
   int32_t NextPage() const { return next_page_; }
   int32_t BackPage() const { return back_page_; }
-  const char* Link() const { return string_text(link_) != nullptr ? string_text(link_) : ""; }
+  const char* Link() const { return link_.c_str(); }
   const char* Title() const { return title_ != nullptr ? title_->Text() : ""; }
   const char* Body() const { return body_ != nullptr ? body_->Text() : ""; }
   // The page buttons 1 and 2, null until they joined.

@@ -159,7 +159,7 @@ bool ReadVariable(const T_Position& variables, const std::string& name, std::str
   if (!at->Find(*atom)) return false;
   try {
     T_String text = ReadValueAsString(*at);
-    value = string_text(text) != nullptr ? string_text(text) : "";
+    value = text.c_str();
     string_free(text);
     return true;
   } catch (const error_type&) {

@@ -1,0 +1,141 @@
+// A removal that meets a file a program holds: asked again, or left for the
+// next restart.
+#include "setup/pending_removal.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "base/registry.h"
+#include "setup/jobs.h"
+#include "setup/run_outcome.h"
+#include "setup/texts.h"
+#include "testing/setup_test_util.h"
+
+namespace setup_ns {
+namespace {
+
+constexpr char kSessionManager[] = "System\\CurrentControlSet\\Control\\Session Manager";
+
+class PendingRemovalTest : public SetupTest {
+ protected:
+  void SetUp() override {
+    SetupTest::SetUp();
+    app_ = NewSetupApplication();
+    ASSERT_TRUE(app_);
+    SetVariableNumber(kVarDoModify, 1);
+    StoreTextTable(EnglishWizardTexts());
+    ResetRunOutcome();
+    tree_.Write("product\\a.txt", "a");
+    tree_.Write("product\\sub\\held.txt", "held");
+    held_ = CreateFileA(tree_.Path("product\\sub\\held.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
+                        nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held_);
+  }
+  void TearDown() override {
+    if (held_ != INVALID_HANDLE_VALUE) CloseHandle(held_);
+    ResetRunOutcome();
+    app_.Release();
+    SetupTest::TearDown();
+  }
+  void Remove() {
+    SetupJobHolder job = NewRemovePathJob(*app_, "t", tree_.Path("product").c_str(), 1, nullptr);
+    SilentProgress progress;
+    EXPECT_TRUE(job->Run(progress));
+  }
+  // The system's list of what goes at the next restart, as one text.
+  static std::string Pending() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return "";
+    char data[65536] = "";
+    DWORD size = sizeof(data) - 2;
+    RegQueryValueExA(key, "PendingFileRenameOperations", nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size);
+    RegCloseKey(key);
+    std::string text(data, size);
+    for (char& c : text)
+      if (c == '\0') c = '|';
+    return text;
+  }
+
+  SetupApplicationHolder app_;
+  HANDLE held_ = INVALID_HANDLE_VALUE;
+};
+
+// The user closes the program when asked (the test lets the file go and
+// answers OK): the next try takes everything, nothing waits for a restart.
+TEST_F(PendingRemovalTest, AskedUserClosesTheProgramAndTheRemovalEnds) {
+  std::atomic<bool> stop{false};
+  std::atomic<int> asked{0};
+  const DWORD thread = GetCurrentThreadId();
+  std::pair<HANDLE*, std::atomic<int>*> state(&held_, &asked);
+  std::thread answerer([&] {
+    while (!stop) {
+      EnumThreadWindows(
+          thread,
+          [](HWND window, LPARAM context) -> BOOL {
+            auto* state = reinterpret_cast<std::pair<HANDLE*, std::atomic<int>*>*>(context);
+            char name[16] = "";
+            GetClassNameA(window, name, sizeof(name));
+            if (std::string(name) != "#32770" || !IsWindowVisible(window) || GetPropA(window, "answered")) return TRUE;
+            SetPropA(window, "answered", reinterpret_cast<HANDLE>(1));
+            CloseHandle(*state->first);
+            *state->first = INVALID_HANDLE_VALUE;
+            ++*state->second;
+            PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(GetDlgItem(window, IDOK)));
+            return TRUE;
+          },
+          reinterpret_cast<LPARAM>(&state));
+      Sleep(10);
+    }
+  });
+  Remove();
+  stop = true;
+  answerer.join();
+  EXPECT_EQ(1, asked.load());
+  EXPECT_FALSE(tree_.Exists("product"));
+  EXPECT_FALSE(IsRestartNeeded());
+  EXPECT_EQ(std::string::npos, Pending().find(tree_.Path("product"))) << Pending();
+}
+
+// Unattended, nothing is asked: what is held waits for the restart, with
+// the folders it lies in, and the rest goes now.
+TEST_F(PendingRemovalTest, UnattendedHeldFileWaitsForTheRestart) {
+  const std::string before = Pending();
+  Switches().silent = true;
+  Remove();
+  EXPECT_FALSE(tree_.Exists("product\\a.txt"));
+  EXPECT_TRUE(tree_.Exists("product\\sub\\held.txt"));
+  EXPECT_TRUE(IsRestartNeeded());
+  const std::string pending = Pending();
+  const size_t file = pending.find(tree_.Path("product\\sub\\held.txt"));
+  const size_t sub = pending.find(tree_.Path("product\\sub") + "|");
+  const size_t top = pending.find(tree_.Path("product") + "|");
+  EXPECT_NE(std::string::npos, file) << pending;
+  EXPECT_LT(file, sub) << pending;  // the file before the folders it lies in
+  EXPECT_LT(sub, top) << pending;
+  EXPECT_NE(std::string::npos, Protocol().find("In use, removed at the next restart: \"" +
+                                               tree_.Path("product\\sub\\held.txt") + "\"\n"));
+  // The key of a product whose files wait stays until that restart.
+  EXPECT_TRUE(DeferKeyRemoval("SOFTWARE\\KorvalTest\\Pending"));
+  char command[512] = "";
+  EXPECT_TRUE(IDL_RegisteryReadString(REGROOT_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce",
+                                      "SOFTWARE\\KorvalTest\\Pending", command, sizeof(command)));
+  EXPECT_EQ("reg.exe delete \"HKLM\\SOFTWARE\\KorvalTest\\Pending\" /f", std::string(command));
+  IDL_RegisteryRemoveValue(REGROOT_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce",
+                           "SOFTWARE\\KorvalTest\\Pending");
+  // The test's entries leave the system's list as they found it.
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+    if (before.empty()) {
+      RegDeleteValueA(key, "PendingFileRenameOperations");
+    }
+    RegCloseKey(key);
+  }
+}
+
+}  // namespace
+}  // namespace setup_ns

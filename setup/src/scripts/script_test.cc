@@ -1,0 +1,181 @@
+// A job list that installs the product key, the Add/Remove Programs entry and
+// a user value, read back through Wine's own registry and uninstaller tools,
+// and removed again by the uninstall's jobs.
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "base/handles.h"
+#include "base/registry.h"
+#include "setup/jobs.h"
+#include "setup/processing.h"
+#include "setup/product_key.h"
+#include "setup/texts.h"
+#include "setup/uninstall_entry.h"
+#include "testing/setup_test_util.h"
+#include "testing/tool_test_util.h"
+
+namespace setup_ns {
+namespace {
+
+constexpr char kEntry[] = "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Korval-Mirelanta-1.0";
+constexpr char kUserKey[] = "Software\\Korval\\setup-script-test";
+
+// "reg export" of a key as text ("<none>" when the key is missing).
+std::string Export(const TestTree& tree, const std::string& key) {
+  const std::string file = tree.Path("export.reg");
+  DeleteFileA(file.c_str());
+  int code = 0;
+  RunTool("reg.exe export \"" + key + "\" \"" + file + "\" /y", &code);
+  if (code != 0) return "<none>";
+  const std::string bytes = tree.Read("export.reg");
+  // UTF-16 with a byte-order mark.
+  std::wstring wide(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / 2);
+  std::string text(wide.size() * 3 + 1, '\0');
+  text.resize(static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                                      &text[0], static_cast<int>(text.size()), nullptr, nullptr)));
+  return text;
+}
+
+std::vector<std::string> ValueNames(const std::string& query) {
+  std::vector<std::string> names;
+  size_t at = 0;
+  while ((at = query.find("\n    ", at)) != std::string::npos) {
+    at += 5;
+    const size_t end = query.find("    REG_", at);
+    if (end == std::string::npos) break;
+    names.push_back(query.substr(at, end - at));
+  }
+  return names;
+}
+
+std::string ValueOf(const std::string& query, const std::string& name) {
+  const size_t at = query.find("\n    " + name + "    REG_");
+  if (at == std::string::npos) return "<missing>";
+  const size_t start = query.find("    ", query.find("REG_", at)) + 4;
+  return query.substr(start, query.find_first_of("\r\n", start) - start);
+}
+
+class ScriptTest : public SetupTest {
+ protected:
+  void SetUp() override {
+    SetupTest::SetUp();
+    app_ = NewSetupApplication();
+    ASSERT_TRUE(app_);
+    SetDefaultVariables();
+    StoreTextTable(EnglishJobTexts());
+    SetVariableText(kVarProductName, "Mirelanta", kCodePageUtf8);
+    SetVariableText(kVarProductVersion, "4.1.2.3", kCodePageUtf8);
+    SetVariableText(kVarHomePage, "https://www.example.com/", kCodePageUtf8);
+    SetVariableText(kVarServicePackPage, "https://www.example.com/gb/mirelanta-service-pack.html", kCodePageUtf8);
+    SetVariableText(kVarDstAppPath, "C:\\Program Files\\Korval", kCodePageSystem);
+    SetVariableText(kVarDstEnterAppPath, "C:\\Program Files\\Korval\\Mirelanta-1.0", kCodePageSystem);
+    SetVariableText(200, kUserKey, kCodePageSystem);
+  }
+  void TearDown() override {
+    FreeJobList();
+    app_.Release();
+    SetupTest::TearDown();
+  }
+
+  std::vector<std::string> Exports() {
+    return {Export(tree_, "HKLM\\SOFTWARE\\Korval"), Export(tree_, kEntry), Export(tree_, "HKCU\\Software\\Korval")};
+  }
+
+  void BuildInstallList() {
+    FreeJobList();
+    AddMakeSoftwareItemJob(*app_, VariableText(177));
+    AddAppInstallJob(*app_, VariableText(178));
+    AddJob(*app_, "", 0, NewSetRegistryJob(*app_, "@user value", REGROOT_CURRENT_USER, "%k200", "installed", "%k60", 0));
+  }
+
+  void BuildRemovalList() {
+    FreeJobList();
+    AddRemSoftwareItemJob(*app_, VariableText(188));
+    AddRemAppInstallJob(*app_, VariableText(189));
+    AddJob(*app_, "", 0, NewRemoveRegistryJob(*app_, "@user key", "%k200", kRemoveCurrentUser | kRemoveKeys));
+  }
+
+  bool Process() {
+    SilentProgress progress;
+    return ProcessJobs(*app_, progress);
+  }
+
+  SetupApplicationHolder app_;
+};
+
+TEST_F(ScriptTest, InstallListIsReadBackByWineToolsAndRemovedAgain) {
+  const std::vector<std::string> before = Exports();
+  ASSERT_EQ("<none>", before[1]) << "an entry of the product is left in this prefix";
+
+  // A dry run changes nothing and says what it would do.
+  SetVariableNumber(kVarDoModify, 0);
+  BuildInstallList();
+  ASSERT_TRUE(Process());
+  EXPECT_EQ(before, Exports());
+  const std::string protocol = Protocol();
+  EXPECT_NE(std::string::npos,
+            protocol.find(std::string("DRY: Set Registry: \"") + kUserKey + "\\installed\"  <=  \"4.1.2.3\"\n"));
+  EXPECT_NE(std::string::npos, protocol.find("DRY: Registry_MakeSoftwareItem\n"));
+  EXPECT_NE(std::string::npos, protocol.find("DRY: Registry_AddAppInstall\n"));
+
+  SetVariableNumber(kVarDoModify, 1);
+  BuildInstallList();
+  ASSERT_TRUE(Process());
+  const std::string query = RunTool(std::string("reg.exe query \"") + kEntry + "\"");
+  // The tool lists the values sorted by name.
+  std::vector<std::string> names = ValueNames(query);
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    return IDL_StrCmpNoCase(a.c_str(), b.c_str()) < 0;
+  });
+  EXPECT_EQ((std::vector<std::string>{"Contact", "DisplayIcon", "DisplayName", "DisplayVersion", "HelpLink",
+                                      "InstallDate", "InstallLocation", "ProductCode", "ProductID", "Publisher",
+                                      "UninstallPath", "UninstallString", "URLUpdateInfo", "Version",
+                                      "VersionMajor", "VersionMinor"}),
+            names)
+      << query;
+  EXPECT_EQ("Korval Mirelanta 1.0 (64bit)", ValueOf(query, "DisplayName"));
+  EXPECT_EQ("\"C:\\Program Files\\Korval\\Mirelanta-1.0\\uninstall.exe\" uninstall spcp PATHVERSION \"1.0\" "
+            "MAINNAME \"Mirelanta\"",
+            ValueOf(query, "UninstallString"));
+  EXPECT_EQ("0x4010203", ValueOf(query, "Version"));
+  EXPECT_EQ("0x4", ValueOf(query, "VersionMajor"));
+  EXPECT_EQ("Korval GmbH", ValueOf(query, "Publisher"));
+  const std::string code = ValueOf(query, "ProductCode");
+  EXPECT_EQ(36u, code.size());
+  EXPECT_EQ(std::string::npos, code.find_first_of("abcdef{}"));
+  EXPECT_TRUE(HasUninstallEntry(*app_));
+  EXPECT_NE(std::string::npos, RunTool("uninstaller.exe --list").find("Korval Mirelanta 1.0 (64bit)"));
+  T_String folder;
+  ASSERT_TRUE(ReadInstallPath(*app_, &folder));
+  EXPECT_EQ("C:\\Program Files\\Korval\\Mirelanta-1.0", Text(folder));
+
+  EXPECT_TRUE(WriteUninstallEntry(*app_));
+  EXPECT_NE(code, ValueOf(RunTool(std::string("reg.exe query \"") + kEntry + "\""), "ProductCode"));
+
+  BuildRemovalList();
+  ASSERT_TRUE(Process());
+  EXPECT_FALSE(HasUninstallEntry(*app_));
+  // The product key's parents stay, empty, when they were made for it:
+  // take them away (a key that still holds anything stays) before comparing.
+  const std::string parent = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Korval\\Mirelanta]";
+  if (before[0].find(parent) == std::string::npos)
+    EXPECT_TRUE(IDL_RegisteryRemoveDir(REGROOT_LOCAL_MACHINE, "SOFTWARE\\Korval\\Mirelanta", 0));
+  if (before[0] == "<none>") EXPECT_TRUE(IDL_RegisteryRemoveDir(REGROOT_LOCAL_MACHINE, "SOFTWARE\\Korval", 0));
+  // So does the user value's, when the user had no key of the maker.
+  if (before[2] == "<none>") EXPECT_TRUE(IDL_RegisteryRemoveDir(REGROOT_CURRENT_USER, "Software\\Korval", 0));
+  const std::vector<std::string> after = Exports();
+  EXPECT_EQ(before, after);
+}
+
+TEST(UninstallEntry, PackedVersions) {
+  EXPECT_EQ(0x04012000u, PackedVersion("4.0.288"));
+  EXPECT_EQ(0x04000000u, PackedVersion("4.0"));
+  EXPECT_EQ(0x04010203u, PackedVersion("4.1.2.3"));
+  EXPECT_EQ(0u, PackedVersion(""));
+}
+
+}  // namespace
+}  // namespace setup_ns
