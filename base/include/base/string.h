@@ -282,8 +282,6 @@ inline const char* T_String::c_str() const {
   return text != nullptr ? text : "";
 }
 inline std::string_view T_String::view() const { return std::string_view(c_str()); }
-// The older spelling of c_str(), kept for existing callers.
-inline const char* string_text_or_empty(const T_String& s) { return s.c_str(); }
 size_t string_textlen(const T_String& s);
 inline uint64_t string_capacity(const T_String& s) {
   StrBuf* b = string_buffer(s);

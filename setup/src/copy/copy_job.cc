@@ -142,7 +142,7 @@ bool CopyJob::Run(JobProgress& progress) {
 
 bool CopyJob::MakeDestination() {
   if ((run_flags_ & kCopyTree) == 0) return false;
-  const std::string folder = string_text_or_empty(ExpandAnsi(destination_.c_str()));
+  const std::string folder = ExpandAnsi(destination_.c_str()).c_str();
   if (IsDryRun()) {
     // A dry run changes nothing on the machine.
     ProtocolPrintWarn("", "DRY MkDir %#s\n", folder.c_str());
@@ -157,15 +157,15 @@ bool CopyJob::MakeDestination() {
 }
 
 bool CopyJob::CopyTree(JobProgress& progress) {
-  const std::string source = string_text_or_empty(ExpandAnsi(source_.c_str()));
-  const std::string destination = string_text_or_empty(ExpandAnsi(destination_.c_str()));
-  const std::string pattern = string_text_or_empty(ExpandAnsi(pattern_.c_str()));
+  const std::string source = ExpandAnsi(source_.c_str()).c_str();
+  const std::string destination = ExpandAnsi(destination_.c_str()).c_str();
+  const std::string pattern = ExpandAnsi(pattern_.c_str()).c_str();
   ProtocolTimeStamp();
   ProtocolPrint("",
                 "\n++++++++++++ COPY ++++++++++++++++++\nSrc: %#s\nDst: %#s\nPat: %#s\nFlg: %#x\n"
                 "......................................\n",
-                string_text_or_empty(ExpandVariables(source_.c_str())), string_text_or_empty(ExpandVariables(destination_.c_str())),
-                string_text_or_empty(ExpandVariables(pattern_.c_str())), run_flags_);
+                ExpandVariables(source_.c_str()).c_str(), ExpandVariables(destination_.c_str()).c_str(),
+                ExpandVariables(pattern_.c_str()).c_str(), run_flags_);
   ScanPatterns patterns;
   patterns.include = pattern;
   JobCopyScan scan(app_, progress, patterns, *this);
@@ -305,7 +305,7 @@ bool CopyJob::CopyNewFile(const char* source, const char* destination, bool* res
   }
   lines.AppendFormat("Copy %s", name);
   // The format's own line end tells the protocol the line is complete.
-  ProtocolPrint("", "%s\n", string_text_or_empty(lines));
+  ProtocolPrint("", "%s\n", lines.c_str());
   RecordCopied(destination);
   *result = true;
   return true;

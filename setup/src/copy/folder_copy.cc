@@ -53,10 +53,10 @@ bool IsDryRun() { return VariableNumber(kVarDoModify) == 0; }
 std::string Utf8Of(const char* system_text) {
   T_String utf8;
   utf8.AssignConverted(system_text, kCodePageSystem, kCodePageUtf8);
-  return string_text_or_empty(utf8);
+  return utf8.c_str();
 }
 
-std::string Variable(int32_t id) { return string_text_or_empty(GetVariable(id)); }
+std::string Variable(int32_t id) { return GetVariable(id).c_str(); }
 
 std::string EntryName(IDC_ScanDirInterface& entry) {
   char name[kPathSize];
@@ -199,9 +199,9 @@ void CopyScan::FileAction(IDC_ScanDirInterface& entry) {
   const std::string name = Utf8Of(EntryName(entry).c_str());
   const std::string shown_folder = Utf8Of(folder.c_str());
   progress_.ShowText(size_bytes_ > 0
-                         ? FormatVariableText(kTextFilesDone, string_text_or_empty(title_), name.c_str(), shown_folder.c_str(),
+                         ? FormatVariableText(kTextFilesDone, title_.c_str(), name.c_str(), shown_folder.c_str(),
                                               files_done_)
-                         : FormatVariableText(kTextFilesOfTotal, string_text_or_empty(title_), name.c_str(),
+                         : FormatVariableText(kTextFilesOfTotal, title_.c_str(), name.c_str(),
                                               shown_folder.c_str(), files_done_, size_files_));
   if (target.empty()) {
     IDL_SetIoErr(ERROR_FILENAME_EXCED_RANGE);
@@ -376,7 +376,7 @@ void OpenHttp(SetupApplication& app, const char* address) {
 }
 
 bool MakeConfigureFile(SetupApplication& app) {
-  const std::string folder = string_text_or_empty(ExpandAnsi("%k90\\Korval\\%k89"));
+  const std::string folder = ExpandAnsi("%k90\\Korval\\%k89").c_str();
   if (IDL_GetAttributes(folder.c_str()) == -1 && MakeFolderTree(folder.c_str())) {
     AddUninstall(app, kRecordCopy, folder.c_str());
   }

@@ -48,12 +48,12 @@ int32_t DetectInstallMode(SetupApplication& app) {
   if (!HasUninstallEntry(app)) return kModeInstall;
   T_String folder;
   if (!ReadInstallPath(app, &folder)) return kModeInstall;
-  if (!IDL_FileExists(string_text_or_empty(folder))) {
-    ProtocolPrintError("", "SoftwareInstallDir %#s defined, but not exists\n", string_text_or_empty(folder));
+  if (!IDL_FileExists(folder.c_str())) {
+    ProtocolPrintError("", "SoftwareInstallDir %#s defined, but not exists\n", folder.c_str());
     return kModeInstall;
   }
   const T_String launcher = ExpandAnsi("%k18\\%k26");
-  if (IDL_FileExists(string_text_or_empty(launcher))) {
+  if (IDL_FileExists(launcher.c_str())) {
     const T_String name = GetVariableAnsi(kVarKickstartExeName);
     const std::string installed = JoinPath(folder.view(), name.view());
     if (!IDL_FileExists(installed.c_str())) {
@@ -72,17 +72,17 @@ bool CheckInstalledCandidate(SetupApplication& app, const InstalledCandidate& ca
     ProtocolPrint("", "Path-String for %s not exist\n", name);
     return false;
   }
-  if (!IDL_FileExists(string_text_or_empty(folder))) {
-    ProtocolPrint("", "Path for %s [%s] not exist\n", name, string_text_or_empty(folder));
+  if (!IDL_FileExists(folder.c_str())) {
+    ProtocolPrint("", "Path for %s [%s] not exist\n", name, folder.c_str());
     return false;
   }
   const T_String found = ExpandVariables("%k1 %k4");
-  ProtocolPrint("", "Find App %#s\n", string_text_or_empty(found));
+  ProtocolPrint("", "Find App %#s\n", found.c_str());
   if (candidate.registry_value != nullptr) {
     T_String key;
     if (!MakeProductKeyPath(app, &key)) return false;
     const int32_t present =
-        IDL_RegisteryValueType(REGROOT_LOCAL_MACHINE, string_text_or_empty(key), candidate.registry_value) != 0 ? 1 : 0;
+        IDL_RegisteryValueType(REGROOT_LOCAL_MACHINE, key.c_str(), candidate.registry_value) != 0 ? 1 : 0;
     if (present != candidate.expected_state) {
       ProtocolPrint("", "Skip state EP %s [%d]\n", candidate.registry_value, present);
       return false;

@@ -38,12 +38,12 @@ bool IsRecorded(const std::string& list, const char* entry) {
 // list cannot be written.
 bool AppendRecord(const T_String& key, const char* kind, const char* entry) {
   std::string list;
-  ReadWholeString(REGROOT_LOCAL_MACHINE, string_text_or_empty(key), kind, &list);
+  ReadWholeString(REGROOT_LOCAL_MACHINE, key.c_str(), kind, &list);
   if (IsRecorded(list, entry)) return true;
   if (!list.empty()) list += ';';
   list += entry;
-  if (!IDL_RegisteryWriteDirectString(REGROOT_LOCAL_MACHINE, string_text_or_empty(key), kind, list.c_str())) {
-    ProtocolPrintError("", "IDL_RegisteryWriteDirectString %s\\%s: %s\n", string_text_or_empty(key), kind,
+  if (!IDL_RegisteryWriteDirectString(REGROOT_LOCAL_MACHINE, key.c_str(), kind, list.c_str())) {
+    ProtocolPrintError("", "IDL_RegisteryWriteDirectString %s\\%s: %s\n", key.c_str(), kind,
                        RegistryErrorText().c_str());
     return false;
   }
@@ -53,7 +53,7 @@ bool AppendRecord(const T_String& key, const char* kind, const char* entry) {
 // Files that wait for the next restart keep the product findable until then.
 bool RemoveWithJob(SetupApplication& app) {
   T_String key;
-  if (MakeProductKeyPath(app, &key) && DeferKeyRemoval(string_text_or_empty(key))) return true;
+  if (MakeProductKeyPath(app, &key) && DeferKeyRemoval(key.c_str())) return true;
   return RemoveSoftwareItem(app);
 }
 bool WriteWithJob(SetupApplication& app) { return WriteSoftwareItem(app); }
@@ -63,13 +63,13 @@ bool WriteWithJob(SetupApplication& app) { return WriteSoftwareItem(app); }
 bool MakeProductKeyPath(SetupApplication&, T_String* path) {
   const T_String name = GetVariableAnsi(kVarProductName);
   const T_String version = GetVariableAnsi(kVarPathVersion);
-  if (!UsableKeyPart(string_text_or_empty(name)) || !UsableKeyPart(string_text_or_empty(version))) {
-    ProtocolPrintError("", "Refused product key: name %#s, path version %#s\n", string_text_or_empty(name), string_text_or_empty(version));
+  if (!UsableKeyPart(name.c_str()) || !UsableKeyPart(version.c_str())) {
+    ProtocolPrintError("", "Refused product key: name %#s, path version %#s\n", name.c_str(), version.c_str());
     return false;
   }
   *path = T_String(kMakerKey, kCodePageSystem);
-  path->AddPart(string_text_or_empty(name));
-  path->AddPart(string_text_or_empty(version));
+  path->AddPart(name.c_str());
+  path->AddPart(version.c_str());
   return true;
 }
 
@@ -82,13 +82,13 @@ bool UninstallKeyPath(SetupApplication& app, T_String* path) {
 bool WriteSoftwareItem(SetupApplication& app) {
   T_String key;
   if (!MakeProductKeyPath(app, &key)) return false;
-  if (!IDL_RegisteryMakeDir(REGROOT_LOCAL_MACHINE, string_text_or_empty(key))) {
-    ProtocolPrintError("", "IDL_RegisteryMakeDir %s: %s\n", string_text_or_empty(key), RegistryErrorText().c_str());
+  if (!IDL_RegisteryMakeDir(REGROOT_LOCAL_MACHINE, key.c_str())) {
+    ProtocolPrintError("", "IDL_RegisteryMakeDir %s: %s\n", key.c_str(), RegistryErrorText().c_str());
     return false;
   }
   const T_String folder = GetVariableAnsi(kVarDstEnterAppPath);
-  if (!IDL_RegisteryWriteDirectString(REGROOT_LOCAL_MACHINE, string_text_or_empty(key), "path", string_text_or_empty(folder))) {
-    ProtocolPrintError("", "IDL_RegisteryWriteDirectString %s\\path: %s\n", string_text_or_empty(key), RegistryErrorText().c_str());
+  if (!IDL_RegisteryWriteDirectString(REGROOT_LOCAL_MACHINE, key.c_str(), "path", folder.c_str())) {
+    ProtocolPrintError("", "IDL_RegisteryWriteDirectString %s\\path: %s\n", key.c_str(), RegistryErrorText().c_str());
     return false;
   }
   return true;
@@ -98,7 +98,7 @@ bool ReadInstallPath(SetupApplication& app, T_String* folder) {
   T_String key;
   if (!MakeProductKeyPath(app, &key)) return false;
   char path[kInstallPathSize];
-  if (!IDL_RegisteryReadString(REGROOT_LOCAL_MACHINE, string_text_or_empty(key), "path", path, sizeof(path)) || path[0] == '\0')
+  if (!IDL_RegisteryReadString(REGROOT_LOCAL_MACHINE, key.c_str(), "path", path, sizeof(path)) || path[0] == '\0')
     return false;
   *folder = T_String(path, kCodePageSystem);
   return true;
@@ -106,7 +106,7 @@ bool ReadInstallPath(SetupApplication& app, T_String* folder) {
 
 bool RemoveSoftwareItem(SetupApplication& app) {
   T_String key;
-  if (MakeProductKeyPath(app, &key)) IDL_RegisteryRemoveDir(REGROOT_LOCAL_MACHINE, string_text_or_empty(key), 1);
+  if (MakeProductKeyPath(app, &key)) IDL_RegisteryRemoveDir(REGROOT_LOCAL_MACHINE, key.c_str(), 1);
   return true;
 }
 
@@ -120,9 +120,9 @@ bool AddUninstall(SetupApplication& app, const char* kind, const char* entry) {
     ProtocolPrintWarn("", "AddUninstall '%s': %#s holds a \";\" and is not recorded\n", kind, entry);
     return false;
   }
-  if (IDL_RegisteryValueType(REGROOT_LOCAL_MACHINE, string_text_or_empty(key), nullptr) == 0 &&
-      !IDL_RegisteryMakeDir(REGROOT_LOCAL_MACHINE, string_text_or_empty(key))) {
-    ProtocolPrintError("", "IDL_RegisteryMakeDir %s: %s\n", string_text_or_empty(key), RegistryErrorText().c_str());
+  if (IDL_RegisteryValueType(REGROOT_LOCAL_MACHINE, key.c_str(), nullptr) == 0 &&
+      !IDL_RegisteryMakeDir(REGROOT_LOCAL_MACHINE, key.c_str())) {
+    ProtocolPrintError("", "IDL_RegisteryMakeDir %s: %s\n", key.c_str(), RegistryErrorText().c_str());
     return false;
   }
   if (!AppendRecord(key, kind, entry)) return false;
@@ -138,7 +138,7 @@ bool AddUninstall(SetupApplication& app, const char* kind, const char* entry) {
 T_String ReadUninstallRecords(SetupApplication& app, const char* kind) {
   T_String key;
   std::string list;
-  if (!UninstallKeyPath(app, &key) || !ReadWholeString(REGROOT_LOCAL_MACHINE, string_text_or_empty(key), kind, &list))
+  if (!UninstallKeyPath(app, &key) || !ReadWholeString(REGROOT_LOCAL_MACHINE, key.c_str(), kind, &list))
     return T_String();
   return T_String(list.c_str(), kCodePageSystem);
 }
@@ -155,7 +155,7 @@ namespace {
 
 // The given title and the list, one entry per line.
 std::string ShownTitle(const char* title, const T_String& list) {
-  std::string shown = std::string(title != nullptr ? title : "") + string_text_or_empty(list);
+  std::string shown = std::string(title != nullptr ? title : "") + list.c_str();
   for (size_t at = shown.find(';', strlen(title != nullptr ? title : "")); at != std::string::npos;
        at = shown.find(';', at))
     shown[at] = '\n';
@@ -169,7 +169,7 @@ namespace {
 RecordScope ScopeOfInstalledProduct(SetupApplication& app) {
   T_String folder;
   if (!ReadInstallPath(app, &folder)) folder = T_String("", kCodePageSystem);
-  return InstalledScope(app, string_text_or_empty(folder));
+  return InstalledScope(app, folder.c_str());
 }
 
 // The kind's list with what lies outside the installed product refused.
@@ -177,7 +177,7 @@ RecordScope ScopeOfInstalledProduct(SetupApplication& app) {
 T_String ConfinedRecords(SetupApplication& app, const char* kind) {
   const T_String list = ReadUninstallRecords(app, kind);
   if (string_isnull(list)) return list;
-  const std::string confined = ConfineRecordList(ScopeOfInstalledProduct(app), kind, string_text_or_empty(list));
+  const std::string confined = ConfineRecordList(ScopeOfInstalledProduct(app), kind, list.c_str());
   return T_String(confined.c_str(), kCodePageSystem);
 }
 
@@ -213,22 +213,22 @@ class ConfinedRemoveJob final : public SetupJob {
 
 void AddRemoveCopyRecordsJob(SetupApplication& app, const char* title) {
   const T_String list = ConfinedRecords(app, kRecordCopy);
-  if (*string_text_or_empty(list) == '\0') return;
+  if (*list.c_str() == '\0') return;
   AddJob(app, "", 99,
          SetupJobHolder(new ConfinedRemoveJob(app, ScopeOfInstalledProduct(app), ShownTitle(title, list),
-                                              string_text_or_empty(list))));
+                                              list.c_str())));
 }
 
 void AddRemoveRegistryRecordsJob(SetupApplication& app, const char* title, const char* kind, uint32_t flags) {
   const T_String list = ConfinedRecords(app, kind);
   if (string_isnull(list)) return;
-  AddJob(app, "", 100, NewRemoveRegistryJob(app, ShownTitle(title, list).c_str(), string_text_or_empty(list), flags));
+  AddJob(app, "", 100, NewRemoveRegistryJob(app, ShownTitle(title, list).c_str(), list.c_str(), flags));
 }
 
 void AddUnregisterRecordsJob(SetupApplication& app, const char* title) {
   const T_String list = ConfinedRecords(app, kRecordRegisterService);
   if (string_isnull(list)) return;
-  AddJob(app, "", 100, NewUnregisterServerJob(app, ShownTitle(title, list).c_str(), string_text_or_empty(list)));
+  AddJob(app, "", 100, NewUnregisterServerJob(app, ShownTitle(title, list).c_str(), list.c_str()));
 }
 
 }  // namespace setup_ns

@@ -271,11 +271,11 @@ RecordScope InstalledScope(SetupApplication& app, const char* folder) {
   // drive; the folders deployed to are others' and lie deeper.
   if (folder != nullptr && *folder != '\0') scope.AddFolder(folder, 1);
   const T_String places = ReadUninstallRecords(app, kRecordCopyPlace);
-  for (const std::string& place : SplitList(string_text_or_empty(places))) scope.AddFolder(place.c_str(), 2);
+  for (const std::string& place : SplitList(places.c_str())) scope.AddFolder(place.c_str(), 2);
   T_String key;
   if (MakeProductKeyPath(app, &key)) {
-    scope.AddKey(false, string_text_or_empty(key));
-    scope.AddKey(true, string_text_or_empty(key));
+    scope.AddKey(false, key.c_str());
+    scope.AddKey(true, key.c_str());
   }
   return scope;
 }

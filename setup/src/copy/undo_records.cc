@@ -41,7 +41,7 @@ bool MakeUndoRoot(SetupApplication& app) {
   if (root.empty()) return false;
   if (Exists(root.c_str())) return true;
   const T_String install_folder = GetVariableAnsi(kVarDstEnterAppPath);
-  if (!Exists(string_text_or_empty(install_folder))) MakeFolderTree(string_text_or_empty(install_folder));
+  if (!Exists(install_folder.c_str())) MakeFolderTree(install_folder.c_str());
   return CreateAdminOnlyFolder(root.c_str());
 }
 
@@ -139,8 +139,8 @@ bool MakeFolderTree(const char* path) {
 
 std::string GetUndoFolder(SetupApplication&) {
   const T_String root = GetVariableAnsi(kVarDstEnterAppPath);
-  if (*string_text_or_empty(root) == '\0') return {};
-  return JoinPath(string_text_or_empty(root), "uii");
+  if (*root.c_str() == '\0') return {};
+  return JoinPath(root.c_str(), "uii");
 }
 
 std::string UndoRecordFolder(SetupApplication& app, const char* path) {
@@ -186,8 +186,8 @@ bool WriteVersionFile(SetupApplication& app, const char* path, const VersionReco
   text.Format("OVER=%d OREV=%d OREL=%d\nNVER=%d NREV=%d NREL=%d\nFILE=%#s\n", record.old_version,
               record.old_revision, record.old_build, record.new_version, record.new_revision, record.new_build,
               path);
-  const size_t length = strlen(string_text_or_empty(text));
-  return fwrite(string_text_or_empty(text), 1, length, stream.get()) == length;
+  const size_t length = strlen(text.c_str());
+  return fwrite(text.c_str(), 1, length, stream.get()) == length;
 }
 
 bool KeepUndoRecord(SetupApplication& app, const char* new_file, const char* path) {
@@ -260,7 +260,7 @@ bool RestoreKeptVersions(SetupApplication& app) {
   // An install that kept nothing has no records to read, whatever the
   // folder holds.
   const T_String replaced = ReadUninstallRecords(app, kRecordUndo);
-  if (*string_text_or_empty(replaced) == '\0') return true;
+  if (*replaced.c_str() == '\0') return true;
   ListingPtr<T_DirList> listing(T_DirList::Create());
   if (!listing) return true;
   listing->AddDir(root.c_str(), DIRLIST_DIRS);
@@ -274,7 +274,7 @@ bool RestoreKeptVersions(SetupApplication& app) {
     // Only onto a path this install replaced, from the folder made for it,
     // the very file it kept.
     const std::string kept = JoinPath(folder, kKeptFileName);
-    const std::string digest = RecordedDigest(string_text_or_empty(replaced), record.file);
+    const std::string digest = RecordedDigest(replaced.c_str(), record.file);
     const T_FileHandle kept_file = OpenKeptFile(kept);
     if (digest.empty() || IDL_StrCmpNoCase(UndoRecordFolder(app, record.file.c_str()).c_str(), folder.c_str()) != 0 ||
         !kept_file.valid() || FileDigest(kept_file.get()) != digest) {

@@ -63,7 +63,7 @@ bool WriteWithJob(SetupApplication& app) { return WriteUninstallEntry(app); }
 // still finds the product where it can be uninstalled.
 bool RemoveWithJob(SetupApplication& app) {
   T_String key;
-  if (UninstallEntryKey(&key) && DeferKeyRemoval(string_text_or_empty(key))) return true;
+  if (UninstallEntryKey(&key) && DeferKeyRemoval(key.c_str())) return true;
   return RemoveUninstallEntry(app);
 }
 
@@ -71,12 +71,12 @@ bool RemoveWithJob(SetupApplication& app) {
 
 bool UninstallEntryKey(T_String* key) {
   const T_String name = GetVariableAnsi(kVarRegProductName);
-  if (*string_text_or_empty(name) == '\0' || strchr(string_text_or_empty(name), '\\') != nullptr) {
-    ProtocolPrintError("", "Refused uninstall entry %#s\n", string_text_or_empty(name));
+  if (*name.c_str() == '\0' || strchr(name.c_str(), '\\') != nullptr) {
+    ProtocolPrintError("", "Refused uninstall entry %#s\n", name.c_str());
     return false;
   }
   *key = T_String(kUninstallRoot, kCodePageSystem);
-  key->AddPart(string_text_or_empty(name));
+  key->AddPart(name.c_str());
   return true;
 }
 
@@ -92,29 +92,29 @@ uint32_t PackedVersion(const char* version) {
 bool WriteUninstallEntry(SetupApplication&) {
   T_String key;
   if (!UninstallEntryKey(&key)) return false;
-  if (!IDL_RegisteryMakeDir(REGROOT_LOCAL_MACHINE, string_text_or_empty(key))) {
-    ProtocolPrintError("", "IDL_RegisteryMakeDir %s: %s\n", string_text_or_empty(key), RegistryErrorText().c_str());
+  if (!IDL_RegisteryMakeDir(REGROOT_LOCAL_MACHINE, key.c_str())) {
+    ProtocolPrintError("", "IDL_RegisteryMakeDir %s: %s\n", key.c_str(), RegistryErrorText().c_str());
     return false;
   }
   const T_String program = GetVariableAnsi(kVarUninstallerPath);
   const T_String version = GetVariableAnsi(kVarProductVersion);
-  const VersionParts parts = ParseVersion(string_text_or_empty(version));
+  const VersionParts parts = ParseVersion(version.c_str());
   char text[2048 + 64];
 
-  EntryWriter entry(string_text_or_empty(key));
-  entry.Text("DisplayName", string_text_or_empty(GetVariableAnsi(kVarSysProductName)), true);
-  FormatStringN(text, sizeof(text), "%#s %s", string_text_or_empty(program), string_text_or_empty(GetVariableAnsi(kVarUninstallOption)));
+  EntryWriter entry(key.c_str());
+  entry.Text("DisplayName", GetVariableAnsi(kVarSysProductName).c_str(), true);
+  FormatStringN(text, sizeof(text), "%#s %s", program.c_str(), GetVariableAnsi(kVarUninstallOption).c_str());
   entry.Text("UninstallString", text, true);
-  entry.Text("UninstallPath", string_text_or_empty(program));
-  entry.Text("DisplayIcon", string_text_or_empty(program));
-  entry.Text("InstallLocation", string_text_or_empty(GetVariableAnsi(kVarDstAppPath)));
+  entry.Text("UninstallPath", program.c_str());
+  entry.Text("DisplayIcon", program.c_str());
+  entry.Text("InstallLocation", GetVariableAnsi(kVarDstAppPath).c_str());
   entry.Text("Publisher", "Korval GmbH");
-  entry.Text("Contact", string_text_or_empty(GetVariableAnsi(kVarSupportMail)));
-  entry.Text("HelpLink", string_text_or_empty(GetVariableAnsi(kVarHomePage)));
-  entry.Text("DisplayVersion", string_text_or_empty(version));
+  entry.Text("Contact", GetVariableAnsi(kVarSupportMail).c_str());
+  entry.Text("HelpLink", GetVariableAnsi(kVarHomePage).c_str());
+  entry.Text("DisplayVersion", version.c_str());
   entry.Number("VersionMajor", parts.major);
   entry.Number("VersionMinor", parts.minor);
-  entry.Number("Version", static_cast<int32_t>(PackedVersion(string_text_or_empty(version))));
+  entry.Number("Version", static_cast<int32_t>(PackedVersion(version.c_str())));
   GUID guid = {};
   CoCreateGuid(&guid);
   FormatStringN(text, sizeof(text), "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", guid.Data1, guid.Data2,
@@ -128,19 +128,19 @@ bool WriteUninstallEntry(SetupApplication&) {
   FormatStringN(text, sizeof(text), "%04d%02d%02d", today.wYear, today.wMonth, today.wDay);
   entry.Text("InstallDate", text);
   if (VariableText(kVarServicePackPage) != nullptr)
-    entry.Text("URLUpdateInfo", string_text_or_empty(GetVariableAnsi(kVarServicePackPage)));
+    entry.Text("URLUpdateInfo", GetVariableAnsi(kVarServicePackPage).c_str());
   return entry.RequiredWritten();
 }
 
 bool RemoveUninstallEntry(SetupApplication&) {
   T_String key;
-  if (UninstallEntryKey(&key)) IDL_RegisteryRemoveDir(REGROOT_LOCAL_MACHINE, string_text_or_empty(key), 1);
+  if (UninstallEntryKey(&key)) IDL_RegisteryRemoveDir(REGROOT_LOCAL_MACHINE, key.c_str(), 1);
   return true;
 }
 
 bool HasUninstallEntry(SetupApplication&) {
   T_String key;
-  return UninstallEntryKey(&key) && IDL_RegisteryValueType(REGROOT_LOCAL_MACHINE, string_text_or_empty(key), "DisplayName") != 0;
+  return UninstallEntryKey(&key) && IDL_RegisteryValueType(REGROOT_LOCAL_MACHINE, key.c_str(), "DisplayName") != 0;
 }
 
 void AddAppInstallJob(SetupApplication& app, const char* title) {

@@ -20,7 +20,7 @@ constexpr char kChannel[] = "gui";
 // A text in the given code page, converted to another one.
 T_String Converted(const T_String& text, CodePageSelector target) {
   T_String result;
-  result.AssignConverted(string_text_or_empty(text), string_codepage(text), target);
+  result.AssignConverted(text.c_str(), string_codepage(text), target);
   string_store_codepage(result, target);
   return result;
 }
@@ -36,7 +36,7 @@ bool StoreRequesterText(T_String* text_field, T_String* caption_field, const cha
 
 // The caption: the requester's own, else the application's window title.
 T_String CaptionOf(const T_String& own, setup_ns::SetupApplication* app) {
-  if (*string_text_or_empty(own) != '\0') return string_copy(own);
+  if (*own.c_str() != '\0') return string_copy(own);
   char title[64] = "";
   if (app != nullptr) app->GetWindowTitle(title, sizeof(title));
   return T_String(title, kCodePageUtf8);
@@ -56,7 +56,7 @@ int RunMessageBox(HWND owner, const T_String& text, const T_String& caption, UIN
     result = MessageBoxW(owner, wstring_text(wide_text) ? wstring_text(wide_text) : L"",
                          wstring_text(wide_caption) ? wstring_text(wide_caption) : L"", flags);
   } else {
-    result = MessageBoxA(owner, string_text_or_empty(Converted(text, kCodePageSystem)), string_text_or_empty(Converted(caption, kCodePageSystem)),
+    result = MessageBoxA(owner, Converted(text, kCodePageSystem).c_str(), Converted(caption, kCodePageSystem).c_str(),
                          flags);
   }
   if (disable) EnableWindow(owner, TRUE);
@@ -71,7 +71,7 @@ void LogRequester(const char* level, const char* format, const T_String& caption
   const T_String text_utf8 = Converted(text, kCodePageUtf8);
   if (level != nullptr) ProtocolPrintfClose(TheProtocol(), level, kChannel, "");
   ProtocolTimeStamp();
-  ProtocolPrintfClose(TheProtocol(), level, kChannel, format, string_text_or_empty(caption_utf8), string_text_or_empty(text_utf8), answer);
+  ProtocolPrintfClose(TheProtocol(), level, kChannel, format, caption_utf8.c_str(), text_utf8.c_str(), answer);
 }
 
 // An unattended run shows no box: the question is logged with the answer
@@ -145,7 +145,7 @@ bool Ask(main_ns::T_GuiHolder requester, const char* text, int32_t code_page, bo
 
 T_String FormatIn(const T_String& format, va_list args) {
   T_String text;
-  text.VFormat(string_text_or_empty(format), args);
+  text.VFormat(format.c_str(), args);
   string_store_codepage(text, string_codepage(format));
   return text;
 }
@@ -153,11 +153,11 @@ T_String FormatIn(const T_String& format, va_list args) {
 }  // namespace
 
 void ShowErrorVariable(SetupApplication* app, const T_String& text) {
-  Ask(main_ns::NewErrorWin(app), string_text_or_empty(text), static_cast<int32_t>(string_codepage(text)), false);
+  Ask(main_ns::NewErrorWin(app), text.c_str(), static_cast<int32_t>(string_codepage(text)), false);
 }
 
 void ShowQuestionVariable(SetupApplication* app, const T_String& text) {
-  Ask(main_ns::NewOkCancelWin(app), string_text_or_empty(text), static_cast<int32_t>(string_codepage(text)), false);
+  Ask(main_ns::NewOkCancelWin(app), text.c_str(), static_cast<int32_t>(string_codepage(text)), false);
 }
 
 bool AskYesNoCancel(SetupApplication* app, const char* text, int32_t code_page) {
@@ -173,7 +173,7 @@ bool AskYesNoCancelFormat(SetupApplication* app, const T_String* format, ...) {
   va_start(args, format);
   const T_String text = FormatIn(*format, args);
   va_end(args);
-  return AskYesNoCancel(app, string_text_or_empty(text), static_cast<int32_t>(string_codepage(text)));
+  return AskYesNoCancel(app, text.c_str(), static_cast<int32_t>(string_codepage(text)));
 }
 
 bool AskOkCancelFormat(SetupApplication* app, const T_String* format, ...) {
@@ -181,7 +181,7 @@ bool AskOkCancelFormat(SetupApplication* app, const T_String* format, ...) {
   va_start(args, format);
   const T_String text = FormatIn(*format, args);
   va_end(args);
-  return AskOkCancel(app, string_text_or_empty(text), static_cast<int32_t>(string_codepage(text)));
+  return AskOkCancel(app, text.c_str(), static_cast<int32_t>(string_codepage(text)));
 }
 
 void ShowErrorFormat(SetupApplication* app, const char* format, ...) {

@@ -27,7 +27,7 @@ std::string NameOf(const std::string& path) {
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-bool ExistsUtf8(const std::string& path) { return IDL_FileExists(string_text_or_empty(ExpandAnsi(path.c_str()))); }
+bool ExistsUtf8(const std::string& path) { return IDL_FileExists(ExpandAnsi(path.c_str()).c_str()); }
 
 void AddCopy(SetupApplication& app, const char* prefix, const char* title, const std::string& source,
              const std::string& destination, uint32_t flags, const char* pattern) {
@@ -37,7 +37,7 @@ void AddCopy(SetupApplication& app, const char* prefix, const char* title, const
 void AddAfterEffectsPresets(SetupApplication& app, const HostRecord& record) {
   const std::string source = HostSource(".ae\\presets\\Korval - Mirelanta");
   if (!ExistsUtf8(source)) {
-    ProtocolPrintWarn("", "No Presets to copy %s\n", string_text_or_empty(ExpandAnsi(source.c_str())));
+    ProtocolPrintWarn("", "No Presets to copy %s\n", ExpandAnsi(source.c_str()).c_str());
     return;
   }
   AddCopy(app, "aftereffects-%", "@AfterEffects Presets", source,
@@ -79,7 +79,7 @@ void AddMovieMakerJobs(SetupApplication& app, const HostRecord& record) {
     AddCopy(app, "moviemaker-%", "MovieMaker Presets", presets, JoinPath(record.host_folder, "Korval-Mirelanta"),
             kCopyTree | kCopyDateCheck, "*.mprj");
   } else {
-    ProtocolPrintWarn("", "No Presets to copy %s\n", string_text_or_empty(ExpandAnsi(presets.c_str())));
+    ProtocolPrintWarn("", "No Presets to copy %s\n", ExpandAnsi(presets.c_str()).c_str());
   }
   AddJob(app, "moviemaker-%", kHostJobPriority,
          NewRegisterServiceJob(app, "@MovieMaker register services",
@@ -159,7 +159,7 @@ SetupJobHolder MakeHostCopyJob(SetupApplication& app, int32_t index) {
   if (index < 0 || index >= HostCount()) return SetupJobHolder();
   const HostRecord& record = *HostRecordAt(index);
   uint32_t flags = kHostCopyFlags;
-  const int32_t attributes = IDL_GetAttributes(string_text_or_empty(ExpandAnsi(record.source.c_str())));
+  const int32_t attributes = IDL_GetAttributes(ExpandAnsi(record.source.c_str()).c_str());
   if (attributes != -1 && (attributes & IDL_ATTR_DIRECTORY) != 0) flags |= kCopyTree;
   return NewCopyJob(app, record.job_title.c_str(), record.source.c_str(), record.destination.c_str(), flags, "", 1);
 }

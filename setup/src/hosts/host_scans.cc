@@ -33,7 +33,7 @@ bool IsDryRun() { return VariableNumber(kVarDoModify) == 0; }
 std::string Utf8Of(const std::string& ansi) {
   T_String text;
   text.AssignConverted(ansi.c_str(), kCodePageSystem, kCodePageUtf8);
-  return string_text_or_empty(text);
+  return text.c_str();
 }
 
 bool Exists(const std::string& path) { return IDL_FileExists(path.c_str()); }
@@ -124,7 +124,7 @@ HostRecord* AddTarget(const NewTarget& target, Duplicates duplicates = Duplicate
 std::string Formatted(const char* format, const std::string& argument) {
   T_String text;
   text.Format(format, argument.c_str());
-  return string_text_or_empty(text);
+  return text.c_str();
 }
 
 std::string RawVariable(int32_t id) {
@@ -155,7 +155,7 @@ int32_t PremiereEntry(T_RegList& list, const T_RegEntry& entry, int32_t id) {
     if (!file.available) continue;
     T_String title;
     title.Format("%s Plug-in: %s", host, file.what);
-    AddTarget({kHostPremiere, string_text_or_empty(title), "Copy Adobe-Plugin %k1 to", HostSource(file.name),
+    AddTarget({kHostPremiere, title.c_str(), "Copy Adobe-Plugin %k1 to", HostSource(file.name),
                JoinPath(folder, file.name), ""},
               Duplicates::kSkipNamed);
   }
@@ -271,7 +271,7 @@ int32_t EdiusEntry(T_RegList& list, const T_RegEntry& entry, int32_t id) {
     title.Format("EDIUS %s Plug-in", Utf8Of(shown).c_str());
   }
   // Canopus and Grass Valley may name one folder: each keeps its record.
-  HostRecord* record = AddTarget({kHostEdius, string_text_or_empty(title), string_text_or_empty(title), HostSource(".edius7\\korval-mirelanta.tpi"),
+  HostRecord* record = AddTarget({kHostEdius, title.c_str(), title.c_str(), HostSource(".edius7\\korval-mirelanta.tpi"),
                                   JoinPath(plugin_dir, "korval-mirelanta.tpi"), ""},
                                  Duplicates::kKeep);
   if (record != nullptr) record->version = version;
@@ -343,7 +343,7 @@ int32_t EditionEntry(T_RegList& list, const T_RegEntry& entry, int32_t) {
   const std::string version_text = Utf8Of(LiquidVersionText(rtfx.c_str()));
   const int32_t version = atoi(version_text.c_str());
   const bool old = version < 7;
-  const std::string title = old ? string_text_or_empty(FormatVariableText(kTextEditionTitle, version_text.c_str()))
+  const std::string title = old ? FormatVariableText(kTextEditionTitle, version_text.c_str()).c_str()
                                 : Formatted("Plugin for Avid Liquid %s", version_text);
   HostRecord* record =
       AddTarget({kHostPinnacleEdition, title, RawVariable(kTextEditionJob),
@@ -368,7 +368,7 @@ int32_t CyberLinkEntry(T_RegList& list, const T_RegEntry& entry, int32_t) {
   ProtocolPrint("", "    %#S\n", install.c_str());
   if (!FolderThere(install)) return kScanGoOn;
   const std::string base = HostPathFolder(install);
-  const std::string program_files = string_text_or_empty(ProgramFilesFolder());
+  const std::string program_files = ProgramFilesFolder().c_str();
   std::string shared;
   bool there = false;
   if (program_files.empty()) {
@@ -388,7 +388,7 @@ int32_t CyberLinkEntry(T_RegList& list, const T_RegEntry& entry, int32_t) {
   }
   if (!there) {
     ProtocolPrintWarn("", " Not exist %s\n", shared.c_str());
-    shared = JoinPath(string_text_or_empty(GetProgramFilesFolder()), "CyberLink\\Shared files");
+    shared = JoinPath(GetProgramFilesFolder().c_str(), "CyberLink\\Shared files");
     ProtocolPrint("", " Try %s\n", shared.c_str());
     if (!Exists(shared)) {
       ProtocolPrintWarn("", " Not exist %s\n", shared.c_str());
@@ -453,7 +453,7 @@ void ScanEdius() {
 }
 
 void ScanOfx() {
-  const std::string common = string_text_or_empty(CommonFilesFolder());
+  const std::string common = CommonFilesFolder().c_str();
   if (common.empty()) return;
   AddTarget({kHostOfx, "OFX Plug-in", "Copy OFX-Plugin %k1 to", HostSource(".ofx\\Mirelanta.ofx.bundle"),
              JoinPath(common, "OFX\\Plugins\\Korval\\Mirelanta.ofx.bundle"), ""});
@@ -482,7 +482,7 @@ void ScanMediaComposer() {
   ScanRegistryForHost({kMachine, "SOFTWARE\\Avid Technology", kValues, "*AVX*Plug-ins*\\AVX2Directory"},
                       MediaComposerEntry, 0);
   ProtocolPrint("", "+++++++++ Begin MediaComposer Dos ++++++++++++\n");
-  const std::string avid = JoinPath(string_text_or_empty(GetProgramFilesFolder()), "Avid");
+  const std::string avid = JoinPath(GetProgramFilesFolder().c_str(), "Avid");
   if (Exists(avid)) {
     ProtocolPrint("", "%s - exists\n", avid.c_str());
     const std::string folder = JoinPath(avid, "AVX2_Plug-Ins");
@@ -499,11 +499,11 @@ void ScanMovieMaker() {
                               "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\moviemk.exe", nullptr, program,
                               sizeof(program)))
     AddMovieMakerFolder(HostPathFolder(program), "App Paths");
-  AddMovieMakerFolder(JoinPath(string_text_or_empty(GetProgramFilesFolder()), "Movie Maker"), "Program Files");
+  AddMovieMakerFolder(JoinPath(GetProgramFilesFolder().c_str(), "Movie Maker"), "Program Files");
 }
 
 void ScanMagix() {
-  const std::string common = JoinPath(string_text_or_empty(CommonAppDataFolder()), "Magix\\Common");
+  const std::string common = JoinPath(CommonAppDataFolder().c_str(), "Magix\\Common");
   if (!FolderThere(common)) return;
   const HostScanFlags& flags = ScanFlags();
   AddTarget({kHostMagix, "Plug-in for MAGIX", "Copy MAGIX-Plugin %k1 to", HostSource(flags.magix_dll),

@@ -32,7 +32,7 @@ const char* const kJobPrefixes[kHostKindCount] = {"adobe-%",        nullptr,    
 // The source folder's path of a relative source, in the system code page
 // for the file system.
 std::string SourcePathAnsi(const char* relative) {
-  return JoinPath(string_text_or_empty(GetVariableAnsi(kVarSrcAppPath)), relative);
+  return JoinPath(GetVariableAnsi(kVarSrcAppPath).c_str(), relative);
 }
 
 bool SourceExists(const char* relative) { return IDL_FileExists(SourcePathAnsi(relative).c_str()); }
@@ -146,7 +146,7 @@ bool IsDestinationListed(const char* path) {
 HostScanFlags& ScanFlags() { return g_flags; }
 void ResetScanFlags() { g_flags = HostScanFlags(); }
 
-std::string HostSource(const char* relative) { return JoinPath(string_text_or_empty(GetVariable(kVarSrcAppPath)), relative); }
+std::string HostSource(const char* relative) { return JoinPath(GetVariable(kVarSrcAppPath).c_str(), relative); }
 
 std::string HostPathFolder(const std::string& path) {
   const size_t cut = path.find_last_of("\\/:");

@@ -29,7 +29,7 @@ JobProgressWindow::JobProgressWindow(SetupApplication* app, const T_String& titl
   window_->AddChild(main_ns::NewProcessBar(app_), 0);
   window_->SetCancelable(true);
   window_->SetOwner(app_->GetMainWindow());
-  window_->SetTitle(string_text_or_empty(title), static_cast<int32_t>(string_codepage(title)));
+  window_->SetTitle(title.c_str(), static_cast<int32_t>(string_codepage(title)));
   window_->SetOption(flag);
   window_->Show();
   window_->Show();
@@ -63,7 +63,7 @@ void JobProgressWindow::Update(double fraction) {
                                    : FormatVariableText(kTextSecondsRemaining, remaining);
           if (total > 60.0) text.AppendString(FormatVariableText(kTextTotalMinutes, total / 60.0));
         }
-        window_->SetTextEx(string_text_or_empty(text), -1, kCodePageUtf8);
+        window_->SetTextEx(text.c_str(), -1, kCodePageUtf8);
       }
       last_time_ = now;
       last_fraction_ = fraction;
@@ -94,7 +94,7 @@ void WindowJobProgress::Fraction(double fraction) {
 void WindowJobProgress::ShowText(const T_String& text) {
   main_ns::T_Gui* window = window_->Window();
   main_ns::T_Gui* bar = window != nullptr ? window->GetChild(0) : nullptr;
-  if (bar != nullptr) bar->SetTextEx(string_text_or_empty(text), 0, static_cast<int32_t>(string_codepage(text)));
+  if (bar != nullptr) bar->SetTextEx(text.c_str(), 0, static_cast<int32_t>(string_codepage(text)));
 }
 
 bool WindowJobProgress::AbortRequested() {
@@ -102,7 +102,7 @@ bool WindowJobProgress::AbortRequested() {
   main_ns::T_Gui* window = window_->Window();
   if (window == nullptr || !window->Wait()) return false;
   window->Close();
-  if (AskYesNoCancel(app_, string_text_or_empty(GetVariable(kTextAbortQuestion)), kCodePageUtf8)) {
+  if (AskYesNoCancel(app_, GetVariable(kTextAbortQuestion).c_str(), kCodePageUtf8)) {
     aborted_ = true;
     return true;
   }

@@ -89,7 +89,7 @@ class CallbackJob final : public SetupJob {
     const bool dry = IsDryRun();
     if (IsSet(run_text_)) {
       const T_String text = ExpandVariables(run_text_.c_str());
-      ProtocolPrint("", dry ? "DRY: %s\n" : "%s\n", string_text_or_empty(text));
+      ProtocolPrint("", dry ? "DRY: %s\n" : "%s\n", text.c_str());
     }
     if (dry && skip_in_dry_run_) return true;
     return function_ != nullptr ? function_(app_) : true;
@@ -129,14 +129,14 @@ bool SetRegistryJob::Run(JobProgress&) {
   const T_String name = ExpandAnsi(value_name_.c_str());
   const T_String value = ExpandAnsi(value_.c_str());
   if (IsDryRun()) {
-    ProtocolPrint("", "DRY: Set Registry: \"%s\\%s\"  <=  %#s\n", string_text_or_empty(key), string_text_or_empty(name), string_text_or_empty(value));
+    ProtocolPrint("", "DRY: Set Registry: \"%s\\%s\"  <=  %#s\n", key.c_str(), name.c_str(), value.c_str());
     return true;
   }
-  const char* value_name = *string_text_or_empty(name) != '\0' ? string_text_or_empty(name) : nullptr;
-  if (!IDL_RegisteryWriteDirectString(root_, string_text_or_empty(key), value_name, string_text_or_empty(value))) {
+  const char* value_name = *name.c_str() != '\0' ? name.c_str() : nullptr;
+  if (!IDL_RegisteryWriteDirectString(root_, key.c_str(), value_name, value.c_str())) {
     char reason[128];
     IDL_RegisteryErrorText(reason, sizeof(reason));
-    ProtocolPrintError("", "Set Registry: \"%s\\%s\" failed: %s\n", string_text_or_empty(key), string_text_or_empty(name), reason);
+    ProtocolPrintError("", "Set Registry: \"%s\\%s\" failed: %s\n", key.c_str(), name.c_str(), reason);
   }
   return true;
 }
@@ -181,13 +181,13 @@ class RemoveJob final : public SetupJob {
 int32_t RemoveJob::ItemCount() const {
   const T_String expanded = ExpandAnsi(paths_.c_str());
   int32_t count = 0;
-  while (*string_text_or_empty(Item(expanded, count)) != '\0') ++count;
+  while (*Item(expanded, count).c_str() != '\0') ++count;
   return count;
 }
 
 T_String RemoveJob::Item(const T_String& expanded, int32_t index) const {
-  if (!one_path_) return ListItem(string_text_or_empty(expanded), index);
-  return T_String(index == 0 ? string_text_or_empty(expanded) : "", kCodePageSystem);
+  if (!one_path_) return ListItem(expanded.c_str(), index);
+  return T_String(index == 0 ? expanded.c_str() : "", kCodePageSystem);
 }
 
 void RemoveJob::Title(T_String* out) {
@@ -207,12 +207,12 @@ bool RemoveJob::Run(JobProgress& progress) {
   const int32_t count = ItemCount();
   for (int32_t index = 0;; ++index) {
     const T_String item = Item(expanded, index);
-    if (*string_text_or_empty(item) == '\0') break;
+    if (*item.c_str() == '\0') break;
     progress.Step(index, count);
     if (kind_ == kRemoveFiles) {
-      RemoveFileItem(progress, string_text_or_empty(item));
+      RemoveFileItem(progress, item.c_str());
     } else {
-      RemoveRegistryItem(progress, string_text_or_empty(item));
+      RemoveRegistryItem(progress, item.c_str());
     }
   }
   return true;
@@ -282,7 +282,7 @@ SetupJobHolder MakeJob(Args&&... args) {
 void ShowPathText(JobProgress& progress, int32_t text_id, const char* path) {
   T_String utf8;
   utf8.AssignConverted(path, kCodePageSystem, kCodePageUtf8);
-  progress.ShowText(FormatVariableText(text_id, string_text_or_empty(utf8)));
+  progress.ShowText(FormatVariableText(text_id, utf8.c_str()));
 }
 
 T_String ListItem(const char* list, int32_t index) {

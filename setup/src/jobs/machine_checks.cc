@@ -36,7 +36,7 @@ constexpr char kTestItem[] = "korval-tst-item-korval";
 constexpr int32_t kVarTextNoRights = 109;
 
 bool IsDryRun() { return VariableNumber(kVarDoModify) == 0; }
-std::string Expanded(const char* text) { return string_text_or_empty(ExpandAnsi(text)); }
+std::string Expanded(const char* text) { return ExpandAnsi(text).c_str(); }
 bool Exists(const std::string& path) { return IDL_GetAttributes(path.c_str()) != -1; }
 
 // The name without its folder and without its last extension.
@@ -150,7 +150,7 @@ bool IsUninstallerName() {
   if (lstrcmpiA(running.c_str(), "uninstal") == 0) running = "uninstall";
   T_String uninstaller;
   uninstaller.AssignConverted(VariableText(kVarUninstallerName), kCodePageUtf8, kCodePageSystem);
-  return lstrcmpiA(running.c_str(), BareName(string_text_or_empty(uninstaller)).c_str()) == 0;
+  return lstrcmpiA(running.c_str(), BareName(uninstaller.c_str()).c_str()) == 0;
 }
 
 namespace {
@@ -180,12 +180,12 @@ int WaitForUninstallResult(HANDLE process, const std::string& result) {
 
 void StartInstalledUninstaller(SetupApplication& app) {
   T_String installed;
-  if (!ReadInstallPath(app, &installed) || *string_text_or_empty(installed) == '\0') {
+  if (!ReadInstallPath(app, &installed) || *installed.c_str() == '\0') {
     ProtocolPrintError("", "Missing Registry_SoftwareInstallDir\n");
     SetRunOutcome(kExitFailed);
     return;
   }
-  const std::string name = string_text_or_empty(GetVariableAnsi(kVarUninstallerName));
+  const std::string name = GetVariableAnsi(kVarUninstallerName).c_str();
   const std::string source = JoinPath(installed.view(), name);
   const char* temp_folder = IDL_TempDir(nullptr, 0);
   const std::string temp = temp_folder != nullptr ? temp_folder : "c:\\";
@@ -203,11 +203,11 @@ void StartInstalledUninstaller(SetupApplication& app) {
     return;
   }
   T_String arguments;
-  arguments.Format("PATHVERSION \"%s\" MAINNAME \"%s\" uninstall", string_text_or_empty(GetVariableAnsi(kVarPathVersion)),
-                   string_text_or_empty(GetVariableAnsi(kVarProductName)));
+  arguments.Format("PATHVERSION \"%s\" MAINNAME \"%s\" uninstall", GetVariableAnsi(kVarPathVersion).c_str(),
+                   GetVariableAnsi(kVarProductName).c_str());
   if (Switches().silent) arguments.Append(" silent");
   if (IsDryRun()) arguments.Append(" dry");
-  ProtocolPrint("", "Run: (%s) %s %#S\n", "", copy.c_str(), string_text_or_empty(arguments));
+  ProtocolPrint("", "Run: (%s) %s %#S\n", "", copy.c_str(), arguments.c_str());
   // The copy starts in its own folder: this run's current folder may be the
   // installed one (its "ops.txt" made it so), which the copy removes and
   // which the system does not remove while it is a process's current folder.
@@ -216,7 +216,7 @@ void StartInstalledUninstaller(SetupApplication& app) {
   start.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
   start.lpVerb = "open";
   start.lpFile = copy.c_str();
-  start.lpParameters = string_text_or_empty(arguments);
+  start.lpParameters = arguments.c_str();
   start.lpDirectory = folder.c_str();
   start.nShow = SW_SHOWNORMAL;
   if (!ShellExecuteExA(&start)) {

@@ -34,7 +34,7 @@ bool ProcessJobs(SetupApplication& app, JobProgress& progress) {
     progress.Begin(done, total, weight);
     T_String title;
     job->Title(&title);
-    ProtocolPrintInit("", "Job %d): %s\n", i + 1, string_text_or_empty(title));
+    ProtocolPrintInit("", "Job %d): %s\n", i + 1, title.c_str());
     if (!job->Run(progress)) {
       ProtocolPrintError("", "jobs abort\n");
       SetRunOutcome(kExitFailed);
@@ -60,7 +60,7 @@ void ListJobs(SetupApplication& app, T_String* page_list, T_String* protocol_lis
   for (int32_t position = 1; position <= CountJobs(); ++position) {
     T_String title;
     GetJob(app, position - 1)->Title(&title);
-    const char* text = string_text_or_empty(title);
+    const char* text = title.c_str();
     if (*text == '\0') continue;
     if (*text != '@') page_list->AppendFormat("%d) %s\n", ++shown, text);
     protocol_list->AppendFormat("%d) %s\n", position, text);
@@ -71,7 +71,7 @@ void LogJobList(SetupApplication& app) {
   T_String page_list;
   T_String protocol_list;
   ListJobs(app, &page_list, &protocol_list);
-  ProtocolPrintInit("", "List of Jobs:\n%s\n", string_text_or_empty(protocol_list));
+  ProtocolPrintInit("", "List of Jobs:\n%s\n", protocol_list.c_str());
 }
 
 }  // namespace setup_ns

@@ -41,7 +41,7 @@ constexpr char kDriversKey[] = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\
 constexpr char kDriversDescKey[] = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\drivers.desc";
 
 bool IsDryRun() { return VariableNumber(kVarDoModify) == 0; }
-std::string Expanded(const std::string& text) { return string_text_or_empty(ExpandAnsi(text.c_str())); }
+std::string Expanded(const std::string& text) { return ExpandAnsi(text.c_str()).c_str(); }
 bool Exists(const std::string& path) { return IDL_GetAttributes(path.c_str()) != -1; }
 
 // COM for the length of one registration.
@@ -72,16 +72,16 @@ constexpr CodeText kRegisterErrorNames[] = SETUP_CODE_TEXTS(REGISTER_ERROR_NAMES
 // and waits for it: its exit code is the registration's result.
 bool RunRegsvr32(const std::string& arguments) {
   const T_String system_folder = SystemFolder();
-  const std::string program = std::string(string_text_or_empty(system_folder)) + "\\regsvr32.exe";
+  const std::string program = std::string(system_folder.c_str()) + "\\regsvr32.exe";
   SHELLEXECUTEINFOA execute = {};
   execute.cbSize = sizeof(execute);
   execute.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
   execute.lpVerb = "open";
   execute.lpFile = program.c_str();
   execute.lpParameters = arguments.c_str();
-  execute.lpDirectory = string_text_or_empty(system_folder);
+  execute.lpDirectory = system_folder.c_str();
   execute.nShow = SW_HIDE;
-  if (*string_text_or_empty(system_folder) == '\0' || !ShellExecuteExA(&execute) || execute.hProcess == nullptr) {
+  if (*system_folder.c_str() == '\0' || !ShellExecuteExA(&execute) || execute.hProcess == nullptr) {
     ProtocolPrintError("", "regsvr32.exe %s failed %d\n", arguments.c_str(),
                        static_cast<int32_t>(reinterpret_cast<intptr_t>(execute.hInstApp)));
     return false;
@@ -115,7 +115,7 @@ class RegisterServiceJob final : public SetupJob {
     if (!RegisterServer(app_, &code, path.c_str(), true)) {
       T_String text;
       text.Format("Register Service Failed: %#x\n%s", code, path.c_str());
-      ReportRegisterError(app_, code, string_text_or_empty(text));
+      ReportRegisterError(app_, code, text.c_str());
       return false;
     }
     AddUninstall(app_, kRecordRegisterService, path.c_str());
@@ -142,7 +142,7 @@ class UnregisterServerJob final : public SetupJob {
     const int32_t count = Count(list);
     for (int32_t index = 0; index < count; ++index) {
       progress.Step(index, count);
-      const std::string path = string_text_or_empty(ListItem(list.c_str(), index));
+      const std::string path = ListItem(list.c_str(), index).c_str();
       const int32_t attributes = IDL_GetAttributes(path.c_str());
       if (attributes == -1) {
         ProtocolPrintWarn("", "%#s is not exists\n", path.c_str());
@@ -167,7 +167,7 @@ class UnregisterServerJob final : public SetupJob {
   // Empty entries (";;" or a trailing ';') count as none.
   static int32_t Count(const std::string& list) {
     int32_t count = 0;
-    while (*string_text_or_empty(ListItem(list.c_str(), count)) != '\0') ++count;
+    while (*ListItem(list.c_str(), count).c_str() != '\0') ++count;
     return count;
   }
 
@@ -197,7 +197,7 @@ class RegisterCodecJob final : public SetupJob {
     }
     // The system finds a driver in its own folder by the bare name.
     std::string entry = path;
-    const std::string system_folder = string_text_or_empty(SystemFolder());
+    const std::string system_folder = SystemFolder().c_str();
     if (!system_folder.empty() && _strnicmp(path.c_str(), system_folder.c_str(), system_folder.size()) == 0)
       entry = IDL_FilePart(path.c_str());
     return WriteMachineString(kDriversKey, kCodecDriverName, entry.c_str()) &&
@@ -308,7 +308,7 @@ SetupJobHolder NewRegisterCodecJob(SetupApplication&, const char* title, const c
 void InstallCodec(SetupApplication& app, const char* codec_source) {
   const std::string source = Expanded(codec_source != nullptr ? codec_source : "");
   if (source.empty() || !Exists(source)) return;
-  const std::string system_folder = string_text_or_empty(SystemFolder());
+  const std::string system_folder = SystemFolder().c_str();
   if (system_folder.empty()) return;
   const std::string target = JoinPath(system_folder, IDL_FilePart(source.c_str()));
   const std::string copy_title = std::string("Install ") + kCodecDescription;

@@ -62,7 +62,7 @@ bool T_ProcessBarGad::SetTextEx(const char* text, int32_t index, int32_t code_pa
 uint8_t T_ProcessBarGad::Sync(uint8_t* flag) {
   if (changed_ && label_ != nullptr) {
     changed_ = false;
-    label_->SetText(string_text_or_empty(deferred_), static_cast<int32_t>(string_codepage(deferred_)));
+    label_->SetText(deferred_.c_str(), static_cast<int32_t>(string_codepage(deferred_)));
   }
   return flag != nullptr ? *flag : 0;
 }

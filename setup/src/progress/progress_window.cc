@@ -48,8 +48,8 @@ T_ProgressWin::T_ProgressWin(setup_ns::SetupApplication* app) : app_(app), title
     buttons_[i]->SetUserCallback({&T_ProgressWin::OnButton, reinterpret_cast<uint64_t>(&slots_[i])});
     buttons_[i]->SetValueId(i < 2 ? i + 1 : kOptionalButtonFirst + i - 2);
     buttons_[i]->Limits().min_width_chars = 10;
-    if (i == 0) buttons_[i]->SetText(*string_text_or_empty(ok) != '\0' ? string_text_or_empty(ok) : "OK", kCodePageUtf8);
-    if (i == 1) buttons_[i]->SetText(*string_text_or_empty(cancel) != '\0' ? string_text_or_empty(cancel) : "Cancel", kCodePageUtf8);
+    if (i == 0) buttons_[i]->SetText(*ok.c_str() != '\0' ? ok.c_str() : "OK", kCodePageUtf8);
+    if (i == 1) buttons_[i]->SetText(*cancel.c_str() != '\0' ? cancel.c_str() : "Cancel", kCodePageUtf8);
     // The optional buttons are hidden until they are given a text.
     if (i >= 2) {
       buttons_[i]->SetShowPermitted(false);
@@ -86,7 +86,7 @@ bool T_ProgressWin::SetTextEx(const char* text, int32_t index, int32_t code_page
   }
   if (index != 0) return false;
   title_ = T_String(text != nullptr ? text : "", static_cast<CodePageSelector>(code_page));
-  if (window_ != nullptr) window_->SetTitle(string_text_or_empty(title_), code_page);
+  if (window_ != nullptr) window_->SetTitle(title_.c_str(), code_page);
   return true;
 }
 

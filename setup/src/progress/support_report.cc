@@ -40,7 +40,7 @@ void HandTo(SupportLogHook hook, const char* format, va_list args) {
   if (hook == nullptr) return;
   T_String text;
   text.VFormat(format, args);
-  hook(string_text_or_empty(text));
+  hook(text.c_str());
 }
 
 // The file's modification time as the zip's local date.
@@ -183,7 +183,7 @@ std::string SupportMailer::TemporaryZipPath() const {
   if (IDL_TempDir(folder, sizeof(folder)) == nullptr) folder[0] = '\0';
   T_String path(folder, kCodePageSystem);
   path.AppendFormat("-tmp-extroversion-a%d.zip", attachments_);
-  return string_text_or_empty(path);
+  return path.c_str();
 }
 
 std::string SupportMailer::AttachmentName(const char* path) const {
@@ -193,7 +193,7 @@ std::string SupportMailer::AttachmentName(const char* path) const {
   if (base.size() > kBaseNameChars) base.resize(kBaseNameChars);
   T_String name(base.c_str(), kCodePageSystem);
   name.AppendFormat("-%02d.zip", attachments_);
-  return string_text_or_empty(name);
+  return name.c_str();
 }
 
 bool SupportMailer::AttachZipped(const char* path) {
@@ -296,11 +296,11 @@ bool SendSupportReport(SetupApplication* app) {
   bool sent = false;
   if (mailer.Begin()) {
     // Simple MAPI's narrow calls take texts in the system code page.
-    mailer.SetSubject(string_text_or_empty(GetVariableAnsi(kVarSupportSubject)));
-    mailer.SetNoteText(string_text_or_empty(GetVariableAnsi(kVarSupportText)));
+    mailer.SetSubject(GetVariableAnsi(kVarSupportSubject).c_str());
+    mailer.SetNoteText(GetVariableAnsi(kVarSupportText).c_str());
     mailer.SetDialog(true);
     AttachProtocolToSupportMail();
-    mailer.AddRecipient(string_text_or_empty(GetVariableAnsi(kVarSupportMail)));
+    mailer.AddRecipient(GetVariableAnsi(kVarSupportMail).c_str());
     sent = mailer.Send();
   }
   if (!sent) ShowErrorVariable(app, GetVariable(kTextMailError));

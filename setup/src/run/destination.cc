@@ -52,13 +52,13 @@ bool ChooseSilentDestination(SetupApplication& app) {
   const char* given = VariableText(kVarDstEnterAppPath);
   if (given != nullptr && *given != '\0') return true;
   const T_String program_files = GetProgramFilesFolder();
-  if (!IDL_FileExists(string_text_or_empty(program_files))) return false;
+  if (!IDL_FileExists(program_files.c_str())) return false;
   T_DriveInfo drive = {};
   drive.size = sizeof(drive);
-  if (!FindInstallDrive(InstallDriveRoot(string_text_or_empty(program_files)).c_str(), &drive)) return false;
+  if (!FindInstallDrive(InstallDriveRoot(program_files.c_str()).c_str(), &drive)) return false;
   if (drive.freeBytes < RequiredInstallBytes()) return false;
   const T_String destination = DefaultDestination(app);
-  return SetDestination(app, string_text_or_empty(destination));
+  return SetDestination(app, destination.c_str());
 }
 
 uint64_t RequiredInstallBytes() {

@@ -167,8 +167,8 @@ void RunInstallFlow(SetupApplication& app) {
   T_String product_key;
   if (!MakeProductKeyPath(app, &product_key)) {
     SetRunOutcome(kExitFailed);
-    ShowErrorFormat(&app, "Refused product key: name %s, path version %s", string_text_or_empty(GetVariableAnsi(kVarProductName)),
-                    string_text_or_empty(GetVariableAnsi(kVarPathVersion)));
+    ShowErrorFormat(&app, "Refused product key: name %s, path version %s", GetVariableAnsi(kVarProductName).c_str(),
+                    GetVariableAnsi(kVarPathVersion).c_str());
     return;
   }
 

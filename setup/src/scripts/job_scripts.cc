@@ -52,7 +52,7 @@ bool StoredPathExists(int32_t id) {
   if (!HasText(id)) return false;
   T_String path;
   path.AssignConverted(VariableText(id), VariableCodePage(id), kCodePageSystem);
-  return IDL_FileExists(string_text_or_empty(path));
+  return IDL_FileExists(path.c_str());
 }
 
 void AddCopy(SetupApplication& app, int32_t priority, const char* title, const char* source, const char* destination,
@@ -68,7 +68,7 @@ void AddShortcut1IfNamed(SetupApplication& app) {
 void TakeInstalledFolder(SetupApplication& app) {
   T_String folder;
   if (!ReadInstallPath(app, &folder)) return;
-  SetVariableText(kVarDstEnterAppPath, string_text_or_empty(folder), kCodePageSystem, true);
+  SetVariableText(kVarDstEnterAppPath, folder.c_str(), kCodePageSystem, true);
 }
 
 }  // namespace
@@ -85,7 +85,7 @@ void AddConfigureFileJob(SetupApplication& app) {
 
 void AddApplicationFileJobs(SetupApplication& app) {
   const T_String source = GetVariableAnsi(kVarSrcAppPath);
-  if (*string_text_or_empty(source) == '\0' || !IDL_FileExists(string_text_or_empty(source))) return;
+  if (*source.c_str() == '\0' || !IDL_FileExists(source.c_str())) return;
   AddProgramFilesJob(app);
   AddConfigureFileJob(app);
 }
@@ -138,18 +138,18 @@ bool WriteUninstallOps(SetupApplication&) {
   ops.AppendString(FormatSetupText("PATHVERSION = %#S\n", StoredTitle(kVarPathVersion)));
   ops.AppendString(FormatSetupText("PRODUCTNAME = %#S\n", StoredTitle(kVarViewProductName)));
   ops.AppendString(FormatSetupText("MAINNAME = %#S\n", StoredTitle(kVarProductName)));
-  ProtocolPrint("", "Uninstall-Ops:\n%s\n\n", string_text_or_empty(ops));
+  ProtocolPrint("", "Uninstall-Ops:\n%s\n\n", ops.c_str());
   if (VariableNumber(kVarDoModify) == 0) return true;
   char path[2048];
   const T_String folder = GetVariableAnsi(kVarDstEnterAppPath);
-  snprintf(path, sizeof(path), "%s", string_text_or_empty(folder));
+  snprintf(path, sizeof(path), "%s", folder.c_str());
   IDL_AddPart(path, kUninstallOpsName, sizeof(path));
   FILE* file = fopen(path, "w");
   if (file == nullptr) {
     ProtocolPrintError("", "%s: %d, %s\n", path, IDL_IoErr(), IDL_IoErrText());
     return true;
   }
-  fputs(string_text_or_empty(ops), file);
+  fputs(ops.c_str(), file);
   fclose(file);
   return true;
 }
@@ -190,8 +190,8 @@ void BuildExtraPackJobs(SetupApplication& app) {
   if (!MakeProductKeyPath(app, &key)) return;
   const T_String value_name = GetVariableAnsi(kVarExtraPackName);
   AddJob(app, "", 0,
-         NewSetRegistryJob(app, "@Set Registry Extra", REGROOT_LOCAL_MACHINE, string_text_or_empty(key),
-                           string_text_or_empty(value_name), "1", 4));
+         NewSetRegistryJob(app, "@Set Registry Extra", REGROOT_LOCAL_MACHINE, key.c_str(),
+                           value_name.c_str(), "1", 4));
 }
 
 }  // namespace setup_ns

@@ -72,14 +72,14 @@ void BuildUninstallJobs(SetupApplication& app) {
   T_String folder;
   bool has_folder = ReadInstallPath(app, &folder);
   // The whole folder goes: never a drive's root or a path that is not one.
-  if (has_folder && !IsUsableInstallFolder(string_text_or_empty(folder))) {
-    RefuseRecord("path", string_text_or_empty(folder));
+  if (has_folder && !IsUsableInstallFolder(folder.c_str())) {
+    RefuseRecord("path", folder.c_str());
     has_folder = false;
   }
   const bool has_entry = HasUninstallEntry(app);
   if (!has_folder && !has_entry) return;
   if (has_folder) {
-    SetVariableText(kVarDstEnterAppPath, string_text_or_empty(folder), kCodePageSystem, true);
+    SetVariableText(kVarDstEnterAppPath, folder.c_str(), kCodePageSystem, true);
     AddJob(app, "", 100, NewCallbackJob(app, "Redo", "Redo", RestoreKeptVersions, 1, true));
     AddJob(app, "", 99, NewRemovePathJob(app, StoredTitle(kTextDeleteProgram), "%k19", 10, nullptr));
   } else {
@@ -99,7 +99,7 @@ void BuildUninstallJobs(SetupApplication& app) {
 
 void AddProjectFileAssociationJobs(SetupApplication& app) {
   const T_String launcher = ExpandAnsi("%k18\\%k26");
-  const bool launcher_in_source = IDL_FileExists(string_text_or_empty(launcher));
+  const bool launcher_in_source = IDL_FileExists(launcher.c_str());
   for (const ProjectTypeRow& row : kProjectTypeRows) {
     if (row.needs_launcher && !launcher_in_source) continue;
     AddJob(app, "", 0, NewSetRegistryJob(app, row.title, REGROOT_CLASSES_ROOT, row.key, nullptr, row.value, row.flags));
@@ -111,8 +111,8 @@ void AddCommonPostJobs(SetupApplication& app) {
     AddRefImagesJob(app, "%k61\\Korval\\%k89\\al");
     const T_String user_folder = UserAppDataFolder();
     T_String utf8;
-    utf8.AssignConverted(string_text_or_empty(user_folder), kCodePageSystem, kCodePageUtf8);
-    AddRefImagesJob(app, std::string(string_text_or_empty(utf8)) + "\\Korval\\%k89\\al");
+    utf8.AssignConverted(user_folder.c_str(), kCodePageSystem, kCodePageUtf8);
+    AddRefImagesJob(app, std::string(utf8.c_str()) + "\\Korval\\%k89\\al");
   }
   if (Switches().register_project_type) AddProjectFileAssociationJobs(app);
   if (Switches().ask_customer)
@@ -126,7 +126,7 @@ T_String CustomerPageAddress() {
   if (ParseVersionText(VariableText(kVarProductVersion), &version)) number = version.version * 10 + version.revision;
   const T_String path = FormatSetupText("/uninstall-stat/%k57/%k1-%d.html", number);
   T_String address;
-  address.AssignConverted((std::string(MIRELANTA_SETUP_CUSTOMER_HOST) + string_text_or_empty(path)).c_str(), kCodePageUtf8,
+  address.AssignConverted((std::string(MIRELANTA_SETUP_CUSTOMER_HOST) + path.c_str()).c_str(), kCodePageUtf8,
                           kCodePageSystem);
   for (char* at = string_text(address); at != nullptr && *at != '\0'; ++at)
     *at = static_cast<char>(LowerCaseByte(static_cast<unsigned char>(*at)));
@@ -135,7 +135,7 @@ T_String CustomerPageAddress() {
 
 bool OpenCustomerPage(SetupApplication& app) {
   const T_String address = CustomerPageAddress();
-  OpenHttp(app, string_text_or_empty(address));
+  OpenHttp(app, address.c_str());
   return true;
 }
 

@@ -81,7 +81,7 @@ T_DestinationPage::T_DestinationPage(setup_ns::SetupApplication* app) : app_(app
   if (intui_gui::IDC_Group* purpose = AddLabelGroup(group_)) {
     AddLabel(*purpose, setup_ns::VariableText(kTextPurpose), setup_ns::VariableCodePage(kTextPurpose));
     const T_String requirement = setup_ns::ExpandVariables(setup_ns::VariableText(kTextRequirement));
-    AddLabel(*purpose, string_text_or_empty(requirement), string_codepage(requirement));
+    AddLabel(*purpose, requirement.c_str(), string_codepage(requirement));
   }
 
   browse_ = new intui_gui::IDC_BrowseField(&group_);
@@ -123,9 +123,9 @@ bool T_DestinationPage::Run() {
   const T_String folder = setup_ns::DefaultDestination(*app_);
   // The field shows the folder in UTF-8, as every text of the wizard.
   T_String shown;
-  shown.AssignConverted(string_text_or_empty(folder), kCodePageSystem, kCodePageUtf8);
-  if (browse_ != nullptr) browse_->SetPath(string_text_or_empty(shown));
-  CheckDestination(string_text_or_empty(shown));
+  shown.AssignConverted(folder.c_str(), kCodePageSystem, kCodePageUtf8);
+  if (browse_ != nullptr) browse_->SetPath(shown.c_str());
+  CheckDestination(shown.c_str());
   CurrentSlot() = this;
   setup_ns::SetButtonPanelHook(&T_DestinationPage::OnPanelButton);
   return true;
@@ -151,7 +151,7 @@ void T_DestinationPage::Close() {
   if (!valid_ || browse_ == nullptr) return;
   T_String folder;
   folder.AssignConverted(browse_->GetPath(), kCodePageUtf8, kCodePageSystem);
-  setup_ns::SetDestination(*app_, string_text_or_empty(folder));
+  setup_ns::SetDestination(*app_, folder.c_str());
 }
 
 void T_DestinationPage::SetStatus(int32_t text_id) {
@@ -159,8 +159,8 @@ void T_DestinationPage::SetStatus(int32_t text_id) {
 }
 
 void T_DestinationPage::SetDriveLabels(const T_String& drive, const T_String& space) {
-  if (drive_ != nullptr) drive_->SetTextLines(string_text_or_empty(drive), string_codepage(drive));
-  if (space_ != nullptr) space_->SetTextLines(string_text_or_empty(space), string_codepage(space));
+  if (drive_ != nullptr) drive_->SetTextLines(drive.c_str(), string_codepage(drive));
+  if (space_ != nullptr) space_->SetTextLines(space.c_str(), string_codepage(space));
 }
 
 void T_DestinationPage::CheckDestination(const char* path) {
@@ -168,13 +168,13 @@ void T_DestinationPage::CheckDestination(const char* path) {
   if (status_ != nullptr) status_->SetText("", kCodePageUtf8);
   T_String system_path;
   system_path.AssignConverted(path != nullptr ? path : "", kCodePageUtf8, kCodePageSystem);
-  const std::string root = setup_ns::InstallDriveRoot(string_text_or_empty(system_path));
+  const std::string root = setup_ns::InstallDriveRoot(system_path.c_str());
   if (root.empty()) {
-    ProtocolPrintError("", "getdrivepart %#s fail\n", string_text_or_empty(system_path));
+    ProtocolPrintError("", "getdrivepart %#s fail\n", system_path.c_str());
     SetStatus(kTextNoDriveLetter);
   } else {
-    ProtocolPrintInit("", "Selected Install Path: %#s\n", string_text_or_empty(system_path));
-    if (CheckDrive(root.c_str())) valid_ = CheckPathIsFolder(string_text_or_empty(system_path));
+    ProtocolPrintInit("", "Selected Install Path: %#s\n", system_path.c_str());
+    if (CheckDrive(root.c_str())) valid_ = CheckPathIsFolder(system_path.c_str());
   }
   if (status_ != nullptr) {
     status_->SetShowPermitted(!valid_);

@@ -36,10 +36,10 @@ T_ProcessPage::T_ProcessPage(setup_ns::SetupApplication* app, const T_String& ti
   group_.Layout().border_right = group_.Layout().border_bottom = 4;
   group_.GroupState().size_flags |= intui_gui::kSizeMaxWidthUnbounded | intui_gui::kSizeMaxHeightUnbounded;
   title_ = new intui_gui::IDC_NativeLabel(&group_);
-  if (title_ != nullptr) title_->SetText(string_text_or_empty(title), string_codepage(title));
+  if (title_ != nullptr) title_->SetText(title.c_str(), string_codepage(title));
   text_ = new intui_gui::IDC_NativeStatic;
   if (text_ != nullptr) {
-    text_->SetTextLines(string_text_or_empty(text), string_codepage(text));
+    text_->SetTextLines(text.c_str(), string_codepage(text));
     group_.AddChild(text_);
   }
   list_ = new intui_gui::IDC_NativeEdit;
@@ -80,9 +80,9 @@ bool T_ProcessPage::Run() {
     T_String page_list;
     T_String protocol_list;
     setup_ns::ListJobs(*app_, &page_list, &protocol_list);
-    ProtocolPrintInit("", "List of Jobs:\n%s\n", string_text_or_empty(protocol_list));
+    ProtocolPrintInit("", "List of Jobs:\n%s\n", protocol_list.c_str());
     if (list_ != nullptr) {
-      list_->SetText(string_text_or_empty(page_list), string_codepage(page_list));
+      list_->SetText(page_list.c_str(), string_codepage(page_list));
       list_->Show(true);
     }
     if (panel != nullptr) panel->EnableButton(setup_ns::kActionNext, next_page_ != -1);

@@ -201,8 +201,8 @@ void ResetPanelTexts() {
 
 void SetPanelButtonText(const T_String& text, int32_t next_page) {
   T_UserButtonPage* panel = ButtonPanel();
-  if (panel == nullptr || *string_text_or_empty(text) == '\0') return;
-  panel->SetButtonText(next_page == -1 ? setup_ns::kActionClose : setup_ns::kActionNext, string_text_or_empty(text),
+  if (panel == nullptr || *text.c_str() == '\0') return;
+  panel->SetButtonText(next_page == -1 ? setup_ns::kActionClose : setup_ns::kActionNext, text.c_str(),
                        string_codepage(text));
 }
 
@@ -223,7 +223,7 @@ T_CaptionValueRow::T_CaptionValueRow(intui_gui::IDC_GuiInterface* parent, int32_
   holder->Layout().border_top = holder->Layout().border_bottom = 10;
   value_ = new intui_gui::IDC_NativeStatic;
   if (value_ != nullptr) {
-    value_->SetText(string_text_or_empty(value), string_codepage(value));
+    value_->SetText(value.c_str(), string_codepage(value));
     holder->AddChild(value_);
   }
 }
@@ -239,7 +239,7 @@ T_TextPageBase::T_TextPageBase(SetupApplication* app, int32_t title_id, int32_t 
     : app_(app), extra_(Expanded(extra_id)) {
   SetUpPageGroup(group_);
   const T_String title = Expanded(title_id);
-  title_ = AddTitle(group_, string_text_or_empty(title), string_codepage(title));
+  title_ = AddTitle(group_, title.c_str(), string_codepage(title));
 }
 
 T_TextPageBase::~T_TextPageBase() {
@@ -259,7 +259,7 @@ T_TextPageBase*& T_TextPageBase::Current() {
 void T_TextPageBase::AddBody(const T_String& text) {
   body_ = new intui_gui::IDC_NativeStatic;
   if (body_ == nullptr) return;
-  body_->SetTextLines(string_text_or_empty(text), string_codepage(text));
+  body_->SetTextLines(text.c_str(), string_codepage(text));
   group_.AddChild(body_);
   SetOffsets(group_, body_, kBodyOffsetBefore, kBodyOffsetAfter);
 }
@@ -293,7 +293,7 @@ void T_TextPageBase::JoinButtons(bool link_button, const char* second_text, int3
     button->SetExtraSize(2 * 4, 2 * 2);
     if (i == 0) {
       button->SetFont(intui_gui::FontBold());
-      button->SetText(string_text_or_empty(latest), string_codepage(latest));
+      button->SetText(latest.c_str(), string_codepage(latest));
       button->SetTooltip(Link());
     } else {
       button->SetFont(second_bold ? intui_gui::FontBold() : intui_gui::FontPlain());
@@ -352,7 +352,7 @@ T_InfoPage::T_InfoPage(SetupApplication* app, int32_t title_id, int32_t body_id,
 
 bool T_InfoPage::Run() {
   const T_String launch = Expanded(kTextLaunch);
-  JoinButtons(*Link() != '\0', launch_ ? string_text_or_empty(launch) : nullptr, string_codepage(launch), nullptr, true);
+  JoinButtons(*Link() != '\0', launch_ ? launch.c_str() : nullptr, string_codepage(launch), nullptr, true);
   SetUpPanel();
   return true;
 }
@@ -373,9 +373,9 @@ void T_InfoPage::PressPageButton(int32_t id) {
     return;
   }
   T_String folder;
-  if (!setup_ns::ReadInstallPath(*app_, &folder) || *string_text_or_empty(folder) == '\0') return;
+  if (!setup_ns::ReadInstallPath(*app_, &folder) || *folder.c_str() == '\0') return;
   const T_String program = setup_ns::GetVariableAnsi(setup_ns::kVarKickstartExeName);
-  setup_ns::RunNonPriv(*app_, string_text_or_empty(folder), string_text_or_empty(program));
+  setup_ns::RunNonPriv(*app_, folder.c_str(), program.c_str());
   setup_ns::QuitWizard(*app_);
 }
 
@@ -398,9 +398,9 @@ T_JobOverviewPage::T_JobOverviewPage(SetupApplication* app, int32_t title_id, in
 bool T_JobOverviewPage::Run() {
   const T_String mail = Expanded(kTextSupportMail);
   const T_String address = Expanded(setup_ns::kVarSupportMail);
-  JoinButtons(*Link() != '\0', support_mail_ ? string_text_or_empty(mail) : nullptr, string_codepage(mail), string_text_or_empty(address), false);
+  JoinButtons(*Link() != '\0', support_mail_ ? mail.c_str() : nullptr, string_codepage(mail), address.c_str(), false);
   if (link_button_text_set_ && page_buttons_[0] != nullptr) {
-    page_buttons_[0]->SetText(string_text_or_empty(link_button_text_), string_codepage(link_button_text_));
+    page_buttons_[0]->SetText(link_button_text_.c_str(), string_codepage(link_button_text_));
   }
   SetUpPanel();
   return true;
@@ -411,7 +411,7 @@ bool T_JobOverviewPage::SetTextEx(const char* text, int32_t index, int32_t code_
   if (index != kTextIndexLinkButton) return false;
   link_button_text_ = T_String(text != nullptr ? text : "", static_cast<CodePageSelector>(code_page));
   link_button_text_set_ = true;
-  if (page_buttons_[0] != nullptr) page_buttons_[0]->SetText(string_text_or_empty(link_button_text_), code_page);
+  if (page_buttons_[0] != nullptr) page_buttons_[0]->SetText(link_button_text_.c_str(), code_page);
   return true;
 }
 
@@ -443,7 +443,7 @@ T_LicenseAgreementPage::T_LicenseAgreementPage(SetupApplication* app) : app_(app
   text_->Limits().pref_height_lines = kLicenseRows;
   text_->SetFont(intui_gui::FontPlain());
   const T_String licence = Expanded(setup_ns::kVarLicence);
-  text_->SetText(string_text_or_empty(licence), string_codepage(licence));
+  text_->SetText(licence.c_str(), string_codepage(licence));
   group_.AddChild(text_);
 }
 
@@ -480,7 +480,7 @@ T_GuiHolder NewJobOverviewPage(SetupApplication* app, int32_t title_id, int32_t 
 void SetDownloadLink(SetupApplication*, T_Gui* page) {
   if (page == nullptr) return;
   const T_String link = setup_ns::GetVariable(setup_ns::kVarDownloadPage);
-  page->SetTextEx(string_text_or_empty(link), kTextIndexLink, string_codepage(link));
+  page->SetTextEx(link.c_str(), kTextIndexLink, string_codepage(link));
 }
 
 }  // namespace main_ns

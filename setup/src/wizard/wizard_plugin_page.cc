@@ -36,11 +36,11 @@ T_PluginPage::T_PluginPage(setup_ns::SetupApplication* app, setup_ns::HostListHo
   title_ = new intui_gui::IDC_NativeLabel;
   if (title_ != nullptr) {
     title_->InitDetached();
-    title_->SetText(string_text_or_empty(title), string_codepage(title));
+    title_->SetText(title.c_str(), string_codepage(title));
   }
   text_ = new intui_gui::IDC_NativeStatic;
   if (text_ != nullptr) {
-    text_->SetTextLines(string_text_or_empty(text), string_codepage(text));
+    text_->SetTextLines(text.c_str(), string_codepage(text));
     text_->SetFont(intui_gui::FontPlain());
   }
 }
@@ -103,7 +103,7 @@ void T_PluginPage::Fill() {
     box->SetButtonFlags(intui_gui::kButtonToggles);
     T_String title;
     hosts_->Title(index, &title);
-    box->SetButtonText(string_text_or_empty(title), string_codepage(title));
+    box->SetButtonText(title.c_str(), string_codepage(title));
     box->SetExtraSize(2 * 4, 2 * 1);
     box->SetFont(intui_gui::FontPlain());
     box->SetValueId(index);
@@ -112,7 +112,7 @@ void T_PluginPage::Fill() {
     box->SetEnablePermitted(hosts_->IsAvailable(index));
     T_String folder;
     hosts_->Folder(index, &folder);
-    if (*string_text_or_empty(folder) != '\0') box->SetTooltip(string_text_or_empty(folder));
+    if (*folder.c_str() != '\0') box->SetTooltip(folder.c_str());
     // Told only of the user's changes: the state above is already the list's.
     box->SetListener(this);
     grid->AddGadget(box, true);
