@@ -138,7 +138,17 @@ size_t IDL_ProgramCodeRanges(const void* head, size_t size, T_FileRange* ranges,
     ranges[count++] = T_FileRange{begin, begin + length};
   }
   std::sort(ranges, ranges + count, [](const T_FileRange& a, const T_FileRange& b) { return a.begin < b.begin; });
-  return count;
+  // Sections of a crafted file may overlap: the scan takes the spans as
+  // disjoint, each beginning behind the one before.
+  size_t merged = 0;
+  for (size_t i = 0; i < count; ++i) {
+    if (merged > 0 && ranges[i].begin <= ranges[merged - 1].end) {
+      ranges[merged - 1].end = std::max(ranges[merged - 1].end, ranges[i].end);
+    } else {
+      ranges[merged++] = ranges[i];
+    }
+  }
+  return merged;
 }
 
 namespace {

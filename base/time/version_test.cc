@@ -253,6 +253,12 @@ TEST(VersionTest, ProgramCodeRanges) {
   EXPECT_EQ(0x900u, ranges[1].begin);
   EXPECT_EQ(0x980u, ranges[1].end);
   EXPECT_EQ(1u, IDL_ProgramCodeRanges(program.data(), program.size(), ranges, 1));
+  // Overlapping and nested sections come as one span.
+  const std::string overlapping =
+      ProgramBytes(0x1000, {{0x400, 0x400, kCodeFlags}, {0x500, 0x100, kCodeFlags}, {0x700, 0x200, kCodeFlags}});
+  ASSERT_EQ(1u, IDL_ProgramCodeRanges(overlapping.data(), overlapping.size(), ranges, 8));
+  EXPECT_EQ(0x400u, ranges[0].begin);
+  EXPECT_EQ(0x900u, ranges[0].end);
 
   // A section table beyond the bytes at hand, a foreign signature and a
   // text file name no code.
@@ -283,7 +289,10 @@ TEST_F(VersionFileTest, ProgramsKeepTheirVersionInData) {
     SCOPED_TRACE(testing::Message() << c.code_size << " " << c.with_data_text);
     const uint32_t code = 0x400;
     const uint32_t data = code + c.code_size;
-    std::string bytes = ProgramBytes(data + 0x1000, {{code, c.code_size, kCodeFlags}, {data, 0x1000, kDataFlags}});
+    // A second code section inside the first, as a crafted file may have:
+    // the scan passes over both and goes on.
+    std::string bytes = ProgramBytes(
+        data + 0x1000, {{code, c.code_size, kCodeFlags}, {code + 0x100, 0x100, kCodeFlags}, {data, 0x1000, kDataFlags}});
     bytes.replace(code + 0x10, in_code.size(), in_code);
     bytes.replace(code + c.code_size - 0x20, in_code.size(), in_code);  // near its end
     if (c.with_data_text) bytes.replace(data + 0x100, in_data.size(), in_data);

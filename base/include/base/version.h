@@ -27,7 +27,8 @@ struct T_FileRange {
 };
 
 // The file spans of a program file's code sections (code, or mapped
-// executable), by rising start, at most `capacity`, read from the file's
+// executable), by rising start and overlapping ones joined, at most
+// `capacity` sections' worth, read from the file's
 // first `size` bytes; 0 when those bytes do not begin a program file or do
 // not hold its section table.
 size_t IDL_ProgramCodeRanges(const void* head, size_t size, T_FileRange* ranges, size_t capacity);
