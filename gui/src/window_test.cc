@@ -340,11 +340,16 @@ TEST_F(WindowTest, OnlyTheNewerPalettePopupClosesWhenDeactivated) {
                                   reinterpret_cast<uint64_t>(&closes[i])});
     ASSERT_TRUE(windows[i]->OpenWindow());
   }
+  // The display is shared with the other test programs of a run, whose
+  // windows may take the activation at any time: the first palette may have
+  // lost it while it was still the newest. Counted from here on, once both
+  // are open.
+  Pump(&first);
+  closes[0] = closes[1] = 0;
   for (IDC_NativeTopWindow* w : windows) SendMessageA(w->GetHwnd(), WM_NCACTIVATE, FALSE, 0);
   Pump(&first);
   EXPECT_EQ(closes[0], 0);
-  // At least the deactivation sent here: the display is shared with the
-  // other test programs of a run, whose windows may take the activation too.
+  // At least the deactivation sent here.
   EXPECT_GE(closes[1], 1);
 }
 

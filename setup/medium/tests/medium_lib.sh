@@ -176,20 +176,41 @@ prepare_prefix() {
 
 user_dir() { ls -d "$DRIVE_C"/users/*/AppData/Roaming 2>/dev/null | grep -v /Public/ | head -1 | sed 's|/AppData/Roaming$||'; }
 
+# product_registry_left: the product's keys and values still in the prefix's
+# saved hives (read after the server has ended, so the files are current),
+# one line each; nothing when the machine is clean of it.
+product_registry_left() {
+  finish_prefix
+  grep -Ehi '^\[(Software\\\\Korval(\\\\|\])|Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\Korval|Software\\\\Classes\\\\(\.mprj|MPRJFile)(\\\\|\]))|^"(vidc\.kRVL|korval-codec\.dll|PendingFileRenameOperations|SOFTWARE\\\\(Korval|Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\Korval)[^"]*)"=' \
+    "$PREFIX/system.reg" "$PREFIX/user.reg" 2>/dev/null
+}
+
 # Takes away whatever an earlier scenario (or an aborted run) left of the
-# product, so that each scenario begins on a machine without it.
+# product, so that each scenario begins on a machine without it. On a busy
+# machine Wine now and then fails to start reg.exe from the batch: what is
+# still there afterwards is removed again, twice at most, said on stderr.
 reset_product() {
+  local try left
+  for try in 1 2 3; do
+    reset_product_once
+    left=$(product_registry_left)
+    [ -z "$left" ] && break
+    echo "medium: the reset left $(echo "$left" | wc -l) registry entries (try $try of 3): $(echo "$left" | head -1)" >&2
+  done
+  local user
+  user=$(user_dir)
+  rm -rf "$PROGRAM_FILES/Korval" "$PROGRAM_FILES/Common Files/OFX" "$user/AppData/Roaming/Korval" "$user/Temp/"* \
+    "$DRIVE_C/ProgramData/Microsoft/Windows/Start Menu/Programs/Korval" \
+    "$DRIVE_C/users/Public/Desktop/Mirelanta 4.0.lnk" "$DRIVE_C/windows/system32/korval-codec.dll"
+}
+
+reset_product_once() {
   run_batch "@echo off" "reg delete HKLM\\SOFTWARE\\Korval /f >nul 2>&1" "reg delete $ARP_KEY /f >nul 2>&1" \
     "reg delete HKCR\\.mprj /f >nul 2>&1" "reg delete HKCR\\MPRJFile /f >nul 2>&1" \
     "reg delete HKCU\\Software\\Korval /f >nul 2>&1" "reg delete \"$DRIVERS32\" /v vidc.kRVL /f >nul 2>&1" \
     "reg delete \"$DRIVERS_DESC\" /v korval-codec.dll /f >nul 2>&1" \
     "reg delete \"$SESSION_MANAGER\" /v PendingFileRenameOperations /f >nul 2>&1" \
     "reg delete $RUN_ONCE /v \"${PRODUCT_KEY#HKLM\\}\" /f >nul 2>&1" "reg delete $RUN_ONCE /v \"${ARP_KEY#HKLM\\}\" /f >nul 2>&1"
-  local user
-  user=$(user_dir)
-  rm -rf "$PROGRAM_FILES/Korval" "$PROGRAM_FILES/Common Files/OFX" "$user/AppData/Roaming/Korval" "$user/Temp/"* \
-    "$DRIVE_C/ProgramData/Microsoft/Windows/Start Menu/Programs/Korval" \
-    "$DRIVE_C/users/Public/Desktop/Mirelanta 4.0.lnk" "$DRIVE_C/windows/system32/korval-codec.dll"
 }
 
 # run_batch <lines...>: runs the lines as one batch file of the prefix (one
