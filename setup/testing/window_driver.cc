@@ -302,6 +302,24 @@ bool CollectSteps(int count, char** arguments, std::vector<std::string>* steps) 
   return true;
 }
 
+BOOL CALLBACK PrintVisibleChild(HWND child, LPARAM) {
+  if (!IsWindowVisible(child)) return TRUE;
+  char name[32] = "";
+  GetClassNameA(child, name, sizeof(name));
+  fprintf(stderr, "  %s%s: \"%s\"\n", name, IsWindowEnabled(child) ? "" : " (disabled)",
+          WindowTextUtf8(child).c_str());
+  return TRUE;
+}
+
+// A step that failed, with what the window showed then: the controls'
+// texts say whether the wanted one came late, never, or with another text.
+int StepFailed(HWND window, const std::string& step, int code) {
+  fprintf(stderr, "window driver: step \"%s\" failed (%d); the window shows:\n", step.c_str(), code);
+  EnumChildWindows(window, PrintVisibleChild, 0);
+  fflush(stderr);
+  return code;
+}
+
 int RunSteps(HWND window, const std::vector<std::string>& steps) {
   for (const std::string& step : steps) {
     const size_t colon = step.find(':');
@@ -314,13 +332,13 @@ int RunSteps(HWND window, const std::vector<std::string>& steps) {
     } else if (verb == "dump") {
       if (!Dump(window, operand.c_str())) return 5;
     } else if (verb == "type" || verb == "fill") {
-      if (!Type(window, operand, verb == "type")) return 6;
+      if (!Type(window, operand, verb == "type")) return StepFailed(window, step, 6);
       Sleep(200);
     } else if (verb == "text") {
-      if (WaitForChild(window, operand.c_str(), false) == nullptr) return 4;
+      if (WaitForChild(window, operand.c_str(), false) == nullptr) return StepFailed(window, step, 4);
     } else if (verb == "wait" || verb == "press" || verb == "toggle") {
       HWND button = WaitForChild(window, operand.c_str(), true);
-      if (button == nullptr) return 4;
+      if (button == nullptr) return StepFailed(window, step, 4);
       if (verb != "wait") Click(button);
       // The press is handled before the next step looks.
       Sleep(200);
