@@ -185,6 +185,34 @@ product_registry_left() {
     "$PREFIX/system.reg" "$PREFIX/user.reg" 2>/dev/null
 }
 
+# run_once_commands: the commands of the machine's run-once list, one a
+# line, from the saved hive (call after finish_prefix).
+run_once_commands() {
+  sed -n '/^\[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\RunOnce\]/,/^$/p' "$PREFIX/system.reg" |
+    sed -n 's/^"[^"]*"="\(.*\)"$/\1/p' | sed -e 's/\\\\/\x01/g' -e 's/\\"/"/g' -e 's/\x01/\\/g'
+}
+
+# restart_machine: the next start of the system, as Wine's boot plays it:
+# pending file removals, then the run-once list (each entry taken off the
+# list, then its command run). On a busy machine Wine now and then loses the
+# start of such a command: when the product's entries left the list while
+# the product's keys stayed, the same commands run once more, said on stderr.
+restart_machine() {
+  finish_prefix
+  local commands
+  commands=$(run_once_commands)
+  "$WINE" wineboot -r </dev/null >/dev/null 2>&1
+  local left
+  left=$(product_registry_left)
+  if [ -n "$commands" ] && [ -n "$left" ] && [ -z "$(run_once_commands)" ]; then
+    echo "medium: the restart's run-once commands left $(echo "$left" | head -1); run again" >&2
+    local lines=("@echo off")
+    mapfile -t -O 1 lines <<<"$commands"
+    run_batch "${lines[@]}" >/dev/null
+    finish_prefix
+  fi
+}
+
 # Takes away whatever an earlier scenario (or an aborted run) left of the
 # product, so that each scenario begins on a machine without it. On a busy
 # machine Wine now and then fails to start reg.exe from the batch: what is

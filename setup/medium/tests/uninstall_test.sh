@@ -79,8 +79,7 @@ check_has "in use: the program left for the restart" "$WORK/in-use.txt" \
   "In use, removed at the next restart: \"$INSTALL_DIR_WIN\\Mirelanta.exe\""
 check_has "in use: exit code in the protocol" "$WORK/in-use.txt" "Exit code 3010"
 # The restart: Wine's boot handles the pending removals and the run-once list.
-"$WINE" wineboot -r </dev/null >/dev/null 2>&1
-finish_prefix
+restart_machine
 "$WINE" uninstaller --list >"$WORK/programs.txt" 2>&1
 check_lacks "after the restart: not in the programs list" "$WORK/programs.txt" "Korval-Mirelanta-4.0"
 snapshot restarted
