@@ -110,24 +110,16 @@ T_SimpleSizeClass* ClassFor(simempool_type* pool, uint64_t n) {
   return cls;
 }
 
-// A fresh chunk for `cls` with all its blocks threaded in address order; null
-// when memory runs out. It reads only the class's fixed sizes and touches
-// every page of the chunk, so it runs outside the pool's lock: nobody waits
-// while fresh memory is faulted in.
+// A fresh chunk for `cls`, every block untouched; null when memory runs out.
+// It reads only the class's fixed sizes, so it runs outside the pool's lock.
 T_SimpleChunk* MakeChunk(T_SimpleSizeClass* cls) {
   const size_t area = static_cast<size_t>(cls->blocks_per_chunk * cls->block_size);
   auto* chunk = static_cast<T_SimpleChunk*>(IDL_AllocVec(sizeof(T_SimpleChunk) + area, 0));
   if (chunk == nullptr) return nullptr;
   chunk->free_count = cls->blocks_per_chunk;
+  chunk->untouched = cls->blocks_per_chunk;
   chunk->owner = cls;
-  unsigned char* block = chunk->Blocks();
-  chunk->free_list = block;
-  for (uint32_t i = 1; i < cls->blocks_per_chunk; ++i) {
-    unsigned char* next = block + cls->block_size;
-    WriteWord(block, next);
-    block = next;
-  }
-  WriteWord(block, nullptr);
+  chunk->free_list = nullptr;
   return chunk;
 }
 
@@ -192,9 +184,16 @@ void* SimplePoolAlloc(simempool_type* pool, size_t size, uint32_t flags) {
   }
 
   T_SimpleChunk* chunk = cls->current;
-  auto* block = static_cast<unsigned char*>(chunk->free_list);
+  unsigned char* block;
+  if (chunk->free_list != nullptr) {
+    block = static_cast<unsigned char*>(chunk->free_list);
+    chunk->free_list = ReadWord(block);
+  } else {
+    BASE_DCHECK(chunk->untouched > 0);
+    block = chunk->Blocks() + (cls->blocks_per_chunk - chunk->untouched) * cls->block_size;
+    chunk->untouched -= 1;
+  }
   if (chunk->free_count == cls->blocks_per_chunk) cls->empty_chunks -= 1;
-  chunk->free_list = ReadWord(block);
   cls->free_blocks -= 1;
   chunk->free_count -= 1;
   if (chunk->free_count == 0) T_List::Remove(&chunk->room_node);

@@ -23,8 +23,12 @@ struct T_SimpleSizeClass {
 // A chunk is one process-heap block: this header, then its blocks.
 struct T_SimpleChunk {
   T_ListNode node;            // link in the pool's chunk list
-  uint32_t free_count;
-  void* free_list;            // first free block; each links the next
+  uint32_t free_count;        // blocks on the free list plus untouched ones
+  // Blocks at the end of the chunk never handed out yet; they are taken in
+  // address order once the free list is empty, so that a fresh chunk is not
+  // written through (a page fault and a cache miss per block) before use.
+  uint32_t untouched;
+  void* free_list;            // first given-back block; each links the next
   T_SimpleSizeClass* owner;
   T_ListNode room_node;       // link in the owner's with_room list while free_count > 0
 

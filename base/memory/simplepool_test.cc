@@ -309,7 +309,8 @@ TEST_F(SimplePoolTest, ThreadsShareThePoolUnderItsLock) {
 
 // The pool's books against its chunks: per class, the free blocks and wholly
 // free chunks it counts, and its list of chunks with room holding exactly the
-// chunks that have a free block; per chunk, a free list as long as its count.
+// chunks that have a free block; per chunk, a free list as long as its count
+// less the blocks never handed out.
 void ExpectConsistentBooks(simempool_type* pool) {
   for (uint32_t index = 0; index < pool->class_count; ++index) {
     T_SimpleSizeClass* cls = pool->classes[index];
@@ -319,12 +320,13 @@ void ExpectConsistentBooks(simempool_type* pool) {
     for (T_ListNode* n = pool->chunks.Next(nullptr); n; n = pool->chunks.Next(n)) {
       auto* chunk = reinterpret_cast<T_SimpleChunk*>(n);
       if (chunk->owner != cls) continue;
+      ASSERT_LE(chunk->untouched, chunk->free_count);
       uint32_t listed = 0;
       for (void* block = chunk->free_list; block != nullptr; ++listed) {
-        ASSERT_LE(listed, chunk->free_count);
+        ASSERT_LE(listed, chunk->free_count - chunk->untouched);
         std::memcpy(&block, block, sizeof block);
       }
-      EXPECT_EQ(listed, chunk->free_count);
+      EXPECT_EQ(listed + chunk->untouched, chunk->free_count);
       free_blocks += chunk->free_count;
       if (chunk->free_count == cls->blocks_per_chunk) ++empty_chunks;
       if (chunk->free_count > 0) ++with_room;

@@ -1,9 +1,11 @@
 // Value nodes through the DLL: making, reading, writing and setting values,
 // their conversions, by-type requests, vector ranges and the ambivalent
 // iterator.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -323,6 +325,41 @@ TEST_F(ValuesTest, SetsGoWhereThePathLeadsNow) {
     EXPECT_EQ(1, Veltra_Set32Bit_tpsi(nullptr, nullptr, (p + "/y").c_str(), 2)) << c.change;
     EXPECT_EQ("2", Read32(In(base + "/" + c.y_at))) << c.change;
     if (c.y_not_at != nullptr) EXPECT_EQ("<fail>", Read32(In(base + "/" + c.y_not_at))) << c.change;
+  }
+}
+
+// Sets into sibling dirs one after another, each through the parent that the
+// set before it kept: a name that differs from the sibling's at the same
+// place (shorter, longer, past the length remembered, repeated) lands under
+// its own name, and only there.
+TEST_F(ValuesTest, SetsIntoSiblingsLandUnderTheirOwnNames) {
+  const std::vector<std::vector<std::string>> dirs = {
+      {"a", "b", "c", "a_name_longer_than_twenty_bytes"},
+      {"a", "bb", "c", "a_name_longer_than_twenty_bytes_too"},
+      {"a", "b", "b", "c"},  // the second "b" is written, not made again
+      {"b", "a"},
+      {"a", "b", "c", "a_name_longer_than_twenty_bytes"},
+  };
+  std::set<std::string> every_name;
+  for (const auto& names : dirs) every_name.insert(names.begin(), names.end());
+  for (size_t d = 0; d < dirs.size(); ++d) {
+    ASSERT_EQ(1, Veltra_MakeDir_tps(nullptr, nullptr, In("s" + std::to_string(d))));
+    for (size_t i = 0; i < dirs[d].size(); ++i) {
+      const std::string at = "s" + std::to_string(d) + "/" + dirs[d][i];
+      ASSERT_EQ(1, Veltra_Set32Bit_tpsi(nullptr, nullptr, In(at), int(d * 10 + i))) << at;
+    }
+  }
+  for (size_t d = 0; d < dirs.size(); ++d) {
+    for (const std::string& name : every_name) {
+      const std::string at = "s" + std::to_string(d) + "/" + name;
+      const auto last = std::find(dirs[d].rbegin(), dirs[d].rend(), name);
+      if (last == dirs[d].rend()) {
+        EXPECT_EQ(0, Veltra_IsExists_tps(nullptr, nullptr, In(at))) << at;
+      } else {
+        const size_t i = size_t(dirs[d].rend() - last) - 1;
+        EXPECT_EQ(std::to_string(d * 10 + i), Read32(In(at))) << at;
+      }
+    }
   }
 }
 

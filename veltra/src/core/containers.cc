@@ -152,6 +152,16 @@ bool T_ChildList::FindByName(const T_NameAtom& name, T_ChildEntry** found) {
   return true;
 }
 
+void T_ChildList::ExpectNames(uint32_t count) {
+  if (names_ != nullptr || int64_t{count_} + count < kNameIndexThreshold) return;
+  try {
+    names_ = new T_NameIndex();
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  if (!names_->Build(first_, count < kExpectedNamesBound ? count : kExpectedNamesBound)) DropNameIndex();
+}
+
 void T_ChildList::Rename(T_ChildEntry* entry, const T_NameAtom& name) {
   NoteShapeChange();
   if (names_ != nullptr) names_->Remove(entry);

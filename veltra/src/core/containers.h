@@ -75,6 +75,11 @@ class T_ChildList {
   bool FindByName(const T_NameAtom& name, T_ChildEntry** found);
   // Gives the entry a new name, keeping the name index in step.
   void Rename(T_ChildEntry* entry, const T_NameAtom& name);
+  // `count` named entries are about to be appended one by one, each looked
+  // up first: the name index is made now, sized for them, instead of
+  // growing through the sizes on the way. The count is what a stream
+  // claims, so the room made for it is bounded.
+  void ExpectNames(uint32_t count);
   // Forgets the name index; the next lookup that needs it makes it anew.
   void DropNameIndex();
   bool HasNameIndex() const { return names_ != nullptr; }

@@ -24,27 +24,28 @@ int64_t CompareTexts(T_AvlTree*, const void* node_key, const void* new_key) {
 
 T_NameAtom* NewPooledAtom() {
   void* record = AtomFreeList().Take();
-  auto* atom = new (record) T_NameAtom();
-  atom->count = 0;
-  atom->entry = nullptr;
-  return atom;
+  return new (record) T_NameAtom();
 }
 
-void FreeOwnText(T_NameAtom& atom) { string_free(atom.text); }
+void FreeOwnText(T_NameAtom& atom) {
+  IDL_FreeVec(atom.own_text);
+  atom.own_text = nullptr;
+  atom.own_length = 0;
+}
 
-// Replaces the atom's own text with `length` bytes of `text`; false (atom
-// unchanged) when memory cannot be had.
+// Replaces the atom's own text with the `length` bytes at `text`, up to a
+// NUL among them; false (atom unchanged) when memory cannot be had.
 bool SetOwnText(T_NameAtom& atom, const char* text, size_t length) {
-  if (text[length] == 0) {
-    T_String copy(text);
-    if (string_isnull(copy)) return false;
-    atom.text = std::move(copy);
-    return true;
-  }
-  std::string terminated(text, length);
-  T_String copy(terminated.c_str());
-  if (string_isnull(copy)) return false;
-  atom.text = std::move(copy);
+  size_t kept = 0;
+  while (kept < length && text[kept] != 0) ++kept;
+  if (kept >= UINT32_MAX) return false;
+  auto* copy = static_cast<char*>(IDL_AllocVec(kept + 1, 0));
+  if (copy == nullptr) return false;
+  std::memcpy(copy, text, kept);
+  copy[kept] = 0;
+  FreeOwnText(atom);
+  atom.own_text = copy;
+  atom.own_length = static_cast<uint32_t>(kept);
   return true;
 }
 
@@ -112,18 +113,6 @@ T_NameRegistryEntry* T_NameRegistry::FindOrAdd(const char* text, size_t length, 
 // ---------------------------------------------------------------------------
 // Atoms
 
-const char* T_NameAtom::Text() const {
-  if (HasOwnText()) return string_text(text);
-  if (entry != nullptr) return entry->text;
-  return "";
-}
-
-size_t T_NameAtom::Length() const {
-  if (HasOwnText()) return string_textlen(text);
-  if (entry != nullptr) return entry->length;
-  return 0;
-}
-
 T_NameAtom* NewBoundAtom(T_NameRegistryEntry* entry) {
   T_NameAtom* atom = NewPooledAtom();
   atom->entry = entry;
@@ -157,7 +146,6 @@ void ReleaseAtomHolder(T_NameAtom* atom) {
 void InitEmbeddedAtom(T_NameAtom& atom) {
   new (&atom) T_NameAtom();
   atom.count = 1;
-  atom.entry = nullptr;
 }
 
 void DestroyEmbeddedAtom(T_NameAtom& atom) {

@@ -17,7 +17,6 @@
 
 #include "base/avltree.h"
 #include "base/mempool.h"
-#include "base/string.h"
 #include "core/name_hash.h"
 
 namespace database {
@@ -67,14 +66,28 @@ class T_NameRegistry {
 };
 
 struct T_NameAtom {
-  int32_t count;                // holders
-  T_NameRegistryEntry* entry;   // bound entry, or null
-  T_String text;                // own text; no buffer while bound
+  int32_t count = 0;                     // holders
+  uint32_t own_length = 0;               // of own_text
+  T_NameRegistryEntry* entry = nullptr;  // bound entry, or null
+  // Own text (process heap, NUL-terminated), or null; null while bound. A
+  // plain pointer rather than a string object: every child entry embeds an
+  // atom, and most atoms never have a text of their own.
+  char* own_text = nullptr;
+
+  T_NameAtom() = default;
+  T_NameAtom(const T_NameAtom&) = delete;
+  T_NameAtom& operator=(const T_NameAtom&) = delete;
 
   // Its own text, else its entry's, else "". Never null.
-  const char* Text() const;
-  size_t Length() const;
-  bool HasOwnText() const { return string_isset(text); }
+  const char* Text() const {
+    if (own_text != nullptr) return own_text;
+    return entry != nullptr ? entry->text : "";
+  }
+  size_t Length() const {
+    if (own_text != nullptr) return own_length;
+    return entry != nullptr ? entry->length : 0;
+  }
+  bool HasOwnText() const { return own_text != nullptr; }
   bool IsBound() const { return entry != nullptr && !HasOwnText(); }
   bool IsEmpty() const { return entry == nullptr && !HasOwnText(); }
 };

@@ -1,5 +1,6 @@
 #include "core/name_atom.h"
 
+#include <cstring>
 #include <string>
 
 #include "core/block_pool.h"
@@ -50,6 +51,27 @@ TEST_F(NameAtomTest, StatesTextsAndEquality) {
   EXPECT_FALSE(AtomsEqual(empty_a, *bound));
   DestroyEmbeddedAtom(empty_a);
   DestroyEmbeddedAtom(empty_b);
+}
+
+// An own text is a copy of the bytes up to the first NUL among them; the
+// empty text is still a text of its own, unlike the empty (anonymous) name.
+TEST_F(NameAtomTest, OwnTextsAreCopiedUpToTheirFirstNul) {
+  const struct {
+    const char* bytes;
+    size_t length;
+    const char* text;
+  } cases[] = {{"a|b", 3, "a|b"}, {"ab\0cd", 5, "ab"}, {"abcdef", 3, "abc"}, {"", 0, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    AtomRef atom(NewFreeAtom(c.bytes, c.length));
+    EXPECT_TRUE(atom->HasOwnText());
+    EXPECT_FALSE(atom->IsEmpty());
+    EXPECT_STREQ(atom->Text(), c.text);
+    EXPECT_EQ(atom->Length(), std::strlen(c.text));
+    AtomRef copy(NewAtomCopy(*atom));
+    EXPECT_NE(copy->Text(), atom->Text()) << "a copy has a text of its own";
+    EXPECT_TRUE(AtomsEqual(*copy, *atom));
+  }
 }
 
 TEST_F(NameAtomTest, BindingInternsPlainNamesButNotExpressions) {

@@ -57,12 +57,12 @@ bool T_NameIndex::Grow(uint32_t at_least) {
   return true;
 }
 
-bool T_NameIndex::Build(T_ChildEntry* first) {
+bool T_NameIndex::Build(T_ChildEntry* first, uint32_t expected) {
   // Sized once for the entries and the one being added, instead of growing
   // through the sizes on the way (each a cleared block, rehashed and freed).
   uint32_t entries = 0;
   for (T_ChildEntry* entry = first; entry != nullptr && entries < (1u << 29); entry = entry->next) ++entries;
-  if (slots_ == nullptr && !Grow(entries * 2 + 4)) return false;
+  if (slots_ == nullptr && !Grow((entries + expected) * 2 + 4)) return false;
   for (T_ChildEntry* entry = first; entry != nullptr; entry = entry->next) {
     if (!Add(entry, true)) return false;
   }

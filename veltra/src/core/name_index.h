@@ -24,6 +24,9 @@ struct T_ChildEntry;
 
 // Containers with fewer children find a name by walking their list.
 constexpr int32_t kNameIndexThreshold = 16;
+// A name index made ahead for entries still to come has room for at most
+// this many of them; it grows beyond as they arrive.
+constexpr uint32_t kExpectedNamesBound = 4096;
 
 class T_NameIndex : public BlockPoolObject {
  public:
@@ -32,9 +35,10 @@ class T_NameIndex : public BlockPoolObject {
   T_NameIndex(const T_NameIndex&) = delete;
   T_NameIndex& operator=(const T_NameIndex&) = delete;
 
-  // Indexes every entry from `first` on, in list order. False when memory
-  // ran out (the index is then unusable).
-  bool Build(T_ChildEntry* first);
+  // Indexes every entry from `first` on, in list order, with room for
+  // `expected` entries more. False when memory ran out (the index is then
+  // unusable).
+  bool Build(T_ChildEntry* first, uint32_t expected = 0);
   // The entry was linked into the list. `appended`: it is the last entry, so
   // no entry of the same name comes after it. False when memory ran out.
   bool Add(T_ChildEntry* entry, bool appended);

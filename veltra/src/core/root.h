@@ -5,6 +5,7 @@
 #define VELTRA_SRC_CORE_ROOT_H_
 
 #include <string>
+#include <vector>
 
 #include "base/mempool.h"
 #include "base/string.h"
@@ -49,6 +50,20 @@ class T_Root {
     std::string prefix_text;
     PositionHolder inside;
     uint64_t shape = 0;  // ShapeChanges() when it was kept
+    // How many sets went through the parents kept since the last one was
+    // resolved anew: the place of the next set's name.
+    uint32_t next_place = 0;
+    // The name last set at each place, with a copy of its text: sibling
+    // containers mostly get the same names in the same order, and a name
+    // met at its place is taken without hashing it and walking the
+    // registry's table (registry entries live as long as the root).
+    struct PlaceName {
+      T_NameRegistryEntry* entry = nullptr;
+      uint32_t length = 0;
+      char text[20] = {};
+    };
+    static constexpr uint32_t kPlaces = 4096;
+    std::vector<PlaceName> names_at;
   };
   KeptParent& LastSetParent() { return last_set_parent_; }
 

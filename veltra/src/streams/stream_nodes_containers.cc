@@ -26,6 +26,8 @@ void T_ContainerNode::Load(T_PIStream& stream) {
   uint32_t count = stream.ReadUInt32();
   // Every record takes at least its type name's count and its length.
   stream.CheckCount(count, kMinRecordBytes);
+  // Each named record's insertion looks its name up first.
+  if (named && !IsMultiName()) children_.ExpectNames(count);
   PositionHolder at = OpenPosition(nullptr);
   for (uint32_t i = 0; i < count; ++i) {
     stream.SetNames(named);

@@ -99,6 +99,24 @@ TEST_F(StreamContainersTest, ContainersRoundTripWithTheirNaming) {
   EXPECT_EQ(SaveAlone(*loaded), saved);
 }
 
+// A dir with more children than a load makes room for ahead: its names are
+// indexed past that room, and every one of them is found after the load.
+TEST_F(StreamContainersTest, LargeDirsLoadWithEveryNameFound) {
+  NodeHolder top = Make("dir");
+  const int count = int(kExpectedNamesBound) + 100;
+  for (int i = 0; i < count; ++i) Add(*top, ("c" + std::to_string(i)).c_str(), NewIntNode(i));
+  NodeHolder loaded = LoadAlone(SaveAlone(*top));
+  PositionHolder at = loaded->OpenPosition(nullptr);
+  ASSERT_EQ(at->ChildCount(), count);
+  for (int i = 0; i < count; ++i) {
+    AtomRef name(NewFreeAtom(("c" + std::to_string(i)).c_str()));
+    ASSERT_TRUE(at->Find(*name)) << i;
+    EXPECT_EQ(static_cast<T_IntNode*>(at->CurrentNode())->Value(), i);
+  }
+  AtomRef missing(NewFreeAtom("c-1"));
+  EXPECT_FALSE(at->Find(*missing));
+}
+
 TEST_F(StreamContainersTest, RecordsThatCannotBeMadeAreSkipped) {
   struct Case {
     const char* what;
@@ -133,8 +151,16 @@ TEST_F(StreamContainersTest, DamagedContainersFailTheLoad) {
   // after refusing it.
   const Bytes disguised = Cat({ByteWriter().U32(128001).U32(128001 - 4).Text("b").U32(7).bytes(),
                                Bytes(128001 - 4 - 5 - 4, 0)});
+  // Enough children for the names to be looked up through an index, one
+  // name coming back near the end.
+  Bytes many = ByteWriter().U32(40).bytes();
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "n" + std::to_string(i == 37 ? 3 : i);
+    many = Cat({many, Int(name.c_str(), i)});
+  }
   const Case cases[] = {
       {"the same name twice in a dir", Cat({ByteWriter().U32(2).bytes(), Int("a", 1), Int("a", 2)}), false, kErrExists},
+      {"the same name twice among many", many, false, kErrExists},
       {"a record type name over the name limit", Cat({ByteWriter().U32(2).bytes(), Int("a", 1), disguised}),
        false, kErrBadStream},
       {"a record name over the name limit",

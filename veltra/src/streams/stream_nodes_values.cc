@@ -66,9 +66,10 @@ void T_StringNode::Save(T_POStream& stream) {
 void T_StringNode::Load(T_PIStream& stream) {
   // Bounded by the bytes left in the record, not by the limit of names: a
   // long text loads back whole.
-  std::string text;
-  stream.ReadLongText(text);
-  SetText(text.c_str(), text.size());
+  std::string spill;
+  T_PIStream::T_TextView text;
+  stream.ReadLongTextView(spill, text);
+  SetText(text.data, text.size);
 }
 
 void T_TypeNode::Save(T_POStream& stream) {

@@ -116,11 +116,17 @@ bool T_PIStream::ReadText(std::string& text) {
 }
 
 void T_PIStream::ReadLongText(std::string& text) {
+  T_TextView view;
+  ReadLongTextView(text, view);
+  if (view.data != text.data()) text.assign(view.data, view.size);
+}
+
+void T_PIStream::ReadLongTextView(std::string& spill, T_TextView& text) {
   uint32_t count = ReadUInt32();
   CheckCount(count, 1);
   if (count <= uint32_t(kMaxStreamPosition)) {
     if (const uint8_t* bytes = Take(int32_t(count))) {
-      text.assign(reinterpret_cast<const char*>(bytes), StoredTextLength(bytes, count));
+      text = T_TextView{reinterpret_cast<const char*>(bytes), StoredTextLength(bytes, count)};
       return;
     }
   }
@@ -130,7 +136,8 @@ void T_PIStream::ReadLongText(std::string& text) {
     return &read[0];
   });
   read.resize(std::strlen(read.c_str()));
-  text.swap(read);
+  spill.swap(read);
+  text = T_TextView{spill.data(), spill.size()};
 }
 
 int64_t T_PIStream::BytesLeft() const {

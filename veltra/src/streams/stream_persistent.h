@@ -110,6 +110,9 @@ class T_PIStream : public T_InBuffer {
   bool ReadTextView(std::string& spill, T_TextView& text);
   // A value text, bounded only by the bytes that remain.
   void ReadLongText(std::string& text);
+  // The same, leaving the text where it lies when the buffer holds it (valid
+  // until the next read), else in `spill`.
+  void ReadLongTextView(std::string& spill, T_TextView& text);
 
   // Bytes between the position and the innermost record end, or the end of
   // a stream whose size is known; -1 when nothing bounds the stream.

@@ -210,6 +210,10 @@ T_StringNode::T_StringNode(const char* text) {
   if (text != nullptr) SetText(text);
 }
 
+static_assert(sizeof(T_StringNode) <= 56, "a string node fills a 56-byte block");
+
+T_StringNode::~T_StringNode() { IDL_FreeVec(heap_text_); }
+
 NodeHolder T_StringNode::Clone() { return NodeHolder(new T_StringNode(Text())); }
 
 void T_StringNode::SetText(const char* text, size_t length) {
@@ -217,10 +221,16 @@ void T_StringNode::SetText(const char* text, size_t length) {
     std::memcpy(inline_, text, length);
     inline_[length] = 0;
     inline_used_ = true;
-    text_.Set(nullptr);
+    IDL_FreeVec(heap_text_);
+    heap_text_ = nullptr;
     return;
   }
-  if (text_.Set(text) == nullptr) throw std::bad_alloc();
+  auto* copy = static_cast<char*>(IDL_AllocVec(length + 1, 0));
+  if (copy == nullptr) throw std::bad_alloc();
+  std::memcpy(copy, text, length);
+  copy[length] = 0;
+  IDL_FreeVec(heap_text_);
+  heap_text_ = copy;
   inline_used_ = false;
 }
 

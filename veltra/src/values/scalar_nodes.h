@@ -43,6 +43,7 @@ class T_StringNode : public T_Node {
  public:
   // A null text gives a node without text, which reads as the empty text.
   explicit T_StringNode(const char* text = nullptr);
+  ~T_StringNode() override;
 
   NodeHolder Clone() override;
   T_NameAtom* TypeAtom() const override { return BuiltinTypeAtom(BuiltinKind::kString); }
@@ -52,17 +53,18 @@ class T_StringNode : public T_Node {
   void Load(T_PIStream& stream) override;
 
   // Null when the node has no text.
-  const char* Text() const { return inline_used_ ? inline_ : string_text(text_); }
+  const char* Text() const { return inline_used_ ? inline_ : heap_text_; }
 
  private:
   // Texts this short live in the node itself: most values are short, and a
-  // load makes one node per value.
-  static constexpr size_t kInlineText = 23;
+  // load makes one node per value. The node stays at 56 bytes.
+  static constexpr size_t kInlineText = 30;
 
+  // The `length` bytes at `text` (no NUL among them) become the text.
   void SetText(const char* text, size_t length);
   void SetText(const char* text);
 
-  T_String text_;
+  char* heap_text_ = nullptr;  // process heap; longer texts
   bool inline_used_ = false;
   char inline_[kInlineText + 1];
 };

@@ -353,7 +353,7 @@ TEST_F(ValueTest, ClonesCopyTheValue) {
 // text written onto itself included.
 TEST_F(ValueTest, TextsOfEveryLengthAroundTheInlineBorderReadBack) {
   PositionHolder at = Place(NewStringNode("start"));
-  for (size_t length : {0u, 1u, 22u, 23u, 24u, 25u, 200u, 23u, 0u, 24u}) {
+  for (size_t length : {0u, 1u, 22u, 23u, 24u, 25u, 29u, 30u, 31u, 32u, 200u, 23u, 0u, 24u, 30u, 31u}) {
     const std::string text(length, char('a' + length % 26));
     WriteTextValue(*at, text.c_str(), -1);
     char read[256] = "x";

@@ -194,6 +194,28 @@ size_t LeadingTextLength(const char* text) {
   return length;
 }
 
+// The registry entry of the `length` bytes at `text` (a plain name), set at
+// `place` among the sets through kept parents; the name last set there is
+// remembered with its text.
+T_NameRegistryEntry* PlaceEntry(T_Root::KeptParent& kept, uint32_t place, const char* text, size_t length) {
+  using PlaceName = T_Root::KeptParent::PlaceName;
+  PlaceName* known = nullptr;
+  if (place < T_Root::KeptParent::kPlaces && length <= sizeof known->text) {
+    if (place >= kept.names_at.size()) kept.names_at.resize(size_t(place) + 1);
+    known = &kept.names_at[place];
+    if (known->entry != nullptr && known->length == length && SameNameBytes(known->text, text, length)) {
+      return known->entry;
+    }
+  }
+  T_NameRegistryEntry* entry = Names().FindOrAdd(text, length);
+  if (known != nullptr) {
+    known->entry = entry;
+    known->length = uint32_t(length);
+    std::memcpy(known->text, text, length);
+  }
+  return entry;
+}
+
 // The kept parent when it was kept by the export call just before this one,
 // the tree has kept its shape since and the text begins with the kept
 // leading text followed by one plain child name (put into `name`); else null
@@ -212,7 +234,7 @@ PositionHolder TakeKeptParent(T_Root::KeptParent& kept, const char* text, AtomRe
   }
   if (length == 0 || length > kMaxPathPartLength || HoldsExpression(last, length)) return nullptr;
   if (length == 2 && last[0] == '.' && last[1] == '.') return nullptr;
-  name = AtomRef(NewBoundAtom(Names().FindOrAdd(last, length)));
+  name = AtomRef(NewBoundAtom(PlaceEntry(kept, kept.next_place, last, length)));
   return inside;
 }
 
@@ -272,7 +294,11 @@ bool SetThroughParent(const T_Address& address, Write& write, MakeNode& make) {
   PositionHolder finder = was_kept ? nullptr : parent->Clone();
   if (!PutInParent(*parent, finder ? *finder : *parent, *last, write, make)) return false;
   if (keep && ShapeChanges() == shape && !parent->IsDead()) {
-    if (!was_kept) kept.prefix_text.assign(address.text, LeadingTextLength(address.text));
+    if (!was_kept) {
+      kept.prefix_text.assign(address.text, LeadingTextLength(address.text));
+      kept.next_place = 0;
+    }
+    ++kept.next_place;
     kept.inside = std::move(parent);
     kept.shape = shape;
   }
