@@ -202,9 +202,14 @@ restart_machine() {
   local commands
   commands=$(run_once_commands)
   "$WINE" wineboot -r </dev/null >/dev/null 2>&1
-  local left
-  left=$(product_registry_left)
-  if [ -n "$commands" ] && [ -n "$left" ] && [ -z "$(run_once_commands)" ]; then
+  # The machine keys the commands remove, as the saved hive names them.
+  finish_prefix
+  local key left=""
+  while IFS= read -r key; do
+    [ -z "$key" ] && continue
+    grep -qiF "[${key//\\/\\\\}]" "$PREFIX/system.reg" && left="$key"
+  done < <(printf '%s\n' "$commands" | sed -n 's/^reg\.exe delete "HKLM\\\(.*\)" \/f$/\1/p')
+  if [ -n "$left" ] && [ -z "$(run_once_commands)" ]; then
     echo "medium: the restart's run-once commands left $(echo "$left" | head -1); run again" >&2
     local lines=("@echo off")
     mapfile -t -O 1 lines <<<"$commands"
@@ -317,9 +322,11 @@ normalise_reg() {
 
 # What Wine itself changes as it runs: its display driver's, adapter's and
 # monitor's entries of the session (rewritten whenever a Wine session meets
-# its display, now and then while a snapshot is taken) and its bookkeeping of
-# links.
-VOLATILE_REG='\\Enum\\DISPLAY\\|\\Enum\\PCI\\|\\Control\\Video\\|\\Control\\Class\\\{4D36E968-|\\Control\\Class\\\{4D36E96E-|\\DEVICEMAP\\VIDEO|DriverDateData|\\Wine\\MenuFiles|^\[HKEY_CURRENT_USER\\Console'
+# its display, now and then while a snapshot is taken), the machine's
+# hardware description (volatile keys Wine's boot writes at each session
+# start: an export taken while that boot is still busy lacks some of them)
+# and its bookkeeping of links.
+VOLATILE_REG='^\[HKEY_LOCAL_MACHINE\\Hardware\\|\\Enum\\DISPLAY\\|\\Enum\\PCI\\|\\Control\\Video\\|\\Control\\Class\\\{4D36E968-|\\Control\\Class\\\{4D36E96E-|\\DEVICEMAP\\VIDEO|DriverDateData|\\Wine\\MenuFiles|^\[HKEY_CURRENT_USER\\Console'
 
 # What an uninstall leaves: the codec (other programs may use it) with its
 # registration, the project-file type, and the empty folders and keys above
