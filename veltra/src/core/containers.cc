@@ -137,16 +137,7 @@ T_ChildEntry* T_ChildList::At(int32_t i) {
 bool T_ChildList::FindByName(const T_NameAtom& name, T_ChildEntry** found) {
   if (!T_NameIndex::Indexable(name)) return false;
   if (names_ == nullptr) {
-    if (count_ < kNameIndexThreshold) return false;
-    try {
-      names_ = new T_NameIndex();
-    } catch (const std::bad_alloc&) {
-      return false;
-    }
-    if (!names_->Build(first_)) {
-      DropNameIndex();
-      return false;
-    }
+    if (count_ < kNameIndexThreshold || !MakeNameIndex(0)) return false;
   }
   *found = names_->Find(name);
   return true;
@@ -154,12 +145,18 @@ bool T_ChildList::FindByName(const T_NameAtom& name, T_ChildEntry** found) {
 
 void T_ChildList::ExpectNames(uint32_t count) {
   if (names_ != nullptr || int64_t{count_} + count < kNameIndexThreshold) return;
+  MakeNameIndex(count < kExpectedNamesBound ? count : kExpectedNamesBound);
+}
+
+bool T_ChildList::MakeNameIndex(uint32_t expected) {
   try {
     names_ = new T_NameIndex();
   } catch (const std::bad_alloc&) {
-    return;
+    return false;
   }
-  if (!names_->Build(first_, count < kExpectedNamesBound ? count : kExpectedNamesBound)) DropNameIndex();
+  if (names_->Build(first_, expected)) return true;
+  DropNameIndex();
+  return false;
 }
 
 void T_ChildList::Rename(T_ChildEntry* entry, const T_NameAtom& name) {

@@ -85,6 +85,10 @@ class T_ChildList {
   bool HasNameIndex() const { return names_ != nullptr; }
 
  private:
+  // Makes the name index over the entries, with room for `expected` more;
+  // false (no index) when memory ran out.
+  bool MakeNameIndex(uint32_t expected);
+
   T_ChildEntry* first_ = nullptr;
   T_ChildEntry* last_ = nullptr;
   int32_t count_ = 0;
