@@ -15,26 +15,51 @@ add_test(NAME wine_run_wrapper
   COMMAND bash ${PROJECT_SOURCE_DIR}/cmake/wine-run-test.sh ${PROJECT_SOURCE_DIR}/cmake/wine-run.in)
 set_tests_properties(wine_run_wrapper PROPERTIES TIMEOUT 60)
 
-# base_add_wine_test(<name> <target> [UNMANAGED_WINDOWS] [args...] [ENVIRONMENT VAR=value...])
+# base_add_wine_test(<name> <target> [UNMANAGED_WINDOWS] [OWN_PREFIX]
+#                    [UNMANAGED <program file names...>] [args...]
+#                    [ENVIRONMENT VAR=value...])
 # UNMANAGED_WINDOWS: a setup step first marks the program's windows unmanaged
-# in the build's prefix (unmanaged-windows.sh; one registry writer at a time),
-# and the program has the display to itself among the programs that read
-# their windows back from the screen (lock "display").
+# in the program's prefix (unmanaged-windows.sh), and the program has the
+# display to itself among the programs that read their windows back from the
+# screen (lock "display"). UNMANAGED names further programs it starts whose
+# windows are marked so too.
+# OWN_PREFIX: the program runs in a Wine prefix of its own
+# (build/wineprefix-<name>, made by a setup step) on a display of its own,
+# so that it takes no lock: for programs that write the product's settings
+# or need the focus of their display for long.
 function(base_add_wine_test name target)
-  cmake_parse_arguments(T "UNMANAGED_WINDOWS" "" "ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "UNMANAGED_WINDOWS;OWN_PREFIX" "" "ENVIRONMENT;UNMANAGED" ${ARGN})
   add_test(NAME ${name} COMMAND ${target} ${T_UNPARSED_ARGUMENTS})
   set(fixtures wine_prefix)
+  set(prefix_environment "")
+  if(T_OWN_PREFIX)
+    set(prefix_environment "WINE_RUN_PREFIX=${CMAKE_BINARY_DIR}/wineprefix-${name};WINE_RUN_OWN_DISPLAY=1")
+    add_test(NAME ${name}_prefix COMMAND ${CMAKE_BINARY_DIR}/wine-run --prepare)
+    set_tests_properties(${name}_prefix PROPERTIES
+      ENVIRONMENT "${prefix_environment}" FIXTURES_SETUP ${name}_prefix TIMEOUT 900)
+    set(fixtures ${name}_prefix)
+  endif()
+  set(unmanaged ${T_UNMANAGED})
   if(T_UNMANAGED_WINDOWS)
+    list(APPEND unmanaged $<TARGET_FILE_NAME:${target}>)
+  endif()
+  if(unmanaged)
     add_test(NAME ${name}_unmanaged_windows
-      COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/unmanaged-windows.sh ${CMAKE_BINARY_DIR}/wine-run
-              $<TARGET_FILE_NAME:${target}>)
+      COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/unmanaged-windows.sh ${CMAKE_BINARY_DIR}/wine-run ${unmanaged})
     set_tests_properties(${name}_unmanaged_windows PROPERTIES
-      FIXTURES_SETUP ${name}_windows FIXTURES_REQUIRED wine_prefix RESOURCE_LOCK wine_registry TIMEOUT 120)
+      ENVIRONMENT "${prefix_environment}" FIXTURES_SETUP ${name}_windows FIXTURES_REQUIRED "${fixtures}" TIMEOUT 120)
+    if(NOT T_OWN_PREFIX)
+      # One registry writer at a time in the shared prefix.
+      set_tests_properties(${name}_unmanaged_windows PROPERTIES RESOURCE_LOCK wine_registry)
+    endif()
     list(APPEND fixtures ${name}_windows)
+  endif()
+  if(T_UNMANAGED_WINDOWS AND NOT T_OWN_PREFIX)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK display)
   endif()
+  set(environment "GTEST_OUTPUT=xml:${_results_dir}${name}.xml" ${prefix_environment} ${T_ENVIRONMENT})
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "GTEST_OUTPUT=xml:${_results_dir}${name}.xml;${T_ENVIRONMENT}"
+    ENVIRONMENT "${environment}"
     FIXTURES_REQUIRED "${fixtures}"
     TIMEOUT 300)
 endfunction()

@@ -1,9 +1,9 @@
 # What the installation-medium scenarios share: the scratch Wine prefix, the
 # medium copied per scenario, registry and file snapshots, and the checks.
 #
-# The caller sets MEDIUM (the laid-out medium), PREFIX (the scratch prefix,
-# shared by the scenarios, which never run at the same time) and WORK (a
-# folder of the scenario's own).
+# The caller sets MEDIUM (the laid-out medium), PREFIX (the scratch prefix)
+# and WORK (a folder of the caller's own); the suite's scenarios also set
+# TEMPLATE (see prepare_prefix).
 set -u
 
 WINE=${WINE:-/usr/lib/wine/wine64}
@@ -156,22 +156,52 @@ finish() {
   exit 1
 }
 
-# Makes the scratch prefix once; an unhandled fault ends the program at once
-# instead of starting Wine's debugger.
-prepare_prefix() {
-  mkdir -p "$PREFIX"
+# make_ready_prefix <folder>: makes a Wine prefix there once (one maker at a
+# time); an unhandled fault ends the program at once instead of starting
+# Wine's debugger.
+make_ready_prefix() {
+  local dir=$1
+  mkdir -p "$dir"
   (
     flock 9
-    if [ ! -f "$PREFIX/.ready" ]; then
+    if [ ! -f "$dir/.ready" ]; then
+      export WINEPREFIX="$dir"
       "$WINE" wineboot --init >/dev/null 2>&1
       "$WINE" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /t REG_SZ \
         /d false /f >/dev/null 2>&1
       "$WINE" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Auto /t REG_SZ /d 1 /f \
         >/dev/null 2>&1
       "$WINESERVER" -w
-      touch "$PREFIX/.ready"
+      touch "$dir/.ready"
     fi
-  ) 9>"$PREFIX.lock"
+  ) 9>"$dir.lock"
+}
+
+# prepare_prefix: the scratch prefix, ready. With TEMPLATE set (the suite's
+# scenarios), the prefix is a fresh copy of a prefix made once and never
+# used itself, so every scenario starts on a machine of its own, clean of
+# whatever another run left, and the scenarios can run side by side. Without
+# it, PREFIX itself is made once and kept (the caller takes away what an
+# earlier run left, reset_product).
+prepare_prefix() {
+  if [ -z "${TEMPLATE:-}" ]; then
+    make_ready_prefix "$PREFIX"
+    return
+  fi
+  make_ready_prefix "$TEMPLATE"
+  # What a killed earlier run of this scenario left running goes first.
+  [ -d "$PREFIX" ] && timeout 60 "$WINESERVER" -k >/dev/null 2>&1
+  rm -rf "$PREFIX"
+  mkdir -p "$PREFIX"
+  # Wine's own libraries (about 700 MB that no scenario changes: the
+  # product's files in the system folder are new files) are hard links to
+  # the template's; everything else is copied.
+  local system=(drive_c/windows/system32 drive_c/windows/syswow64 drive_c/windows/winsxs)
+  tar -C "$TEMPLATE" "${system[@]/#/--exclude=./}" -cf - . | tar -C "$PREFIX" -xf - || fail "copy of the template prefix"
+  local dir
+  for dir in "${system[@]}"; do
+    [ -d "$TEMPLATE/$dir" ] && { cp -al "$TEMPLATE/$dir" "$PREFIX/$dir" || fail "links to the template's $dir"; }
+  done
 }
 
 user_dir() { ls -d "$DRIVE_C"/users/*/AppData/Roaming 2>/dev/null | grep -v /Public/ | head -1 | sed 's|/AppData/Roaming$||'; }
