@@ -191,17 +191,8 @@ prepare_prefix() {
   make_ready_prefix "$TEMPLATE"
   # What a killed earlier run of this scenario left running goes first.
   [ -d "$PREFIX" ] && timeout 60 "$WINESERVER" -k >/dev/null 2>&1
-  rm -rf "$PREFIX"
-  mkdir -p "$PREFIX"
-  # Wine's own libraries (about 700 MB that no scenario changes: the
-  # product's files in the system folder are new files) are hard links to
-  # the template's; everything else is copied.
-  local system=(drive_c/windows/system32 drive_c/windows/syswow64 drive_c/windows/winsxs)
-  tar -C "$TEMPLATE" "${system[@]/#/--exclude=./}" -cf - . | tar -C "$PREFIX" -xf - || fail "copy of the template prefix"
-  local dir
-  for dir in "${system[@]}"; do
-    [ -d "$TEMPLATE/$dir" ] && { cp -al "$TEMPLATE/$dir" "$PREFIX/$dir" || fail "links to the template's $dir"; }
-  done
+  sh "$(dirname "${BASH_SOURCE[0]}")/../../../cmake/clone-prefix.sh" "$TEMPLATE" "$PREFIX" ||
+    fail "copy of the template prefix"
 }
 
 user_dir() { ls -d "$DRIVE_C"/users/*/AppData/Roaming 2>/dev/null | grep -v /Public/ | head -1 | sed 's|/AppData/Roaming$||'; }
