@@ -44,25 +44,25 @@ add_dependencies(setup_wizard_tests setup_window_driver url_recorder process_rec
 # run twice in a loaded suite).
 base_add_wine_test(setup_wizard setup_wizard_tests UNMANAGED_WINDOWS OWN_PREFIX
   UNMANAGED $<TARGET_FILE_NAME:mirelanta_setup> ENVIRONMENT "WINEDLLOVERRIDES=mapi32=n")
-set_tests_properties(setup_wizard PROPERTIES TIMEOUT 600)
+set_tests_properties(setup_wizard PROPERTIES TIMEOUT 600 COST 68)
 
 # The finish page of an installed product, in a scratch prefix of its own, as
 # the medium's scenarios have.
 add_test(NAME setup_medium_wizard COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/medium/tests/wizard_test.sh)
 set_tests_properties(setup_medium_wizard PROPERTIES
   ENVIRONMENT "MEDIUM=${CMAKE_BINARY_DIR}/medium;PREFIX=${CMAKE_BINARY_DIR}/medium-tests/prefix-wizard;TEMPLATE=${MEDIUM_TEMPLATE_PREFIX};WORK=${CMAKE_BINARY_DIR}/medium-tests/wizard;DRIVER=$<TARGET_FILE:setup_window_driver>;RECORDER=$<TARGET_FILE:process_recorder>"
-  TIMEOUT 400)
+  COST 26 TIMEOUT 400)
 
 # Destinations typed with an accent, Japanese letters and blanks, through
 # install and uninstall.
 add_test(NAME setup_medium_destination COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/medium/tests/destination_test.sh)
 set_tests_properties(setup_medium_destination PROPERTIES
   ENVIRONMENT "MEDIUM=${CMAKE_BINARY_DIR}/medium;PREFIX=${CMAKE_BINARY_DIR}/medium-tests/prefix-destination;TEMPLATE=${MEDIUM_TEMPLATE_PREFIX};WORK=${CMAKE_BINARY_DIR}/medium-tests/destination;DRIVER=$<TARGET_FILE:setup_window_driver>"
-  TIMEOUT 400)
+  COST 40 TIMEOUT 400)
 
 # The wizard driven through install (a typed destination, a target in use),
 # update and uninstall, in a scratch prefix of its own.
 add_test(NAME setup_medium_driven COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/medium/tests/driven_test.sh)
 set_tests_properties(setup_medium_driven PROPERTIES
   ENVIRONMENT "MEDIUM=${CMAKE_BINARY_DIR}/medium;PREFIX=${CMAKE_BINARY_DIR}/medium-tests/prefix-driven;TEMPLATE=${MEDIUM_TEMPLATE_PREFIX};WORK=${CMAKE_BINARY_DIR}/medium-tests/driven;DRIVER=$<TARGET_FILE:setup_window_driver>;HOLDER=$<TARGET_FILE:setup_file_holder>"
-  TIMEOUT 400)
+  COST 70 TIMEOUT 400)
