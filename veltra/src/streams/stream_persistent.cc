@@ -5,6 +5,7 @@
 
 #include "base/check.h"
 #include "core/errors.h"
+#include "core/load_block.h"
 #include "core/node.h"
 #include "core/position.h"
 #include "core/root.h"
@@ -289,6 +290,9 @@ NodeHolder T_PIStream::ReadStream(const char* expected_format) {
   if (expected_format != nullptr && format_type_ != expected_format) return nullptr;
   type_ = AtomRef(NewFreeAtom(type_text_.c_str(), type_text_.size()));
   factory_ = nullptr;
+  // The loaded tree's entries and nodes are cut from load blocks, one after
+  // another, instead of one pool allocation each.
+  LoadBlockScope blocks;
   NodeHolder node = MakeNode();
   if (!node) ThrowDatabaseError(kErrBadStream);
   node->Load(*this);

@@ -1,0 +1,175 @@
+#include "core/load_block.h"
+
+#include <algorithm>
+#include <functional>
+#include <new>
+#include <vector>
+
+#include "base/mempool.h"
+
+namespace database {
+
+struct T_LoadBlock {
+  size_t size;      // of the whole block, this header included
+  size_t used;      // bytes cut, this header included
+  uint32_t live;    // objects cut and not yet ended
+  bool cutting;     // a scope still cuts from it
+};
+
+LoadBlockScope* g_load_block_scope = nullptr;
+size_t g_load_block_count = 0;
+
+namespace {
+
+constexpr size_t kFirstBlockSize = 8 * 1024;
+constexpr size_t kLargestBlockSize = 64 * 1024;
+// Blocks of the largest size that came free are kept for the next load, up
+// to this many bytes: the process heap would give their pages back to the
+// system, and a load into fresh pages spends much of its time on their
+// first touch.
+constexpr size_t kSpareBytes = 16 * 1024 * 1024;
+// Larger objects are left to the block pool: a block keeps at least
+// sixteen of them.
+constexpr size_t kLargestCutObject = kFirstBlockSize / 16;
+constexpr size_t kHeaderSize = (sizeof(T_LoadBlock) + 15) & ~size_t{15};
+
+// The blocks alive, ordered by address, so that the block of an object is
+// found by a binary search.
+std::vector<T_LoadBlock*>& Blocks() {
+  static std::vector<T_LoadBlock*> blocks;
+  return blocks;
+}
+
+// Spare blocks of the largest size.
+std::vector<T_LoadBlock*>& Spares() {
+  static std::vector<T_LoadBlock*> spares;
+  return spares;
+}
+
+// The block an object was last given back to: the objects of a tree mostly
+// end in the order they were cut.
+T_LoadBlock* g_last_given = nullptr;
+
+const char* Start(const T_LoadBlock* block) { return reinterpret_cast<const char*>(block); }
+
+T_LoadBlock* MakeBlock(size_t size) {
+  std::vector<T_LoadBlock*>& blocks = Blocks();
+  blocks.reserve(blocks.size() + 1);  // the only step that may throw comes first
+  std::vector<T_LoadBlock*>& spares = Spares();
+  T_LoadBlock* block = nullptr;
+  if (size == kLargestBlockSize && !spares.empty()) {
+    block = spares.back();
+    spares.pop_back();
+  } else {
+    block = static_cast<T_LoadBlock*>(IDL_AllocVec(size, 0));
+  }
+  if (block == nullptr) throw std::bad_alloc();
+  *block = T_LoadBlock{size, kHeaderSize, 0, true};
+  blocks.insert(std::upper_bound(blocks.begin(), blocks.end(), block, std::less<T_LoadBlock*>()), block);
+  ++g_load_block_count;
+  return block;
+}
+
+void FreeBlock(T_LoadBlock* block) {
+  std::vector<T_LoadBlock*>& blocks = Blocks();
+  auto at = std::lower_bound(blocks.begin(), blocks.end(), block, std::less<T_LoadBlock*>());
+  if (at != blocks.end() && *at == block) blocks.erase(at);
+  --g_load_block_count;
+  if (g_last_given == block) g_last_given = nullptr;
+  std::vector<T_LoadBlock*>& spares = Spares();
+  if (block->size == kLargestBlockSize && (spares.size() + 1) * kLargestBlockSize <= kSpareBytes) {
+    try {
+      spares.push_back(block);
+      return;
+    } catch (const std::bad_alloc&) {
+      // Not kept, then.
+    }
+  }
+  IDL_FreeVec(block);
+}
+
+// The block stops being cut; it goes at once when nothing in it lives.
+void Close(T_LoadBlock* block) {
+  if (block == nullptr) return;
+  block->cutting = false;
+  if (block->live == 0) FreeBlock(block);
+}
+
+bool Holds(const T_LoadBlock* block, const char* at) {
+  return !std::less<const char*>()(at, Start(block)) && std::less<const char*>()(at, Start(block) + block->size);
+}
+
+// The block whose memory holds the address, or null.
+T_LoadBlock* BlockOf(const void* object) {
+  const char* at = static_cast<const char*>(object);
+  if (g_last_given != nullptr && Holds(g_last_given, at)) return g_last_given;
+  const std::vector<T_LoadBlock*>& blocks = Blocks();
+  auto after = std::upper_bound(blocks.begin(), blocks.end(), at,
+                                [](const char* a, const T_LoadBlock* b) { return std::less<const char*>()(a, Start(b)); });
+  if (after == blocks.begin()) return nullptr;
+  T_LoadBlock* block = *(after - 1);
+  if (!Holds(block, at)) return nullptr;
+  g_last_given = block;
+  return block;
+}
+
+}  // namespace
+
+LoadBlockScope::LoadBlockScope() : outer_(g_load_block_scope), next_size_(kFirstBlockSize) {
+  g_load_block_scope = this;
+}
+
+LoadBlockScope::~LoadBlockScope() {
+  g_load_block_scope = outer_;
+  Close(block_);
+}
+
+void* LoadBlockTake(size_t size) {
+  LoadBlockScope* scope = g_load_block_scope;
+  size = (size + 7) & ~size_t{7};
+  if (scope == nullptr || size > kLargestCutObject) return nullptr;
+  T_LoadBlock* block = scope->block_;
+  if (block == nullptr || block->size - block->used < size) {
+    T_LoadBlock* fresh = MakeBlock(scope->next_size_);
+    if (scope->next_size_ < kLargestBlockSize) scope->next_size_ *= 2;
+    Close(block);
+    scope->block_ = block = fresh;
+  }
+  void* object = reinterpret_cast<char*>(block) + block->used;
+  block->used += size;
+  ++block->live;
+  return object;
+}
+
+bool LoadBlockGive(void* object) {
+  T_LoadBlock* block = BlockOf(object);
+  if (block == nullptr) return false;
+  if (--block->live == 0 && !block->cutting) FreeBlock(block);
+  return true;
+}
+
+void DeleteLoadBlocks() {
+  std::vector<T_LoadBlock*>& blocks = Blocks();
+  for (T_LoadBlock* block : blocks) IDL_FreeVec(block);
+  blocks.clear();
+  blocks.shrink_to_fit();
+  std::vector<T_LoadBlock*>& spares = Spares();
+  for (T_LoadBlock* block : spares) IDL_FreeVec(block);
+  spares.clear();
+  spares.shrink_to_fit();
+  g_load_block_count = 0;
+  g_last_given = nullptr;
+}
+
+LoadBlockFigures CurrentLoadBlockFigures() {
+  LoadBlockFigures figures;
+  for (const T_LoadBlock* block : Blocks()) {
+    ++figures.blocks;
+    figures.bytes += block->size;
+    figures.live_objects += block->live;
+  }
+  figures.spare_bytes = Spares().size() * kLargestBlockSize;
+  return figures;
+}
+
+}  // namespace database

@@ -1,0 +1,72 @@
+// Load blocks: while a stream is loaded, the objects the block pool would
+// hand out (the child entries and nodes of the loaded tree, mostly) are cut
+// one after another from a few large blocks instead, with no per-object
+// bookkeeping and no back pointer in front of each one.
+//
+// A block counts the objects cut from it that are still alive. An object is
+// never given back on its own: ending it only lowers its block's count, and
+// the block goes back to the process heap when the count reaches zero and no
+// load is cutting from it any more. Blocks grow from 8 KB to 64 KB within a
+// load, so a small document does not hold a large block; blocks of 64 KB
+// that came free are kept for the next load (up to 16 MB of them), since the
+// process heap gives freed pages of such sizes back to the system and the
+// next load would fault them in again one by one.
+//
+// The library is called from one thread at a time (as the block pool), so
+// the blocks take no lock.
+#ifndef VELTRA_SRC_CORE_LOAD_BLOCK_H_
+#define VELTRA_SRC_CORE_LOAD_BLOCK_H_
+
+#include <cstddef>
+#include <cstdint>
+
+namespace database {
+
+struct T_LoadBlock;
+
+// While one lives, objects of the block pool's object sizes come from load
+// blocks. Scopes nest (a load inside a load); each cuts from its own block.
+class LoadBlockScope {
+ public:
+  LoadBlockScope();
+  ~LoadBlockScope();
+  LoadBlockScope(const LoadBlockScope&) = delete;
+  LoadBlockScope& operator=(const LoadBlockScope&) = delete;
+
+ private:
+  LoadBlockScope* outer_;
+  T_LoadBlock* block_ = nullptr;  // the block being cut, or null
+  size_t next_size_;              // of the next block this scope makes
+  friend void* LoadBlockTake(size_t size);
+};
+
+// The innermost scope, or null.
+extern LoadBlockScope* g_load_block_scope;
+// Blocks alive (cut by a scope or holding live objects).
+extern size_t g_load_block_count;
+
+// Room for an object of `size` bytes (8-byte aligned) from the innermost
+// scope's block; null when the size is too large for a block (the caller
+// asks the block pool). Throws std::bad_alloc when memory cannot be had.
+void* LoadBlockTake(size_t size);
+// When the object was cut from a load block: lowers the block's count (and
+// gives the block back at zero) and answers true. False for any other
+// memory.
+bool LoadBlockGive(void* object);
+
+// Gives back every block still alive and every spare one (with the block
+// pool at cleanup).
+void DeleteLoadBlocks();
+
+// The figures of the blocks alive, for tests and benchmarks.
+struct LoadBlockFigures {
+  size_t blocks = 0;
+  size_t bytes = 0;         // the blocks' sizes
+  size_t live_objects = 0;  // counted in them
+  size_t spare_bytes = 0;   // kept for the next load
+};
+LoadBlockFigures CurrentLoadBlockFigures();
+
+}  // namespace database
+
+#endif  // VELTRA_SRC_CORE_LOAD_BLOCK_H_
