@@ -24,10 +24,11 @@ namespace {
 constexpr size_t kFirstBlockSize = 8 * 1024;
 constexpr size_t kLargestBlockSize = 64 * 1024;
 // Blocks of the largest size that came free are kept for the next load, up
-// to this many bytes: the process heap would give their pages back to the
-// system, and a load into fresh pages spends much of its time on their
-// first touch.
-constexpr size_t kSpareBytes = 16 * 1024 * 1024;
+// to the most bytes the load blocks held at once: the process heap would
+// give their pages back to the system, and a load into fresh pages spends
+// much of its time on their first touch.
+size_t g_live_bytes = 0;  // of the blocks alive
+size_t g_peak_bytes = 0;  // the most they came to
 // Larger objects are left to the block pool: a block keeps at least
 // sixteen of them.
 constexpr size_t kLargestCutObject = kFirstBlockSize / 16;
@@ -65,6 +66,8 @@ T_LoadBlock* MakeBlock(size_t size) {
   }
   if (block == nullptr) throw std::bad_alloc();
   *block = T_LoadBlock{size, kHeaderSize, 0, true};
+  g_live_bytes += size;
+  g_peak_bytes = std::max(g_peak_bytes, g_live_bytes);
   blocks.insert(std::upper_bound(blocks.begin(), blocks.end(), block, std::less<T_LoadBlock*>()), block);
   ++g_load_block_count;
   return block;
@@ -75,9 +78,10 @@ void FreeBlock(T_LoadBlock* block) {
   auto at = std::lower_bound(blocks.begin(), blocks.end(), block, std::less<T_LoadBlock*>());
   if (at != blocks.end() && *at == block) blocks.erase(at);
   --g_load_block_count;
+  g_live_bytes -= block->size;
   if (g_last_given == block) g_last_given = nullptr;
   std::vector<T_LoadBlock*>& spares = Spares();
-  if (block->size == kLargestBlockSize && (spares.size() + 1) * kLargestBlockSize <= kSpareBytes) {
+  if (block->size == kLargestBlockSize && (spares.size() + 1) * kLargestBlockSize <= g_peak_bytes) {
     try {
       spares.push_back(block);
       return;
@@ -159,6 +163,7 @@ void DeleteLoadBlocks() {
   spares.shrink_to_fit();
   g_load_block_count = 0;
   g_last_given = nullptr;
+  g_live_bytes = g_peak_bytes = 0;
 }
 
 LoadBlockFigures CurrentLoadBlockFigures() {
