@@ -44,6 +44,7 @@ bool T_NameIndex::Grow(uint32_t at_least) {
   if (size == 0) return false;
   auto* grown = static_cast<Slot*>(IDL_AllocVec(sizeof(Slot) * size, kMemClear));
   if (grown == nullptr) return false;
+  missed_slot_ = nullptr;
   Slot* old = slots_;
   slots_ = grown;
   mask_ = size - 1;
@@ -76,7 +77,10 @@ bool T_NameIndex::Add(T_ChildEntry* entry, bool appended) {
     if (!Grow(0)) return false;
   }
   const uint32_t hash = HashName(entry->name);
-  Slot* slot = Probe(entry->name, hash);
+  Slot* slot = missed_slot_ != nullptr && entry->name.IsBound() && entry->name.entry == missed_name_
+                   ? missed_slot_
+                   : Probe(entry->name, hash);
+  missed_slot_ = nullptr;
   if (slot->first == nullptr) {
     *slot = Slot{entry, hash, 1};
     ++used_;
@@ -89,6 +93,7 @@ bool T_NameIndex::Add(T_ChildEntry* entry, bool appended) {
 
 void T_NameIndex::Remove(T_ChildEntry* entry) {
   if (!Indexable(entry->name) || slots_ == nullptr) return;
+  missed_slot_ = nullptr;
   Slot* slot = Probe(entry->name, HashName(entry->name));
   if (slot->first == nullptr) return;
   if (--slot->count > 0) {
@@ -118,7 +123,12 @@ void T_NameIndex::Remove(T_ChildEntry* entry) {
 
 T_ChildEntry* T_NameIndex::Find(const T_NameAtom& name) const {
   if (slots_ == nullptr) return nullptr;
-  return Probe(name, HashName(name))->first;
+  Slot* slot = Probe(name, HashName(name));
+  if (slot->first == nullptr && name.IsBound()) {
+    missed_slot_ = slot;
+    missed_name_ = name.entry;
+  }
+  return slot->first;
 }
 
 }  // namespace database
