@@ -157,6 +157,19 @@ class AtomRef {
   T_NameAtom* atom_ = nullptr;
 };
 
+// An atom bound to the entry for a caller that hands out one name after
+// another: `spare` (which keeps a holder of its own) is rebound when nobody
+// else holds it any longer, else it becomes a new atom. Saves a pooled atom
+// per name where each is let go before the next is asked for.
+inline AtomRef ReuseBoundAtom(AtomRef& spare, T_NameRegistryEntry* entry) {
+  if (spare && spare->count == 1 && !spare->HasOwnText()) {
+    spare->entry = entry;
+  } else {
+    spare = AtomRef(NewBoundAtom(entry));
+  }
+  return spare;
+}
+
 // Name escaping of arbitrary texts into names of safe characters, and back.
 // Both write a NUL-terminated result into (buffer, size) and raise internal
 // code 15 when it does not fit; unescaping raises code 1 for a malformed

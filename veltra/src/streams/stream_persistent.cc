@@ -272,25 +272,17 @@ AtomRef T_PIStream::RecordName(uint32_t place) {
     known = &names_at_[place];
     if (*known != nullptr && (*known)->length == name_.size &&
         SameNameBytes((*known)->text, name_.data, name_.size)) {
-      return BoundName(*known);
+      return ReuseBoundAtom(bound_name_, *known);
     }
   }
   if (!HoldsExpression(name_.data, name_.size)) {
     *known = root_.Names().FindOrAdd(name_.data, name_.size);
-    return BoundName(*known);
+    return ReuseBoundAtom(bound_name_, *known);
   }
   return AtomRef(NewFreeAtom(name_.data, name_.size));
 }
 
-AtomRef T_PIStream::BoundName(T_NameRegistryEntry* entry) {
-  // The stream's atom serves record after record while nobody else holds it.
-  if (!bound_name_ || bound_name_->count > 1) {
-    bound_name_ = AtomRef(NewBoundAtom(entry));
-  } else {
-    bound_name_->entry = entry;
-  }
-  return bound_name_;
-}
+
 
 void T_PIStream::EndRecord() {
   BASE_DCHECK(!record_ends_.empty());

@@ -148,9 +148,6 @@ class T_PIStream : public T_InBuffer {
   // Makes the type whose text is in type_text_ current, finding its factory
   // (the unknown-type handlers are asked when there is none).
   bool TakeRecordType();
-  // An atom bound to the entry: the stream's own one when no earlier answer
-  // still holds it, else a new one.
-  AtomRef BoundName(T_NameRegistryEntry* entry);
 
   // A type met in this load that has a factory: records of a few types
   // alternate, and each would otherwise be looked up again.
@@ -172,7 +169,7 @@ class T_PIStream : public T_InBuffer {
   std::string type_text_;
   std::string name_text_;
   T_TextView name_;  // the current record's name, in name_text_ or the buffer
-  AtomRef bound_name_;  // see BoundName
+  AtomRef bound_name_;  // the record names' atom (see ReuseBoundAtom)
   // The name last bound at each place (see RecordName), for the first
   // kNamePlaces places; grows with the records that arrive.
   static constexpr uint32_t kNamePlaces = 4096;
