@@ -9,13 +9,6 @@
 
 namespace database {
 
-struct T_LoadBlock {
-  size_t size;      // of the whole block, this header included
-  size_t used;      // bytes cut, this header included
-  uint32_t live;    // objects cut and not yet ended
-  bool cutting;     // a scope still cuts from it
-};
-
 LoadBlockScope* g_load_block_scope = nullptr;
 size_t g_load_block_count = 0;
 
@@ -29,9 +22,7 @@ constexpr size_t kLargestBlockSize = 64 * 1024;
 // much of its time on their first touch.
 size_t g_live_bytes = 0;  // of the blocks alive
 size_t g_peak_bytes = 0;  // the most they came to
-// Larger objects are left to the block pool: a block keeps at least
-// sixteen of them.
-constexpr size_t kLargestCutObject = kFirstBlockSize / 16;
+static_assert(kLargestCutObject * 16 <= kFirstBlockSize, "a block keeps at least sixteen objects");
 constexpr size_t kHeaderSize = (sizeof(T_LoadBlock) + 15) & ~size_t{15};
 
 // The blocks alive, ordered by address, so that the block of an object is
@@ -128,21 +119,13 @@ LoadBlockScope::~LoadBlockScope() {
   Close(block_);
 }
 
-void* LoadBlockTake(size_t size) {
+void* LoadBlockTakeSlowly(size_t size) {
   LoadBlockScope* scope = g_load_block_scope;
-  size = (size + 7) & ~size_t{7};
-  if (scope == nullptr || size > kLargestCutObject) return nullptr;
-  T_LoadBlock* block = scope->block_;
-  if (block == nullptr || block->size - block->used < size) {
-    T_LoadBlock* fresh = MakeBlock(scope->next_size_);
-    if (scope->next_size_ < kLargestBlockSize) scope->next_size_ *= 2;
-    Close(block);
-    scope->block_ = block = fresh;
-  }
-  void* object = reinterpret_cast<char*>(block) + block->used;
-  block->used += size;
-  ++block->live;
-  return object;
+  T_LoadBlock* fresh = MakeBlock(scope->next_size_);
+  if (scope->next_size_ < kLargestBlockSize) scope->next_size_ *= 2;
+  Close(scope->block_);
+  scope->block_ = fresh;
+  return LoadBlockTake(size);
 }
 
 bool LoadBlockGive(void* object) {

@@ -24,7 +24,16 @@
 
 namespace database {
 
-struct T_LoadBlock;
+// The head of a block; the objects follow it.
+struct T_LoadBlock {
+  size_t size;    // of the whole block, this head included
+  size_t used;    // bytes cut, this head included
+  uint32_t live;  // objects cut and not yet ended
+  bool cutting;   // a scope still cuts from it
+};
+
+// Larger objects are left to the block pool.
+constexpr size_t kLargestCutObject = 512;
 
 // While one lives, objects of the block pool's object sizes come from load
 // blocks. Scopes nest (a load inside a load); each cuts from its own block.
@@ -40,6 +49,7 @@ class LoadBlockScope {
   T_LoadBlock* block_ = nullptr;  // the block being cut, or null
   size_t next_size_;              // of the next block this scope makes
   friend void* LoadBlockTake(size_t size);
+  friend void* LoadBlockTakeSlowly(size_t size);
 };
 
 // The innermost scope, or null.
@@ -48,13 +58,28 @@ extern LoadBlockScope* g_load_block_scope;
 extern size_t g_load_block_count;
 
 // Room for an object of `size` bytes (8-byte aligned) from the innermost
-// scope's block; null when the size is too large for a block (the caller
-// asks the block pool). Throws std::bad_alloc when memory cannot be had.
-void* LoadBlockTake(size_t size);
+// scope's block; null when there is no scope or the size is too large for
+// a block (the caller asks the block pool). Throws std::bad_alloc when
+// memory cannot be had.
+inline void* LoadBlockTake(size_t size);
+// The same when the scope's block has no room left: a new block.
+void* LoadBlockTakeSlowly(size_t size);
 // When the object was cut from a load block: lowers the block's count (and
 // gives the block back at zero) and answers true. False for any other
 // memory.
 bool LoadBlockGive(void* object);
+
+inline void* LoadBlockTake(size_t size) {
+  LoadBlockScope* scope = g_load_block_scope;
+  size = (size + 7) & ~size_t{7};
+  if (scope == nullptr || size > kLargestCutObject) return nullptr;
+  T_LoadBlock* block = scope->block_;
+  if (block == nullptr || block->size - block->used < size) return LoadBlockTakeSlowly(size);
+  void* object = reinterpret_cast<char*>(block) + block->used;
+  block->used += size;
+  ++block->live;
+  return object;
+}
 
 // Gives back every block still alive and every spare one (with the block
 // pool at cleanup).
