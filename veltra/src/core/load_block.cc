@@ -1,11 +1,12 @@
 #include "core/load_block.h"
 
+#include <windows.h>
+
 #include <algorithm>
 #include <functional>
 #include <new>
 #include <vector>
 
-#include "base/mempool.h"
 
 namespace database {
 
@@ -16,10 +17,15 @@ namespace {
 
 constexpr size_t kFirstBlockSize = 8 * 1024;
 constexpr size_t kLargestBlockSize = 64 * 1024;
+// Blocks are whole regions of the address space, not blocks of the process
+// heap: a block kept alive (or spare) among the heap's small blocks would
+// leave the heap with holes that every later large allocation walks past.
+void* NewRegion(size_t size) { return VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE); }
+void FreeRegion(void* region) { VirtualFree(region, 0, MEM_RELEASE); }
+
 // Blocks of the largest size that came free are kept for the next load, up
-// to the most bytes the load blocks held at once: the process heap would
-// give their pages back to the system, and a load into fresh pages spends
-// much of its time on their first touch.
+// to the most bytes the load blocks held at once: a load into fresh pages
+// spends much of its time on their first touch.
 size_t g_live_bytes = 0;  // of the blocks alive
 size_t g_peak_bytes = 0;  // the most they came to
 static_assert(kLargestCutObject * 16 <= kFirstBlockSize, "a block keeps at least sixteen objects");
@@ -53,7 +59,7 @@ T_LoadBlock* MakeBlock(size_t size) {
     block = spares.back();
     spares.pop_back();
   } else {
-    block = static_cast<T_LoadBlock*>(IDL_AllocVec(size, 0));
+    block = static_cast<T_LoadBlock*>(NewRegion(size));
   }
   if (block == nullptr) throw std::bad_alloc();
   *block = T_LoadBlock{size, kHeaderSize, 0, true};
@@ -80,7 +86,7 @@ void FreeBlock(T_LoadBlock* block) {
       // Not kept, then.
     }
   }
-  IDL_FreeVec(block);
+  FreeRegion(block);
 }
 
 // The block stops being cut; it goes at once when nothing in it lives.
@@ -137,11 +143,11 @@ bool LoadBlockGive(void* object) {
 
 void DeleteLoadBlocks() {
   std::vector<T_LoadBlock*>& blocks = Blocks();
-  for (T_LoadBlock* block : blocks) IDL_FreeVec(block);
+  for (T_LoadBlock* block : blocks) FreeRegion(block);
   blocks.clear();
   blocks.shrink_to_fit();
   std::vector<T_LoadBlock*>& spares = Spares();
-  for (T_LoadBlock* block : spares) IDL_FreeVec(block);
+  for (T_LoadBlock* block : spares) FreeRegion(block);
   spares.clear();
   spares.shrink_to_fit();
   g_load_block_count = 0;

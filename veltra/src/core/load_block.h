@@ -5,14 +5,14 @@
 //
 // A block counts the objects cut from it that are still alive. An object is
 // never given back on its own: ending it only lowers its block's count, and
-// the block goes back to the process heap when the count reaches zero and no
+// the block goes back to the system when the count reaches zero and no
 // load is cutting from it any more. Blocks grow from 8 KB to 64 KB within a
 // load, so a small document does not hold a large block. Blocks of 64 KB
 // that came free are kept for the next load, up to the most bytes the blocks
 // held at once (the library's memory does not grow beyond that high-water
-// mark, and everything goes back at cleanup): the process heap gives freed
-// pages of such sizes back to the system, and the next load would fault
-// them in again one by one.
+// mark, and everything goes back at cleanup): the next load would otherwise
+// fault fresh pages in one by one. Blocks are regions of their own, not
+// blocks of the process heap, which they would leave full of holes.
 //
 // The library is called from one thread at a time (as the block pool), so
 // the blocks take no lock.
