@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <new>
 #include <vector>
@@ -127,11 +128,37 @@ LoadBlockScope::~LoadBlockScope() {
 
 void* LoadBlockTakeSlowly(size_t size) {
   LoadBlockScope* scope = g_load_block_scope;
+  // Sizes grow until a block holds the request with its head.
+  while (scope->next_size_ < kLargestBlockSize && scope->next_size_ - kHeaderSize < size) scope->next_size_ *= 2;
   T_LoadBlock* fresh = MakeBlock(scope->next_size_);
   if (scope->next_size_ < kLargestBlockSize) scope->next_size_ *= 2;
   Close(scope->block_);
   scope->block_ = fresh;
-  return LoadBlockTake(size);
+  void* object = reinterpret_cast<char*>(fresh) + fresh->used;
+  fresh->used += size;
+  ++fresh->live;
+  return object;
+}
+
+void* LoadBlockTakeTable(size_t size) noexcept {
+  LoadBlockScope* scope = g_load_block_scope;
+  size = (size + 7) & ~size_t{7};
+  if (scope == nullptr || size > kLargestBlockSize / 4) return nullptr;
+  void* table = nullptr;
+  T_LoadBlock* block = scope->block_;
+  if (block != nullptr && block->size - block->used >= size) {
+    table = reinterpret_cast<char*>(block) + block->used;
+    block->used += size;
+    ++block->live;
+  } else {
+    try {
+      table = LoadBlockTakeSlowly(size);
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+  }
+  std::memset(table, 0, size);
+  return table;
 }
 
 bool LoadBlockGive(void* object) {

@@ -50,6 +50,7 @@ class LoadBlockScope {
   size_t next_size_;              // of the next block this scope makes
   friend void* LoadBlockTake(size_t size);
   friend void* LoadBlockTakeSlowly(size_t size);
+  friend void* LoadBlockTakeTable(size_t size) noexcept;
 };
 
 // The innermost scope, or null.
@@ -64,6 +65,11 @@ extern size_t g_load_block_count;
 inline void* LoadBlockTake(size_t size);
 // The same when the scope's block has no room left: a new block.
 void* LoadBlockTakeSlowly(size_t size);
+// A zeroed table of `size` bytes (up to a quarter of the largest block) cut
+// from the innermost scope's block, for the name index a loaded container
+// makes once; null when there is no scope, the table is larger or memory
+// could not be had (the caller asks the process heap).
+void* LoadBlockTakeTable(size_t size) noexcept;
 // When the object was cut from a load block: lowers the block's count (and
 // gives the block back at zero) and answers true. False for any other
 // memory.
