@@ -8,7 +8,6 @@
 #include <new>
 #include <vector>
 
-
 namespace database {
 
 LoadBlockScope* g_load_block_scope = nullptr;
@@ -134,10 +133,7 @@ void* LoadBlockTakeSlowly(size_t size) {
   if (scope->next_size_ < kLargestBlockSize) scope->next_size_ *= 2;
   Close(scope->block_);
   scope->block_ = fresh;
-  void* object = reinterpret_cast<char*>(fresh) + fresh->used;
-  fresh->used += size;
-  ++fresh->live;
-  return object;
+  return CutFrom(fresh, size);
 }
 
 void* LoadBlockTakeTable(size_t size) noexcept {
@@ -147,9 +143,7 @@ void* LoadBlockTakeTable(size_t size) noexcept {
   void* table = nullptr;
   T_LoadBlock* block = scope->block_;
   if (block != nullptr && block->size - block->used >= size) {
-    table = reinterpret_cast<char*>(block) + block->used;
-    block->used += size;
-    ++block->live;
+    table = CutFrom(block, size);
   } else {
     try {
       table = LoadBlockTakeSlowly(size);

@@ -75,16 +75,21 @@ void* LoadBlockTakeTable(size_t size) noexcept;
 // memory.
 bool LoadBlockGive(void* object);
 
+// The next `size` bytes of a block with room for them, counted as alive.
+inline void* CutFrom(T_LoadBlock* block, size_t size) {
+  void* object = reinterpret_cast<char*>(block) + block->used;
+  block->used += size;
+  ++block->live;
+  return object;
+}
+
 inline void* LoadBlockTake(size_t size) {
   LoadBlockScope* scope = g_load_block_scope;
   size = (size + 7) & ~size_t{7};
   if (scope == nullptr || size > kLargestCutObject) return nullptr;
   T_LoadBlock* block = scope->block_;
   if (block == nullptr || block->size - block->used < size) return LoadBlockTakeSlowly(size);
-  void* object = reinterpret_cast<char*>(block) + block->used;
-  block->used += size;
-  ++block->live;
-  return object;
+  return CutFrom(block, size);
 }
 
 // Gives back every block still alive and every spare one (with the block
