@@ -26,6 +26,7 @@ bool CreateBlockPool() {
 }
 
 void DeleteBlockPool() {
+  DeleteLoadBlocks();
   if (g_block_pool == nullptr) return;
   g_block_pool->Destroy();
   delete g_block_pool;

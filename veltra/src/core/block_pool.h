@@ -14,6 +14,7 @@
 #include <new>
 
 #include "base/mempool.h"
+#include "core/load_block.h"
 
 namespace database {
 
@@ -32,11 +33,13 @@ void* BlockAlloc(size_t size, uint32_t flags = 0);
 // A block of BlockAlloc back to the pool; null is accepted.
 void BlockFree(void* block);
 
-// An object of `size` bytes, taken from the free list of its size when it
-// is a small one (positions, nodes and child entries come and go by the
+// An object of `size` bytes: cut from a load block while a stream is loaded
+// (core/load_block.h), else taken from the free list of its size when it is
+// a small one (positions, nodes and child entries come and go by the
 // thousand in one operation), else from the block pool.
 inline void* ObjectAlloc(size_t size);
-// The object back to the free list of its size, or to the block pool.
+// The object back to its load block, to the free list of its size, or to
+// the block pool.
 inline void ObjectFree(void* block, size_t size);
 
 // Class-specific allocation for objects that live in the block pool. The
@@ -112,12 +115,16 @@ inline FreeList* ObjectFreeList(size_t size) {
 }
 
 inline void* ObjectAlloc(size_t size) {
+  if (g_load_block_scope != nullptr) {
+    if (void* block = LoadBlockTake(size)) return block;
+  }
   FreeList* list = ObjectFreeList(size);
   return list != nullptr ? list->Take() : BlockAlloc(size);
 }
 
 inline void ObjectFree(void* block, size_t size) {
   if (block == nullptr) return;
+  if (g_load_block_count != 0 && LoadBlockGive(block)) return;
   FreeList* list = ObjectFreeList(size);
   if (list != nullptr) {
     list->Give(block);

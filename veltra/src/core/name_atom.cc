@@ -143,11 +143,6 @@ void ReleaseAtomHolder(T_NameAtom* atom) {
   AtomFreeList().Give(atom);
 }
 
-void InitEmbeddedAtom(T_NameAtom& atom) {
-  new (&atom) T_NameAtom();
-  atom.count = 1;
-}
-
 void DestroyEmbeddedAtom(T_NameAtom& atom) {
   FreeOwnText(atom);
   atom.~T_NameAtom();
@@ -196,7 +191,7 @@ T_NameRegistryEntry* BindAtomIfKnown(T_NameAtom& atom, T_NameRegistry& registry)
   return entry;
 }
 
-void AssignAtom(T_NameAtom& target, const T_NameAtom& source) {
+void AssignAtomText(T_NameAtom& target, const T_NameAtom& source) {
   if (&target == &source) return;
   if (source.HasOwnText()) {
     if (!SetOwnText(target, source.Text(), source.Length())) throw std::bad_alloc();

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -105,7 +106,10 @@ void ReleaseAtomHolder(T_NameAtom* atom);
 
 // Atoms embedded in another record (child entries, generated names): made
 // with a count of 1 that no holder releases; destroyed by their record.
-void InitEmbeddedAtom(T_NameAtom& atom);
+inline void InitEmbeddedAtom(T_NameAtom& atom) {
+  new (&atom) T_NameAtom();
+  atom.count = 1;
+}
 void DestroyEmbeddedAtom(T_NameAtom& atom);
 
 // Equal when both texts are equal byte for byte if either has its own text;
@@ -125,7 +129,14 @@ T_NameRegistryEntry* BindAtom(T_NameAtom& atom, T_NameRegistry& registry);
 T_NameRegistryEntry* BindAtomIfKnown(T_NameAtom& atom, T_NameRegistry& registry);
 // The target takes a copy of the source's own text (its entry field stays,
 // overridden by the text), or frees its own text and takes the source's entry.
-void AssignAtom(T_NameAtom& target, const T_NameAtom& source);
+void AssignAtomText(T_NameAtom& target, const T_NameAtom& source);
+inline void AssignAtom(T_NameAtom& target, const T_NameAtom& source) {
+  if (source.HasOwnText() || target.HasOwnText()) {
+    AssignAtomText(target, source);
+  } else {
+    target.entry = source.entry;
+  }
+}
 
 // A counted reference: one holder of the atom for as long as it lives.
 class AtomRef {
@@ -156,6 +167,19 @@ class AtomRef {
  private:
   T_NameAtom* atom_ = nullptr;
 };
+
+// An atom bound to the entry for a caller that hands out one name after
+// another: `spare` (which keeps a holder of its own) is rebound when nobody
+// else holds it any longer, else it becomes a new atom. Saves a pooled atom
+// per name where each is let go before the next is asked for.
+inline AtomRef ReuseBoundAtom(AtomRef& spare, T_NameRegistryEntry* entry) {
+  if (spare && spare->count == 1 && !spare->HasOwnText()) {
+    spare->entry = entry;
+  } else {
+    spare = AtomRef(NewBoundAtom(entry));
+  }
+  return spare;
+}
 
 // Name escaping of arbitrary texts into names of safe characters, and back.
 // Both write a NUL-terminated result into (buffer, size) and raise internal

@@ -2,6 +2,7 @@
 
 #include "base/mempool.h"
 #include "core/containers.h"
+#include "core/load_block.h"
 
 namespace database {
 namespace {
@@ -15,6 +16,20 @@ uint32_t HashName(const T_NameAtom& name) {
   return HashNameText(name.Text(), name.Length());
 }
 
+// Slot tables: the one a loaded container makes is cut from the load's
+// block beside its entries (a load's tables would otherwise come and go
+// together on the process heap, which gives such a run of pages back to the
+// system and faults it in again at the next load).
+void* NewSlots(size_t bytes) {
+  if (void* table = LoadBlockTakeTable(bytes)) return table;
+  return IDL_AllocVec(bytes, kMemClear);
+}
+
+void FreeSlots(void* table) {
+  if (table == nullptr || (g_load_block_count != 0 && LoadBlockGive(table))) return;
+  IDL_FreeVec(table);
+}
+
 // Whether `entry` comes before `other` in their list.
 bool Precedes(const T_ChildEntry* entry, const T_ChildEntry* other) {
   for (const T_ChildEntry* e = entry->next; e != nullptr; e = e->next) {
@@ -25,7 +40,7 @@ bool Precedes(const T_ChildEntry* entry, const T_ChildEntry* other) {
 
 }  // namespace
 
-T_NameIndex::~T_NameIndex() { IDL_FreeVec(slots_); }
+T_NameIndex::~T_NameIndex() { FreeSlots(slots_); }
 
 T_NameIndex::Slot* T_NameIndex::Probe(const T_NameAtom& name, uint32_t hash) const {
   for (uint32_t i = hash & mask_;; i = (i + 1) & mask_) {
@@ -42,8 +57,9 @@ bool T_NameIndex::Grow(uint32_t at_least) {
   uint32_t size = old_size == 0 ? kFirstSlots : old_size * (old_size < 4096 ? 4 : 2);
   while (size != 0 && size < at_least) size *= 2;
   if (size == 0) return false;
-  auto* grown = static_cast<Slot*>(IDL_AllocVec(sizeof(Slot) * size, kMemClear));
+  auto* grown = static_cast<Slot*>(NewSlots(sizeof(Slot) * size));
   if (grown == nullptr) return false;
+  missed_slot_ = nullptr;
   Slot* old = slots_;
   slots_ = grown;
   mask_ = size - 1;
@@ -53,7 +69,7 @@ bool T_NameIndex::Grow(uint32_t at_least) {
     while (slots_[at].first != nullptr) at = (at + 1) & mask_;
     slots_[at] = old[i];
   }
-  IDL_FreeVec(old);
+  FreeSlots(old);
   return true;
 }
 
@@ -76,7 +92,10 @@ bool T_NameIndex::Add(T_ChildEntry* entry, bool appended) {
     if (!Grow(0)) return false;
   }
   const uint32_t hash = HashName(entry->name);
-  Slot* slot = Probe(entry->name, hash);
+  Slot* slot = missed_slot_ != nullptr && entry->name.IsBound() && entry->name.entry == missed_name_
+                   ? missed_slot_
+                   : Probe(entry->name, hash);
+  missed_slot_ = nullptr;
   if (slot->first == nullptr) {
     *slot = Slot{entry, hash, 1};
     ++used_;
@@ -89,6 +108,7 @@ bool T_NameIndex::Add(T_ChildEntry* entry, bool appended) {
 
 void T_NameIndex::Remove(T_ChildEntry* entry) {
   if (!Indexable(entry->name) || slots_ == nullptr) return;
+  missed_slot_ = nullptr;
   Slot* slot = Probe(entry->name, HashName(entry->name));
   if (slot->first == nullptr) return;
   if (--slot->count > 0) {
@@ -118,7 +138,12 @@ void T_NameIndex::Remove(T_ChildEntry* entry) {
 
 T_ChildEntry* T_NameIndex::Find(const T_NameAtom& name) const {
   if (slots_ == nullptr) return nullptr;
-  return Probe(name, HashName(name))->first;
+  Slot* slot = Probe(name, HashName(name));
+  if (slot->first == nullptr && name.IsBound()) {
+    missed_slot_ = slot;
+    missed_name_ = name.entry;
+  }
+  return slot->first;
 }
 
 }  // namespace database

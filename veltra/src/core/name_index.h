@@ -65,6 +65,12 @@ class T_NameIndex : public BlockPoolObject {
   Slot* slots_ = nullptr;  // process heap; a power of two of them
   uint32_t mask_ = 0;      // slot count - 1
   uint32_t used_ = 0;
+  // Where the last lookup that found nothing stopped (a free slot), with the
+  // registry entry of its bound name: the insertion of that name, which
+  // mostly follows, takes the slot without probing again. Any change of
+  // the table forgets it.
+  mutable Slot* missed_slot_ = nullptr;
+  mutable const T_NameRegistryEntry* missed_name_ = nullptr;
 };
 
 }  // namespace database

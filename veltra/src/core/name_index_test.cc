@@ -103,6 +103,31 @@ TEST_F(NameIndexTest, DirLookupsAgreeWithAWalkOfTheList) {
   CheckAgainstAWalk<T_DirNode>(alphabet, true);
 }
 
+TEST_F(NameIndexTest, RenamesKeepEveryNameFindable) {
+  // A rename looks its new name up (missing), takes the old name out of the
+  // table and puts the new one in: each step on a table about half full,
+  // where probe runs pass through the slots of other names.
+  T_DirNode dir;
+  PositionHolder at(dir.OpenPosition(nullptr));
+  constexpr int kChildren = 1000;
+  for (int i = 0; i < kChildren; ++i) {
+    AtomRef name(NewFreeAtom(("c" + std::to_string(i)).c_str()));
+    ASSERT_EQ(at->Insert(name.Get(), nullptr, false), kErrNone);
+  }
+  ASSERT_TRUE(dir.Children().HasNameIndex());
+  for (int round = 0; round < 5; ++round) {
+    for (int i = 0; i < kChildren; ++i) {
+      const std::string to = "r" + std::to_string(round) + "." + std::to_string(i);
+      ASSERT_TRUE(at->GoToIndex(uint32_t(i)));
+      AtomRef name(NewFreeAtom(to.c_str()));
+      at->RenameCurrent(*name);
+      ASSERT_EQ(FoundAt(dir, to, true), i) << to;
+    }
+    const std::vector<std::string> names = NamesOf(dir);
+    for (int i = 0; i < kChildren; ++i) ASSERT_EQ(FoundAt(dir, names[size_t(i)], true), i) << names[size_t(i)];
+  }
+}
+
 TEST_F(NameIndexTest, MultinameFindsTheFirstOfRepeatedNames) {
   T_MultiNameNode multi;
   PositionHolder at(multi.OpenPosition(nullptr));

@@ -64,6 +64,8 @@ class T_Root {
     };
     static constexpr uint32_t kPlaces = 4096;
     std::vector<PlaceName> names_at;
+    // The atom the last set's name was handed in (see ReuseBoundAtom).
+    AtomRef name_atom;
   };
   KeptParent& LastSetParent() { return last_set_parent_; }
 

@@ -133,6 +133,8 @@ class T_InBuffer : public virtual T_InStream, public T_StreamWindow<T_PIStream> 
     offset_ += count;
     return bytes;
   }
+  // The bytes the buffer holds from `bytes` (an answer of Take) on.
+  size_t HeldFrom(const uint8_t* bytes) const { return size_t(buffer_ + filled_ - bytes); }
 
  protected:
   void SetKnownSize(int64_t size) { known_size_ = size; }

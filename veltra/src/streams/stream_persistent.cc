@@ -5,6 +5,7 @@
 
 #include "base/check.h"
 #include "core/errors.h"
+#include "core/load_block.h"
 #include "core/node.h"
 #include "core/position.h"
 #include "core/root.h"
@@ -76,10 +77,24 @@ T_PIStream::T_PIStream(Veltra_StreamCallback callback, void* user, T_TypeRegistr
 namespace {
 
 // A stored text ends at its first NUL, as the text it was written from.
-size_t StoredTextLength(const uint8_t* bytes, size_t count) {
-  size_t length = 0;
-  while (length < count && bytes[length] != 0) ++length;
-  return length;
+// `held` bytes from `bytes` on are in the buffer (at least `count`): the
+// search reads them eight at a time, past the text's end when they are
+// there, and counts only the NULs within the text.
+size_t StoredTextLength(const uint8_t* bytes, size_t count, size_t held) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHighs = 0x8080808080808080u;
+  size_t at = 0;
+  for (; at < count && held - at >= 8; at += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + at, sizeof word);
+    // The lowest byte marked is the first NUL (a byte is marked falsely
+    // only above a true NUL).
+    uint64_t nuls = (word - kOnes) & ~word & kHighs;
+    if (count - at < 8) nuls &= (uint64_t{1} << (8 * (count - at))) - 1;
+    if (nuls != 0) return at + size_t(__builtin_ctzll(nuls)) / 8;
+  }
+  while (at < count && bytes[at] != 0) ++at;
+  return at < count ? at : count;
 }
 
 bool SameText(const char* text, size_t size, const T_NameAtom& atom) {
@@ -98,7 +113,7 @@ bool T_PIStream::ReadTextView(std::string& spill, T_TextView& text) {
   if (count > kMaxStreamText) return false;
   CheckCount(count, 1);
   if (const uint8_t* bytes = Take(int32_t(count))) {
-    text = T_TextView{reinterpret_cast<const char*>(bytes), StoredTextLength(bytes, count)};
+    text = T_TextView{reinterpret_cast<const char*>(bytes), StoredTextLength(bytes, count, HeldFrom(bytes))};
     return true;
   }
   spill.resize(count);
@@ -126,7 +141,7 @@ void T_PIStream::ReadLongTextView(std::string& spill, T_TextView& text) {
   CheckCount(count, 1);
   if (count <= uint32_t(kMaxStreamPosition)) {
     if (const uint8_t* bytes = Take(int32_t(count))) {
-      text = T_TextView{reinterpret_cast<const char*>(bytes), StoredTextLength(bytes, count)};
+      text = T_TextView{reinterpret_cast<const char*>(bytes), StoredTextLength(bytes, count, HeldFrom(bytes))};
       return;
     }
   }
@@ -257,15 +272,17 @@ AtomRef T_PIStream::RecordName(uint32_t place) {
     known = &names_at_[place];
     if (*known != nullptr && (*known)->length == name_.size &&
         SameNameBytes((*known)->text, name_.data, name_.size)) {
-      return AtomRef(NewBoundAtom(*known));
+      return ReuseBoundAtom(bound_name_, *known);
     }
   }
   if (!HoldsExpression(name_.data, name_.size)) {
     *known = root_.Names().FindOrAdd(name_.data, name_.size);
-    return AtomRef(NewBoundAtom(*known));
+    return ReuseBoundAtom(bound_name_, *known);
   }
   return AtomRef(NewFreeAtom(name_.data, name_.size));
 }
+
+
 
 void T_PIStream::EndRecord() {
   BASE_DCHECK(!record_ends_.empty());
@@ -289,6 +306,9 @@ NodeHolder T_PIStream::ReadStream(const char* expected_format) {
   if (expected_format != nullptr && format_type_ != expected_format) return nullptr;
   type_ = AtomRef(NewFreeAtom(type_text_.c_str(), type_text_.size()));
   factory_ = nullptr;
+  // The loaded tree's entries and nodes are cut from load blocks, one after
+  // another, instead of one pool allocation each.
+  LoadBlockScope blocks;
   NodeHolder node = MakeNode();
   if (!node) ThrowDatabaseError(kErrBadStream);
   node->Load(*this);

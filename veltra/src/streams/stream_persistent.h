@@ -169,6 +169,7 @@ class T_PIStream : public T_InBuffer {
   std::string type_text_;
   std::string name_text_;
   T_TextView name_;  // the current record's name, in name_text_ or the buffer
+  AtomRef bound_name_;  // the record names' atom (see ReuseBoundAtom)
   // The name last bound at each place (see RecordName), for the first
   // kNamePlaces places; grows with the records that arrive.
   static constexpr uint32_t kNamePlaces = 4096;

@@ -52,6 +52,34 @@ TEST_F(StreamPersistentTest, TextEndsAtItsFirstNul) {
   EXPECT_EQ(in.Tell(), 9);
 }
 
+TEST_F(StreamPersistentTest, OnlyTheTextsOwnBytesEndIt) {
+  // Texts up to past two words long, their NUL at every place or nowhere,
+  // followed by NULs, by other bytes or by both: names and value texts
+  // alike.
+  for (size_t length = 0; length <= 19; ++length) {
+    for (size_t nul = 0; nul <= length; ++nul) {
+      for (const std::string& after : {std::string(11, 0), std::string(11, 'z'), std::string("z\0z\0z\0z\0z\0z", 11)}) {
+        std::string stored;
+        for (size_t i = 0; i < length; ++i) stored += char(i == nul ? 0 : 'a' + i);
+        const std::string expected = stored.substr(0, nul);
+        for (bool value : {false, true}) {
+          MemoryStream mem(ByteWriter().U32(uint32_t(length)).Raw(stored).Raw(after).bytes());
+          MemoryReader in(mem, true);
+          std::string text = "before";
+          if (value) {
+            in.ReadLongText(text);
+          } else {
+            ASSERT_TRUE(in.ReadText(text));
+          }
+          EXPECT_EQ(text, expected) << "length " << length << ", NUL at " << nul << ", then "
+                                    << int(after[0]) << "," << int(after[1]) << (value ? ", value text" : ", name");
+          EXPECT_EQ(in.Tell(), int32_t(4 + length));
+        }
+      }
+    }
+  }
+}
+
 TEST_F(StreamPersistentTest, CountsBeyondTheBytesLeftFailBeforeAllocating) {
   struct Case {
     const char* what;

@@ -234,7 +234,7 @@ PositionHolder TakeKeptParent(T_Root::KeptParent& kept, const char* text, AtomRe
   }
   if (length == 0 || length > kMaxPathPartLength || HoldsExpression(last, length)) return nullptr;
   if (length == 2 && last[0] == '.' && last[1] == '.') return nullptr;
-  name = AtomRef(NewBoundAtom(PlaceEntry(kept, kept.next_place, last, length)));
+  name = ReuseBoundAtom(kept.name_atom, PlaceEntry(kept, kept.next_place, last, length));
   return inside;
 }
 
