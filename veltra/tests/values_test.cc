@@ -333,13 +333,19 @@ TEST_F(ValuesTest, SetsGoWhereThePathLeadsNow) {
 // place (shorter, longer, past the length remembered, repeated) lands under
 // its own name, and only there.
 TEST_F(ValuesTest, SetsIntoSiblingsLandUnderTheirOwnNames) {
-  const std::vector<std::vector<std::string>> dirs = {
+  std::vector<std::vector<std::string>> dirs = {
       {"a", "b", "c", "a_name_longer_than_twenty_bytes"},
       {"a", "bb", "c", "a_name_longer_than_twenty_bytes_too"},
       {"a", "b", "b", "c"},  // the second "b" is written, not made again
       {"b", "a"},
       {"a", "b", "c", "a_name_longer_than_twenty_bytes"},
   };
+  // One long enough for a name index, with names repeated once it has one
+  // (a repeat made again instead of written would be found after the first).
+  std::vector<std::string> indexed;
+  for (int i = 0; i < 40; ++i) indexed.push_back("n" + std::to_string(i));
+  for (const char* again : {"n3", "n39", "n17"}) indexed.push_back(again);
+  dirs.push_back(indexed);
   std::set<std::string> every_name;
   for (const auto& names : dirs) every_name.insert(names.begin(), names.end());
   for (size_t d = 0; d < dirs.size(); ++d) {

@@ -148,13 +148,9 @@ void DestroyEmbeddedAtom(T_NameAtom& atom) {
   atom.~T_NameAtom();
 }
 
-bool AtomsEqual(const T_NameAtom& a, const T_NameAtom& b) {
-  if (&a == &b) return true;
-  if (a.HasOwnText() || b.HasOwnText()) {
-    const size_t length = a.Length();
-    return length == b.Length() && SameNameBytes(a.Text(), b.Text(), length);
-  }
-  return a.entry == b.entry;
+bool AtomTextsEqual(const T_NameAtom& a, const T_NameAtom& b) {
+  const size_t length = a.Length();
+  return length == b.Length() && SameNameBytes(a.Text(), b.Text(), length);
 }
 
 int ExpressionFlags(const char* text) {

@@ -112,9 +112,15 @@ inline void InitEmbeddedAtom(T_NameAtom& atom) {
 }
 void DestroyEmbeddedAtom(T_NameAtom& atom);
 
+// Whether the two texts are equal byte for byte.
+bool AtomTextsEqual(const T_NameAtom& a, const T_NameAtom& b);
 // Equal when both texts are equal byte for byte if either has its own text;
 // otherwise when both are bound to one entry (two empty atoms are equal).
-bool AtomsEqual(const T_NameAtom& a, const T_NameAtom& b);
+// Inline: every name lookup compares with it.
+inline bool AtomsEqual(const T_NameAtom& a, const T_NameAtom& b) {
+  if (a.HasOwnText() || b.HasOwnText()) return AtomTextsEqual(a, b);
+  return a.entry == b.entry;
+}
 
 // 1 when the text holds "|", 2 when it holds "$", or-ed; 0 for a plain name.
 int ExpressionFlags(const char* text);

@@ -6,6 +6,8 @@
 // does not resolve, the node refuses the request) is stored in the status
 // word, which the boundary turns into the last error; anything else raises.
 #include <cstring>
+#include <optional>
+#include <typeinfo>
 
 #include "core/containers.h"
 #include "core/errors.h"
@@ -225,35 +227,50 @@ PositionHolder TakeKeptParent(T_Root::KeptParent& kept, const char* text, AtomRe
   PositionHolder inside = std::move(kept.inside);
   if (!inside || kept.shape + 1 != ShapeChanges() || inside->IsDead()) return nullptr;
   const size_t leading = kept.prefix_text.size();
-  if (std::strncmp(text, kept.prefix_text.c_str(), leading) != 0) return nullptr;
+  const char* prefix = kept.prefix_text.data();
+  for (size_t i = 0; i < leading; ++i) {
+    if (text[i] != prefix[i]) return nullptr;
+  }
+  // One plain part: no further separator, no expression character.
   const char* last = text + leading;
   size_t length = 0;
-  while (last[length] != 0) {
-    if (IsPathSeparator(last[length])) return nullptr;
-    ++length;
+  for (char c; (c = last[length]) != 0; ++length) {
+    if (IsPathSeparator(c) || c == '|' || c == '$') return nullptr;
   }
-  if (length == 0 || length > kMaxPathPartLength || HoldsExpression(last, length)) return nullptr;
+  if (length == 0 || length > kMaxPathPartLength) return nullptr;
   if (length == 2 && last[0] == '.' && last[1] == '.') return nullptr;
   name = ReuseBoundAtom(kept.name_atom, PlaceEntry(kept, kept.next_place, last, length));
   return inside;
 }
 
+// The write at a found child; false when it refused.
+template <class Write>
+bool WriteFound(T_Position& at, Write& write) {
+  try {
+    write(at);
+  } catch (const error_type&) {
+    return false;
+  }
+  return true;
+}
+
 // Writes the value into the parent's child of that name, found through
-// `finder` (the parent's position itself when its lookups start from the
-// first child wherever it stands, else a clone), or inserts a new node in
-// the parent under the name. False when the write refused or the insertion
-// failed; the general way then gives the failure its code.
+// `finder` (a clone of the parent), or inserts a new node in the parent
+// under the name. False when the write refused or the insertion failed; the
+// general way then gives the failure its code.
 template <class Write, class MakeNode>
 bool PutInParent(T_Position& parent, T_Position& finder, T_NameAtom& name, Write& write, MakeNode& make) {
-  if (finder.Find(name)) {
-    try {
-      write(finder);
-    } catch (const error_type&) {
-      return false;
-    }
-    return true;
-  }
+  if (finder.Find(name)) return WriteFound(finder, write);
   return parent.Insert(&name, make(), true) == kErrNone;
+}
+
+// The same in a kept parent, a "dir" whose own position looks the name up:
+// a name it did not find can be appended without a second lookup.
+template <class Write, class MakeNode>
+bool PutInKeptDir(T_ContainerPosition& parent, T_NameAtom& name, Write& write, MakeNode& make) {
+  if (parent.Find(name)) return WriteFound(parent, write);
+  parent.InsertAbsent(name, make(), true);
+  return true;
 }
 
 // A set by a path text from the root, as a project writes its values, in one
@@ -271,8 +288,10 @@ bool SetThroughParent(const T_Address& address, Write& write, MakeNode& make) {
   PositionHolder parent = TakeKeptParent(kept, address.text, last);
   const bool was_kept = parent != nullptr;
   bool keep = was_kept;
-  T_Path parts;
+  // Made only when the parent is resolved anew (`last` may hold its last part).
+  std::optional<T_Path> parsed;
   if (!parent) {
+    T_Path& parts = parsed.emplace();
     if (!parts.Parse(address.text, &Names()) || parts.IsEmpty()) return false;
     last = AtomRef(&parts.LastPart());
     if (!IsPlainChildName(*last)) return false;
@@ -286,13 +305,20 @@ bool SetThroughParent(const T_Address& address, Write& write, MakeNode& make) {
       if (!inside) return false;
       parent = std::move(inside);
     }
-    keep = PlainBoundPrefix(parts) && ReachedByOwnNames(*parent, parts);
+    // A kept parent is looked up and appended to as a "dir" position.
+    const T_Position& inside = *parent;
+    keep = PlainBoundPrefix(parts) && ReachedByOwnNames(inside, parts) &&
+           typeid(inside) == typeid(T_ContainerPosition);
   }
   // What the write or the insertion sets off (events, callers' callbacks)
   // may change the tree; the parent is kept only when nothing did.
   const uint64_t shape = ShapeChanges();
-  PositionHolder finder = was_kept ? nullptr : parent->Clone();
-  if (!PutInParent(*parent, finder ? *finder : *parent, *last, write, make)) return false;
+  if (was_kept) {
+    if (!PutInKeptDir(static_cast<T_ContainerPosition&>(*parent), *last, write, make)) return false;
+  } else {
+    PositionHolder finder = parent->Clone();
+    if (!PutInParent(*parent, *finder, *last, write, make)) return false;
+  }
   if (keep && ShapeChanges() == shape && !parent->IsDead()) {
     if (!was_kept) {
       kept.prefix_text.assign(address.text, LeadingTextLength(address.text));
