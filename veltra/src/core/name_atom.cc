@@ -136,8 +136,7 @@ T_NameAtom* NewAtomCopy(const T_NameAtom& other) {
   return NewBoundAtom(other.entry);
 }
 
-void ReleaseAtomHolder(T_NameAtom* atom) {
-  if (--atom->count > 0) return;
+void FreeAtomRecord(T_NameAtom* atom) {
   FreeOwnText(*atom);
   atom->~T_NameAtom();
   AtomFreeList().Give(atom);

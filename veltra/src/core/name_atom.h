@@ -102,7 +102,10 @@ T_NameAtom* NewAtomCopy(const T_NameAtom& other);
 inline void AddAtomHolder(T_NameAtom* atom) { ++atom->count; }
 // Count - 1; the holder that was the last one frees the own text and gives
 // the record back to the atom pool.
-void ReleaseAtomHolder(T_NameAtom* atom);
+void FreeAtomRecord(T_NameAtom* atom);
+inline void ReleaseAtomHolder(T_NameAtom* atom) {
+  if (--atom->count <= 0) FreeAtomRecord(atom);
+}
 
 // Atoms embedded in another record (child entries, generated names): made
 // with a count of 1 that no holder releases; destroyed by their record.

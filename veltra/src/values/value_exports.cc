@@ -225,7 +225,11 @@ T_NameRegistryEntry* PlaceEntry(T_Root::KeptParent& kept, uint32_t place, const 
 // same parts, which lead where they led while the shape is the same.
 PositionHolder TakeKeptParent(T_Root::KeptParent& kept, const char* text, AtomRef& name) {
   PositionHolder inside = std::move(kept.inside);
-  if (!inside || kept.shape + 1 != ShapeChanges() || inside->IsDead()) return nullptr;
+  // Kept parents are "dir" positions (see SetThroughParent).
+  if (!inside || kept.shape + 1 != ShapeChanges() ||
+      static_cast<T_ContainerPosition&>(*inside).T_ContainerPosition::IsDead()) {
+    return nullptr;
+  }
   const size_t leading = kept.prefix_text.size();
   const char* prefix = kept.prefix_text.data();
   for (size_t i = 0; i < leading; ++i) {
