@@ -7,13 +7,13 @@
 // word, which the boundary turns into the last error; anything else raises.
 #include <cstring>
 #include <optional>
-#include <typeinfo>
 
 #include "core/containers.h"
 #include "core/errors.h"
 #include "core/export_boundary.h"
 #include "core/handles.h"
 #include "core/iterator.h"
+#include "core/kept_parent.h"
 #include "core/path_walker.h"
 #include "core/root.h"
 #include "core/selector.h"
@@ -144,109 +144,6 @@ int MakeValue(Veltra_Iterator iterator, Veltra_Path path, const char* text, Make
   });
 }
 
-// A part that the last step of a walk would look up among the children by
-// name (not the root, not "..", no expression).
-bool IsPlainChildName(const T_NameAtom& part) {
-  const char* text = part.Text();
-  if (text[0] == '/' || ExpressionFlags(text) != 0) return false;
-  return !(part.Length() == 2 && text[0] == '.' && text[1] == '.');
-}
-
-// The leading root part "/", which from the root stays at the root.
-bool IsRootPart(const T_NameAtom& part) { return part.Length() == 1 && part.Text()[0] == '/'; }
-
-// Whether the parts before the last one are plain child names bound to the
-// registry, after a root part perhaps (a path kept for them can only have
-// been walked name by name).
-bool PlainBoundPrefix(const T_Path& parts) {
-  for (int32_t i = 0; i + 1 < parts.Count(); ++i) {
-    const T_NameAtom& part = parts.Part(i);
-    if (!part.IsBound()) return false;
-    if (!IsPlainChildName(part) && !(i == 0 && IsRootPart(part))) return false;
-  }
-  return true;
-}
-
-// Whether the container a position stands in is a "dir" that the leading
-// parts reach from the root through containers of the tree's own kinds,
-// name by name: the walk to it followed no link and mounted no part.
-bool ReachedByOwnNames(const T_Position& inside, const T_Path& parts) {
-  T_Node* node = Root()->RootNode();
-  for (int32_t i = 0; i + 1 < parts.Count(); ++i) {
-    if (i == 0 && IsRootPart(parts.Part(i))) continue;
-    auto* container = dynamic_cast<T_ContainerNode*>(node);
-    if (container == nullptr) return false;
-    PositionHolder at = container->OpenPosition(nullptr);
-    if (!at->Find(parts.Part(i))) return false;
-    node = at->CurrentNode();
-  }
-  // Only a "dir" is kept: its lookups start from its first child wherever
-  // the position stands, where a "multiname" goes on from the current one.
-  return node != nullptr && node == inside.Container() && dynamic_cast<T_DirNode*>(node) != nullptr;
-}
-
-bool IsPathSeparator(char c) { return c == '/' || c == '\\'; }
-
-// The length of a path text up to and with its last separator (0: none).
-size_t LeadingTextLength(const char* text) {
-  size_t length = 0;
-  for (size_t i = 0; text[i] != 0; ++i) {
-    if (IsPathSeparator(text[i])) length = i + 1;
-  }
-  return length;
-}
-
-// The registry entry of the `length` bytes at `text` (a plain name), set at
-// `place` among the sets through kept parents; the name last set there is
-// remembered with its text.
-T_NameRegistryEntry* PlaceEntry(T_Root::KeptParent& kept, uint32_t place, const char* text, size_t length) {
-  using PlaceName = T_Root::KeptParent::PlaceName;
-  PlaceName* known = nullptr;
-  if (place < T_Root::KeptParent::kPlaces && length <= sizeof known->text) {
-    if (place >= kept.names_at.size()) kept.names_at.resize(size_t(place) + 1);
-    known = &kept.names_at[place];
-    if (known->entry != nullptr && known->length == length && SameNameBytes(known->text, text, length)) {
-      return known->entry;
-    }
-  }
-  T_NameRegistryEntry* entry = Names().FindOrAdd(text, length);
-  if (known != nullptr) {
-    known->entry = entry;
-    known->length = uint32_t(length);
-    std::memcpy(known->text, text, length);
-  }
-  return entry;
-}
-
-// The kept parent when it was kept by the export call just before this one,
-// the tree has kept its shape since and the text begins with the kept
-// leading text followed by one plain child name (put into `name`); else null
-// (and whatever was kept is let go). The same leading text splits into the
-// same parts, which lead where they led while the shape is the same.
-PositionHolder TakeKeptParent(T_Root::KeptParent& kept, const char* text, AtomRef& name) {
-  PositionHolder inside = std::move(kept.inside);
-  // Kept parents are "dir" positions (see SetThroughParent).
-  if (!inside || kept.shape + 1 != ShapeChanges() ||
-      static_cast<T_ContainerPosition&>(*inside).T_ContainerPosition::IsDead()) {
-    return nullptr;
-  }
-  const size_t leading = kept.prefix_text.size();
-  const char* prefix = kept.prefix_text.data();
-  for (size_t i = 0; i < leading; ++i) {
-    if (text[i] != prefix[i]) return nullptr;
-  }
-  // One plain part: no further separator, no expression character.
-  const char* last = text + leading;
-  size_t length = 0;
-  for (char c; (c = last[length]) != 0; ++length) {
-    if (IsPathSeparator(c) || c == '|' || c == '$') return nullptr;
-  }
-  if (length == 0 || length > kMaxPathPartLength) return nullptr;
-  if (length == 2 && last[0] == '.' && last[1] == '.') return nullptr;
-  name = ReuseBoundAtom(kept.name_atom, PlaceEntry(kept, kept.next_place, last, length));
-  return inside;
-}
-
 // The write at a found child; false when it refused.
 template <class Write>
 bool WriteFound(T_Position& at, Write& write) {
@@ -309,10 +206,7 @@ bool SetThroughParent(const T_Address& address, Write& write, MakeNode& make) {
       if (!inside) return false;
       parent = std::move(inside);
     }
-    // A kept parent is looked up and appended to as a "dir" position.
-    const T_Position& inside = *parent;
-    keep = PlainBoundPrefix(parts) && ReachedByOwnNames(inside, parts) &&
-           typeid(inside) == typeid(T_ContainerPosition);
+    keep = MayKeepParent(*parent, parts);
   }
   // What the write or the insertion sets off (events, callers' callbacks)
   // may change the tree; the parent is kept only when nothing did.
@@ -324,13 +218,13 @@ bool SetThroughParent(const T_Address& address, Write& write, MakeNode& make) {
     if (!PutInParent(*parent, *finder, *last, write, make)) return false;
   }
   if (keep && ShapeChanges() == shape && !parent->IsDead()) {
-    if (!was_kept) {
-      kept.prefix_text.assign(address.text, LeadingTextLength(address.text));
-      kept.next_place = 0;
+    if (was_kept) {
+      kept.inside = std::move(parent);
+      kept.shape = shape;
+    } else {
+      KeepNewParent(kept, std::move(parent), address.text, LeadingTextLength(address.text), shape);
     }
     ++kept.next_place;
-    kept.inside = std::move(parent);
-    kept.shape = shape;
   }
   return true;
 }
