@@ -333,13 +333,19 @@ TEST_F(ValuesTest, SetsGoWhereThePathLeadsNow) {
 // place (shorter, longer, past the length remembered, repeated) lands under
 // its own name, and only there.
 TEST_F(ValuesTest, SetsIntoSiblingsLandUnderTheirOwnNames) {
-  const std::vector<std::vector<std::string>> dirs = {
+  std::vector<std::vector<std::string>> dirs = {
       {"a", "b", "c", "a_name_longer_than_twenty_bytes"},
       {"a", "bb", "c", "a_name_longer_than_twenty_bytes_too"},
       {"a", "b", "b", "c"},  // the second "b" is written, not made again
       {"b", "a"},
       {"a", "b", "c", "a_name_longer_than_twenty_bytes"},
   };
+  // One long enough for a name index, with names repeated once it has one
+  // (a repeat made again instead of written would be found after the first).
+  std::vector<std::string> indexed;
+  for (int i = 0; i < 40; ++i) indexed.push_back("n" + std::to_string(i));
+  for (const char* again : {"n3", "n39", "n17"}) indexed.push_back(again);
+  dirs.push_back(indexed);
   std::set<std::string> every_name;
   for (const auto& names : dirs) every_name.insert(names.begin(), names.end());
   for (size_t d = 0; d < dirs.size(); ++d) {
@@ -361,6 +367,51 @@ TEST_F(ValuesTest, SetsIntoSiblingsLandUnderTheirOwnNames) {
       }
     }
   }
+}
+
+// A set right after a "dir" was made by a path text goes where its own text
+// leads: into the new dir when the text names it, and elsewhere when the
+// path's rules make it name another node (the first of a repeated name in
+// a "multiname", a part that takes its separator into itself, a link).
+TEST_F(ValuesTest, SetsAfterMakingADirGoWhereTheirTextLeads) {
+  const struct {
+    const char* name;
+    void (*prepare)(const std::string& base);
+    const char* made;  // the dir made, below the case's directory
+    const char* set;   // the value set right after it
+    int answer;        // of the set
+  } cases[] = {
+      {"into the new dir", [](const std::string&) {}, "d", "d/v", 1},
+      {"second of a repeated name in a multiname",
+       [](const std::string& base) {
+         ASSERT_EQ(1, Veltra_MakeMultiName_tps(nullptr, nullptr, (base + "/m").c_str()));
+         ASSERT_EQ(1, Veltra_MakeDir_tps(nullptr, nullptr, (base + "/m/d").c_str()));
+       },
+       "m/d", "m/d/v", 1},
+      {"a name ending in a colon", [](const std::string&) {}, "c:", "c:/v", -1},
+      {"below a link",
+       [](const std::string& base) {
+         ASSERT_EQ(1, Veltra_MakeDir_tps(nullptr, nullptr, (base + "/real").c_str()));
+         ASSERT_EQ(1, Veltra_MakeLink_tpsps(nullptr, nullptr, (base + "/l").c_str(), nullptr,
+                                             (base + "/real").c_str()));
+       },
+       "l/d", "l/d/v", 1},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string base = At("made" + std::to_string(n++));
+    ASSERT_EQ(1, Veltra_MakeDir_tps(nullptr, nullptr, base.c_str()));
+    c.prepare(base);
+    ASSERT_EQ(1, Veltra_MakeDir_tps(nullptr, nullptr, (base + "/" + c.made).c_str())) << c.name;
+    const std::string set = base + "/" + c.set;
+    const int answer = Veltra_Set32Bit_tpsi(nullptr, nullptr, set.c_str(), 7);
+    if (c.answer >= 0) EXPECT_EQ(c.answer, answer) << c.name;
+    // Whatever the set answered, a read of the same text agrees with it.
+    EXPECT_EQ(answer == 1 ? "7" : "<fail>", Read32(set.c_str())) << c.name;
+  }
+  // The value set into the repeated name is in the first dir of that name.
+  EXPECT_EQ("7", Read32(In("made1/m/d/v")));
+  EXPECT_EQ("7", Read32(In("made3/real/d/v")));
 }
 
 // Sets one after another into a "multiname": a name it holds is written,

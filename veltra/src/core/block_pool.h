@@ -106,8 +106,13 @@ void DeleteFreeLists();
 // Object free lists for the sizes up to kLargestCachedObject, one per 8
 // bytes; each pool call costs more than a free list's take or give, and a
 // library used from one thread at a time churns these sizes the most.
+// They keep every object given back, so each size holds at most as many
+// as were ever in use at once: a tree removed is mostly followed by one
+// of the same shape (a project closed and opened, a value list rebuilt),
+// which then takes its nodes and entries without a pool call, as a load
+// takes its kept blocks. Everything goes back at the library's cleanup.
 constexpr size_t kLargestCachedObject = 256;
-constexpr uint32_t kObjectFreeListLimit = 1024;
+constexpr uint32_t kObjectFreeListLimit = UINT32_MAX;
 extern FreeList* g_object_free_lists[kLargestCachedObject / 8 + 1];
 
 inline FreeList* ObjectFreeList(size_t size) {

@@ -517,6 +517,11 @@ InternalError T_ContainerPosition::Insert(T_NameAtom* name, NodeHolder node, boo
   return kErrNone;
 }
 
+void T_ContainerPosition::InsertAbsent(T_NameAtom& name, NodeHolder node, bool events) {
+  AppendEntry(&name, std::move(node));
+  SendMadeEvent(events);
+}
+
 void T_ContainerPosition::ReadRequest(T_ValueRequest& request) {
   DesignatedNode()->ReadRequest(request);
 }

@@ -202,6 +202,11 @@ class T_ContainerPosition : public T_Position {
   T_Node* CurrentNode() const override;
   bool IsDead() const override { return container_ == nullptr; }
 
+  // Insert for a "dir" position whose Find of the same bound name has just
+  // failed with nothing changed since: the uniqueness lookup is not made
+  // again.
+  void InsertAbsent(T_NameAtom& name, NodeHolder node, bool events);
+
   T_ContainerNode* ContainerNode() const { return container_; }
   T_ChildEntry* CurrentEntry() const { return current_; }
 

@@ -136,8 +136,7 @@ T_NameAtom* NewAtomCopy(const T_NameAtom& other) {
   return NewBoundAtom(other.entry);
 }
 
-void ReleaseAtomHolder(T_NameAtom* atom) {
-  if (--atom->count > 0) return;
+void FreeAtomRecord(T_NameAtom* atom) {
   FreeOwnText(*atom);
   atom->~T_NameAtom();
   AtomFreeList().Give(atom);
@@ -148,13 +147,9 @@ void DestroyEmbeddedAtom(T_NameAtom& atom) {
   atom.~T_NameAtom();
 }
 
-bool AtomsEqual(const T_NameAtom& a, const T_NameAtom& b) {
-  if (&a == &b) return true;
-  if (a.HasOwnText() || b.HasOwnText()) {
-    const size_t length = a.Length();
-    return length == b.Length() && SameNameBytes(a.Text(), b.Text(), length);
-  }
-  return a.entry == b.entry;
+bool AtomTextsEqual(const T_NameAtom& a, const T_NameAtom& b) {
+  const size_t length = a.Length();
+  return length == b.Length() && SameNameBytes(a.Text(), b.Text(), length);
 }
 
 int ExpressionFlags(const char* text) {

@@ -102,7 +102,10 @@ T_NameAtom* NewAtomCopy(const T_NameAtom& other);
 inline void AddAtomHolder(T_NameAtom* atom) { ++atom->count; }
 // Count - 1; the holder that was the last one frees the own text and gives
 // the record back to the atom pool.
-void ReleaseAtomHolder(T_NameAtom* atom);
+void FreeAtomRecord(T_NameAtom* atom);
+inline void ReleaseAtomHolder(T_NameAtom* atom) {
+  if (--atom->count <= 0) FreeAtomRecord(atom);
+}
 
 // Atoms embedded in another record (child entries, generated names): made
 // with a count of 1 that no holder releases; destroyed by their record.
@@ -112,9 +115,15 @@ inline void InitEmbeddedAtom(T_NameAtom& atom) {
 }
 void DestroyEmbeddedAtom(T_NameAtom& atom);
 
+// Whether the two texts are equal byte for byte.
+bool AtomTextsEqual(const T_NameAtom& a, const T_NameAtom& b);
 // Equal when both texts are equal byte for byte if either has its own text;
 // otherwise when both are bound to one entry (two empty atoms are equal).
-bool AtomsEqual(const T_NameAtom& a, const T_NameAtom& b);
+// Inline: every name lookup compares with it.
+inline bool AtomsEqual(const T_NameAtom& a, const T_NameAtom& b) {
+  if (a.HasOwnText() || b.HasOwnText()) return AtomTextsEqual(a, b);
+  return a.entry == b.entry;
+}
 
 // 1 when the text holds "|", 2 when it holds "$", or-ed; 0 for a plain name.
 int ExpressionFlags(const char* text);

@@ -93,11 +93,15 @@ T_Path::T_Path(const T_Path& other) { InsertPartsFrom(other, 0, other.count_); }
 T_Path& T_Path::operator=(const T_Path& other) {
   if (this != &other) {
     T_Path copy(other);
-    std::swap(parts_, copy.parts_);
-    std::swap(count_, copy.count_);
-    std::swap(capacity_, copy.capacity_);
+    Swap(copy);
   }
   return *this;
+}
+
+void T_Path::Swap(T_Path& other) noexcept {
+  std::swap(parts_, other.parts_);
+  std::swap(count_, other.count_);
+  std::swap(capacity_, other.capacity_);
 }
 
 T_Path::~T_Path() { Clear(); }

@@ -27,6 +27,8 @@ class T_Path : public BlockPoolObject {
   T_Path(const T_Path& other);
   T_Path& operator=(const T_Path& other);
   ~T_Path();
+  // Exchanges the two paths' parts.
+  void Swap(T_Path& other) noexcept;
 
   int32_t Count() const { return count_; }
   bool IsEmpty() const { return count_ == 0; }

@@ -7,10 +7,12 @@
 #include "core/export_boundary.h"
 #include "core/handles.h"
 #include "core/iterator.h"
+#include "core/kept_parent.h"
 #include "core/path_walker.h"
 #include "core/root.h"
 #include "core/selector.h"
 #include "core/tree_ops.h"
+#include "core/tree_shape.h"
 #include "veltra/veltra.h"
 
 using namespace database;
@@ -44,10 +46,23 @@ PositionHolder ResolveAlways(const T_Address& address, int32_t* error, bool pare
   return position;
 }
 
+// A "dir" made by a path text from the root is kept as the parent of the
+// sets into it that mostly follow (core/kept_parent.h).
 int MakeContainerStatus(const AddressArgs& args, BuiltinKind kind) {
   return StatusExport(0, [&](int32_t& status) {
-    InsertAtAddress(args.Checked(), NewContainerNode(kind), &status);
-    return status == 0 ? 1 : 0;
+    const T_Address address = args.Checked();
+    if (kind != BuiltinKind::kDir || address.iterator != nullptr || address.path != nullptr ||
+        address.text == nullptr) {
+      InsertAtAddress(address, NewContainerNode(kind), &status);
+      return status == 0 ? 1 : 0;
+    }
+    const uint64_t shape = ShapeChanges();
+    InsertedAt inserted;
+    InsertAtAddress(address, NewContainerNode(kind), &status, &inserted);
+    if (status != 0) return 0;
+    // Kept only when what the insertion set off left the tree's shape.
+    if (ShapeChanges() == shape && inserted.parent) KeepMadeDir(address.text, *inserted.parent, inserted.parts, shape);
+    return 1;
   });
 }
 

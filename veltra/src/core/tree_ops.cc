@@ -69,7 +69,7 @@ PositionHolder ResolveParentAddress(const T_Address& address) {
   return position;
 }
 
-void InsertAtAddress(const T_Address& address, NodeHolder node, int32_t* error) {
+void InsertAtAddress(const T_Address& address, NodeHolder node, int32_t* error, InsertedAt* inserted) {
   auto fail = [&](InternalError code) {
     if (error == nullptr) ThrowDatabaseError(code);
     *error = code;
@@ -99,7 +99,11 @@ void InsertAtAddress(const T_Address& address, NodeHolder node, int32_t* error) 
     parent = std::move(inside);
   }
   const InternalError result = parent->Insert(&combined.LastPart(), std::move(node), events);
-  if (result != kErrNone) fail(result);
+  if (result != kErrNone) return fail(result);
+  if (inserted != nullptr) {
+    inserted->parent = std::move(parent);
+    inserted->parts.Swap(combined);
+  }
 }
 
 NodeHolder NewContainerNode(BuiltinKind kind) {

@@ -11,6 +11,7 @@
 
 #include "core/iterator.h"
 #include "core/node.h"
+#include "core/path.h"
 #include "core/position.h"
 #include "core/type_registry.h"
 
@@ -75,7 +76,14 @@ PositionHolder ResolveParentAddress(const T_Address& address);
 // The node is taken over and released on any failure. An address without a
 // path part is refused with code 4, and a null node with code 17, before the
 // tree is touched. With an error cell the code is stored there, else raised.
-void InsertAtAddress(const T_Address& address, NodeHolder node, int32_t* error);
+// With `inserted`, a success leaves there the position that inserted the
+// node (standing on its entry) and the path's parts.
+struct InsertedAt {
+  PositionHolder parent;
+  T_Path parts;
+};
+void InsertAtAddress(const T_Address& address, NodeHolder node, int32_t* error,
+                     InsertedAt* inserted = nullptr);
 
 // A new, empty container of the kind ("dir" for any kind but "anonymous"
 // and "multiname").

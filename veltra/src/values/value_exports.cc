@@ -6,12 +6,14 @@
 // does not resolve, the node refuses the request) is stored in the status
 // word, which the boundary turns into the last error; anything else raises.
 #include <cstring>
+#include <optional>
 
 #include "core/containers.h"
 #include "core/errors.h"
 #include "core/export_boundary.h"
 #include "core/handles.h"
 #include "core/iterator.h"
+#include "core/kept_parent.h"
 #include "core/path_walker.h"
 #include "core/root.h"
 #include "core/selector.h"
@@ -142,118 +144,34 @@ int MakeValue(Veltra_Iterator iterator, Veltra_Path path, const char* text, Make
   });
 }
 
-// A part that the last step of a walk would look up among the children by
-// name (not the root, not "..", no expression).
-bool IsPlainChildName(const T_NameAtom& part) {
-  const char* text = part.Text();
-  if (text[0] == '/' || ExpressionFlags(text) != 0) return false;
-  return !(part.Length() == 2 && text[0] == '.' && text[1] == '.');
-}
-
-// The leading root part "/", which from the root stays at the root.
-bool IsRootPart(const T_NameAtom& part) { return part.Length() == 1 && part.Text()[0] == '/'; }
-
-// Whether the parts before the last one are plain child names bound to the
-// registry, after a root part perhaps (a path kept for them can only have
-// been walked name by name).
-bool PlainBoundPrefix(const T_Path& parts) {
-  for (int32_t i = 0; i + 1 < parts.Count(); ++i) {
-    const T_NameAtom& part = parts.Part(i);
-    if (!part.IsBound()) return false;
-    if (!IsPlainChildName(part) && !(i == 0 && IsRootPart(part))) return false;
+// The write at a found child; false when it refused.
+template <class Write>
+bool WriteFound(T_Position& at, Write& write) {
+  try {
+    write(at);
+  } catch (const error_type&) {
+    return false;
   }
   return true;
 }
 
-// Whether the container a position stands in is a "dir" that the leading
-// parts reach from the root through containers of the tree's own kinds,
-// name by name: the walk to it followed no link and mounted no part.
-bool ReachedByOwnNames(const T_Position& inside, const T_Path& parts) {
-  T_Node* node = Root()->RootNode();
-  for (int32_t i = 0; i + 1 < parts.Count(); ++i) {
-    if (i == 0 && IsRootPart(parts.Part(i))) continue;
-    auto* container = dynamic_cast<T_ContainerNode*>(node);
-    if (container == nullptr) return false;
-    PositionHolder at = container->OpenPosition(nullptr);
-    if (!at->Find(parts.Part(i))) return false;
-    node = at->CurrentNode();
-  }
-  // Only a "dir" is kept: its lookups start from its first child wherever
-  // the position stands, where a "multiname" goes on from the current one.
-  return node != nullptr && node == inside.Container() && dynamic_cast<T_DirNode*>(node) != nullptr;
-}
-
-bool IsPathSeparator(char c) { return c == '/' || c == '\\'; }
-
-// The length of a path text up to and with its last separator (0: none).
-size_t LeadingTextLength(const char* text) {
-  size_t length = 0;
-  for (size_t i = 0; text[i] != 0; ++i) {
-    if (IsPathSeparator(text[i])) length = i + 1;
-  }
-  return length;
-}
-
-// The registry entry of the `length` bytes at `text` (a plain name), set at
-// `place` among the sets through kept parents; the name last set there is
-// remembered with its text.
-T_NameRegistryEntry* PlaceEntry(T_Root::KeptParent& kept, uint32_t place, const char* text, size_t length) {
-  using PlaceName = T_Root::KeptParent::PlaceName;
-  PlaceName* known = nullptr;
-  if (place < T_Root::KeptParent::kPlaces && length <= sizeof known->text) {
-    if (place >= kept.names_at.size()) kept.names_at.resize(size_t(place) + 1);
-    known = &kept.names_at[place];
-    if (known->entry != nullptr && known->length == length && SameNameBytes(known->text, text, length)) {
-      return known->entry;
-    }
-  }
-  T_NameRegistryEntry* entry = Names().FindOrAdd(text, length);
-  if (known != nullptr) {
-    known->entry = entry;
-    known->length = uint32_t(length);
-    std::memcpy(known->text, text, length);
-  }
-  return entry;
-}
-
-// The kept parent when it was kept by the export call just before this one,
-// the tree has kept its shape since and the text begins with the kept
-// leading text followed by one plain child name (put into `name`); else null
-// (and whatever was kept is let go). The same leading text splits into the
-// same parts, which lead where they led while the shape is the same.
-PositionHolder TakeKeptParent(T_Root::KeptParent& kept, const char* text, AtomRef& name) {
-  PositionHolder inside = std::move(kept.inside);
-  if (!inside || kept.shape + 1 != ShapeChanges() || inside->IsDead()) return nullptr;
-  const size_t leading = kept.prefix_text.size();
-  if (std::strncmp(text, kept.prefix_text.c_str(), leading) != 0) return nullptr;
-  const char* last = text + leading;
-  size_t length = 0;
-  while (last[length] != 0) {
-    if (IsPathSeparator(last[length])) return nullptr;
-    ++length;
-  }
-  if (length == 0 || length > kMaxPathPartLength || HoldsExpression(last, length)) return nullptr;
-  if (length == 2 && last[0] == '.' && last[1] == '.') return nullptr;
-  name = ReuseBoundAtom(kept.name_atom, PlaceEntry(kept, kept.next_place, last, length));
-  return inside;
-}
-
 // Writes the value into the parent's child of that name, found through
-// `finder` (the parent's position itself when its lookups start from the
-// first child wherever it stands, else a clone), or inserts a new node in
-// the parent under the name. False when the write refused or the insertion
-// failed; the general way then gives the failure its code.
+// `finder` (a clone of the parent), or inserts a new node in the parent
+// under the name. False when the write refused or the insertion failed; the
+// general way then gives the failure its code.
 template <class Write, class MakeNode>
 bool PutInParent(T_Position& parent, T_Position& finder, T_NameAtom& name, Write& write, MakeNode& make) {
-  if (finder.Find(name)) {
-    try {
-      write(finder);
-    } catch (const error_type&) {
-      return false;
-    }
-    return true;
-  }
+  if (finder.Find(name)) return WriteFound(finder, write);
   return parent.Insert(&name, make(), true) == kErrNone;
+}
+
+// The same in a kept parent, a "dir" whose own position looks the name up:
+// a name it did not find can be appended without a second lookup.
+template <class Write, class MakeNode>
+bool PutInKeptDir(T_ContainerPosition& parent, T_NameAtom& name, Write& write, MakeNode& make) {
+  if (parent.Find(name)) return WriteFound(parent, write);
+  parent.InsertAbsent(name, make(), true);
+  return true;
 }
 
 // A set by a path text from the root, as a project writes its values, in one
@@ -271,8 +189,10 @@ bool SetThroughParent(const T_Address& address, Write& write, MakeNode& make) {
   PositionHolder parent = TakeKeptParent(kept, address.text, last);
   const bool was_kept = parent != nullptr;
   bool keep = was_kept;
-  T_Path parts;
+  // Made only when the parent is resolved anew (`last` may hold its last part).
+  std::optional<T_Path> parsed;
   if (!parent) {
+    T_Path& parts = parsed.emplace();
     if (!parts.Parse(address.text, &Names()) || parts.IsEmpty()) return false;
     last = AtomRef(&parts.LastPart());
     if (!IsPlainChildName(*last)) return false;
@@ -286,21 +206,25 @@ bool SetThroughParent(const T_Address& address, Write& write, MakeNode& make) {
       if (!inside) return false;
       parent = std::move(inside);
     }
-    keep = PlainBoundPrefix(parts) && ReachedByOwnNames(*parent, parts);
+    keep = MayKeepParent(*parent, parts);
   }
   // What the write or the insertion sets off (events, callers' callbacks)
   // may change the tree; the parent is kept only when nothing did.
   const uint64_t shape = ShapeChanges();
-  PositionHolder finder = was_kept ? nullptr : parent->Clone();
-  if (!PutInParent(*parent, finder ? *finder : *parent, *last, write, make)) return false;
+  if (was_kept) {
+    if (!PutInKeptDir(static_cast<T_ContainerPosition&>(*parent), *last, write, make)) return false;
+  } else {
+    PositionHolder finder = parent->Clone();
+    if (!PutInParent(*parent, *finder, *last, write, make)) return false;
+  }
   if (keep && ShapeChanges() == shape && !parent->IsDead()) {
-    if (!was_kept) {
-      kept.prefix_text.assign(address.text, LeadingTextLength(address.text));
-      kept.next_place = 0;
+    if (was_kept) {
+      kept.inside = std::move(parent);
+      kept.shape = shape;
+    } else {
+      KeepNewParent(kept, std::move(parent), address.text, LeadingTextLength(address.text), shape);
     }
     ++kept.next_place;
-    kept.inside = std::move(parent);
-    kept.shape = shape;
   }
   return true;
 }
