@@ -19,15 +19,21 @@ uint32_t HashName(const T_NameAtom& name) {
 // Slot tables: the one a loaded container makes is cut from the load's
 // block beside its entries (a load's tables would otherwise come and go
 // together on the process heap, which gives such a run of pages back to the
-// system and faults it in again at the next load).
+// system and faults it in again at the next load). Other tables come from
+// the block pool, without the process heap's lock: a tree built by path
+// makes one or two per container.
 void* NewSlots(size_t bytes) {
   if (void* table = LoadBlockTakeTable(bytes)) return table;
-  return IDL_AllocVec(bytes, kMemClear);
+  try {
+    return BlockAlloc(bytes, 1);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
 }
 
 void FreeSlots(void* table) {
   if (table == nullptr || (g_load_block_count != 0 && LoadBlockGive(table))) return;
-  IDL_FreeVec(table);
+  BlockFree(table);
 }
 
 // Whether `entry` comes before `other` in their list.

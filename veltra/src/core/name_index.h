@@ -62,7 +62,7 @@ class T_NameIndex : public BlockPoolObject {
   // The next size up, and at least `at_least` slots.
   bool Grow(uint32_t at_least);
 
-  Slot* slots_ = nullptr;  // process heap; a power of two of them
+  Slot* slots_ = nullptr;  // block pool or load block; a power of two of them
   uint32_t mask_ = 0;      // slot count - 1
   uint32_t used_ = 0;
   // Where the last lookup that found nothing stopped (a free slot), with the
