@@ -63,8 +63,9 @@ bool ReadableBytes(const void* bytes, size_t size);
 template <class F>
 bool Guarded(F&& work, ExceptionFilter filter = EntryExceptionFilter, DWORD* exceptionCode = nullptr) {
   using Fn = std::remove_reference_t<F>;
-  return RunGuarded([](void* context) { (*static_cast<Fn*>(context))(); },
-                    const_cast<void*>(static_cast<const void*>(&work)), filter, exceptionCode);
+  return RunGuardedWith([](void* context) { (*static_cast<Fn*>(context))(); },
+                        const_cast<void*>(static_cast<const void*>(&work)),
+                        filter != nullptr ? filter : EntryExceptionFilter, exceptionCode);
 }
 
 }  // namespace seh_ns

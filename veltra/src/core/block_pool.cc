@@ -43,32 +43,38 @@ void BlockFree(void* block) {
   if (block != nullptr && g_block_pool != nullptr) SimplePoolRefFree(g_block_pool, block);
 }
 
+FreeList::~FreeList() {
+  Empty();
+  IDL_FreeVec(records_);
+}
+
 void* FreeList::TakeSlowly(uint32_t flags) {
   if (count_ == 0) return BlockAlloc(record_size_, flags);
-  void* record = head_;
-  std::memcpy(&head_, record, sizeof head_);
-  --count_;
+  void* record = records_[--count_];
   if (flags & 1) std::memset(record, 0, record_size_);
   return record;
 }
 
+bool FreeList::Grow() {
+  const uint64_t capacity = capacity_ == 0 ? 64 : uint64_t{capacity_} * 2;
+  if (capacity > UINT32_MAX) return false;
+  void* grown = IDL_ReAllocVec(records_, static_cast<size_t>(capacity) * sizeof(void*), 0);
+  if (grown == nullptr) return false;
+  records_ = static_cast<void**>(grown);
+  capacity_ = static_cast<uint32_t>(capacity);
+  return true;
+}
+
 void FreeList::Spill() {
-  for (uint32_t n = count_ / 2; n > 0; --n) {
-    void* first = head_;
-    std::memcpy(&head_, first, sizeof head_);
-    --count_;
-    BlockFree(first);
-  }
+  // The oldest records go; the ones given back last are taken first.
+  const uint32_t n = count_ / 2;
+  for (uint32_t i = 0; i < n; ++i) BlockFree(records_[i]);
+  std::memmove(records_, records_ + n, sizeof(void*) * (count_ - n));
+  count_ -= n;
 }
 
 void FreeList::Empty() {
-  while (count_ > 0) {
-    void* first = head_;
-    std::memcpy(&head_, first, sizeof head_);
-    --count_;
-    BlockFree(first);
-  }
-  head_ = nullptr;
+  while (count_ > 0) BlockFree(records_[--count_]);
 }
 
 FreeList& HandleFreeList() { return *g_handle_free_list; }

@@ -52,26 +52,29 @@ struct BlockPoolObject {
 
 // A cache of equally sized records in front of the block pool: a given-back
 // record is kept for the next take; when the cache reaches its limit, half of
-// it goes back to the pool at once.
+// it goes back to the pool at once. The records are held in an array, not
+// linked through themselves: a take then reads no record, so taking many in
+// a row (a tree built again after a removal) does not wait for each one's
+// memory in turn.
 class FreeList {
  public:
   FreeList(size_t record_size, uint32_t limit) : record_size_(record_size), limit_(limit) {}
   FreeList(const FreeList&) = delete;
   FreeList& operator=(const FreeList&) = delete;
-  ~FreeList() { Empty(); }
+  ~FreeList();
 
   // A cached record (zeroed when flags has bit 0) or a new block.
   void* Take(uint32_t flags = 0) {
     if (count_ == 0 || (flags & 1)) return TakeSlowly(flags);
-    void* record = head_;
-    std::memcpy(&head_, record, sizeof head_);
-    --count_;
-    return record;
+    return records_[--count_];
   }
   void Give(void* record) {
     if (record == nullptr) return;
-    std::memcpy(record, &head_, sizeof head_);
-    head_ = record;
+    if (count_ == capacity_ && !Grow()) {
+      BlockFree(record);
+      return;
+    }
+    records_[count_] = record;
     if (++count_ >= limit_) Spill();
   }
   // Gives every cached record back to the block pool.
@@ -82,13 +85,16 @@ class FreeList {
 
  private:
   void* TakeSlowly(uint32_t flags);
+  // Room for more records; false when memory ran out.
+  bool Grow();
   // Gives half of the cached records back to the block pool.
   void Spill();
 
   size_t record_size_;
   uint32_t limit_;
   uint32_t count_ = 0;
-  void* head_ = nullptr;
+  uint32_t capacity_ = 0;
+  void** records_ = nullptr;  // process heap
 };
 
 constexpr uint32_t kHandleFreeListLimit = 64;

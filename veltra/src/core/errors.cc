@@ -3,8 +3,6 @@
 namespace database {
 namespace {
 
-int32_t g_last_error = 0;
-
 // Public code of each internal code 0..24.
 constexpr int32_t kPublicOf[] = {0, 1, 4,  4, 3, 4,  4,  5,  6,  3,  1,  1,  7,
                                  8, 9, 10, 11, 12, 4, 13, 14, 15, 16, 17, 18};
@@ -34,8 +32,5 @@ InternalError PublicToInternalError(int32_t public_code) {
   }
   return kInternalOf[public_code];
 }
-
-int32_t LastPublicError() { return g_last_error; }
-void SetLastPublicError(int32_t public_code) { g_last_error = public_code; }
 
 }  // namespace database

@@ -67,10 +67,12 @@ InternalError PublicToInternalError(int32_t public_code);
 
 // The library-wide last error (a public code), a plain global: the library is
 // used from one thread at a time.
-int32_t LastPublicError();
-void SetLastPublicError(int32_t public_code);
+// Inline: every export sets it.
+inline int32_t g_last_error = 0;
+inline int32_t LastPublicError() { return g_last_error; }
+inline void SetLastPublicError(int32_t public_code) { g_last_error = public_code; }
 inline void SetLastInternalError(int32_t internal) {
-  SetLastPublicError(InternalToPublicError(internal));
+  SetLastPublicError(internal == 0 ? 0 : InternalToPublicError(internal));
 }
 
 }  // namespace database

@@ -115,9 +115,29 @@ PositionHolder TakeKeptParent(T_Root::KeptParent& kept, const char* text, AtomRe
   return inside;
 }
 
+bool KnownAbsent(T_Root::KeptParent& kept, T_Position& inside, const T_NameAtom& name) {
+  if (kept.fill == 0) return false;
+  if (AsDirPosition(inside).ContainerNode()->Children().Count() != kept.filled || !name.IsBound()) {
+    kept.fill = 0;
+    return false;
+  }
+  return name.entry->fill_mark != kept.fill;
+}
+
+void NoteAppended(T_Root::KeptParent& kept, const T_NameAtom& name) {
+  if (kept.fill == 0) return;
+  if (!name.IsBound()) {
+    kept.fill = 0;
+    return;
+  }
+  name.entry->fill_mark = kept.fill;
+  ++kept.filled;
+}
+
 void KeepNewParent(T_Root::KeptParent& kept, PositionHolder inside, const char* text, size_t leading,
                    uint64_t shape) {
   kept.prefix_text.assign(text, leading);
+  kept.fill = 0;
   kept.next_place = 0;
   kept.inside = std::move(inside);
   kept.shape = shape;
@@ -140,6 +160,13 @@ void KeepMadeDir(const char* text, const T_Position& parent, const T_Path& parts
   T_Root::KeptParent& kept = Root()->LastSetParent();
   KeepNewParent(kept, std::move(inside), text, length, shape);
   kept.prefix_text.push_back('/');
+  // A new dir is empty: the sets that fill it need not look their names up
+  // (and its name index is made at its first lookup, once, for all of them).
+  if (dir->Children().Count() == 0) {
+    static uint64_t fills = 0;
+    kept.fill = ++fills;
+    kept.filled = 0;
+  }
 }
 
 }  // namespace database

@@ -38,6 +38,15 @@ size_t LeadingTextLength(const char* text);
 // same parts, which lead where they led while the shape is the same.
 PositionHolder TakeKeptParent(T_Root::KeptParent& kept, const char* text, AtomRef& name);
 
+// Whether the kept parent `inside` is known not to hold `name` (bound)
+// without looking: it is a dir that was empty when kept, it holds exactly
+// the children the sets through it appended, and none of them had the name.
+// A fill ends (answering false from then on) when anything else changed
+// the dir.
+bool KnownAbsent(T_Root::KeptParent& kept, T_Position& inside, const T_NameAtom& name);
+// After a set through the kept parent appended a child under `name`.
+void NoteAppended(T_Root::KeptParent& kept, const T_NameAtom& name);
+
 // Keeps `inside` (MayKeepParent) for sets whose text begins with the first
 // `leading` bytes of `text`; `shape` is ShapeChanges() as the call ends.
 void KeepNewParent(T_Root::KeptParent& kept, PositionHolder inside, const char* text, size_t leading,

@@ -28,6 +28,9 @@ struct T_NameRegistryEntry {
   const char* text;  // NUL-terminated copy
   size_t length;
   uint32_t hash;     // HashNameText of the text
+  // The fill of a fresh kept dir this name was last appended to (see
+  // core/kept_parent.h); 0: none.
+  uint64_t fill_mark;
 };
 
 // Interned names, ordered by their texts as unsigned bytes (a prefix sorts

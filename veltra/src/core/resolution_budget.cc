@@ -12,22 +12,9 @@ constexpr int32_t kMaxLinkNesting = 40;
 constexpr int32_t kMaxLinksOpened = 4096;
 constexpr int64_t kMaxLinkPartsWalked = int64_t{1} << 20;
 
-// The library is used from one thread at a time.
-int32_t g_scope_depth = 0;
-int32_t g_link_nesting = 0;
-int32_t g_links_opened = 0;
-int64_t g_parts_walked = 0;
-
 }  // namespace
 
-ResolutionScope::ResolutionScope() {
-  if (g_scope_depth++ == 0) {
-    g_links_opened = 0;
-    g_parts_walked = 0;
-  }
-}
-
-ResolutionScope::~ResolutionScope() { --g_scope_depth; }
+using namespace resolution_budget;
 
 LinkHop::LinkHop(int32_t parts) {
   ++g_links_opened;

@@ -14,11 +14,25 @@
 
 namespace database {
 
+// The budget's state (the library is used from one thread at a time).
+namespace resolution_budget {
+inline int32_t g_scope_depth = 0;
+inline int32_t g_link_nesting = 0;
+inline int32_t g_links_opened = 0;
+inline int64_t g_parts_walked = 0;
+}  // namespace resolution_budget
+
 // Opened by every resolution; the outermost one starts a fresh budget.
+// Inline: every export opens one.
 class ResolutionScope {
  public:
-  ResolutionScope();
-  ~ResolutionScope();
+  ResolutionScope() {
+    if (resolution_budget::g_scope_depth++ == 0) {
+      resolution_budget::g_links_opened = 0;
+      resolution_budget::g_parts_walked = 0;
+    }
+  }
+  ~ResolutionScope() { --resolution_budget::g_scope_depth; }
   ResolutionScope(const ResolutionScope&) = delete;
   ResolutionScope& operator=(const ResolutionScope&) = delete;
 };

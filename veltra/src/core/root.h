@@ -66,6 +66,12 @@ class T_Root {
     std::vector<PlaceName> names_at;
     // The atom the last set's name was handed in (see ReuseBoundAtom).
     AtomRef name_atom;
+    // While the kept parent is a dir that was empty when it was kept and
+    // has been filled only by the sets through it: the number of that fill
+    // (each names the registry entries of the names it appended) and how
+    // many children it appended; 0 otherwise.
+    uint64_t fill = 0;
+    int32_t filled = 0;
   };
   KeptParent& LastSetParent() { return last_set_parent_; }
 

@@ -166,11 +166,14 @@ bool PutInParent(T_Position& parent, T_Position& finder, T_NameAtom& name, Write
 }
 
 // The same in a kept parent, a "dir" whose own position looks the name up:
-// a name it did not find can be appended without a second lookup.
+// a name it did not find (or that it is known not to hold) is appended
+// without a second lookup.
 template <class Write, class MakeNode>
-bool PutInKeptDir(T_ContainerPosition& parent, T_NameAtom& name, Write& write, MakeNode& make) {
-  if (parent.Find(name)) return WriteFound(parent, write);
+bool PutInKeptDir(T_Root::KeptParent& kept, T_ContainerPosition& parent, T_NameAtom& name, Write& write,
+                  MakeNode& make) {
+  if (!KnownAbsent(kept, parent, name) && parent.Find(name)) return WriteFound(parent, write);
   parent.InsertAbsent(name, make(), true);
+  NoteAppended(kept, name);
   return true;
 }
 
@@ -212,7 +215,7 @@ bool SetThroughParent(const T_Address& address, Write& write, MakeNode& make) {
   // may change the tree; the parent is kept only when nothing did.
   const uint64_t shape = ShapeChanges();
   if (was_kept) {
-    if (!PutInKeptDir(static_cast<T_ContainerPosition&>(*parent), *last, write, make)) return false;
+    if (!PutInKeptDir(kept, static_cast<T_ContainerPosition&>(*parent), *last, write, make)) return false;
   } else {
     PositionHolder finder = parent->Clone();
     if (!PutInParent(*parent, *finder, *last, write, make)) return false;
