@@ -22,10 +22,12 @@ install_into() {
   printf '%s\n' "wait:Next >>" "press:Next >>" "wait:$accept" "press:$accept" "wait:Browse" "type:$typed" \
     "wait:Next >>" "press:Next >>" "text:Choose plug-ins" "press:Next >>" "wait:Install" "press:Install" \
     "wait:complete, quit" "press:complete, quit" >"$WORK/$name-steps.txt"
-  (cd "$medium" && "$WINE" mirelanta-setup.exe INSTALL </dev/null >/dev/null 2>&1) &
-  local setup_pid=$!
-  "$WINE" "$DRIVER" "*  (64bit)" "@$(win_path "$WORK/$name-steps.txt")" </dev/null >/dev/null 2>&1
-  check_eq "$name: wizard walked" 0 $?
+  (cd "$medium" && "$WINE" mirelanta-setup.exe INSTALL </dev/null >"$WORK/$name-setup.log" 2>&1) &
+  local setup_pid=$! code
+  "$WINE" "$DRIVER" "*  (64bit)" "@$(win_path "$WORK/$name-steps.txt")" </dev/null >"$WORK/$name-driver.log" 2>&1
+  code=$?
+  check_eq "$name: wizard walked" 0 $code
+  [ $code -eq 0 ] || { show_log driver "$WORK/$name-driver.log"; show_log setup "$WORK/$name-setup.log"; }
   for _ in $(seq 1 300); do kill -0 "$setup_pid" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$setup_pid" 2>/dev/null && "$WINE" "$DRIVER" "*  (64bit)" close </dev/null >/dev/null 2>&1
   wait "$setup_pid"

@@ -25,22 +25,28 @@ mkdir -p "$DRIVE_C/t" "$flags" "$WORK/cd"
 echo x >"$DRIVE_C/t/file.txt"
 
 # drive <steps...>: the window driver on the wizard, its code checked.
+# A step that fails shows the driver's and the setup's output.
 drive() {
-  local what=$1
+  local what=$1 code
   shift
-  "$WINE" "$DRIVER" "*  (64bit)" "$@" </dev/null >/dev/null 2>&1
-  check_eq "$what" 0 $?
+  "$WINE" "$DRIVER" "*  (64bit)" "$@" </dev/null >"$WORK/driver.log" 2>&1
+  code=$?
+  check_eq "$what" 0 $code
+  [ $code -eq 0 ] || { show_log driver "$WORK/driver.log"; show_log setup "$WORK/setup.log"; }
 }
 # answer <what> <button id>: the setup's requester (its caption is the
 # product's name) answered.
 answer() {
-  "$WINE" "$DRIVER" Mirelanta "$2" "$(win_path "$WORK/$1.png")" </dev/null >/dev/null 2>&1
-  check_eq "$1 answered" 0 $?
+  local code
+  "$WINE" "$DRIVER" Mirelanta "$2" "$(win_path "$WORK/$1.png")" </dev/null >"$WORK/driver.log" 2>&1
+  code=$?
+  check_eq "$1 answered" 0 $code
+  [ $code -eq 0 ] || { show_log driver "$WORK/driver.log"; show_log setup "$WORK/setup.log"; }
 }
 # start_setup <program> <arguments...>: a setup in the background, in the
-# medium's folder.
+# medium's folder, its output kept in setup.log.
 start_setup() {
-  (cd "$medium" && "$WINE" "$@" </dev/null >/dev/null 2>&1) &
+  (cd "$medium" && "$WINE" "$@" </dev/null >"$WORK/setup.log" 2>&1) &
   setup_pid=$!
 }
 # end_setup <what>: the setup has ended by itself (a wizard left open is
@@ -49,6 +55,7 @@ end_setup() {
   for _ in $(seq 1 300); do kill -0 "$setup_pid" 2>/dev/null || break; sleep 0.1; done
   if kill -0 "$setup_pid" 2>/dev/null; then
     fail "$1: the wizard stayed open"
+    show_log setup "$WORK/setup.log"
     "$WINE" "$DRIVER" "*  (64bit)" close </dev/null >/dev/null 2>&1
   fi
   wait "$setup_pid"
@@ -111,7 +118,7 @@ for page in 3 8 13 12 7; do check_has "update page $page" "$WORK/update.txt" "Vi
 
 # Wine's Add/Remove Programs client runs the entry's command; the restarted
 # copy shows the uninstall wizard.
-(cd "$WORK" && "$WINE" uninstaller --remove Korval-Mirelanta-4.0 </dev/null >/dev/null 2>&1) &
+(cd "$WORK" && "$WINE" uninstaller --remove Korval-Mirelanta-4.0 </dev/null >"$WORK/setup.log" 2>&1) &
 setup_pid=$!
 drive "uninstall walk" "wait:Next >>" "press:Next >>" "wait:Start the uninstall routine" \
   "png:$(win_path "$WORK/uninstall.png")" "press:Start the uninstall routine" "wait:complete, quit" \

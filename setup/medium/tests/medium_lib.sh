@@ -32,6 +32,13 @@ fail() {
   failures=$((failures + 1))
 }
 
+# show_log <label> <file>: the end of a program's kept output, printed after
+# a step that failed, each line under the label.
+show_log() {
+  [ -s "$2" ] && tail -n 60 "$2" | sed "s/^/  $1: /"
+  return 0
+}
+
 # check_eq <what> <expected> <actual>
 check_eq() {
   if [ "$2" = "$3" ]; then
