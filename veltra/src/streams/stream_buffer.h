@@ -126,6 +126,11 @@ class T_OutBuffer : public virtual T_OutStream, public T_StreamWindow<T_POStream
     return buffer_ + (position - base_);
   }
 
+ protected:
+  // When a write finds the buffer full, the bytes before this position go
+  // out, and at least the older half; the newer ones stay for back-patches.
+  virtual int32_t KeepFrom() const { return base_ + kHalf; }
+
  private:
   void Send(const void* bytes, int32_t count);
 };

@@ -82,6 +82,14 @@ void T_POStream::EndRecord() {
   if (!Seek(end, 1)) Fail();
 }
 
+int32_t T_POStream::KeepFrom() const {
+  // The oldest length field still in the buffer and what follows it stay.
+  for (int32_t at : records_) {
+    if (at >= base_) return at;
+  }
+  return Tell();
+}
+
 void T_POStream::WriteStream(T_Node& node) {
   node_ = &node;
   WriteBytes(kStreamMagic, sizeof kStreamMagic);
