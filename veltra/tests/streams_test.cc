@@ -687,6 +687,45 @@ int IteratorInside(Veltra_DriverHandle h) {
   return Veltra_Write_hsi(h, &members, 4);
 }
 
+// Writes 50,000 bytes and answers success whatever the write answered.
+int CarelessSave(Veltra_DriverHandle h) {
+  static const std::vector<char> bytes(50000, 'c');
+  Veltra_Write_hsi(h, bytes.data(), int(bytes.size()));
+  return 1;
+}
+
+// A memory stream that refuses its first write and takes every later one.
+struct RefusesFirstWrite {
+  MemoryStream mem;
+  bool refused = false;
+  static int Callback(int kind, Veltra_StreamRequest* r) {
+    auto* self = static_cast<RefusesFirstWrite*>(r->user);
+    if (kind == 2 && !self->refused) return self->refused = true, 0;
+    r->user = &self->mem;
+    int answer = MemoryStream::Callback(kind, r);
+    r->user = self;
+    return answer;
+  }
+};
+
+TEST_F(StreamsTest, AWriteFailureInsideADriversSaveFailsTheSave) {
+  // The refused transfer is the buffer's while the driver's record is open
+  // in it; the driver goes on as if its bytes went out, and the callback
+  // takes everything after. The save still fails.
+  ScopedDriver driver(Veltra_AllocDriver_ysi6(nullptr, "test.careless", 4, DriverMake, DriverDestroy,
+                                              DriverWrite, DriverRead, DriverLoad, CarelessSave));
+  ScopedType type("test.careless");
+  ASSERT_EQ(Veltra_MakeDir_tps(nullptr, nullptr, "/t"), 1);
+  std::vector<char> big(100000, 'b');
+  ASSERT_EQ(Veltra_MakeBin_tpssi(nullptr, nullptr, "/t/a", big.data(), int(big.size())), 1);
+  ASSERT_EQ(Veltra_Make_tpsy(nullptr, nullptr, "/t/d", type.type), 1);
+  ASSERT_EQ(Veltra_Make32Bit_tpsi(nullptr, nullptr, "/t/z", 1), 1);
+  RefusesFirstWrite writer;
+  EXPECT_EQ(Veltra_Save_tpssav(nullptr, nullptr, "/t", nullptr, &RefusesFirstWrite::Callback, &writer), 0);
+  EXPECT_EQ(Veltra_LastError(), 1) << "a failed write";
+  EXPECT_TRUE(writer.refused);
+}
+
 TEST_F(StreamsTest, DirectoryDriverSavesChildrenThenItsBytes) {
   ScopedDriver driver(Veltra_AllocDirDriver_ysi6(nullptr, "test.folder", 4, DriverMake, DriverDestroy,
                                                  DriverWrite, DriverRead, DriverLoad, IteratorInside));

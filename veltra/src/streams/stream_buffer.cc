@@ -84,9 +84,11 @@ bool T_OutBuffer::WriteBytes(const void* bytes, int32_t count) {
     p += room;
     count -= room;
     offset_ = filled_ = kSize;
-    Send(buffer_, kHalf);
-    std::memmove(buffer_, buffer_ + kHalf, kHalf);
-    offset_ = filled_ = kHalf;
+    const int32_t keep = int32_t(std::min<int64_t>(int64_t(base_) + kSize - KeepFrom(), kHalf));
+    const int32_t send = kSize - std::max(keep, 0);
+    Send(buffer_, send);
+    std::memmove(buffer_, buffer_ + send, size_t(kSize - send));
+    offset_ = filled_ = kSize - send;
     room = kSize - offset_;
   }
   std::memcpy(buffer_ + offset_, p, count);

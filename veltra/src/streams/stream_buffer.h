@@ -5,6 +5,7 @@
 #define VELTRA_SRC_STREAMS_STREAM_BUFFER_H_
 
 #include <cstdint>
+#include <cstring>
 
 #include "streams/stream_binary.h"
 #include "veltra/veltra.h"
@@ -84,16 +85,80 @@ class T_OutBuffer : public virtual T_OutStream, public T_StreamWindow<T_POStream
       : T_StreamWindow(callback, user, kSize) {}
 
   bool Good() const override { return good_; }
-  bool Seek(int32_t position, int32_t mode) override;
-  int32_t Tell() const override { return base_ + offset_; }
-  bool WriteBytes(const void* bytes, int32_t count) override;
+  bool Seek(int32_t position, int32_t mode) final;
+  int32_t Tell() const final { return base_ + offset_; }
+  bool WriteBytes(const void* bytes, int32_t count) final;
+  // The numbers a save writes per record go straight into the buffer when
+  // it has room; WriteBytes serves the rest and every failure.
+  bool WriteInt32(int32_t value) final { return WriteUInt32(uint32_t(value)); }
+  bool WriteUInt32(uint32_t value) final {
+    uint8_t* p = Place(4);
+    if (p == nullptr) return T_OutStream::WriteUInt32(value);
+    StoreBigEndian32(p, value);
+    return good_;
+  }
+  bool WriteInt64(int64_t value) final { return WriteUInt64(uint64_t(value)); }
+  bool WriteUInt64(uint64_t value) final {
+    uint8_t* p = Place(8);
+    if (p == nullptr) return T_OutStream::WriteUInt64(value);
+    StoreLittleEndian64(p, value);
+    return good_;
+  }
 
   // Sends what the buffer holds. Throws int_exception_type<T_POStream>.
   void Flush();
 
+  // Room for the next `count` bytes in the buffer, passed over, when
+  // WriteBytes would take them there without a transfer; else null and
+  // nothing is written.
+  uint8_t* Place(int32_t count) {
+    if (buffer_ == nullptr || count < 0 || kSize - offset_ < count) return nullptr;
+    if (int64_t(Tell()) + count > kMaxStreamPosition) return nullptr;
+    uint8_t* at = buffer_ + offset_;
+    offset_ += count;
+    if (filled_ < offset_) filled_ = offset_;
+    return at;
+  }
+  // The `count` bytes written at `position` while the buffer still holds
+  // them, or null once they went out.
+  uint8_t* Held(int32_t position, int32_t count) {
+    if (position < base_ || int64_t(position) + count > int64_t(base_) + filled_) return nullptr;
+    return buffer_ + (position - base_);
+  }
+
+ protected:
+  // When a write finds the buffer full, the bytes before this position go
+  // out, and at least the older half; the newer ones stay for back-patches.
+  virtual int32_t KeepFrom() const { return base_ + kHalf; }
+
  private:
   void Send(const void* bytes, int32_t count);
 };
+
+// Copies the few bytes of a name or a short value inline; the run time's
+// copy costs more than such bytes do.
+inline void CopyBytes(uint8_t* to, const void* from, size_t count) {
+  const uint8_t* p = static_cast<const uint8_t*>(from);
+  if (count > 16) {
+    std::memcpy(to, p, count);
+  } else if (count >= 8) {
+    uint64_t head, tail;
+    std::memcpy(&head, p, 8);
+    std::memcpy(&tail, p + count - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + count - 8, &tail, 8);
+  } else if (count >= 4) {
+    uint32_t head, tail;
+    std::memcpy(&head, p, 4);
+    std::memcpy(&tail, p + count - 4, 4);
+    std::memcpy(to, &head, 4);
+    std::memcpy(to + count - 4, &tail, 4);
+  } else if (count > 0) {
+    to[0] = p[0];
+    to[count / 2] = p[count / 2];
+    to[count - 1] = p[count - 1];
+  }
+}
 
 class T_InBuffer : public virtual T_InStream, public T_StreamWindow<T_PIStream> {
  public:

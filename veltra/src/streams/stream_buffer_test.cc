@@ -120,6 +120,29 @@ TEST(StreamBufferTest, WritesReachTheCallbackInBlocks) {
   }
 }
 
+// Numbers go straight into the buffer while it has room for them; one that
+// meets the buffer's end goes through the shift of the older half.
+TEST(StreamBufferTest, NumbersAtTheBufferEndKeepTheirBytes) {
+  for (int32_t before = T_OutBuffer::kSize - 9; before <= T_OutBuffer::kSize; ++before) {
+    MemoryStream mem;
+    Bytes expected = Pattern(size_t(before));
+    {
+      T_OutBuffer out(&MemoryStream::Callback, &mem);
+      out.WriteBytes(expected.data(), before);
+      out.WriteUInt32(0x01020304);
+      out.WriteInt64(0x1112131415161718LL);
+      out.WriteInt32(-2);
+      EXPECT_EQ(out.Tell(), before + 16) << before;
+      out.Flush();
+    }
+    const Bytes numbers = {1, 2, 3, 4, 0x18, 0x17, 0x16, 0x15, 0x14, 0x13, 0x12, 0x11, 0xFF, 0xFF, 0xFF, 0xFE};
+    expected.insert(expected.end(), numbers.begin(), numbers.end());
+    EXPECT_EQ(mem.bytes, expected) << before;
+    ASSERT_EQ(mem.calls.size(), 2u) << before;
+    EXPECT_EQ(mem.calls[0], (StreamCall{2, 0, T_OutBuffer::kHalf})) << before;
+  }
+}
+
 TEST(StreamBufferTest, BackPatchInsideTheBufferSendsNoSeek) {
   MemoryStream mem;
   {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/position.h"
+#include "core/type_registry.h"
 #include "values/scalar_nodes.h"
 #include "values/vector_nodes.h"
 #include "veltra/testing/stream_test_support.h"
@@ -117,6 +120,65 @@ TEST_F(StreamIoTest, WriteFailuresGiveCode11AfterOneMoreAttempt) {
               kErrWriteStream)
         << c.what;
     EXPECT_EQ(mem.calls.size(), c.calls) << c.what;
+  }
+}
+
+// A dir whose one child dir holds strings of 1000 bytes up to 300 KB: a
+// record longer than the buffer, written in small pieces, whose length field
+// has gone out by the time the record ends.
+NodeHolder DirWithALongRecord() {
+  NodeHolder top = Types().Create(*BuiltinTypeAtom(BuiltinKind::kDir));
+  NodeHolder inner = Types().Create(*BuiltinTypeAtom(BuiltinKind::kDir));
+  const std::string text(1000, 't');
+  for (int i = 0; i < 300; ++i) {
+    PositionHolder at = inner->OpenPosition(nullptr);
+    AtomRef name(NewFreeAtom(("s" + std::to_string(i)).c_str()));
+    EXPECT_EQ(at->Insert(name.Get(), NewStringNode(text.c_str()), false), 0);
+  }
+  PositionHolder at = top->OpenPosition(nullptr);
+  AtomRef name(NewFreeAtom("inner"));
+  EXPECT_EQ(at->Insert(name.Get(), std::move(inner), false), 0);
+  return top;
+}
+
+// A memory stream whose writes from the `short_from`th on take one byte
+// less than they were given.
+struct ShortWrites {
+  MemoryStream mem;
+  int writes = 0;
+  int short_from = 0;
+  static int32_t Callback(int32_t kind, Veltra_StreamRequest* r) {
+    auto* self = static_cast<ShortWrites*>(r->user);
+    r->user = &self->mem;
+    int32_t answer = MemoryStream::Callback(kind, r);
+    r->user = self;
+    if (kind == 2 && ++self->writes >= self->short_from) r->count -= 1;
+    return answer;
+  }
+};
+
+TEST_F(StreamIoTest, FailuresToPatchARecordLengthGiveCode11) {
+  NodeHolder node = DirWithALongRecord();
+  MemoryStream good;
+  SaveStream(*node, nullptr, nullptr, &MemoryStream::Callback, &good);
+  ASSERT_TRUE(std::any_of(good.calls.begin(), good.calls.end(), [](const StreamCall& c) { return c.kind == 3; }))
+      << "the record's length is patched through a seek";
+  good.position = 0;
+  std::string format;
+  NodeHolder loaded = LoadStream(nullptr, &MemoryStream::Callback, &good, format);
+  EXPECT_EQ(SaveAlone(*loaded), good.bytes);
+
+  MemoryStream no_seek;
+  no_seek.no_seek = true;
+  EXPECT_EQ(CodeOf([&] { SaveStream(*node, nullptr, nullptr, &MemoryStream::Callback, &no_seek); }),
+            kErrWriteStream)
+      << "a refused seek";
+  for (int short_from : {1, 2, 3}) {
+    ShortWrites writer;
+    writer.short_from = short_from;
+    EXPECT_EQ(CodeOf([&] { SaveStream(*node, nullptr, nullptr, &ShortWrites::Callback, &writer); }),
+              kErrWriteStream)
+        << "short from write " << short_from;
   }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -72,6 +73,73 @@ TEST_F(StreamContainersTest, DocumentedExampleBytes) {
   Bytes expected = Cat({ByteWriter().Raw("Korval").U32(1).U32(1).Text("dir").Text("demo").U32(1).bytes(),
                         {0, 0, 0, 3, 'i', 'n', 't', 0, 0, 0, 9, 0, 0, 0, 1, 'a', 0, 0, 0, 5}});
   EXPECT_EQ(mem.bytes, expected);
+}
+
+// A dir of `dirs` dirs, each holding `texts` strings of `length` bytes and
+// then an int, as a tree and as the bytes its save must give.
+struct TextDirs {
+  NodeHolder top;
+  Bytes bytes;
+  size_t largest_record = 0;
+};
+
+TextDirs MakeTextDirs(int dirs, int texts, size_t length) {
+  TextDirs made{Make("dir"), ByteWriter().Raw("Korval").U32(1).U32(1).Text("dir").Text("").U32(uint32_t(dirs)).bytes()};
+  for (int d = 0; d < dirs; ++d) {
+    const std::string name = "d" + std::to_string(d);
+    T_Node* dir = Add(*made.top, name.c_str(), Make("dir"));
+    Bytes data = ByteWriter().U32(uint32_t(texts) + 1).bytes();
+    for (int t = 0; t < texts; ++t) {
+      const std::string text(length, char('a' + (d + t) % 26));
+      const std::string text_name = "t" + std::to_string(t);
+      Add(*dir, text_name.c_str(), NewStringNode(text.c_str()));
+      const Bytes value = ByteWriter().Text(text_name).Text(text).bytes();
+      data = Cat({data, ByteWriter().Text("string").U32(uint32_t(value.size())).bytes(), value});
+    }
+    Add(*dir, "n", NewIntNode(d));
+    data = Cat({data, Int("n", uint32_t(d))});
+    const Bytes record = Cat({ByteWriter().Text("dir").U32(uint32_t(4 + name.size() + data.size())).Text(name).bytes(), data});
+    made.largest_record = std::max(made.largest_record, record.size());
+    made.bytes = Cat({made.bytes, record});
+  }
+  return made;
+}
+
+// Record lengths are written into the buffer while it still holds their
+// field: a full buffer keeps the open records from their length field on
+// and sends everything before. Only a record that outgrows what the buffer
+// keeps is patched through a seek there and back.
+TEST_F(StreamContainersTest, RecordLengthsArePatchedInTheBufferWhileItHoldsThem) {
+  struct Case {
+    const char* what;
+    int dirs, texts;
+    size_t length;
+    size_t seeks;
+  };
+  const Case cases[] = {
+      {"records that fit the buffer, across several fills", 60, 2, 3000, 0},
+      {"many small records in each, across several fills", 40, 300, 20, 0},
+      // The first one's seek back goes out with the next record; the last
+      // one's is never needed.
+      {"records longer than the buffer", 2, 60, 3000, 3},
+  };
+  for (const auto& c : cases) {
+    TextDirs made = MakeTextDirs(c.dirs, c.texts, c.length);
+    veltra_test::MemoryStream mem;
+    T_POStream out(&veltra_test::MemoryStream::Callback, &mem, nullptr);
+    out.WriteStream(*made.top);
+    out.Flush();
+    ASSERT_EQ(mem.bytes, made.bytes) << c.what;
+    size_t seeks = 0;
+    for (const veltra_test::StreamCall& call : mem.calls) seeks += call.kind == 3;
+    EXPECT_EQ(seeks, c.seeks) << c.what;
+    ASSERT_GE(mem.calls.size(), 2u) << c.what;
+    if (c.seeks == 0) {
+      // The first fill sends more than the older half: just what comes
+      // before the open record's length field.
+      EXPECT_GE(mem.calls[0].length, T_OutBuffer::kSize - int32_t(made.largest_record)) << c.what;
+    }
+  }
 }
 
 TEST_F(StreamContainersTest, ContainersRoundTripWithTheirNaming) {

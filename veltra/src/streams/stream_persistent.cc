@@ -22,6 +22,13 @@ T_POStream::T_POStream(Veltra_StreamCallback callback, void* user, T_NameAtom* f
 
 void T_POStream::WriteText(const char* text, size_t length) {
   if (length > size_t(kMaxStreamPosition)) Fail();
+  if (length <= size_t(kSize)) {
+    if (uint8_t* p = Place(int32_t(4 + length))) {
+      StoreBigEndian32(p, uint32_t(length));
+      CopyBytes(p + 4, text, length);
+      return;
+    }
+  }
   WriteUInt32(uint32_t(length));
   WriteBytes(text, int32_t(length));
 }
@@ -31,10 +38,30 @@ void T_POStream::BeginRecord(T_Position& at_child) {
   // read back; refusing it also keeps a very deep tree from exhausting the
   // stack, one recursion per level.
   if (records_.size() >= kMaxRecordDepth) Fail();
-  WriteAtom(*at_child.TypeAtom());
+  const T_NameAtom& type = *at_child.TypeAtom();
+  const T_NameAtom* name = names_ ? at_child.CurrentName() : nullptr;
+  const size_t type_length = type.Length();
+  const size_t name_length = name != nullptr ? name->Length() : 0;
+  // The whole header in one go when the buffer has room for it.
+  const size_t header = 8 + type_length + (name != nullptr ? 4 + name_length : 0);
+  if (header <= size_t(kSize)) {
+    if (uint8_t* p = Place(int32_t(header))) {
+      StoreBigEndian32(p, uint32_t(type_length));
+      CopyBytes(p + 4, type.Text(), type_length);
+      p += 4 + type_length;
+      records_.push_back(Tell() - int32_t(header - 4 - type_length));
+      StoreBigEndian32(p, 0);
+      if (name != nullptr) {
+        StoreBigEndian32(p + 4, uint32_t(name_length));
+        CopyBytes(p + 8, name->Text(), name_length);
+      }
+      return;
+    }
+  }
+  WriteAtom(type);
   records_.push_back(Tell());
   WriteUInt32(0);
-  if (names_) WriteAtom(*at_child.CurrentName());
+  if (name != nullptr) WriteAtom(*name);
 }
 
 void T_POStream::EndRecord() {
@@ -42,9 +69,25 @@ void T_POStream::EndRecord() {
   int32_t length_at = records_.back();
   records_.pop_back();
   int32_t end = Tell();
+  const uint32_t length = uint32_t(end - length_at - 4);
+  // A length field the buffer still holds is written there; one that went
+  // out already is written over through a seek there and back.
+  if (!good_) Fail();
+  if (uint8_t* field = Held(length_at, 4)) {
+    StoreBigEndian32(field, length);
+    return;
+  }
   if (!Seek(length_at, 1)) Fail();
-  WriteUInt32(uint32_t(end - length_at - 4));
+  WriteUInt32(length);
   if (!Seek(end, 1)) Fail();
+}
+
+int32_t T_POStream::KeepFrom() const {
+  // The oldest length field still in the buffer and what follows it stay.
+  for (int32_t at : records_) {
+    if (at >= base_) return at;
+  }
+  return Tell();
 }
 
 void T_POStream::WriteStream(T_Node& node) {

@@ -67,6 +67,9 @@ class T_POStream : public T_OutBuffer {
   // the node's own data. The caller flushes.
   void WriteStream(T_Node& node);
 
+ protected:
+  int32_t KeepFrom() const override;
+
  private:
   bool names_ = false;
   std::vector<int32_t> records_;
