@@ -503,7 +503,7 @@ T_ChildEntry* T_ContainerPosition::AppendEntry(T_NameAtom* name, NodeHolder node
 }
 
 void T_ContainerPosition::SendMadeEvent(bool events) {
-  if (events && events_off_ == 0) {
+  if (events && events_off_ == 0 && g_notify_connections != 0) {
     RaiseTreeEvent(TreeEvent::kMade, *this, container_->Watchers(), container_);
   }
 }

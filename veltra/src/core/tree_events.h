@@ -6,6 +6,8 @@
 #ifndef VELTRA_SRC_CORE_TREE_EVENTS_H_
 #define VELTRA_SRC_CORE_TREE_EVENTS_H_
 
+#include <cstdint>
+
 namespace database {
 
 class T_Node;
@@ -26,6 +28,10 @@ enum class TreeEvent {
 // entry or of a container; null while nobody watches), then up the tree from
 // `node`. True when a watcher took it.
 bool RaiseTreeEvent(TreeEvent kind, T_Position& at, T_NotifyList* watchers, T_Node* node);
+
+// Notifications connected anywhere (the notification area counts them): with
+// none, no event has a watcher to reach.
+extern int64_t g_notify_connections;
 
 // A container's DeliverEvent: offers an event that came up from below to the
 // container's own watchers; true when one took it.

@@ -207,12 +207,24 @@ template class T_NumberNode<double, BuiltinKind::kFloat>;
 // Strings
 
 T_StringNode::T_StringNode(const char* text) {
-  if (text != nullptr) SetText(text);
+  if (text == nullptr) return;
+  // A short text is copied while it is measured.
+  size_t length = 0;
+  for (; length <= kInlineText; ++length) {
+    inline_[length] = text[length];
+    if (text[length] == 0) {
+      inline_used_ = true;
+      return;
+    }
+  }
+  SetText(text, length + std::strlen(text + length));
 }
 
 static_assert(sizeof(T_StringNode) <= 56, "a string node fills a 56-byte block");
 
-T_StringNode::~T_StringNode() { IDL_FreeVec(heap_text_); }
+T_StringNode::~T_StringNode() {
+  if (heap_text_ != nullptr) IDL_FreeVec(heap_text_);
+}
 
 NodeHolder T_StringNode::Clone() { return NodeHolder(new T_StringNode(Text())); }
 
@@ -221,7 +233,7 @@ void T_StringNode::SetText(const char* text, size_t length) {
     std::memcpy(inline_, text, length);
     inline_[length] = 0;
     inline_used_ = true;
-    IDL_FreeVec(heap_text_);
+    if (heap_text_ != nullptr) IDL_FreeVec(heap_text_);
     heap_text_ = nullptr;
     return;
   }
