@@ -350,7 +350,7 @@ TEST_F(ValueTest, ClonesCopyTheValue) {
 
 // Short texts are kept in the node and long ones apart: each length around
 // the border reads back whole after writes that cross it either way, its own
-// text written onto itself included.
+// text written onto itself included, and from a node made with it.
 TEST_F(ValueTest, TextsOfEveryLengthAroundTheInlineBorderReadBack) {
   PositionHolder at = Place(NewStringNode("start"));
   for (size_t length : {0u, 1u, 22u, 23u, 24u, 25u, 29u, 30u, 31u, 32u, 200u, 23u, 0u, 24u, 30u, 31u}) {
@@ -365,6 +365,9 @@ TEST_F(ValueTest, TextsOfEveryLengthAroundTheInlineBorderReadBack) {
     ReadTextValue(*at, read, sizeof read);
     EXPECT_EQ(text, read) << length;
     EXPECT_EQ(int32_t(length), ReadValueSize(*at)) << length;
+    // A node made with the text.
+    NodeHolder made = NewStringNode(text.c_str());
+    EXPECT_STREQ(text.c_str(), static_cast<T_StringNode*>(made.get())->Text()) << length;
   }
 }
 
