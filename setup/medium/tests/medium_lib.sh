@@ -351,10 +351,11 @@ normalise_reg() {
 # What Wine itself changes as it runs: its display driver's, adapter's and
 # monitor's entries of the session (rewritten whenever a Wine session meets
 # its display, now and then while a snapshot is taken), the machine's
-# hardware description (volatile keys Wine's boot writes at each session
-# start: an export taken while that boot is still busy lacks some of them)
-# and its bookkeeping of links.
-VOLATILE_REG='^\[HKEY_LOCAL_MACHINE\\Hardware\\|\\Enum\\DISPLAY\\|\\Enum\\PCI\\|\\Control\\Video\\|\\Control\\Class\\\{4D36E968-|\\Control\\Class\\\{4D36E96E-|\\DEVICEMAP\\VIDEO|DriverDateData|\\Wine\\MenuFiles|^\[HKEY_CURRENT_USER\\Console'
+# hardware description, network cards and the links of its devices'
+# interfaces (volatile keys Wine's boot writes at each session start: an
+# export taken while that boot is still busy lacks some of them) and its
+# bookkeeping of links.
+VOLATILE_REG='^\[HKEY_LOCAL_MACHINE\\Hardware\\|\\CurrentVersion\\NetworkCards[]\\]|\\Control\\DeviceClasses\\.*\\#\\Control\]|\\Enum\\DISPLAY\\|\\Enum\\PCI\\|\\Control\\Video\\|\\Control\\Class\\\{4D36E968-|\\Control\\Class\\\{4D36E96E-|\\DEVICEMAP\\VIDEO|DriverDateData|\\Wine\\MenuFiles|^\[HKEY_CURRENT_USER\\Console'
 
 # What an uninstall leaves: the codec (other programs may use it) with its
 # registration, the project-file type, and the empty folders and keys above
