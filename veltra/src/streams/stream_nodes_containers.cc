@@ -23,12 +23,18 @@ void T_ContainerNode::Save(T_POStream& stream) {
 
 void T_ContainerNode::Load(T_PIStream& stream) {
   const bool named = !IsAnonymous();
+  const bool unique = named && !IsMultiName();
   uint32_t count = stream.ReadUInt32();
   // Every record takes at least its type name's count and its length.
   stream.CheckCount(count, kMinRecordBytes);
   // Each named record's insertion looks its name up first.
-  if (named && !IsMultiName()) children_.ExpectNames(count);
-  PositionHolder at = OpenPosition(nullptr);
+  if (unique) children_.ExpectNames(count);
+  PositionHolder opened = OpenPosition(nullptr);
+  // The three kinds' positions: a loaded child is appended as their
+  // insertion would append it (no events: nobody can watch a tree that is
+  // still being loaded), without the insertion's dispatch and binding (the
+  // stream binds the name).
+  auto* at = static_cast<T_ContainerPosition*>(opened.get());
   for (uint32_t i = 0; i < count; ++i) {
     stream.SetNames(named);
     stream.ReadRecord();
@@ -36,10 +42,9 @@ void T_ContainerNode::Load(T_PIStream& stream) {
     NodeHolder child = stream.MakeNode();
     if (child) {
       T_Node* node = child.get();
-      AtomRef name = named ? stream.RecordName(i) : AtomRef();
-      // No events: nobody can watch a tree that is still being loaded.
-      InternalError code = at->Insert(name.Get(), std::move(child), false);
-      if (code != 0) ThrowDatabaseError(code);
+      T_NameAtom* name = named ? stream.RecordName(i) : nullptr;
+      if (unique && at->FindFrom(children_.First(), *name) != nullptr) ThrowDatabaseError(kErrExists);
+      at->AppendEntry(name, std::move(child));
       node->Load(stream);
     }
     stream.EndRecord();

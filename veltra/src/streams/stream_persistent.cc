@@ -72,7 +72,11 @@ T_FilePOStream::T_FilePOStream(T_NameAtom* format_type, Veltra_StreamCallback pr
 
 T_PIStream::T_PIStream(Veltra_StreamCallback callback, void* user, T_TypeRegistry& types,
                        T_Root& root)
-    : T_InBuffer(callback, user), types_(types), root_(root) {}
+    : T_InBuffer(callback, user), types_(types), root_(root) {
+  InitEmbeddedAtom(record_name_);
+}
+
+T_PIStream::~T_PIStream() { DestroyEmbeddedAtom(record_name_); }
 
 namespace {
 
@@ -180,7 +184,45 @@ void T_PIStream::ReadUnboundedBlock(uint64_t bytes, std::vector<uint8_t>& into) 
   }
 }
 
+bool T_PIStream::ReadHeldRecord(bool& known_type) {
+  const int32_t held = filled_ - offset_;
+  if (!good_ || held < 8 || record_ends_.size() >= kMaxRecordDepth) return false;
+  const uint8_t* bytes = buffer_ + offset_;
+  const uint32_t type_count = LoadBigEndian32(bytes);
+  if (type_count > kMaxStreamText || int64_t{type_count} + 8 > held) return false;
+  int64_t header = int64_t{type_count} + 8;
+  const int64_t end = Tell() + header + LoadBigEndian32(bytes + header - 4);
+  // Within the bound, the texts' bytes and the record's are all in the
+  // stream as far as its size is known.
+  if (end > RecordLimit()) return false;
+  uint32_t name_count = 0;
+  if (names_) {
+    if (header + 4 > held) return false;
+    name_count = LoadBigEndian32(bytes + header);
+    if (name_count > kMaxStreamText || header + 4 + name_count > held || Tell() + header + 4 + name_count > end) {
+      return false;
+    }
+    header += 4;
+  }
+  const uint8_t* type = bytes + 4;
+  const T_TextView type_view{reinterpret_cast<const char*>(type),
+                             StoredTextLength(type, type_count, size_t(held) - 4)};
+  known_type = TakeKnownType(type_view);
+  if (!known_type) type_text_.assign(type_view.data, type_view.size);
+  if (names_) {
+    const uint8_t* name = bytes + header;
+    name_ = T_TextView{reinterpret_cast<const char*>(name), StoredTextLength(name, name_count, size_t(held - header))};
+  }
+  record_ends_.push_back(int32_t(end));
+  offset_ += int32_t(header + name_count);
+  return true;
+}
+
 bool T_PIStream::ReadRecord() {
+  // Mostly the buffer holds the whole header, well inside its bounds; any
+  // other header takes the reads below, which fail where it is wrong.
+  bool known_type = false;
+  if (ReadHeldRecord(known_type)) return known_type || TakeRecordType();
   // A refused text leaves its bytes unread: what follows would be read out
   // of them, and the record would take the previous record's type or name.
   T_TextView type;
@@ -188,7 +230,7 @@ bool T_PIStream::ReadRecord() {
   // A type met before is taken while its text is at hand (the reads below
   // may refill the buffer it lies in); any other is kept for the lookup
   // after the header, which may ask the unknown-type handlers.
-  const bool known_type = TakeKnownType(type);
+  known_type = TakeKnownType(type);
   if (!known_type && type.data != type_text_.data()) type_text_.assign(type.data, type.size);
   uint32_t length = ReadUInt32();
   int64_t end = int64_t(Tell()) + length;
@@ -262,33 +304,28 @@ NodeHolder T_PIStream::MakeNode() {
   return MakeNodeOfType(types_, *type_);
 }
 
-AtomRef T_PIStream::RecordName(uint32_t place) {
+T_NameAtom* T_PIStream::RecordName(uint32_t place) {
   // Interned here, as the container's insertion would intern it, without
   // a copy of the text on the way; a name expression keeps its own text.
   T_NameRegistryEntry* spare = nullptr;
   T_NameRegistryEntry** known = &spare;
   if (place < kNamePlaces) {
-    if (place >= names_at_.size()) names_at_.resize(size_t(place) + 1, nullptr);
-    known = &names_at_[place];
-    if (*known != nullptr && (*known)->length == name_.size &&
-        SameNameBytes((*known)->text, name_.data, name_.size)) {
-      return ReuseBoundAtom(bound_name_, *known);
+    const size_t depth = std::min(record_ends_.size(), kNameDepths);
+    std::vector<T_NameRegistryEntry*>& names = names_at_[depth > 0 ? depth - 1 : 0];
+    if (place >= names.size()) names.resize(size_t(place) + 1, nullptr);
+    known = &names[place];
+    if (*known != nullptr && (*known)->length == name_.size && SameNameBytes((*known)->text, name_.data, name_.size)) {
+      record_name_.entry = *known;
+      return &record_name_;
     }
   }
   if (!HoldsExpression(name_.data, name_.size)) {
     *known = root_.Names().FindOrAdd(name_.data, name_.size);
-    return ReuseBoundAtom(bound_name_, *known);
+    record_name_.entry = *known;
+    return &record_name_;
   }
-  return AtomRef(NewFreeAtom(name_.data, name_.size));
-}
-
-
-
-void T_PIStream::EndRecord() {
-  BASE_DCHECK(!record_ends_.empty());
-  int32_t end = record_ends_.back();
-  record_ends_.pop_back();
-  if (Tell() > end || !Seek(end, 1)) Fail();
+  free_name_ = AtomRef(NewFreeAtom(name_.data, name_.size));
+  return free_name_.Get();
 }
 
 NodeHolder T_PIStream::ReadStream(const char* expected_format) {

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "base/check.h"
 #include "core/holders.h"
 #include "core/name_atom.h"
 #include "streams/stream_buffer.h"
@@ -77,23 +78,32 @@ class T_POStream : public T_OutBuffer {
 class T_PIStream : public T_InBuffer {
  public:
   T_PIStream(Veltra_StreamCallback callback, void* user, T_TypeRegistry& types, T_Root& root);
+  ~T_PIStream();
 
   // A new node of the current record's type, or null (the type registry asks
   // the unknown-type handlers).
-  virtual NodeHolder MakeNode();
+  NodeHolder MakeNode();
   // The current record's name, bound to the name registry (a name
-  // expression stays free, as the container's binding leaves it). `place`:
-  // the record's position among its container's records; sibling containers
+  // expression stays free, as the container's binding leaves it): an atom
+  // of the stream's own, valid until the next record is read. `place`: the
+  // record's position among its container's records; sibling containers
   // mostly name their children alike and in the same order, so a name met
-  // at the same place before is taken without a registry lookup.
-  virtual AtomRef RecordName(uint32_t place);
+  // at the same place and depth before is taken without a registry lookup.
+  T_NameAtom* RecordName(uint32_t place);
   // Reads a record header and pushes its end; answers whether its type can
   // be made.
-  virtual bool ReadRecord();
+  bool ReadRecord();
   // Seeks to the innermost record end and pops it. A child that read past
   // the end fails the load.
-  virtual void EndRecord();
-  virtual void SkipRecord() { EndRecord(); }
+  void EndRecord() {
+    BASE_DCHECK(!record_ends_.empty());
+    const int32_t end = record_ends_.back();
+    record_ends_.pop_back();
+    // A child mostly ends where its record does.
+    if (Tell() == end && Good()) return;
+    if (Tell() > end || !Seek(end, 1)) Fail();
+  }
+  void SkipRecord() { EndRecord(); }
   virtual int32_t StreamKind() const { return int32_t(kStreamKind); }
 
   void SetNames(bool names) { names_ = names; }
@@ -148,6 +158,15 @@ class T_PIStream : public T_InBuffer {
   // Makes the type whose text is in type_text_ current, finding its factory
   // (the unknown-type handlers are asked when there is none).
   bool TakeRecordType();
+  // ReadRecord when the buffer holds the whole header and every count in it
+  // lies well inside its bounds; false (nothing read) otherwise.
+  bool ReadHeldRecord(bool& known_type);
+  // The end of the innermost record, else of a stream whose size is known,
+  // else the position limit.
+  int64_t RecordLimit() const {
+    if (!record_ends_.empty()) return record_ends_.back();
+    return KnownSize() >= 0 ? KnownSize() : kMaxStreamPosition;
+  }
 
   // A type met in this load that has a factory: records of a few types
   // alternate, and each would otherwise be looked up again.
@@ -169,11 +188,14 @@ class T_PIStream : public T_InBuffer {
   std::string type_text_;
   std::string name_text_;
   T_TextView name_;  // the current record's name, in name_text_ or the buffer
-  AtomRef bound_name_;  // the record names' atom (see ReuseBoundAtom)
-  // The name last bound at each place (see RecordName), for the first
-  // kNamePlaces places; grows with the records that arrive.
+  T_NameAtom record_name_;  // embedded; the bound name RecordName answers
+  AtomRef free_name_;       // the name expression RecordName answers
+  // The name last bound at each place (see RecordName) of the records at
+  // each of the first kNameDepths depths, for the first kNamePlaces places;
+  // grows with the records that arrive.
   static constexpr uint32_t kNamePlaces = 4096;
-  std::vector<T_NameRegistryEntry*> names_at_;
+  static constexpr size_t kNameDepths = 16;
+  std::vector<T_NameRegistryEntry*> names_at_[kNameDepths];
   std::vector<int32_t> record_ends_;
   std::string format_type_;
 };
