@@ -84,7 +84,7 @@ namespace {
 // `held` bytes from `bytes` on are in the buffer (at least `count`): the
 // search reads them eight at a time, past the text's end when they are
 // there, and counts only the NULs within the text.
-size_t StoredTextLength(const uint8_t* bytes, size_t count, size_t held) {
+inline size_t StoredTextLength(const uint8_t* bytes, size_t count, size_t held) {
   constexpr uint64_t kOnes = 0x0101010101010101u;
   constexpr uint64_t kHighs = 0x8080808080808080u;
   size_t at = 0;
@@ -141,6 +141,17 @@ void T_PIStream::ReadLongText(std::string& text) {
 }
 
 void T_PIStream::ReadLongTextView(std::string& spill, T_TextView& text) {
+  // Mostly the buffer holds the count and the text, inside the record.
+  const int32_t held = filled_ - offset_;
+  if (good_ && held >= 4) {
+    const uint8_t* bytes = buffer_ + offset_;
+    const uint32_t count = LoadBigEndian32(bytes);
+    if (int64_t{count} + 4 <= held && Tell() + 4 + int64_t{count} <= RecordLimit()) {
+      offset_ += int32_t(count) + 4;
+      text = T_TextView{reinterpret_cast<const char*>(bytes + 4), StoredTextLength(bytes + 4, count, size_t(held) - 4)};
+      return;
+    }
+  }
   uint32_t count = ReadUInt32();
   CheckCount(count, 1);
   if (count <= uint32_t(kMaxStreamPosition)) {
@@ -204,14 +215,21 @@ bool T_PIStream::ReadHeldRecord(bool& known_type) {
     }
     header += 4;
   }
+  // A type met before is matched by its stored bytes: a registered type's
+  // text holds no NUL, so only another text needs its end looked for.
   const uint8_t* type = bytes + 4;
-  const T_TextView type_view{reinterpret_cast<const char*>(type),
-                             StoredTextLength(type, type_count, size_t(held) - 4)};
+  T_TextView type_view{reinterpret_cast<const char*>(type), type_count};
   known_type = TakeKnownType(type_view);
-  if (!known_type) type_text_.assign(type_view.data, type_view.size);
+  if (!known_type) {
+    type_view.size = StoredTextLength(type, type_count, size_t(held) - 4);
+    known_type = type_view.size != type_count && TakeKnownType(type_view);
+    if (!known_type) type_text_.assign(type_view.data, type_view.size);
+  }
+  // The name likewise: RecordName looks for its end unless it is a name met
+  // before.
   if (names_) {
-    const uint8_t* name = bytes + header;
-    name_ = T_TextView{reinterpret_cast<const char*>(name), StoredTextLength(name, name_count, size_t(held - header))};
+    name_ = T_TextView{reinterpret_cast<const char*>(bytes + header), name_count};
+    name_whole_ = false;
   }
   record_ends_.push_back(int32_t(end));
   offset_ += int32_t(header + name_count);
@@ -238,7 +256,10 @@ bool T_PIStream::ReadRecord() {
   if (limit < 0) limit = kMaxStreamPosition;
   if (end > limit || record_ends_.size() >= kMaxRecordDepth) Fail();
   record_ends_.push_back(int32_t(end));
-  if (names_ && !ReadTextView(name_text_, name_)) ThrowDatabaseError(kErrBadStream);
+  if (names_) {
+    if (!ReadTextView(name_text_, name_)) ThrowDatabaseError(kErrBadStream);
+    name_whole_ = true;
+  }
   return known_type || TakeRecordType();
 }
 
@@ -318,6 +339,12 @@ T_NameAtom* T_PIStream::RecordName(uint32_t place) {
       record_name_.entry = *known;
       return &record_name_;
     }
+  }
+  if (!name_whole_) {
+    // Still in the buffer as ReadRecord found it.
+    const auto* bytes = reinterpret_cast<const uint8_t*>(name_.data);
+    name_.size = StoredTextLength(bytes, name_.size, HeldFrom(bytes));
+    name_whole_ = true;
   }
   if (!HoldsExpression(name_.data, name_.size)) {
     *known = root_.Names().FindOrAdd(name_.data, name_.size);

@@ -100,7 +100,7 @@ class T_PIStream : public T_InBuffer {
     const int32_t end = record_ends_.back();
     record_ends_.pop_back();
     // A child mostly ends where its record does.
-    if (Tell() == end && Good()) return;
+    if (Tell() == end && good_) return;
     if (Tell() > end || !Seek(end, 1)) Fail();
   }
   void SkipRecord() { EndRecord(); }
@@ -188,6 +188,7 @@ class T_PIStream : public T_InBuffer {
   std::string type_text_;
   std::string name_text_;
   T_TextView name_;  // the current record's name, in name_text_ or the buffer
+  bool name_whole_ = true;  // false: name_ is the stored count, not yet cut at a NUL
   T_NameAtom record_name_;  // embedded; the bound name RecordName answers
   AtomRef free_name_;       // the name expression RecordName answers
   // The name last bound at each place (see RecordName) of the records at
