@@ -258,6 +258,34 @@ TEST_F(StreamContainersTest, DirNamesStayUniqueInEveryDirOfTheLoad) {
   }
 }
 
+TEST_F(StreamContainersTest, NamesMetAtTheSamePlaceBeforeAreTakenOnlyWhenEqual) {
+  // Sibling dirs whose first children carry the stored names: the second
+  // dir's name is compared with the one met first at that place.
+  auto int_named = [](const std::string& stored, uint32_t value) {
+    return ByteWriter().Text("int").U32(uint32_t(4 + stored.size() + 4)).Text(stored).U32(value).bytes();
+  };
+  struct Case {
+    std::string first, second;  // as stored
+    const char* listing;
+  };
+  const Case cases[] = {
+      {"longname_one", "longname_two", "A{longname_one=1} B{longname_two=2}"},
+      {"longname_one", "longname_one", "A{longname_one=1} B{longname_one=2}"},
+      {"abcdefgh", "abcdefg", "A{abcdefgh=1} B{abcdefg=2}"},
+      {"abcdefg", "abcdefgh", "A{abcdefg=1} B{abcdefgh=2}"},
+      {"abc", std::string("abc\0zz", 6), "A{abc=1} B{abc=2}"},
+      {"abcdefgh", std::string("abcdefgh\0", 9), "A{abcdefgh=1} B{abcdefgh=2}"},
+      {std::string("abcdefghij\0k", 12), "abcdefghijk", "A{abcdefghij=1} B{abcdefghijk=2}"},
+      {"", "x", "A{=1} B{x=2}"},
+  };
+  for (const auto& c : cases) {
+    const Bytes a = int_named(c.first, 1);
+    const Bytes b = int_named(c.second, 2);
+    const Bytes bytes = Cat({ByteWriter().Header("dir").U32(2).bytes(), DirRecord("A", {a}), DirRecord("B", {b})});
+    EXPECT_EQ(Listing(*LoadAlone(bytes)), c.listing);
+  }
+}
+
 TEST_F(StreamContainersTest, PartChildIsWrittenWithTheMountedData) {
   NodeHolder top = Make("dir");
   NodeHolder mounted = Make("dir");

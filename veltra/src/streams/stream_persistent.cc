@@ -236,11 +236,11 @@ bool T_PIStream::ReadHeldRecord(bool& known_type) {
   return true;
 }
 
-bool T_PIStream::ReadRecord() {
-  // Mostly the buffer holds the whole header, well inside its bounds; any
-  // other header takes the reads below, which fail where it is wrong.
-  bool known_type = false;
-  if (ReadHeldRecord(known_type)) return known_type || TakeRecordType();
+bool T_PIStream::ReadRecordSlowly() {
+  // Mostly the buffer holds the whole header, well inside its bounds (see
+  // ReadHeldRecord); any other header takes the reads below, which fail
+  // where it is wrong.
+  //
   // A refused text leaves its bytes unread: what follows would be read out
   // of them, and the record would take the previous record's type or name.
   T_TextView type;
@@ -248,7 +248,7 @@ bool T_PIStream::ReadRecord() {
   // A type met before is taken while its text is at hand (the reads below
   // may refill the buffer it lies in); any other is kept for the lookup
   // after the header, which may ask the unknown-type handlers.
-  known_type = TakeKnownType(type);
+  const bool known_type = TakeKnownType(type);
   if (!known_type && type.data != type_text_.data()) type_text_.assign(type.data, type.size);
   uint32_t length = ReadUInt32();
   int64_t end = int64_t(Tell()) + length;
@@ -328,31 +328,53 @@ NodeHolder T_PIStream::MakeNode() {
 T_NameAtom* T_PIStream::RecordName(uint32_t place) {
   // Interned here, as the container's insertion would intern it, without
   // a copy of the text on the way; a name expression keeps its own text.
-  T_NameRegistryEntry* spare = nullptr;
-  T_NameRegistryEntry** known = &spare;
+  KnownName spare;
+  KnownName* known = &spare;
+  uint64_t head = 0;
   if (place < kNamePlaces) {
     const size_t depth = std::min(record_ends_.size(), kNameDepths);
-    std::vector<T_NameRegistryEntry*>& names = names_at_[depth > 0 ? depth - 1 : 0];
-    if (place >= names.size()) names.resize(size_t(place) + 1, nullptr);
+    std::vector<KnownName>& names = names_at_[depth > 0 ? depth - 1 : 0];
+    if (place >= names.size()) names.resize(size_t(place) + 1);
     known = &names[place];
-    if (*known != nullptr && (*known)->length == name_.size && SameNameBytes((*known)->text, name_.data, name_.size)) {
-      record_name_.entry = *known;
+    head = TextHead(name_.data, name_.size);
+    if (known->entry != nullptr && known->length == name_.size && known->head == head &&
+        (name_.size <= 8 || SameNameBytes(known->entry->text + 8, name_.data + 8, name_.size - 8))) {
+      record_name_.entry = known->entry;
       return &record_name_;
     }
   }
   if (!name_whole_) {
     // Still in the buffer as ReadRecord found it.
     const auto* bytes = reinterpret_cast<const uint8_t*>(name_.data);
-    name_.size = StoredTextLength(bytes, name_.size, HeldFrom(bytes));
+    const size_t size = StoredTextLength(bytes, name_.size, HeldFrom(bytes));
+    if (size != name_.size) head = TextHead(name_.data, size);
+    name_.size = size;
     name_whole_ = true;
   }
   if (!HoldsExpression(name_.data, name_.size)) {
-    *known = root_.Names().FindOrAdd(name_.data, name_.size);
-    record_name_.entry = *known;
+    known->entry = root_.Names().FindOrAdd(name_.data, name_.size);
+    known->head = head;
+    known->length = name_.size;
+    record_name_.entry = known->entry;
     return &record_name_;
   }
   free_name_ = AtomRef(NewFreeAtom(name_.data, name_.size));
   return free_name_.Get();
+}
+
+uint64_t T_PIStream::TextHead(const char* text, size_t size) const {
+  uint64_t head = 0;
+  const size_t taken = std::min<size_t>(size, 8);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text);
+  const uintptr_t at = reinterpret_cast<uintptr_t>(bytes);
+  const uintptr_t start = reinterpret_cast<uintptr_t>(buffer_);
+  if (at >= start && at <= start + uintptr_t(filled_) && start + uintptr_t(filled_) - at >= 8) {
+    // Eight bytes of the buffer, the ones past the text cleared.
+    std::memcpy(&head, bytes, 8);
+    return taken == 8 ? head : head & ((uint64_t{1} << (8 * taken)) - 1);
+  }
+  for (size_t i = 0; i < taken; ++i) head |= uint64_t(bytes[i]) << (8 * i);
+  return head;
 }
 
 NodeHolder T_PIStream::ReadStream(const char* expected_format) {

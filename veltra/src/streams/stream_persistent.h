@@ -92,7 +92,11 @@ class T_PIStream : public T_InBuffer {
   T_NameAtom* RecordName(uint32_t place);
   // Reads a record header and pushes its end; answers whether its type can
   // be made.
-  bool ReadRecord();
+  bool ReadRecord() {
+    bool known_type = false;
+    if (ReadHeldRecord(known_type)) return known_type || TakeRecordType();
+    return ReadRecordSlowly();
+  }
   // Seeks to the innermost record end and pops it. A child that read past
   // the end fails the load.
   void EndRecord() {
@@ -158,6 +162,11 @@ class T_PIStream : public T_InBuffer {
   // Makes the type whose text is in type_text_ current, finding its factory
   // (the unknown-type handlers are asked when there is none).
   bool TakeRecordType();
+  // The first eight bytes of a text (fewer when it is shorter; the rest
+  // zero), as a number.
+  uint64_t TextHead(const char* text, size_t size) const;
+  // ReadRecord for any header: each field read on its own.
+  bool ReadRecordSlowly();
   // ReadRecord when the buffer holds the whole header and every count in it
   // lies well inside its bounds; false (nothing read) otherwise.
   bool ReadHeldRecord(bool& known_type);
@@ -193,10 +202,16 @@ class T_PIStream : public T_InBuffer {
   AtomRef free_name_;       // the name expression RecordName answers
   // The name last bound at each place (see RecordName) of the records at
   // each of the first kNameDepths depths, for the first kNamePlaces places;
-  // grows with the records that arrive.
+  // grows with the records that arrive. A name is compared with its first
+  // eight bytes here, and only a longer one with its registry entry's text.
+  struct KnownName {
+    T_NameRegistryEntry* entry = nullptr;
+    uint64_t head = 0;  // the first bytes of the text, zero after its end
+    size_t length = 0;
+  };
   static constexpr uint32_t kNamePlaces = 4096;
   static constexpr size_t kNameDepths = 16;
-  std::vector<T_NameRegistryEntry*> names_at_[kNameDepths];
+  std::vector<KnownName> names_at_[kNameDepths];
   std::vector<int32_t> record_ends_;
   std::string format_type_;
 };
