@@ -269,13 +269,13 @@ T_TypeFactory* T_PIStream::CurrentFactory() const {
 
 bool T_PIStream::TakeKnownType(const T_TextView& text) {
   if (seen_generation_ != types_.Generation()) return false;
-  if (type_ && factory_ != nullptr && type_->IsBound() && SameText(text.data, text.size, *type_)) return true;
+  const uint64_t head = TextHead(text.data, text.size);
   for (const SeenType& seen : seen_) {
     // A factory's type is checked again: a type node may rename its atom.
-    if (seen.entry != nullptr && seen.entry->length == text.size &&
-        SameNameBytes(seen.entry->text, text.data, text.size) && seen.factory->TypeAtom()->IsBound() &&
-        seen.factory->TypeAtom()->entry == seen.entry) {
-      type_ = seen.atom;
+    if (seen.entry != nullptr && seen.length == text.size && seen.head == head &&
+        (text.size <= 8 || SameNameBytes(seen.entry->text + 8, text.data + 8, text.size - 8)) &&
+        seen.factory->TypeAtom()->IsBound() && seen.factory->TypeAtom()->entry == seen.entry) {
+      seen_type_ = &seen;
       factory_ = seen.factory;
       return true;
     }
@@ -284,6 +284,10 @@ bool T_PIStream::TakeKnownType(const T_TextView& text) {
 }
 
 bool T_PIStream::TakeRecordType() {
+  if (seen_type_ != nullptr) {
+    type_ = seen_type_->atom;
+    seen_type_ = nullptr;
+  }
   // Records of one type usually follow each other: the atom is kept, and a
   // kept bound atom of the same text is the registry's answer already.
   if (type_ && type_->IsBound() && SameText(type_text_, *type_)) {
@@ -315,14 +319,17 @@ bool T_PIStream::TakeRecordType() {
     seen.entry = type_->entry;
     seen.atom = type_;
     seen.factory = factory_;
+    seen.head = TextHead(type_->entry->text, type_->entry->length);
+    seen.length = type_->entry->length;
   }
   return factory_ != nullptr;
 }
 
 NodeHolder T_PIStream::MakeNode() {
-  if (!type_) return nullptr;
+  T_NameAtom* type = seen_type_ != nullptr ? seen_type_->atom.Get() : type_.Get();
+  if (type == nullptr) return nullptr;
   if (T_TypeFactory* factory = CurrentFactory()) return factory->Create();
-  return MakeNodeOfType(types_, *type_);
+  return MakeNodeOfType(types_, *type);
 }
 
 T_NameAtom* T_PIStream::RecordName(uint32_t place) {
@@ -391,6 +398,7 @@ NodeHolder T_PIStream::ReadStream(const char* expected_format) {
   // A document of another kind is refused before anything is made for it.
   if (expected_format != nullptr && format_type_ != expected_format) return nullptr;
   type_ = AtomRef(NewFreeAtom(type_text_.c_str(), type_text_.size()));
+  seen_type_ = nullptr;
   factory_ = nullptr;
   // The loaded tree's entries and nodes are cut from load blocks, one after
   // another, instead of one pool allocation each.

@@ -183,6 +183,8 @@ class T_PIStream : public T_InBuffer {
     T_NameRegistryEntry* entry = nullptr;
     AtomRef atom;
     T_TypeFactory* factory = nullptr;
+    uint64_t head = 0;  // of the entry's text (see TextHead)
+    size_t length = 0;  // of the entry's text
   };
   static constexpr size_t kSeenTypes = 8;
 
@@ -190,7 +192,9 @@ class T_PIStream : public T_InBuffer {
   T_Root& root_;
   bool names_ = false;
   AtomRef type_;
-  T_TypeFactory* factory_ = nullptr;  // of type_, when found
+  T_TypeFactory* factory_ = nullptr;  // of the current type, when found
+  // The seen type that is current (type_ is not then), or null.
+  const SeenType* seen_type_ = nullptr;
   SeenType seen_[kSeenTypes];
   size_t next_seen_ = 0;
   uint32_t seen_generation_ = 0;  // of the registry when seen_ was filled
