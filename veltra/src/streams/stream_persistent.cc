@@ -332,15 +332,14 @@ NodeHolder T_PIStream::MakeNode() {
   return MakeNodeOfType(types_, *type);
 }
 
-T_NameAtom* T_PIStream::RecordName(uint32_t place) {
+T_NameAtom* T_PIStream::BindRecordName(uint32_t place) {
   // Interned here, as the container's insertion would intern it, without
   // a copy of the text on the way; a name expression keeps its own text.
   KnownName spare;
   KnownName* known = &spare;
   uint64_t head = 0;
   if (place < kNamePlaces) {
-    const size_t depth = std::min(record_ends_.size(), kNameDepths);
-    std::vector<KnownName>& names = names_at_[depth > 0 ? depth - 1 : 0];
+    std::vector<KnownName>& names = KnownNames();
     if (place >= names.size()) names.resize(size_t(place) + 1);
     known = &names[place];
     head = TextHead(name_.data, name_.size);
@@ -369,18 +368,10 @@ T_NameAtom* T_PIStream::RecordName(uint32_t place) {
   return free_name_.Get();
 }
 
-uint64_t T_PIStream::TextHead(const char* text, size_t size) const {
+uint64_t T_PIStream::TextHeadSlowly(const char* text, size_t size) const {
   uint64_t head = 0;
   const size_t taken = std::min<size_t>(size, 8);
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text);
-  const uintptr_t at = reinterpret_cast<uintptr_t>(bytes);
-  const uintptr_t start = reinterpret_cast<uintptr_t>(buffer_);
-  if (at >= start && at <= start + uintptr_t(filled_) && start + uintptr_t(filled_) - at >= 8) {
-    // Eight bytes of the buffer, the ones past the text cleared.
-    std::memcpy(&head, bytes, 8);
-    return taken == 8 ? head : head & ((uint64_t{1} << (8 * taken)) - 1);
-  }
-  for (size_t i = 0; i < taken; ++i) head |= uint64_t(bytes[i]) << (8 * i);
+  for (size_t i = 0; i < taken; ++i) head |= uint64_t(uint8_t(text[i])) << (8 * i);
   return head;
 }
 

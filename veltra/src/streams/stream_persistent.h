@@ -16,6 +16,7 @@
 #define VELTRA_SRC_STREAMS_STREAM_PERSISTENT_H_
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -89,7 +90,19 @@ class T_PIStream : public T_InBuffer {
   // record's position among its container's records; sibling containers
   // mostly name their children alike and in the same order, so a name met
   // at the same place and depth before is taken without a registry lookup.
-  T_NameAtom* RecordName(uint32_t place);
+  T_NameAtom* RecordName(uint32_t place) {
+    // A short name met at its place before is taken here.
+    const std::vector<KnownName>& names = KnownNames();
+    if (place < names.size()) {
+      const KnownName& known = names[place];
+      if (known.entry != nullptr && known.length == name_.size && name_.size <= 8 &&
+          known.head == TextHead(name_.data, name_.size)) {
+        record_name_.entry = known.entry;
+        return &record_name_;
+      }
+    }
+    return BindRecordName(place);
+  }
   // Reads a record header and pushes its end; answers whether its type can
   // be made.
   bool ReadRecord() {
@@ -164,7 +177,20 @@ class T_PIStream : public T_InBuffer {
   bool TakeRecordType();
   // The first eight bytes of a text (fewer when it is shorter; the rest
   // zero), as a number.
-  uint64_t TextHead(const char* text, size_t size) const;
+  uint64_t TextHead(const char* text, size_t size) const {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(text);
+    const uintptr_t start = reinterpret_cast<uintptr_t>(buffer_);
+    if (at >= start && at <= start + uintptr_t(filled_) && start + uintptr_t(filled_) - at >= 8) {
+      // Eight bytes of the buffer, the ones past the text cleared.
+      uint64_t head;
+      std::memcpy(&head, text, 8);
+      return size >= 8 ? head : head & ((uint64_t{1} << (8 * size)) - 1);
+    }
+    return TextHeadSlowly(text, size);
+  }
+  uint64_t TextHeadSlowly(const char* text, size_t size) const;
+  // RecordName for a name not met at its place before, or a long one.
+  T_NameAtom* BindRecordName(uint32_t place);
   // ReadRecord for any header: each field read on its own.
   bool ReadRecordSlowly();
   // ReadRecord when the buffer holds the whole header and every count in it
@@ -216,6 +242,11 @@ class T_PIStream : public T_InBuffer {
   static constexpr uint32_t kNamePlaces = 4096;
   static constexpr size_t kNameDepths = 16;
   std::vector<KnownName> names_at_[kNameDepths];
+  // The names met at the places of the current depth's records.
+  std::vector<KnownName>& KnownNames() {
+    const size_t depth = record_ends_.size() < kNameDepths ? record_ends_.size() : kNameDepths;
+    return names_at_[depth > 0 ? depth - 1 : 0];
+  }
   std::vector<int32_t> record_ends_;
   std::string format_type_;
 };
