@@ -21,13 +21,43 @@ void T_ContainerNode::Save(T_POStream& stream) {
   }
 }
 
+namespace {
+
+// The loaded names set of a directory while its records are read.
+class LoadedNamesScope {
+ public:
+  // No set (null) leaves the lookups to the name index.
+  LoadedNamesScope(T_LoadedNames* names, uint32_t count) : names_(names) {
+    if (names_ != nullptr && !names_->Start(count)) names_ = nullptr;
+  }
+  ~LoadedNamesScope() { Drop(); }
+  LoadedNamesScope(const LoadedNamesScope&) = delete;
+  LoadedNamesScope& operator=(const LoadedNamesScope&) = delete;
+
+  T_LoadedNames* Names() const { return names_; }
+  void Drop() {
+    if (names_ != nullptr) names_->Finish();
+    names_ = nullptr;
+  }
+
+ private:
+  T_LoadedNames* names_;
+};
+
+}  // namespace
+
 void T_ContainerNode::Load(T_PIStream& stream) {
   const bool named = !IsAnonymous();
   const bool unique = named && !IsMultiName();
   uint32_t count = stream.ReadUInt32();
   // Every record takes at least its type name's count and its length.
   stream.CheckCount(count, kMinRecordBytes);
-  // Each named record's insertion looks its name up first.
+  // Each named record's insertion looks its name up first: in a directory
+  // that a name index would serve, through the stream's set of its names.
+  // A name expression has no registry entry: from there on the index serves.
+  const bool by_set = unique && count >= uint32_t(kNameIndexThreshold) && children_.Count() == 0 &&
+                      !children_.HasNameIndex();
+  LoadedNamesScope loaded(by_set ? &stream.LoadedNames() : nullptr, count);
   if (unique) children_.ExpectNames(count);
   PositionHolder opened = OpenPosition(nullptr);
   // The three kinds' positions: a loaded child is appended as their
@@ -43,7 +73,12 @@ void T_ContainerNode::Load(T_PIStream& stream) {
     if (child) {
       T_Node* node = child.get();
       T_NameAtom* name = named ? stream.RecordName(i) : nullptr;
-      if (unique && at->FindFrom(children_.First(), *name) != nullptr) ThrowDatabaseError(kErrExists);
+      if (loaded.Names() != nullptr && !name->IsBound()) loaded.Drop();
+      if (loaded.Names() != nullptr) {
+        if (!loaded.Names()->Add(name->entry)) ThrowDatabaseError(kErrExists);
+      } else if (unique && at->FindFrom(children_.First(), *name) != nullptr) {
+        ThrowDatabaseError(kErrExists);
+      }
       at->AppendEntry(name, std::move(child));
       node->Load(stream);
     }

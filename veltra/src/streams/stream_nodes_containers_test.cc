@@ -231,6 +231,8 @@ TEST_F(StreamContainersTest, DirNamesStayUniqueInEveryDirOfTheLoad) {
       {"a plain name repeated after an expression", Ints(30, {{4, "a|b"}, {20, "n2"}}), false},
       {"an expression repeated", Ints(30, {{4, "a|b"}, {25, "a|b"}}), false},
       {"the empty name twice", Ints(30, {{0, ""}, {29, ""}}), false},
+      {"a name repeated far down a large dir", Ints(1500, {{1400, "n3"}}), false},
+      {"a large dir", Ints(1500), true},
   };
   for (const auto& c : cases) {
     Bytes children = ByteWriter().U32(uint32_t(c.children.size())).bytes();

@@ -375,6 +375,41 @@ uint64_t T_PIStream::TextHeadSlowly(const char* text, size_t size) const {
   return head;
 }
 
+T_LoadedNames& T_PIStream::LoadedNames() {
+  const size_t depth = record_ends_.size();
+  if (depth >= loaded_names_.size()) loaded_names_.resize(depth + 1);
+  if (!loaded_names_[depth]) loaded_names_[depth].reset(new T_LoadedNames());
+  return *loaded_names_[depth];
+}
+
+bool T_LoadedNames::Start(uint32_t count) {
+  if (busy_) return false;
+  if (++stamp_ == 0) {
+    // After four billion directories every slot is stale anyway.
+    std::fill(slots_.begin(), slots_.end(), Slot{nullptr, 0});
+    stamp_ = 1;
+  }
+  used_ = 0;
+  const size_t wanted = size_t{std::min(count, kAheadNames)} * 2 + 2;
+  if (slots_.empty() || size_t{mask_} + 1 < wanted) {
+    size_t size = 64;
+    while (size < wanted) size *= 2;
+    Grow(size);
+  }
+  busy_ = true;
+  return true;
+}
+
+void T_LoadedNames::Grow(size_t size) {
+  std::vector<Slot> old(size, Slot{nullptr, 0});
+  old.swap(slots_);
+  mask_ = uint32_t(size - 1);
+  used_ = 0;
+  for (const Slot& slot : old) {
+    if (slot.stamp == stamp_ && stamp_ != 0) Add(slot.name);
+  }
+}
+
 NodeHolder T_PIStream::ReadStream(const char* expected_format) {
   uint8_t magic[sizeof kStreamMagic];
   ReadBytes(magic, sizeof magic);

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,57 @@ class T_POStream : public T_OutBuffer {
   std::vector<int32_t> records_;
   AtomRef format_type_;
   T_Node* node_ = nullptr;
+};
+
+// The names a loaded "dir" gave its children so far, while its records are
+// read: a directory of many children checks each new name here, in a small
+// table that stays in the cache from one directory to the next, instead of
+// through its name index (made ahead and filled as before, for the lookups
+// after the load). Only bound names are kept; they are equal when their
+// registry entries are. A slot counts only when it carries the current
+// directory's stamp, so each directory starts with an empty set without
+// clearing the table.
+class T_LoadedNames {
+ public:
+  // Starts the set of a directory that expects `count` children (a claim:
+  // the room made for them ahead is small, and grows with the names that
+  // arrive).
+  // False when the set is in use by a directory still loading.
+  bool Start(uint32_t count);
+  // The directory's records are read.
+  void Finish() { busy_ = false; }
+  // Adds the name; false when it was there already.
+  bool Add(const T_NameRegistryEntry* name) {
+    if ((used_ + 1) * 2 > mask_ + 1) Grow((size_t{mask_} + 1) * 2);
+    for (size_t i = Home(name);; i = (i + 1) & mask_) {
+      Slot& slot = slots_[i];
+      if (slot.stamp != stamp_) {
+        slot = Slot{name, stamp_};
+        ++used_;
+        return true;
+      }
+      if (slot.name == name) return false;
+    }
+  }
+
+ private:
+  struct Slot {
+    const T_NameRegistryEntry* name;
+    uint32_t stamp;  // 0: never taken
+  };
+  // The most names a set makes room for ahead.
+  static constexpr uint32_t kAheadNames = 512;
+  size_t Home(const T_NameRegistryEntry* name) const {
+    return size_t((uint64_t(reinterpret_cast<uintptr_t>(name)) * 0x9E3779B97F4A7C15u) >> 32) & mask_;
+  }
+  // A table of `size` slots (a power of two) with the current names.
+  void Grow(size_t size);
+
+  std::vector<Slot> slots_;
+  uint32_t mask_ = 0;  // slot count - 1, while there are slots
+  uint32_t used_ = 0;
+  uint32_t stamp_ = 0;
+  bool busy_ = false;
 };
 
 class T_PIStream : public T_InBuffer {
@@ -163,6 +215,9 @@ class T_PIStream : public T_InBuffer {
   const std::string& FormatTypeName() const { return format_type_; }
 
   T_Root& LibraryRoot() const { return root_; }
+  // The names set of the directories whose records are read at the current
+  // depth.
+  T_LoadedNames& LoadedNames();
 
  private:
   void ReadUnboundedBlock(uint64_t bytes, std::vector<uint8_t>& into);
@@ -249,6 +304,8 @@ class T_PIStream : public T_InBuffer {
   }
   std::vector<int32_t> record_ends_;
   std::string format_type_;
+  // Per depth, made when a directory there first needs it.
+  std::vector<std::unique_ptr<T_LoadedNames>> loaded_names_;
 };
 
 template <class MakeRoom>
