@@ -1,5 +1,6 @@
 // What containers put into a stream: the child count, then one record per
 // child (type name, length, name unless anonymous, the child's own data).
+#include "base/check.h"
 #include "core/containers.h"
 #include "core/errors.h"
 #include "streams/stream_persistent.h"
@@ -64,6 +65,7 @@ void T_ContainerNode::Load(T_PIStream& stream) {
   // insertion would append it (no events: nobody can watch a tree that is
   // still being loaded), without the insertion's dispatch and binding (the
   // stream binds the name).
+  BASE_DCHECK(dynamic_cast<T_ContainerPosition*>(opened.get()) != nullptr);
   auto* at = static_cast<T_ContainerPosition*>(opened.get());
   for (uint32_t i = 0; i < count; ++i) {
     stream.SetNames(named);

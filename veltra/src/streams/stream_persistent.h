@@ -89,8 +89,7 @@ class T_LoadedNames {
  public:
   // Starts the set of a directory that expects `count` children (a claim:
   // the room made for them ahead is small, and grows with the names that
-  // arrive).
-  // False when the set is in use by a directory still loading.
+  // arrive); false when a directory still loading uses the set.
   bool Start(uint32_t count);
   // The directory's records are read.
   void Finish() { busy_ = false; }
