@@ -1,5 +1,6 @@
 // What containers put into a stream: the child count, then one record per
 // child (type name, length, name unless anonymous, the child's own data).
+#include "base/check.h"
 #include "core/containers.h"
 #include "core/errors.h"
 #include "streams/stream_persistent.h"
@@ -21,14 +22,51 @@ void T_ContainerNode::Save(T_POStream& stream) {
   }
 }
 
+namespace {
+
+// The loaded names set of a directory while its records are read.
+class LoadedNamesScope {
+ public:
+  // No set (null) leaves the lookups to the name index.
+  LoadedNamesScope(T_LoadedNames* names, uint32_t count) : names_(names) {
+    if (names_ != nullptr && !names_->Start(count)) names_ = nullptr;
+  }
+  ~LoadedNamesScope() { Drop(); }
+  LoadedNamesScope(const LoadedNamesScope&) = delete;
+  LoadedNamesScope& operator=(const LoadedNamesScope&) = delete;
+
+  T_LoadedNames* Names() const { return names_; }
+  void Drop() {
+    if (names_ != nullptr) names_->Finish();
+    names_ = nullptr;
+  }
+
+ private:
+  T_LoadedNames* names_;
+};
+
+}  // namespace
+
 void T_ContainerNode::Load(T_PIStream& stream) {
   const bool named = !IsAnonymous();
+  const bool unique = named && !IsMultiName();
   uint32_t count = stream.ReadUInt32();
   // Every record takes at least its type name's count and its length.
   stream.CheckCount(count, kMinRecordBytes);
-  // Each named record's insertion looks its name up first.
-  if (named && !IsMultiName()) children_.ExpectNames(count);
-  PositionHolder at = OpenPosition(nullptr);
+  // Each named record's insertion looks its name up first: in a directory
+  // that a name index would serve, through the stream's set of its names.
+  // A name expression has no registry entry: from there on the index serves.
+  const bool by_set = unique && count >= uint32_t(kNameIndexThreshold) && children_.Count() == 0 &&
+                      !children_.HasNameIndex();
+  LoadedNamesScope loaded(by_set ? &stream.LoadedNames() : nullptr, count);
+  if (unique) children_.ExpectNames(count);
+  PositionHolder opened = OpenPosition(nullptr);
+  // The three kinds' positions: a loaded child is appended as their
+  // insertion would append it (no events: nobody can watch a tree that is
+  // still being loaded), without the insertion's dispatch and binding (the
+  // stream binds the name).
+  BASE_DCHECK(dynamic_cast<T_ContainerPosition*>(opened.get()) != nullptr);
+  auto* at = static_cast<T_ContainerPosition*>(opened.get());
   for (uint32_t i = 0; i < count; ++i) {
     stream.SetNames(named);
     stream.ReadRecord();
@@ -36,10 +74,14 @@ void T_ContainerNode::Load(T_PIStream& stream) {
     NodeHolder child = stream.MakeNode();
     if (child) {
       T_Node* node = child.get();
-      AtomRef name = named ? stream.RecordName(i) : AtomRef();
-      // No events: nobody can watch a tree that is still being loaded.
-      InternalError code = at->Insert(name.Get(), std::move(child), false);
-      if (code != 0) ThrowDatabaseError(code);
+      T_NameAtom* name = named ? stream.RecordName(i) : nullptr;
+      if (loaded.Names() != nullptr && !name->IsBound()) loaded.Drop();
+      if (loaded.Names() != nullptr) {
+        if (!loaded.Names()->Add(name->entry)) ThrowDatabaseError(kErrExists);
+      } else if (unique && at->FindFrom(children_.First(), *name) != nullptr) {
+        ThrowDatabaseError(kErrExists);
+      }
+      at->AppendEntry(name, std::move(child));
       node->Load(stream);
     }
     stream.EndRecord();

@@ -253,6 +253,109 @@ TEST_F(StreamContainersTest, DamagedContainersFailTheLoad) {
   }
 }
 
+// A "dir" record holding the records.
+Bytes DirRecord(const std::string& name, const std::vector<Bytes>& children) {
+  Bytes data = ByteWriter().U32(uint32_t(children.size())).bytes();
+  for (const Bytes& child : children) data = Cat({data, child});
+  return Cat({ByteWriter().Text("dir").U32(uint32_t(4 + name.size() + data.size())).Text(name).bytes(), data});
+}
+
+// "n0", "n1", ... as ints, with the names at the given places replaced.
+std::vector<Bytes> Ints(int count, const std::vector<std::pair<int, std::string>>& replaced = {}) {
+  std::vector<Bytes> ints;
+  for (int i = 0; i < count; ++i) {
+    std::string name = "n" + std::to_string(i);
+    for (const auto& r : replaced) {
+      if (r.first == i) name = r.second;
+    }
+    ints.push_back(Int(name.c_str(), uint32_t(i)));
+  }
+  return ints;
+}
+
+TEST_F(StreamContainersTest, DirNamesStayUniqueInEveryDirOfTheLoad) {
+  // Directories large enough for their names to be looked up through a name
+  // index, nested, side by side (their names remembered by place and
+  // depth), and with names that have no registry entry among them.
+  std::vector<Bytes> dirs;
+  for (int d = 0; d < 20; ++d) dirs.push_back(DirRecord("d" + std::to_string(d), Ints(20)));
+  std::vector<Bytes> dirs_then_repeat = dirs;
+  dirs_then_repeat.push_back(Int("d3", 1));
+  std::vector<Bytes> ints_then_nested = Ints(20);
+  ints_then_nested.push_back(DirRecord("sub", Ints(20)));
+  std::vector<Bytes> nested_then_repeat = ints_then_nested;
+  nested_then_repeat.push_back(Int("n7", 1));
+  struct Case {
+    const char* what;
+    std::vector<Bytes> children;
+    bool loads;  // else the load fails with kErrExists
+  };
+  const Case cases[] = {
+      {"siblings whose children share their names", dirs, true},
+      {"a name repeated after the nested dirs", dirs_then_repeat, false},
+      {"a nested dir repeating its parent's names", ints_then_nested, true},
+      {"a parent's name repeated after its nested dir", nested_then_repeat, false},
+      {"name expressions among plain names", Ints(30, {{4, "a|b"}, {9, "$v"}}), true},
+      {"a plain name repeated after an expression", Ints(30, {{4, "a|b"}, {20, "n2"}}), false},
+      {"an expression repeated", Ints(30, {{4, "a|b"}, {25, "a|b"}}), false},
+      {"the empty name twice", Ints(30, {{0, ""}, {29, ""}}), false},
+      {"a name repeated far down a large dir", Ints(1500, {{1400, "n3"}}), false},
+      {"a large dir", Ints(1500), true},
+  };
+  for (const auto& c : cases) {
+    Bytes children = ByteWriter().U32(uint32_t(c.children.size())).bytes();
+    for (const Bytes& child : c.children) children = Cat({children, child});
+    const Bytes bytes = Cat({ByteWriter().Header("dir").bytes(), children});
+    try {
+      NodeHolder loaded = LoadAlone(bytes);
+      if (!c.loads) {
+        ADD_FAILURE() << c.what << ": loaded";
+        continue;
+      }
+      EXPECT_EQ(SaveAlone(*loaded), bytes) << c.what;
+      // Every child is found by its name afterwards.
+      PositionHolder walk = loaded->OpenPosition(nullptr);
+      PositionHolder find = loaded->OpenPosition(nullptr);
+      for (bool more = walk->Begin(); more; more = walk->Next()) {
+        AtomRef name(NewFreeAtom(walk->CurrentName()->Text()));
+        ASSERT_TRUE(find->Find(*name)) << c.what << ": " << name->Text();
+        EXPECT_EQ(find->CurrentNode(), walk->CurrentNode()) << c.what << ": " << name->Text();
+      }
+    } catch (const error_type& e) {
+      EXPECT_FALSE(c.loads) << c.what << ": failed";
+      EXPECT_EQ(e.code, kErrExists) << c.what;
+    }
+  }
+}
+
+TEST_F(StreamContainersTest, NamesMetAtTheSamePlaceBeforeAreTakenOnlyWhenEqual) {
+  // Sibling dirs whose first children carry the stored names: the second
+  // dir's name is compared with the one met first at that place.
+  auto int_named = [](const std::string& stored, uint32_t value) {
+    return ByteWriter().Text("int").U32(uint32_t(4 + stored.size() + 4)).Text(stored).U32(value).bytes();
+  };
+  struct Case {
+    std::string first, second;  // as stored
+    const char* listing;
+  };
+  const Case cases[] = {
+      {"longname_one", "longname_two", "A{longname_one=1} B{longname_two=2}"},
+      {"longname_one", "longname_one", "A{longname_one=1} B{longname_one=2}"},
+      {"abcdefgh", "abcdefg", "A{abcdefgh=1} B{abcdefg=2}"},
+      {"abcdefg", "abcdefgh", "A{abcdefg=1} B{abcdefgh=2}"},
+      {"abc", std::string("abc\0zz", 6), "A{abc=1} B{abc=2}"},
+      {"abcdefgh", std::string("abcdefgh\0", 9), "A{abcdefgh=1} B{abcdefgh=2}"},
+      {std::string("abcdefghij\0k", 12), "abcdefghijk", "A{abcdefghij=1} B{abcdefghijk=2}"},
+      {"", "x", "A{=1} B{x=2}"},
+  };
+  for (const auto& c : cases) {
+    const Bytes a = int_named(c.first, 1);
+    const Bytes b = int_named(c.second, 2);
+    const Bytes bytes = Cat({ByteWriter().Header("dir").U32(2).bytes(), DirRecord("A", {a}), DirRecord("B", {b})});
+    EXPECT_EQ(Listing(*LoadAlone(bytes)), c.listing);
+  }
+}
+
 TEST_F(StreamContainersTest, PartChildIsWrittenWithTheMountedData) {
   NodeHolder top = Make("dir");
   NodeHolder mounted = Make("dir");

@@ -115,7 +115,11 @@ T_FilePOStream::T_FilePOStream(T_NameAtom* format_type, Veltra_StreamCallback pr
 
 T_PIStream::T_PIStream(Veltra_StreamCallback callback, void* user, T_TypeRegistry& types,
                        T_Root& root)
-    : T_InBuffer(callback, user), types_(types), root_(root) {}
+    : T_InBuffer(callback, user), types_(types), root_(root) {
+  InitEmbeddedAtom(record_name_);
+}
+
+T_PIStream::~T_PIStream() { DestroyEmbeddedAtom(record_name_); }
 
 namespace {
 
@@ -123,7 +127,7 @@ namespace {
 // `held` bytes from `bytes` on are in the buffer (at least `count`): the
 // search reads them eight at a time, past the text's end when they are
 // there, and counts only the NULs within the text.
-size_t StoredTextLength(const uint8_t* bytes, size_t count, size_t held) {
+inline size_t StoredTextLength(const uint8_t* bytes, size_t count, size_t held) {
   constexpr uint64_t kOnes = 0x0101010101010101u;
   constexpr uint64_t kHighs = 0x8080808080808080u;
   size_t at = 0;
@@ -180,6 +184,17 @@ void T_PIStream::ReadLongText(std::string& text) {
 }
 
 void T_PIStream::ReadLongTextView(std::string& spill, T_TextView& text) {
+  // Mostly the buffer holds the count and the text, inside the record.
+  const int32_t held = filled_ - offset_;
+  if (good_ && held >= 4) {
+    const uint8_t* bytes = buffer_ + offset_;
+    const uint32_t count = LoadBigEndian32(bytes);
+    if (int64_t{count} + 4 <= held && Tell() + 4 + int64_t{count} <= RecordLimit()) {
+      offset_ += int32_t(count) + 4;
+      text = T_TextView{reinterpret_cast<const char*>(bytes + 4), StoredTextLength(bytes + 4, count, size_t(held) - 4)};
+      return;
+    }
+  }
   uint32_t count = ReadUInt32();
   CheckCount(count, 1);
   if (count <= uint32_t(kMaxStreamPosition)) {
@@ -223,7 +238,52 @@ void T_PIStream::ReadUnboundedBlock(uint64_t bytes, std::vector<uint8_t>& into) 
   }
 }
 
-bool T_PIStream::ReadRecord() {
+bool T_PIStream::ReadHeldRecord(bool& known_type) {
+  const int32_t held = filled_ - offset_;
+  if (!good_ || held < 8 || record_ends_.size() >= kMaxRecordDepth) return false;
+  const uint8_t* bytes = buffer_ + offset_;
+  const uint32_t type_count = LoadBigEndian32(bytes);
+  if (type_count > kMaxStreamText || int64_t{type_count} + 8 > held) return false;
+  int64_t header = int64_t{type_count} + 8;
+  const int64_t end = Tell() + header + LoadBigEndian32(bytes + header - 4);
+  // Within the bound, the texts' bytes and the record's are all in the
+  // stream as far as its size is known.
+  if (end > RecordLimit()) return false;
+  uint32_t name_count = 0;
+  if (names_) {
+    if (header + 4 > held) return false;
+    name_count = LoadBigEndian32(bytes + header);
+    if (name_count > kMaxStreamText || header + 4 + name_count > held || Tell() + header + 4 + name_count > end) {
+      return false;
+    }
+    header += 4;
+  }
+  // A type met before is matched by its stored bytes: a registered type's
+  // text holds no NUL, so only another text needs its end looked for.
+  const uint8_t* type = bytes + 4;
+  T_TextView type_view{reinterpret_cast<const char*>(type), type_count};
+  known_type = TakeKnownType(type_view);
+  if (!known_type) {
+    type_view.size = StoredTextLength(type, type_count, size_t(held) - 4);
+    known_type = type_view.size != type_count && TakeKnownType(type_view);
+    if (!known_type) type_text_.assign(type_view.data, type_view.size);
+  }
+  // The name likewise: RecordName looks for its end unless it is a name met
+  // before.
+  if (names_) {
+    name_ = T_TextView{reinterpret_cast<const char*>(bytes + header), name_count};
+    name_whole_ = false;
+  }
+  record_ends_.push_back(int32_t(end));
+  offset_ += int32_t(header + name_count);
+  return true;
+}
+
+bool T_PIStream::ReadRecordSlowly() {
+  // Mostly the buffer holds the whole header, well inside its bounds (see
+  // ReadHeldRecord); any other header takes the reads below, which fail
+  // where it is wrong.
+  //
   // A refused text leaves its bytes unread: what follows would be read out
   // of them, and the record would take the previous record's type or name.
   T_TextView type;
@@ -239,7 +299,10 @@ bool T_PIStream::ReadRecord() {
   if (limit < 0) limit = kMaxStreamPosition;
   if (end > limit || record_ends_.size() >= kMaxRecordDepth) Fail();
   record_ends_.push_back(int32_t(end));
-  if (names_ && !ReadTextView(name_text_, name_)) ThrowDatabaseError(kErrBadStream);
+  if (names_) {
+    if (!ReadTextView(name_text_, name_)) ThrowDatabaseError(kErrBadStream);
+    name_whole_ = true;
+  }
   return known_type || TakeRecordType();
 }
 
@@ -249,13 +312,13 @@ T_TypeFactory* T_PIStream::CurrentFactory() const {
 
 bool T_PIStream::TakeKnownType(const T_TextView& text) {
   if (seen_generation_ != types_.Generation()) return false;
-  if (type_ && factory_ != nullptr && type_->IsBound() && SameText(text.data, text.size, *type_)) return true;
+  const uint64_t head = TextHead(text.data, text.size);
   for (const SeenType& seen : seen_) {
     // A factory's type is checked again: a type node may rename its atom.
-    if (seen.entry != nullptr && seen.entry->length == text.size &&
-        SameNameBytes(seen.entry->text, text.data, text.size) && seen.factory->TypeAtom()->IsBound() &&
-        seen.factory->TypeAtom()->entry == seen.entry) {
-      type_ = seen.atom;
+    if (seen.entry != nullptr && seen.length == text.size && seen.head == head &&
+        (text.size <= 8 || SameNameBytes(seen.entry->text + 8, text.data + 8, text.size - 8)) &&
+        seen.factory->TypeAtom()->IsBound() && seen.factory->TypeAtom()->entry == seen.entry) {
+      seen_type_ = &seen;
       factory_ = seen.factory;
       return true;
     }
@@ -264,6 +327,10 @@ bool T_PIStream::TakeKnownType(const T_TextView& text) {
 }
 
 bool T_PIStream::TakeRecordType() {
+  if (seen_type_ != nullptr) {
+    type_ = seen_type_->atom;
+    seen_type_ = nullptr;
+  }
   // Records of one type usually follow each other: the atom is kept, and a
   // kept bound atom of the same text is the registry's answer already.
   if (type_ && type_->IsBound() && SameText(type_text_, *type_)) {
@@ -295,43 +362,95 @@ bool T_PIStream::TakeRecordType() {
     seen.entry = type_->entry;
     seen.atom = type_;
     seen.factory = factory_;
+    seen.head = TextHead(type_->entry->text, type_->entry->length);
+    seen.length = type_->entry->length;
   }
   return factory_ != nullptr;
 }
 
 NodeHolder T_PIStream::MakeNode() {
-  if (!type_) return nullptr;
+  T_NameAtom* type = seen_type_ != nullptr ? seen_type_->atom.Get() : type_.Get();
+  if (type == nullptr) return nullptr;
   if (T_TypeFactory* factory = CurrentFactory()) return factory->Create();
-  return MakeNodeOfType(types_, *type_);
+  return MakeNodeOfType(types_, *type);
 }
 
-AtomRef T_PIStream::RecordName(uint32_t place) {
+T_NameAtom* T_PIStream::BindRecordName(uint32_t place) {
   // Interned here, as the container's insertion would intern it, without
   // a copy of the text on the way; a name expression keeps its own text.
-  T_NameRegistryEntry* spare = nullptr;
-  T_NameRegistryEntry** known = &spare;
+  KnownName spare;
+  KnownName* known = &spare;
+  uint64_t head = 0;
   if (place < kNamePlaces) {
-    if (place >= names_at_.size()) names_at_.resize(size_t(place) + 1, nullptr);
-    known = &names_at_[place];
-    if (*known != nullptr && (*known)->length == name_.size &&
-        SameNameBytes((*known)->text, name_.data, name_.size)) {
-      return ReuseBoundAtom(bound_name_, *known);
+    std::vector<KnownName>& names = KnownNames();
+    if (place >= names.size()) names.resize(size_t(place) + 1);
+    known = &names[place];
+    head = TextHead(name_.data, name_.size);
+    if (known->entry != nullptr && known->length == name_.size && known->head == head &&
+        (name_.size <= 8 || SameNameBytes(known->entry->text + 8, name_.data + 8, name_.size - 8))) {
+      record_name_.entry = known->entry;
+      return &record_name_;
     }
   }
-  if (!HoldsExpression(name_.data, name_.size)) {
-    *known = root_.Names().FindOrAdd(name_.data, name_.size);
-    return ReuseBoundAtom(bound_name_, *known);
+  if (!name_whole_) {
+    // Still in the buffer as ReadRecord found it.
+    const auto* bytes = reinterpret_cast<const uint8_t*>(name_.data);
+    const size_t size = StoredTextLength(bytes, name_.size, HeldFrom(bytes));
+    if (size != name_.size) head = TextHead(name_.data, size);
+    name_.size = size;
+    name_whole_ = true;
   }
-  return AtomRef(NewFreeAtom(name_.data, name_.size));
+  if (!HoldsExpression(name_.data, name_.size)) {
+    known->entry = root_.Names().FindOrAdd(name_.data, name_.size);
+    known->head = head;
+    known->length = name_.size;
+    record_name_.entry = known->entry;
+    return &record_name_;
+  }
+  free_name_ = AtomRef(NewFreeAtom(name_.data, name_.size));
+  return free_name_.Get();
 }
 
+uint64_t T_PIStream::TextHeadSlowly(const char* text, size_t size) const {
+  uint64_t head = 0;
+  const size_t taken = std::min<size_t>(size, 8);
+  for (size_t i = 0; i < taken; ++i) head |= uint64_t(uint8_t(text[i])) << (8 * i);
+  return head;
+}
 
+T_LoadedNames& T_PIStream::LoadedNames() {
+  const size_t depth = record_ends_.size();
+  if (depth >= loaded_names_.size()) loaded_names_.resize(depth + 1);
+  if (!loaded_names_[depth]) loaded_names_[depth].reset(new T_LoadedNames());
+  return *loaded_names_[depth];
+}
 
-void T_PIStream::EndRecord() {
-  BASE_DCHECK(!record_ends_.empty());
-  int32_t end = record_ends_.back();
-  record_ends_.pop_back();
-  if (Tell() > end || !Seek(end, 1)) Fail();
+bool T_LoadedNames::Start(uint32_t count) {
+  if (busy_) return false;
+  if (++stamp_ == 0) {
+    // After four billion directories every slot is stale anyway.
+    std::fill(slots_.begin(), slots_.end(), Slot{nullptr, 0});
+    stamp_ = 1;
+  }
+  used_ = 0;
+  const size_t wanted = size_t{std::min(count, kAheadNames)} * 2 + 2;
+  if (slots_.empty() || size_t{mask_} + 1 < wanted) {
+    size_t size = 64;
+    while (size < wanted) size *= 2;
+    Grow(size);
+  }
+  busy_ = true;
+  return true;
+}
+
+void T_LoadedNames::Grow(size_t size) {
+  std::vector<Slot> old(size, Slot{nullptr, 0});
+  old.swap(slots_);
+  mask_ = uint32_t(size - 1);
+  used_ = 0;
+  for (const Slot& slot : old) {
+    if (slot.stamp == stamp_ && stamp_ != 0) Add(slot.name);
+  }
 }
 
 NodeHolder T_PIStream::ReadStream(const char* expected_format) {
@@ -348,6 +467,7 @@ NodeHolder T_PIStream::ReadStream(const char* expected_format) {
   // A document of another kind is refused before anything is made for it.
   if (expected_format != nullptr && format_type_ != expected_format) return nullptr;
   type_ = AtomRef(NewFreeAtom(type_text_.c_str(), type_text_.size()));
+  seen_type_ = nullptr;
   factory_ = nullptr;
   // The loaded tree's entries and nodes are cut from load blocks, one after
   // another, instead of one pool allocation each.

@@ -16,9 +16,12 @@
 #define VELTRA_SRC_STREAMS_STREAM_PERSISTENT_H_
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "base/check.h"
 #include "core/holders.h"
 #include "core/name_atom.h"
 #include "streams/stream_buffer.h"
@@ -77,26 +80,101 @@ class T_POStream : public T_OutBuffer {
   T_Node* node_ = nullptr;
 };
 
+// The names a loaded "dir" gave its children so far, while its records are
+// read: a directory of many children checks each new name here, in a small
+// table that stays in the cache from one directory to the next, instead of
+// through its name index (made ahead and filled as before, for the lookups
+// after the load). Only bound names are kept; they are equal when their
+// registry entries are. A slot counts only when it carries the current
+// directory's stamp, so each directory starts with an empty set without
+// clearing the table.
+class T_LoadedNames {
+ public:
+  // Starts the set of a directory that expects `count` children (a claim:
+  // the room made for them ahead is small, and grows with the names that
+  // arrive); false when a directory still loading uses the set.
+  bool Start(uint32_t count);
+  // The directory's records are read.
+  void Finish() { busy_ = false; }
+  // Adds the name; false when it was there already.
+  bool Add(const T_NameRegistryEntry* name) {
+    if ((used_ + 1) * 2 > mask_ + 1) Grow((size_t{mask_} + 1) * 2);
+    for (size_t i = Home(name);; i = (i + 1) & mask_) {
+      Slot& slot = slots_[i];
+      if (slot.stamp != stamp_) {
+        slot = Slot{name, stamp_};
+        ++used_;
+        return true;
+      }
+      if (slot.name == name) return false;
+    }
+  }
+
+ private:
+  struct Slot {
+    const T_NameRegistryEntry* name;
+    uint32_t stamp;  // 0: never taken
+  };
+  // The most names a set makes room for ahead.
+  static constexpr uint32_t kAheadNames = 512;
+  size_t Home(const T_NameRegistryEntry* name) const {
+    return size_t((uint64_t(reinterpret_cast<uintptr_t>(name)) * 0x9E3779B97F4A7C15u) >> 32) & mask_;
+  }
+  // A table of `size` slots (a power of two) with the current names.
+  void Grow(size_t size);
+
+  std::vector<Slot> slots_;
+  uint32_t mask_ = 0;  // slot count - 1, while there are slots
+  uint32_t used_ = 0;
+  uint32_t stamp_ = 0;
+  bool busy_ = false;
+};
+
 class T_PIStream : public T_InBuffer {
  public:
   T_PIStream(Veltra_StreamCallback callback, void* user, T_TypeRegistry& types, T_Root& root);
+  ~T_PIStream();
 
   // A new node of the current record's type, or null (the type registry asks
   // the unknown-type handlers).
-  virtual NodeHolder MakeNode();
+  NodeHolder MakeNode();
   // The current record's name, bound to the name registry (a name
-  // expression stays free, as the container's binding leaves it). `place`:
-  // the record's position among its container's records; sibling containers
+  // expression stays free, as the container's binding leaves it): an atom
+  // of the stream's own, valid until the next record is read. `place`: the
+  // record's position among its container's records; sibling containers
   // mostly name their children alike and in the same order, so a name met
-  // at the same place before is taken without a registry lookup.
-  virtual AtomRef RecordName(uint32_t place);
+  // at the same place and depth before is taken without a registry lookup.
+  T_NameAtom* RecordName(uint32_t place) {
+    // A short name met at its place before is taken here.
+    const std::vector<KnownName>& names = KnownNames();
+    if (place < names.size()) {
+      const KnownName& known = names[place];
+      if (known.entry != nullptr && known.length == name_.size && name_.size <= 8 &&
+          known.head == TextHead(name_.data, name_.size)) {
+        record_name_.entry = known.entry;
+        return &record_name_;
+      }
+    }
+    return BindRecordName(place);
+  }
   // Reads a record header and pushes its end; answers whether its type can
   // be made.
-  virtual bool ReadRecord();
+  bool ReadRecord() {
+    bool known_type = false;
+    if (ReadHeldRecord(known_type)) return known_type || TakeRecordType();
+    return ReadRecordSlowly();
+  }
   // Seeks to the innermost record end and pops it. A child that read past
   // the end fails the load.
-  virtual void EndRecord();
-  virtual void SkipRecord() { EndRecord(); }
+  void EndRecord() {
+    BASE_DCHECK(!record_ends_.empty());
+    const int32_t end = record_ends_.back();
+    record_ends_.pop_back();
+    // A child mostly ends where its record does.
+    if (Tell() == end && good_) return;
+    if (Tell() > end || !Seek(end, 1)) Fail();
+  }
+  void SkipRecord() { EndRecord(); }
   virtual int32_t StreamKind() const { return int32_t(kStreamKind); }
 
   void SetNames(bool names) { names_ = names; }
@@ -139,6 +217,9 @@ class T_PIStream : public T_InBuffer {
   const std::string& FormatTypeName() const { return format_type_; }
 
   T_Root& LibraryRoot() const { return root_; }
+  // The names set of the directories whose records are read at the current
+  // depth.
+  T_LoadedNames& LoadedNames();
 
  private:
   void ReadUnboundedBlock(uint64_t bytes, std::vector<uint8_t>& into);
@@ -151,6 +232,33 @@ class T_PIStream : public T_InBuffer {
   // Makes the type whose text is in type_text_ current, finding its factory
   // (the unknown-type handlers are asked when there is none).
   bool TakeRecordType();
+  // The first eight bytes of a text (fewer when it is shorter; the rest
+  // zero), as a number.
+  uint64_t TextHead(const char* text, size_t size) const {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(text);
+    const uintptr_t start = reinterpret_cast<uintptr_t>(buffer_);
+    if (at >= start && at <= start + uintptr_t(filled_) && start + uintptr_t(filled_) - at >= 8) {
+      // Eight bytes of the buffer, the ones past the text cleared.
+      uint64_t head;
+      std::memcpy(&head, text, 8);
+      return size >= 8 ? head : head & ((uint64_t{1} << (8 * size)) - 1);
+    }
+    return TextHeadSlowly(text, size);
+  }
+  uint64_t TextHeadSlowly(const char* text, size_t size) const;
+  // RecordName for a name not met at its place before, or a long one.
+  T_NameAtom* BindRecordName(uint32_t place);
+  // ReadRecord for any header: each field read on its own.
+  bool ReadRecordSlowly();
+  // ReadRecord when the buffer holds the whole header and every count in it
+  // lies well inside its bounds; false (nothing read) otherwise.
+  bool ReadHeldRecord(bool& known_type);
+  // The end of the innermost record, else of a stream whose size is known,
+  // else the position limit.
+  int64_t RecordLimit() const {
+    if (!record_ends_.empty()) return record_ends_.back();
+    return KnownSize() >= 0 ? KnownSize() : kMaxStreamPosition;
+  }
 
   // A type met in this load that has a factory: records of a few types
   // alternate, and each would otherwise be looked up again.
@@ -158,6 +266,8 @@ class T_PIStream : public T_InBuffer {
     T_NameRegistryEntry* entry = nullptr;
     AtomRef atom;
     T_TypeFactory* factory = nullptr;
+    uint64_t head = 0;  // of the entry's text (see TextHead)
+    size_t length = 0;  // of the entry's text
   };
   static constexpr size_t kSeenTypes = 8;
 
@@ -165,20 +275,39 @@ class T_PIStream : public T_InBuffer {
   T_Root& root_;
   bool names_ = false;
   AtomRef type_;
-  T_TypeFactory* factory_ = nullptr;  // of type_, when found
+  T_TypeFactory* factory_ = nullptr;  // of the current type, when found
+  // The seen type that is current (type_ is not then), or null.
+  const SeenType* seen_type_ = nullptr;
   SeenType seen_[kSeenTypes];
   size_t next_seen_ = 0;
   uint32_t seen_generation_ = 0;  // of the registry when seen_ was filled
   std::string type_text_;
   std::string name_text_;
   T_TextView name_;  // the current record's name, in name_text_ or the buffer
-  AtomRef bound_name_;  // the record names' atom (see ReuseBoundAtom)
-  // The name last bound at each place (see RecordName), for the first
-  // kNamePlaces places; grows with the records that arrive.
+  bool name_whole_ = true;  // false: name_ is the stored count, not yet cut at a NUL
+  T_NameAtom record_name_;  // embedded; the bound name RecordName answers
+  AtomRef free_name_;       // the name expression RecordName answers
+  // The name last bound at each place (see RecordName) of the records at
+  // each of the first kNameDepths depths, for the first kNamePlaces places;
+  // grows with the records that arrive. A name is compared with its first
+  // eight bytes here, and only a longer one with its registry entry's text.
+  struct KnownName {
+    T_NameRegistryEntry* entry = nullptr;
+    uint64_t head = 0;  // the first bytes of the text, zero after its end
+    size_t length = 0;
+  };
   static constexpr uint32_t kNamePlaces = 4096;
-  std::vector<T_NameRegistryEntry*> names_at_;
+  static constexpr size_t kNameDepths = 16;
+  std::vector<KnownName> names_at_[kNameDepths];
+  // The names met at the places of the current depth's records.
+  std::vector<KnownName>& KnownNames() {
+    const size_t depth = record_ends_.size() < kNameDepths ? record_ends_.size() : kNameDepths;
+    return names_at_[depth > 0 ? depth - 1 : 0];
+  }
   std::vector<int32_t> record_ends_;
   std::string format_type_;
+  // Per depth, made when a directory there first needs it.
+  std::vector<std::unique_ptr<T_LoadedNames>> loaded_names_;
 };
 
 template <class MakeRoom>
