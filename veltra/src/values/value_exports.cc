@@ -183,7 +183,8 @@ bool PutInKeptDir(T_Root::KeptParent& kept, T_ContainerPosition& parent, T_NameA
 // the make would do. False when the address has another form or a step
 // fails without a change; the caller then takes the general way, which gives
 // every failure its code. Consecutive sets mostly share their parent: a
-// parent reached by plain names is kept for the next call (see tree_shape.h).
+// parent reached by plain names is kept for the next call (see
+// core/kept_parent.h).
 template <class Write, class MakeNode>
 bool SetThroughParent(const T_Address& address, Write& write, MakeNode& make) {
   if (address.iterator != nullptr || address.path != nullptr || address.text == nullptr) return false;
