@@ -85,12 +85,17 @@ bool MayKeepParent(const T_Position& inside, const T_Path& parts) {
          typeid(inside) == typeid(T_ContainerPosition);
 }
 
-size_t LeadingTextLength(const char* text) {
-  size_t length = 0;
-  for (size_t i = 0; text[i] != 0; ++i) {
-    if (IsPathSeparator(text[i])) length = i + 1;
+size_t LeadingTextLength(const char* text, const T_NameAtom& last) {
+  size_t leading = 0;
+  size_t i = 0;
+  for (; text[i] != 0; ++i) {
+    if (IsPathSeparator(text[i])) leading = i + 1;
   }
-  return length;
+  const size_t length = i - leading;
+  if (length == 0 || last.Length() != length || !SameNameBytes(last.Text(), text + leading, length)) {
+    return kNoLeadingText;
+  }
+  return leading;
 }
 
 PositionHolder TakeKeptParent(T_Root::KeptParent& kept, const char* text, AtomRef& name) {
@@ -147,11 +152,11 @@ void KeepMadeDir(const char* text, const T_Position& parent, const T_Path& parts
   // The text and a separator must split into the text's parts and then the
   // child's name: the text ends in the new dir's name, which is not one
   // that takes the separator into itself ("c:" does).
-  const size_t length = std::strlen(text);
-  if (length == 0 || IsPathSeparator(text[length - 1]) || text[length - 1] == ':' || parts.IsEmpty()) return;
+  if (parts.IsEmpty()) return;
   const T_NameAtom& name = parts.LastPart();
-  const size_t leading = LeadingTextLength(text);
-  if (name.Length() != length - leading || !SameNameBytes(name.Text(), text + leading, name.Length())) return;
+  if (LeadingTextLength(text, name) == kNoLeadingText) return;
+  const size_t length = std::strlen(text);
+  if (text[length - 1] == ':') return;
   if (!name.IsBound() || !IsPlainChildName(name) || !MayKeepParent(parent, parts)) return;
   auto* dir = dynamic_cast<T_DirNode*>(parent.CurrentNode());
   if (dir == nullptr) return;

@@ -28,8 +28,13 @@ bool IsPlainChildName(const T_NameAtom& part);
 // containers, the leading parts plain names bound to the registry.
 bool MayKeepParent(const T_Position& inside, const T_Path& parts);
 
-// The length of a path text up to and with its last separator (0: none).
-size_t LeadingTextLength(const char* text);
+// The length of a path text up to and with its last separator (0: none)
+// when the bytes after it are exactly the text's last part `last`: then the
+// leading text followed by any plain name splits into the same leading parts
+// and that name. kNoLeadingText when they are not (a text that ends in a
+// separator, whose last part is then the name before it).
+constexpr size_t kNoLeadingText = size_t(-1);
+size_t LeadingTextLength(const char* text, const T_NameAtom& last);
 
 // The kept parent when it was kept by the export call just before this one,
 // the tree has kept its shape since and the text begins with the kept

@@ -193,6 +193,7 @@ bool SetThroughParent(const T_Address& address, Write& write, MakeNode& make) {
   PositionHolder parent = TakeKeptParent(kept, address.text, last);
   const bool was_kept = parent != nullptr;
   bool keep = was_kept;
+  size_t leading = 0;
   // Made only when the parent is resolved anew (`last` may hold its last part).
   std::optional<T_Path> parsed;
   if (!parent) {
@@ -210,7 +211,8 @@ bool SetThroughParent(const T_Address& address, Write& write, MakeNode& make) {
       if (!inside) return false;
       parent = std::move(inside);
     }
-    keep = MayKeepParent(*parent, parts);
+    leading = LeadingTextLength(address.text, *last);
+    keep = leading != kNoLeadingText && MayKeepParent(*parent, parts);
   }
   // What the write or the insertion sets off (events, callers' callbacks)
   // may change the tree; the parent is kept only when nothing did.
@@ -226,7 +228,7 @@ bool SetThroughParent(const T_Address& address, Write& write, MakeNode& make) {
       kept.inside = std::move(parent);
       kept.shape = shape;
     } else {
-      KeepNewParent(kept, std::move(parent), address.text, LeadingTextLength(address.text), shape);
+      KeepNewParent(kept, std::move(parent), address.text, leading, shape);
     }
     ++kept.next_place;
   }
