@@ -181,9 +181,8 @@ TEST(PathEditTest, AllocRangeAndClone) {
   PathOwner path = Parse("/a/b");
   PathOwner middle(Veltra_AllocPath_pii(path.path, 1, 1));
   EXPECT_EQ(Parts(middle.path), PartList({"a"}));
-  Veltra_SetError_hi(nullptr, 5);
   EXPECT_EQ(Veltra_AllocPath_pii(path.path, 2, 2), nullptr);
-  EXPECT_EQ(Veltra_LastError(), 0) << "a refused range is no failure";
+  EXPECT_EQ(Veltra_LastError(), 16) << "a range outside the path";
   PathOwner clone(Veltra_Clone_p(path.path));
   EXPECT_EQ(Veltra_IsEqual_pp(clone.path, path.path), 1);
   EXPECT_EQ(Veltra_IsEqual_pp(clone.path, middle.path), 0);

@@ -61,6 +61,9 @@ TEST_F(BadArgumentTest, EveryKindAnswersACodeWithoutAFault) {
   Veltra_Free_t(freed);
   Veltra_Path freed_path = Veltra_AllocPath_ps(nullptr, "x");
   Veltra_Free_p(freed_path);
+  Veltra_NotifyPool freed_pool = Veltra_AllocNotifyPool();
+  Veltra_Free_m(freed_pool);
+  Veltra_Notify notify = Veltra_AllocNotify_aa(nullptr, nullptr);
   int64_t made_up_cell[4] = {0x10, 0x20, 0x30, 0x40};
   auto* forged = reinterpret_cast<Veltra_Iterator>(made_up_cell);
   auto* path_as_iterator = reinterpret_cast<Veltra_Iterator>(path);
@@ -83,11 +86,14 @@ TEST_F(BadArgumentTest, EveryKindAnswersACodeWithoutAFault) {
       {"range of no path", [&] { return Bits(Veltra_AllocPath_pii(nullptr, 0, 0x7FFFFFFF)); }, 0, 1},
       {"type test without a type", [&] { return Veltra_IsType_tpsy(nullptr, nullptr, "/s", nullptr); }, 0, 1},
       {"object of no driver handle", [&] { return Bits(Veltra_GetObject_h(nullptr)); }, 0, 0},
-      // Counts beyond what a resize may reach (a count of 0 or less is an
-      // empty value).
+      // Counts a new value cannot have: beyond what a resize may reach, or
+      // below nothing.
       {"bin of 2 GB", [&] { return Veltra_MakeBin_tpssi(nullptr, nullptr, "/big", nullptr, 0x7FFFFFFF); }, 0, 15},
       {"intvec of a billion",
        [&] { return Veltra_MakeIntVec_tpssi(nullptr, nullptr, "/big", nullptr, 0x40000000); }, 0, 15},
+      {"bin of count -1", [&] { return Veltra_MakeBin_tpssi(nullptr, nullptr, "/neg", bytes, -1); }, 0, 15},
+      {"intvec of count -1", [&] { return Veltra_MakeIntVec_tpssi(nullptr, nullptr, "/neg", nullptr, -1); }, 0, 15},
+      {"range outside a path", [&] { return Bits(Veltra_AllocPath_pii(path, 2, 1)); }, 0, 16},
       {"bin written whole at 2 GB", [&] { return Veltra_WriteBin_tpssi(nullptr, nullptr, "/b", nullptr, 0x7FFFFFFF); }, 0, 15},
       {"bin grown by insertion past the limit",
        [&] { return Veltra_InsertBin_tpsisi(nullptr, nullptr, "/b", 0, nullptr, 0x400000); }, 0, 15},
@@ -109,6 +115,8 @@ TEST_F(BadArgumentTest, EveryKindAnswersACodeWithoutAFault) {
       {"made-up unknown-type handler freed",
        [&] { return (Veltra_Free_r(reinterpret_cast<Veltra_TypeHandler>(made_up_cell)), intptr_t{0}); }, 0, 1},
       {"made-up base iterated", [&] { return Bits(Veltra_AllocIterator_b(reinterpret_cast<Veltra_Base>(made_up_cell))); }, 0, 1},
+      {"connect to a freed pool", [&] { return Veltra_Connect_mn(freed_pool, nullptr); }, 0, 1},
+      {"connect a notification to a freed pool", [&] { return Veltra_Connect_mn(freed_pool, notify); }, 0, 1},
       {"made-up selector counted", [&] { return Veltra_NumOf_l(reinterpret_cast<Veltra_Selector>(made_up_cell)); }, 0, 1},
   };
   for (const BadCall& c : cases) {
@@ -124,6 +132,8 @@ TEST_F(BadArgumentTest, EveryKindAnswersACodeWithoutAFault) {
   EXPECT_STREQ(text, "text");
   EXPECT_EQ(Veltra_ReadSize_tpsi(nullptr, nullptr, "/b", &size), 1);
   EXPECT_EQ(size, 4);
+  EXPECT_EQ(Veltra_IsExists_tps(nullptr, nullptr, "/neg"), 0) << "no value of a refused count";
+  Veltra_Free_n(notify);
   Veltra_Free_y(type);
   Veltra_Free_p(path);
 }
@@ -134,7 +144,7 @@ TEST_F(BadArgumentTest, NullMemoryWithoutASizeKeepsItsMeaning) {
   int size = 0;
   EXPECT_EQ(Veltra_ReadSize_tpsi(nullptr, nullptr, "/zeros", &size), 1);
   EXPECT_EQ(size, 3);
-  EXPECT_EQ(Veltra_MakeBin_tpssi(nullptr, nullptr, "/none", nullptr, -1), 1);
+  EXPECT_EQ(Veltra_MakeBin_tpssi(nullptr, nullptr, "/none", nullptr, 0), 1);
   EXPECT_EQ(Veltra_ReadSize_tpsi(nullptr, nullptr, "/none", &size), 1);
   EXPECT_EQ(size, 0);
   EXPECT_EQ(Veltra_CheckoutBin_tpsisi(nullptr, nullptr, "/none", 0, nullptr, -1), 1);

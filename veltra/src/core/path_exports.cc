@@ -82,8 +82,9 @@ Veltra_Path Veltra_AllocPath_ps(Veltra_Path path, const char* text) {
 Veltra_Path Veltra_AllocPath_pii(Veltra_Path path, int index, int count) {
   return RaisingExport<Veltra_Path>(nullptr, [&]() -> Veltra_Path {
     int32_t first = index, length = count;
-    // A refused range is no failure here: null with the last error 0.
-    if (!RecordOf(path).NormaliseRange(first, length)) return nullptr;
+    // A range outside the path has no parts to copy: a failure with its
+    // code, as for the other range operations on a path.
+    if (!RecordOf(path).NormaliseRange(first, length)) ThrowDatabaseError(kErrNameIndex);
     auto made = std::make_unique<T_Path>();
     made->InsertPartsFrom(RecordOf(path), first, length);
     return HandOutPath(made.release());

@@ -41,8 +41,11 @@ void Veltra_Free_n(Veltra_Notify notify) {
 
 int Veltra_Connect_mn(Veltra_NotifyPool pool, Veltra_Notify notify) {
   return ClearThenRaisingExport(0, [&] {
+    // The pool is judged first: a freed one is refused with or without a
+    // notification to connect.
+    T_NotifyPool* target = FromHandle(pool);
     if (notify == nullptr) return 1;
-    ConnectNotify(PoolOrGlobal(FromHandle(pool)), FromHandle(notify));
+    ConnectNotify(PoolOrGlobal(target), FromHandle(notify));
     return 1;
   });
 }

@@ -191,13 +191,20 @@ void T_VectorNode<E, K>::WriteRequest(T_ValueRequest& request) {
 template class T_VectorNode<uint8_t, BuiltinKind::kBin>;
 template class T_VectorNode<int32_t, BuiltinKind::kIntVec>;
 
-NodeHolder NewBinNode(const void* data, int32_t count) {
+// A new value of a negative count is refused (no range has a negative
+// length), not made empty as if the caller had asked for nothing.
+void CheckNewCount(int32_t count) {
+  if (count < 0) ThrowDatabaseError(kErrVectorRange);
   CheckElementCount(count);
+}
+
+NodeHolder NewBinNode(const void* data, int32_t count) {
+  CheckNewCount(count);
   return NodeHolder(new T_BinNode(static_cast<const uint8_t*>(data), count));
 }
 
 NodeHolder NewIntVecNode(const int32_t* data, int32_t count) {
-  CheckElementCount(count);
+  CheckNewCount(count);
   return NodeHolder(new T_IntVecNode(data, count));
 }
 
