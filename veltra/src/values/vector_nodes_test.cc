@@ -248,7 +248,10 @@ TEST_F(ValueTest, VectorNodesMadeAndCloned) {
   const int32_t values[] = {5, 6};
   NodeHolder ints = NewIntVecNode(values, 2);
   NodeHolder zeros = NewBinNode(nullptr, 3);
-  NodeHolder empty = NewBinNode("x", -2);
+  NodeHolder empty = NewBinNode("x", 0);
+  // No value has a negative count: refused, not made empty.
+  EXPECT_EQ(kErrVectorRange, CodeOf([] { NewBinNode("x", -2); }));
+  EXPECT_EQ(kErrVectorRange, CodeOf([] { NewIntVecNode(nullptr, -1); }));
   PositionHolder a = Place(ints->Clone());
   PositionHolder b = Place(zeros->Clone());
   PositionHolder c = Place(empty->Clone());
