@@ -1,43 +1,16 @@
 // Bad arguments at every kind of export: null memory with a size, counts out
 // of range, and handles that are freed, made up or of another kind. Each
-// answers its failure value with a code, and none of them faults: the
-// guard's filter counts every fault that reaches it, and the count must stay
-// 0 (a caught fault would also answer code 1, so the code alone proves
-// nothing).
-#include <windows.h>
-
+// answers its failure value with a code, and none of them faults.
 #include <cstdint>
 #include <functional>
 
-#include "base/seh.h"
-#include "veltra/testing/library_fixture.h"
+#include "veltra/testing/fault_counting_fixture.h"
 #include "veltra/veltra.h"
 
 namespace database {
 namespace {
 
-int g_faults = 0;
-
-LONG CountFault(EXCEPTION_POINTERS*) {
-  ++g_faults;
-  return EXCEPTION_EXECUTE_HANDLER;
-}
-
-class BadArgumentTest : public LibraryFixture {
- protected:
-  void SetUp() override {
-    LibraryFixture::SetUp();
-    previous_ = seh_ns::SetEntryFilter(CountFault);
-    g_faults = 0;
-  }
-  void TearDown() override {
-    seh_ns::SetEntryFilter(previous_);
-    LibraryFixture::TearDown();
-  }
-
- private:
-  seh_ns::ExceptionFilter previous_ = nullptr;
-};
+using BadArgumentTest = FaultCountingFixture;
 
 struct BadCall {
   const char* what;
@@ -123,8 +96,8 @@ TEST_F(BadArgumentTest, EveryKindAnswersACodeWithoutAFault) {
     Veltra_SetError_hi(nullptr, 0);
     EXPECT_EQ(c.call(), c.answer) << c.what;
     EXPECT_EQ(Veltra_LastError(), c.error) << c.what;
-    EXPECT_EQ(g_faults, 0) << c.what << " faulted";
-    g_faults = 0;
+    EXPECT_EQ(faults(), 0) << c.what << " faulted";
+    faults() = 0;
   }
   // The values the calls were refused on are untouched.
   char text[8] = "";
@@ -148,7 +121,7 @@ TEST_F(BadArgumentTest, NullMemoryWithoutASizeKeepsItsMeaning) {
   EXPECT_EQ(Veltra_ReadSize_tpsi(nullptr, nullptr, "/none", &size), 1);
   EXPECT_EQ(size, 0);
   EXPECT_EQ(Veltra_CheckoutBin_tpsisi(nullptr, nullptr, "/none", 0, nullptr, -1), 1);
-  EXPECT_EQ(g_faults, 0);
+  EXPECT_EQ(faults(), 0);
 }
 
 // An iterator whose node, or a container around it, was removed through
@@ -203,7 +176,7 @@ TEST_F(BadArgumentTest, IteratorsOfRemovedNodesAreDead) {
     Veltra_Free_t(it);
     EXPECT_EQ(Veltra_LastError(), 0);
   }
-  EXPECT_EQ(g_faults, 0);
+  EXPECT_EQ(faults(), 0);
 }
 
 }  // namespace

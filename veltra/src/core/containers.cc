@@ -87,6 +87,7 @@ void T_ChildList::InsertBefore(T_ChildEntry* entry, T_ChildEntry* before) {
 
 void T_ChildList::Unlink(T_ChildEntry* entry) {
   NoteShapeChange();
+  NoteRelease();
   if (names_ != nullptr) names_->Remove(entry);
   if (entry->previous != nullptr) {
     entry->previous->next = entry->next;
@@ -566,6 +567,7 @@ T_NotifyConnection* T_ContainerPosition::ConnectChildWatcher(T_Notify* notify) {
 T_Node* T_ContainerPosition::ExchangeNode(T_Node* node) {
   if (current_ == nullptr) ThrowDatabaseError(kErrGeneral);
   NoteShapeChange();
+  NoteRelease();
   T_Node* taken = current_->node;
   current_->node = node;
   if (node != nullptr) node->SetParent(container_);

@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/iterator.h"
 #include "core/position.h"
+#include "core/tree_shape.h"
 #include "core/type_registry.h"
 
 namespace database {
@@ -48,6 +49,7 @@ void Read(T_Position& at, int32_t op, T_NameAtom* type, int32_t kind, void* payl
 void Write(T_Position& at, int32_t op, T_NameAtom* type, int32_t kind, void* payload) {
   T_RequestHeader header{op, AtomRef(type), kind};
   T_ValueRequest request{&header, payload};
+  NoteRelease();
   at.WriteRequest(request, true);
 }
 
