@@ -3,6 +3,7 @@
 #include "base/check.h"
 #include "core/containers.h"
 #include "core/errors.h"
+#include "core/tree_shape.h"
 #include "streams/stream_persistent.h"
 
 namespace database {
@@ -82,7 +83,12 @@ void T_ContainerNode::Load(T_PIStream& stream) {
         ThrowDatabaseError(kErrExists);
       }
       at->AppendEntry(name, std::move(child));
+      // A child's load may run callers' code (a driver's callback), which
+      // may change this dir through the exports; the set knows only the
+      // names appended here, so from then on the name index serves.
+      const uint64_t shape = ShapeChanges();
       node->Load(stream);
+      if (ShapeChanges() != shape) loaded.Drop();
     }
     stream.EndRecord();
   }

@@ -328,6 +328,53 @@ TEST_F(StreamContainersTest, DirNamesStayUniqueInEveryDirOfTheLoad) {
   }
 }
 
+// A directory driver whose load callback adds a child named "dup" to the
+// dir its node is loaded into.
+int NoNumber(Veltra_DriverHandle, Veltra_DriverHandle) { return 1; }
+int Done(Veltra_DriverHandle) { return 1; }
+int NoValue(Veltra_DriverHandle, Veltra_Type, void*, int) { return 0; }
+int AddingLoad(Veltra_DriverHandle h) {
+  int32_t number = 0;
+  if (!Veltra_Read_hsi(h, &number, 4)) return 0;
+  Veltra_Iterator inside = Veltra_AllocIterator_h(h);
+  Veltra_Make32Bit_tpsi(inside, nullptr, "../../dup", 99);
+  Veltra_Free_t(inside);
+  return 1;
+}
+int NumberSave(Veltra_DriverHandle h) {
+  const int32_t number = 1;
+  return Veltra_Write_hsi(h, &number, 4);
+}
+
+// A child that a driver's load callback adds to the dir being loaded counts
+// among its names: a record of the same name after it fails the load, in a
+// dir of a few records and in one whose names the load keeps in a set.
+TEST_F(StreamContainersTest, ChildrenADriverAddsDuringTheLoadKeepNamesUnique) {
+  Veltra_Driver driver = Veltra_AllocDirDriver_ysi6(nullptr, "test.adding", 4, NoNumber, Done, NoValue, NoValue,
+                                                    AddingLoad, NumberSave);
+  ASSERT_NE(driver, nullptr);
+  Veltra_Type type = Veltra_AllocType_si("test.adding", 0);
+  for (int ints : {2, kNameIndexThreshold + 4}) {
+    ASSERT_EQ(Veltra_MakeDir_tps(nullptr, nullptr, "/src"), 1);
+    ASSERT_EQ(Veltra_Make_tpsy(nullptr, nullptr, "/src/drv", type), 1);
+    for (int i = 0; i < ints; ++i) {
+      ASSERT_EQ(Veltra_Make32Bit_tpsi(nullptr, nullptr, ("/src/n" + std::to_string(i)).c_str(), i), 1);
+    }
+    ASSERT_EQ(Veltra_Make32Bit_tpsi(nullptr, nullptr, "/src/dup", 7), 1);
+    veltra_test::MemoryStream saved;
+    ASSERT_EQ(Veltra_Save_tpssav(nullptr, nullptr, "/src", nullptr, &veltra_test::MemoryStream::Callback, &saved), 1);
+    saved.position = 0;
+    EXPECT_EQ(Veltra_Load_tpssav(nullptr, nullptr, "/u", nullptr, &veltra_test::MemoryStream::Callback, &saved), 0)
+        << ints << " values";
+    EXPECT_EQ(Veltra_LastError(), 7) << ints << " values";
+    EXPECT_EQ(Veltra_IsExists_tps(nullptr, nullptr, "/u"), 0) << ints << " values";
+    Veltra_Remove_tpsi(nullptr, nullptr, "/src", 1);
+    Veltra_Remove_tpsi(nullptr, nullptr, "/u", 1);
+  }
+  Veltra_Free_y(type);
+  Veltra_Free_d(driver);
+}
+
 TEST_F(StreamContainersTest, NamesMetAtTheSamePlaceBeforeAreTakenOnlyWhenEqual) {
   // Sibling dirs whose first children carry the stored names: the second
   // dir's name is compared with the one met first at that place.
