@@ -63,9 +63,24 @@ TEST_F(KeptParentTest, ATextEndingInASeparatorKeepsNoParentUnderItsLastName) {
   EXPECT_EQ(ChildNames("/p"), (std::vector<std::string>{"k"}));
 }
 
+// An alternative before the last part is tried with the parts after it: a
+// set writes the value where the whole text leads, not into the first
+// alternative that exists.
+TEST_F(KeptParentTest, ASetThroughAnAlternativeWritesWhereTheWholeTextLeads) {
+  ASSERT_EQ(Veltra_MakeDirTree_tps(nullptr, nullptr, "/p/a"), 1);
+  ASSERT_EQ(Veltra_MakeDirTree_tps(nullptr, nullptr, "/p/b"), 1);
+  ASSERT_EQ(Veltra_Make32Bit_tpsi(nullptr, nullptr, "/p/b/k", 1), 1);
+  ASSERT_EQ(Veltra_Set32Bit_tpsi(nullptr, nullptr, "/p/a|b/k", 5), 1);
+  int value = 0;
+  EXPECT_EQ(Veltra_Read32Bit_tpsi(nullptr, nullptr, "/p/b/k", &value), 1);
+  EXPECT_EQ(value, 5);
+  EXPECT_EQ(ChildNames("/p/a"), (std::vector<std::string>{}));
+}
+
 // The same random sets and makes by path texts from the root go through the
 // kept parents (and the fill of new dirs), and through path objects, which
 // take the plain way; results and trees must be the same after every step.
+// The long form is run by hand as veltra/testing/differential.h says.
 class KeptParentDifferential {
  public:
   explicit KeptParentDifferential(uint32_t seed) : random_(seed) {}

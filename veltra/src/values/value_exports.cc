@@ -197,6 +197,9 @@ bool SetThroughParent(const T_Address& address, Write& write, MakeNode& make) {
   // Made only when the parent is resolved anew (`last` may hold its last part).
   std::optional<T_Path> parsed;
   if (!parent) {
+    // An expression anywhere may lead the write elsewhere than the parent
+    // it resolves to (an alternative is tried with the parts after it).
+    if (ExpressionFlags(address.text) != 0) return false;
     T_Path& parts = parsed.emplace();
     if (!parts.Parse(address.text, &Names()) || parts.IsEmpty()) return false;
     last = AtomRef(&parts.LastPart());
