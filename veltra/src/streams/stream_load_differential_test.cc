@@ -160,9 +160,11 @@ struct Answer {
   bool operator==(const Answer& o) const { return result == o.result && error == o.error && value == o.value; }
 };
 
-// One random operation at a text below the iterator.
-Answer Operate(Veltra_Iterator at, int kind, const std::string& text, int value) {
+// One random operation at a text below the iterator (and, moving nodes
+// about, at a second text below it).
+Answer Operate(Veltra_Iterator at, int kind, const std::string& text, const std::string& other, int value) {
   const char* t = text.c_str();
+  const char* t2 = other.c_str();
   const std::string string_value = "w" + std::to_string(value);
   int read = 0;
   int result = 0;
@@ -174,6 +176,10 @@ Answer Operate(Veltra_Iterator at, int kind, const std::string& text, int value)
     case 4: result = Veltra_Read32Bit_tpsi(at, nullptr, t, &read); break;
     case 5: result = Veltra_GetMembers_tps(at, nullptr, t); break;
     case 6: result = Veltra_MakeMultiName_tps(at, nullptr, t); break;
+    case 7: result = Veltra_Move_tpstpsi(at, nullptr, t, at, nullptr, t2, value & 1); break;
+    case 8: result = Veltra_Copy_tpstpsiii(at, nullptr, t, at, nullptr, t2, 0, value & 1, 1); break;
+    case 9: result = Veltra_Swap_tpstps(at, nullptr, t, at, nullptr, t2); break;
+    case 10: result = Veltra_MovePosition_tpsii(at, nullptr, t, value % 5, 1); break;
     default: result = Veltra_IsExists_tps(at, nullptr, t); break;
   }
   return Answer{result, Veltra_LastError(), read};
@@ -208,12 +214,13 @@ TEST_F(LoadDifferentialTest, LoadsAgainstInsertionsStepByStep) {
       Veltra_Iterator built_at = Veltra_AllocIterator_tps(nullptr, nullptr, "/r");
       std::ostringstream history;
       for (uint32_t step = 0; step < runs.steps; ++step) {
-        const int kind = int(maker.Below(8));
+        const int kind = int(maker.Below(12));
         const std::string text = maker.OperationText();
+        const std::string other = maker.OperationText();
         const int value = int(maker.Below(1000));
-        history << "  " << step << ": " << kind << " " << text << "\n";
-        const Answer fast = Operate(loaded_at, kind, text, value);
-        const Answer plain = Operate(built_at, kind, text, value);
+        history << "  " << step << ": " << kind << " " << text << " " << other << "\n";
+        const Answer fast = Operate(loaded_at, kind, text, other, value);
+        const Answer plain = Operate(built_at, kind, text, other, value);
         const bool same = fast == plain && Saved("/u") == Saved("/r");
         if (!same) {
           ADD_FAILURE() << where << " step " << step << ": loaded " << fast.result << "/" << fast.error << ", built "
