@@ -90,7 +90,7 @@ class KeptParentDifferential {
     std::string text;
     int value;
   };
-  enum Kind { kMakeDir, kSet32, kSetString, kSet64, kSetFloat, kSet1, kMake32, kMakeString, kWrite32, kRemove };
+  enum Kind { kMakeDir, kSet32, kSetString, kSet64, kSetFloat, kSet1, kMake32, kMakeString, kWrite32, kRemove, kMakeLink };
 
   std::vector<Step> Steps(uint32_t count) {
     std::vector<Step> steps;
@@ -137,6 +137,12 @@ class KeptParentDifferential {
       case kMakeString: answer = Veltra_MakeString_tpss(nullptr, path, text, value.c_str()); break;
       case kWrite32: answer = Veltra_Write32Bit_tpsi(nullptr, path, text, step.value); break;
       case kRemove: answer = Veltra_Remove_tpsi(nullptr, path, text, 1); break;
+      case kMakeLink: {
+        // A set by a text through a link is not walked name by name.
+        static const char* const targets[] = {"/T/a", "/T/b/k", "../a", "x", "/T"};
+        answer = Veltra_MakeLink_tpsps(nullptr, path, text, nullptr, targets[step.value % 5]);
+        break;
+      }
     }
     const int error = Veltra_LastError();
     if (path != nullptr) Veltra_Free_p(path);  // an export call, even for null
@@ -149,7 +155,7 @@ class KeptParentDifferential {
   static int Kind(uint32_t percent) {
     static const int kinds[] = {kMakeDir, kMakeDir, kMakeDir, kMakeDir, kSet32, kSet32, kSet32, kSet32, kSetString,
                                 kSetString, kSet64, kSetFloat, kSet1, kMake32, kMake32, kMakeString,
-                                kMakeString, kWrite32, kRemove, kSetString};
+                                kMakeString, kWrite32, kRemove, kMakeLink};
     return kinds[percent % 20];
   }
 
