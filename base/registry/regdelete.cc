@@ -26,6 +26,8 @@ int32_t IDL_RegisteryRemoveValue(int32_t root, const char *key,
 }
 
 int32_t IDL_RegisteryDeleteKey(int32_t root, char *keyPath) {
+  if (NamesTheRoot(keyPath))
+    return 0;
   // Only "\\" separates key names: "/" and ":" are ordinary characters of a
   // key name (MIME\Database\Content Type\text/plain), so the parent must
   // not be found the way a file path's folder is.

@@ -232,15 +232,18 @@ TEST_F(RegistryAccessTest, EmptyKeyPathDeletesNothing) {
       EXPECT_FALSE(IDL_RegisteryHasError()) << ErrorText();
     }
   }
-  // The tree delete itself refuses them too, whoever calls it.
-  for (const char *path : rootPaths) {
-    SCOPED_TRACE(std::string("tree ") + (path ? path : "(null)"));
-    char buffer[REG_PATH_BUFFER] = {};
-    if (path)
-      strcpy(buffer, path);
-    IDL_RegisteryClearError();
-    EXPECT_FALSE(IDL_RegisteryDeleteTree(HKCU, path ? buffer : nullptr));
-    EXPECT_FALSE(IDL_RegisteryHasError()) << ErrorText();
+  // The tree and the single-key delete refuse them too, whoever calls them.
+  for (auto remove : {IDL_RegisteryDeleteTree, IDL_RegisteryDeleteKey}) {
+    for (const char *path : rootPaths) {
+      SCOPED_TRACE(std::string(remove == IDL_RegisteryDeleteKey ? "key " : "tree ") +
+                   (path ? path : "(null)"));
+      char buffer[REG_PATH_BUFFER] = {};
+      if (path)
+        strcpy(buffer, path);
+      IDL_RegisteryClearError();
+      EXPECT_FALSE(remove(HKCU, path ? buffer : nullptr));
+      EXPECT_FALSE(IDL_RegisteryHasError()) << ErrorText();
+    }
   }
   EXPECT_TRUE(KeyExists(Key("Keep")));
   EXPECT_TRUE(KeyExists("Software"));

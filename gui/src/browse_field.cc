@@ -139,8 +139,12 @@ bool IDC_BrowseField::OnPopupLine(uint64_t self, IDC_MenuNotify* record) {
   return true;
 }
 
-bool IDC_BrowseField::OpenPopup([[maybe_unused]] bool from_button, bool from_keys) {
+bool IDC_BrowseField::OpenPopup(bool from_button, bool from_keys) {
   if (popup_ != nullptr) return false;
+  // Opened as the button opens it (also by a double click into the empty
+  // field): the button looks pressed until its popup or requester is done.
+  const HWND pressed = from_button && button_ != nullptr ? button_->GetHwnd() : nullptr;
+  if (pressed != nullptr) SendMessageA(pressed, BM_SETSTATE, TRUE, 0);
   IDC_MenuItem root;
   popup_ = &root;
   chosen_ = nullptr;
@@ -191,6 +195,7 @@ bool IDC_BrowseField::OpenPopup([[maybe_unused]] bool from_button, bool from_key
   popup_ = nullptr;
   chosen_ = nullptr;
   if (apply != nullptr) ApplyText(string_text(apply_text));
+  if (pressed != nullptr && IsWindow(pressed)) SendMessageA(pressed, BM_SETSTATE, FALSE, 0);
   return true;
 }
 

@@ -236,5 +236,46 @@ TEST_F(BrowseFieldTest, UpKeyOpensThePopupAtTheEditField) {
   EXPECT_EQ(log_.entries, (std::vector<std::string>{"4:c:\\earlier\\one.txt"}));
 }
 
+// A double click into the empty field opens the popup as the button does,
+// the button looking pressed while the popup is up; into a filled field it
+// is left to the edit field.
+TEST_F(BrowseFieldTest, DoubleClickIntoTheEmptyFieldPressesTheButtonForItsPopup) {
+  field_->SetModeFlags(kBrowseFiles | kBrowseFolders);
+  const HWND button = field_->Button()->GetHwnd();
+  auto pushed = [button] { return (SendMessageA(button, BM_GETSTATE, 0, 0) & BST_PUSHED) != 0; };
+  auto double_click = [this] {
+    PostMessageA(EditHwnd(), WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(4, 4));
+    PostMessageA(EditHwnd(), WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+    Pump(&window_);
+  };
+  int popups = 0;
+  bool pushed_during_popup = false;
+  TimedSteps steps({[&] {
+    if (FindOwnWindow(MenuOwnerClass()->name) == nullptr) return false;
+    ++popups;
+    pushed_during_popup = pushed();
+    EndMenu();
+    return true;
+  }});
+  EXPECT_FALSE(pushed());
+  double_click();
+  EXPECT_TRUE(steps.Done());
+  EXPECT_EQ(popups, 1);
+  EXPECT_TRUE(pushed_during_popup);
+  EXPECT_FALSE(pushed()) << "released once the popup is gone";
+  EXPECT_TRUE(log_.entries.empty()) << "nothing chosen";
+
+  SetWindowTextA(EditHwnd(), "c:\\typed");
+  TimedSteps none({[&] {
+    if (FindOwnWindow(MenuOwnerClass()->name) == nullptr) return false;
+    ++popups;
+    EndMenu();
+    return true;
+  }}, 100, 5);
+  double_click();
+  EXPECT_EQ(popups, 1) << "no popup for a filled field";
+  EXPECT_FALSE(pushed());
+}
+
 }  // namespace
 }  // namespace intui_gui

@@ -184,18 +184,19 @@ IDC_NativeButton* IDC_NativeButton::UpdateWindowText() {
   return this;
 }
 
-IDC_NativeButton* IDC_NativeButton::SetTooltip(const char* text) {
+IDC_NativeButton* IDC_NativeButton::SetTooltip(const char* text, CodePageSelector code_page) {
   if (record_ == nullptr) return this;
   record_->tooltip.Set(text != nullptr && text[0] != '\0' ? text : nullptr);
+  string_store_codepage(record_->tooltip, code_page);
   SyncTooltip(this, record_->tooltip, &record_->tooltip_registered);
   return this;
 }
 
-const char* IDC_NativeButton::GetTooltipText() {
+const T_String& IDC_NativeButton::GetTooltipText() {
   if (record_ == nullptr || string_text(record_->tooltip) == nullptr) {
     return IDC_NativeGadget::GetTooltipText();
   }
-  return string_text(record_->tooltip);
+  return record_->tooltip;
 }
 
 HWND IDC_NativeButton::CreateNativeWindow(HWND parent) {

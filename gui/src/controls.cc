@@ -295,21 +295,22 @@ bool IDC_NativeControl::DestroyNativeWindow() {
   return IDC_NativeGadget::DestroyNativeWindow();
 }
 
-void IDC_NativeControl::SetTooltip(const char* text) {
+void IDC_NativeControl::SetTooltip(const char* text, CodePageSelector code_page) {
   if (record_ == nullptr) return;
   if (text != nullptr && text[0] != '\0') {
     record_->tooltip.Set(text);
   } else {
     record_->tooltip.Set(nullptr);
   }
+  string_store_codepage(record_->tooltip, code_page);
   SyncTooltip(this, record_->tooltip, &record_->tooltip_registered);
 }
 
-const char* IDC_NativeControl::GetTooltipText() {
+const T_String& IDC_NativeControl::GetTooltipText() {
   if (record_ == nullptr || string_text(record_->tooltip) == nullptr) {
     return IDC_NativeGadget::GetTooltipText();
   }
-  return string_text(record_->tooltip);
+  return record_->tooltip;
 }
 
 const T_String* IDC_NativeControl::CurrentText() const {

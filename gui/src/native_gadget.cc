@@ -142,8 +142,8 @@ HWND IDC_NativeGadget::GetParentHwnd() {
 
 HWND IDC_NativeGadget::GetHwnd() { return hwnd_; }
 
-const char* IDC_NativeGadget::GetTooltipText() {
-  static const char kEmpty[] = "";
+const T_String& IDC_NativeGadget::GetTooltipText() {
+  static const T_String kEmpty("");
   return kEmpty;
 }
 

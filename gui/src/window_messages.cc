@@ -215,12 +215,16 @@ struct IDC_WindowMessageMap {
     auto* header = reinterpret_cast<NMHDR*>(lparam);
     if (header->code == TTN_GETDISPINFOW || header->code == TTN_GETDISPINFOA) {
       IDC_NativeGadget* element = ToolkitElementOf(reinterpret_cast<HWND>(header->idFrom));
-      const char* text = element != nullptr ? element->GetTooltipText() : "";
+      const T_String none("");
+      const T_String& text = element != nullptr ? element->GetTooltipText() : none;
+      const char* bytes = string_text(text) != nullptr ? string_text(text) : "";
       if (header->code == TTN_GETDISPINFOW) {
-        r->tooltip_wide.AssignText(text, kCodePageSystem);
+        r->tooltip_wide.AssignText(bytes, string_codepage(text));
         reinterpret_cast<NMTTDISPINFOW*>(lparam)->lpszText = wstring_text(r->tooltip_wide);
       } else {
-        r->tooltip_text.Set(text);
+        // The narrow buffer keeps the text's code page with it.
+        r->tooltip_text.Set(bytes);
+        string_store_codepage(r->tooltip_text, string_codepage(text));
         reinterpret_cast<NMTTDISPINFOA*>(lparam)->lpszText = string_text(r->tooltip_text);
       }
       return 0;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/button.h"
 #include "gui/module.h"
 #include "gui_test_support.h"
 
@@ -582,6 +583,40 @@ TEST_F(WindowTest, TooltipsAreAddedAndRemovedPerControl) {
   services->RemoveTooltip(&box);
   EXPECT_EQ(SendMessageA(tooltip, TTM_GETTOOLCOUNT, 0, 0), 0);
   window.RemoveChild(&box);
+}
+
+// A tooltip keeps its text's code page: the wide request gets the text
+// converted from it, the narrow one the bytes as they are.
+TEST_F(WindowTest, TooltipTextsKeepTheirCodePage) {
+  IDC_NativeTopWindow window;
+  auto* button = new IDC_NativePushButton(&window);  // the window destroys it
+  button->SetButtonText("tip", 0);
+  ASSERT_TRUE(window.OpenWindow());
+  const struct {
+    const char* text;
+    CodePageSelector code_page;
+    const wchar_t* wide;
+  } kCases[] = {
+      {"\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82", kCodePageUtf8, L"\u041F\u0440\u0438\u0432\u0435\u0442"},
+      {"\xE6\x97\xA5\xE6\x9C\xAC", kCodePageUtf8, L"\u65E5\u672C"},
+      {"Gr\xFC\xDF" "e", kCodePage1252, L"Gr\u00FC\u00DF" L"e"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    button->SetTooltip(c.text, c.code_page);
+    NMTTDISPINFOW wide{};
+    wide.hdr.idFrom = reinterpret_cast<UINT_PTR>(button->GetHwnd());
+    wide.hdr.code = TTN_GETDISPINFOW;
+    SendMessageW(window.GetHwnd(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&wide));
+    ASSERT_NE(wide.lpszText, nullptr);
+    EXPECT_EQ(std::wstring(wide.lpszText), std::wstring(c.wide));
+    NMTTDISPINFOA narrow{};
+    narrow.hdr.idFrom = reinterpret_cast<UINT_PTR>(button->GetHwnd());
+    narrow.hdr.code = TTN_GETDISPINFOA;
+    SendMessageA(window.GetHwnd(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&narrow));
+    ASSERT_NE(narrow.lpszText, nullptr);
+    EXPECT_STREQ(narrow.lpszText, c.text);
+  }
 }
 
 // A gadget's group part inside a window, as the setup's pages are shown.

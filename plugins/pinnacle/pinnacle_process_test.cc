@@ -102,6 +102,15 @@ TEST_F(HostProcessTest, StoredParametersRestoreTheProjectInANewProcess) {
   EXPECT_TRUE(Has(unchanged.output, "saved touch=1 bytes=9"));
 }
 
+// An effect the user never edited stores touch 0 and no bytes: its default
+// project is loaded once, not again for every frame.
+TEST_F(HostProcessTest, ANeverEditedEffectLoadsItsDefaultProjectOnce) {
+  const HostRun run = Run("filter create render render render");
+  EXPECT_EQ(3u, dssupport_standin::LinesOf(run.log, "Ql_Render_h").size());
+  EXPECT_EQ(1u, dssupport_standin::LinesOf(run.log, "Ql_ObtainPrj_hi").size());
+  EXPECT_TRUE(dssupport_standin::LinesOf(run.log, "Ql_ObtainPrj_hai").empty());
+}
+
 TEST_F(HostProcessTest, WithoutTheSupportLibraryNothingIsRenderedOrStored) {
   {
     rtfx_host::HostParams params;

@@ -111,14 +111,13 @@ TEST_F(RenderTest, EveryRenderFollowsTheCommonDefinitionAndSetsTheEffectKind) {
     ASSERT_EQ(S_OK, host->Render());
     ASSERT_EQ(S_OK, host->Render());
     const std::string kind = transition ? "1" : "2";
-    // With nothing stored (no touch yet) each call loads the default project
-    // again; the project information is asked once.
+    // The default project that Create loaded (nothing stored, touch 0) stays
+    // current; the project information is asked once.
     const std::vector<std::string> expected = {
-        "Ql_SetV_iai",           "Ql_ObtainPrj_hi",      "Ql_BeginRenderDef_h", "Ql_SetRenderInput_ha",
-        "Ql_SetRenderInput_ha",  "Ql_SetRenderOutput_ha", "Ql_GetPrjInfo_ha",   "Ql_SetV_iai",
-        "Ql_SetRenderInfo_ha",   "Ql_Render_h",          "Ql_SetV_iai",         "Ql_ObtainPrj_hi",
-        "Ql_BeginRenderDef_h",   "Ql_SetRenderInput_ha",  "Ql_SetRenderInput_ha", "Ql_SetRenderOutput_ha",
-        "Ql_SetV_iai",           "Ql_SetRenderInfo_ha",  "Ql_Render_h"};
+        "Ql_BeginRenderDef_h",  "Ql_SetRenderInput_ha", "Ql_SetRenderInput_ha", "Ql_SetRenderOutput_ha",
+        "Ql_GetPrjInfo_ha",     "Ql_SetV_iai",          "Ql_SetRenderInfo_ha",  "Ql_Render_h",
+        "Ql_BeginRenderDef_h",  "Ql_SetRenderInput_ha", "Ql_SetRenderInput_ha", "Ql_SetRenderOutput_ha",
+        "Ql_SetV_iai",          "Ql_SetRenderInfo_ha",  "Ql_Render_h"};
     EXPECT_EQ(expected, Calls());
     for (const std::string& line : LinesOf("Ql_SetV_iai")) EXPECT_EQ("key=4 value=" + kind + " size=4", line.substr(12));
   }
@@ -303,7 +302,7 @@ TEST_F(RenderTest, StoredProjectIsLoadedWhenItsTouchChanges) {
     std::vector<std::string> loads;  // the project loads this step makes
   } steps[] = {
       {"first render with nothing stored", 0, "", {"Ql_ObtainPrj_hi h? arg=0 kind=2 -> 1"}},
-      {"nothing stored, no touch yet", 0, "", {"Ql_ObtainPrj_hi h? arg=0 kind=2 -> 1"}},
+      {"nothing stored, still touch 0", 0, "", {}},
       {"a stored project", 5, "xyz", {"Ql_ObtainPrj_hai h? bytes=78797a -> 1"}},
       {"the same touch", 5, "xyz", {}},
       {"same bytes, new touch", 6, "xyz", {"Ql_ObtainPrj_hai h? bytes=78797a -> 1"}},

@@ -121,8 +121,12 @@ HRESULT T_Ql::OpenProjectGuarded(Params* params) {
 template <class Params>
 HRESULT T_Ql::OpenProjectWork(Params* params) {
   auto touch = RTFxV2::MakeRecord<RTFxV2::IntegerValue>(RTFxV2::kRecordInteger);
-  const int32_t touchValue = SUCCEEDED(GetParamValue(params, ParamID_Touch, &touch)) ? touch.value : 0;
-  if (lastTouch_ != 0 && lastTouch_ == touchValue) return S_OK;
+  const bool touchRead = SUCCEEDED(GetParamValue(params, ParamID_Touch, &touch));
+  const int32_t touchValue = touchRead ? touch.value : 0;
+  // A never-edited effect stores touch 0: the default project loaded under
+  // it stays current like any other. Only a touch the host does not tell
+  // leaves nothing to compare with.
+  if (touchLoaded_ && lastTouch_ == touchValue) return S_OK;
 
   auto size = RTFxV2::MakeRecord<RTFxV2::BinaryValue>(RTFxV2::kRecordBinary);
   HRESULT result = GetParamValue(params, ParamID_Bin, &size);
@@ -158,6 +162,7 @@ HRESULT T_Ql::OpenProjectWork(Params* params) {
     QlLib().Call(&QlEntryTable::Ql_ObtainPrj_hi, instance_, int32_t{0});
   }
   lastTouch_ = touchValue;
+  touchLoaded_ = touchRead;
   return result;
 }
 
@@ -179,6 +184,7 @@ HRESULT T_Ql::SaveProject(RTFxV2::IRTFxParamSetOut* params) {
   // The next OpenProject reloads what the host now stores.
   projectInfo_ = QlPrjInfo{};
   lastTouch_ = 0;
+  touchLoaded_ = false;
 
   HRESULT result = S_OK;
   T_ComRef<RTFxV2::IRTFxParameter> touch;

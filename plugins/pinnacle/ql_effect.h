@@ -92,6 +92,8 @@ class T_Ql {
   QlPrjInfo projectInfo_ = {};
   uint8_t filter_;
   int32_t lastTouch_ = 0;
+  // The loaded project came under lastTouch_ as the host answered it.
+  bool touchLoaded_ = false;
 };
 
 }  // namespace pinnacle_ns

@@ -34,6 +34,10 @@ void SetModuleHandle(HINSTANCE instance) { g_module = instance; }
 HINSTANCE ModuleHandle() { return g_module; }
 
 bool AttachLibrary() {
+  // The combo and list boxes are made wide by the wide-window switch, the
+  // toolkit's texts and edit fields by the wide-text one: the designer's
+  // lists and fields show titles in any language.
+  intui_gui::SetWideWindow(true);
   intui_gui::SetWideText(true);
   g_selector = Veltra_AllocSelector();
   if (g_selector == nullptr) return false;

@@ -1,4 +1,4 @@
-// The library's attachment: the controls' wide switch, and a registration
+// The library's attachment: the controls' wide switches, and a registration
 // that fails keeps nothing.
 #include "library.h"
 
@@ -9,9 +9,11 @@
 namespace spfgui_ns {
 namespace {
 
-TEST(AttachTest, SetsTheWideSwitchAndKeepsNoSelectorWhenAnIdentifierIsRefused) {
+TEST(AttachTest, SetsTheWideSwitchesAndKeepsNoSelectorWhenAnIdentifierIsRefused) {
+  intui_gui::SetWideWindow(false);
   intui_gui::SetWideText(false);
   ASSERT_TRUE(AttachLibrary());
+  EXPECT_TRUE(intui_gui::WideWindow());
   EXPECT_TRUE(intui_gui::WideText());
   EXPECT_NE(Selector(), nullptr);
   DetachLibrary();
@@ -25,6 +27,8 @@ TEST(AttachTest, SetsTheWideSwitchAndKeepsNoSelectorWhenAnIdentifierIsRefused) {
   // The first refusal ends the registration.
   EXPECT_EQ(veltratandem::TraceOf({"tandem"}).size(), 1u);
   VeltraTandem_EnableTrace(0);
+  intui_gui::SetWideWindow(false);
+  intui_gui::SetWideText(false);
 }
 
 }  // namespace

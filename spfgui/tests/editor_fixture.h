@@ -28,7 +28,9 @@ namespace panel_test {
 class EditorFixture : public testing::Test {
  protected:
   void SetUp() override {
-    // As the library's attach leaves the controls: wide texts.
+    // As the library's attach leaves the toolkit's texts: wide. Its wide
+    // list windows are met through the library itself (panel window tests):
+    // here the test's own windows share this copy of the toolkit.
     wide_text_before_ = intui_gui::WideText();
     intui_gui::SetWideText(true);
     spfgui_ns::ReleaseLanguageTexts();

@@ -1,11 +1,10 @@
 #include "tessark/guid.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
-#include <numeric>
-#include <vector>
+
+#include "name_tables.h"
 
 namespace Korval::Tessark {
 
@@ -34,20 +33,17 @@ int CompareGuidKeys(const GUID& a, const GUID& b) {
 
 namespace {
 
-struct NameRow {
-  GUID key;
-  const char* name;
-};
+using GuidNameTable = NameTable<GUID, CompareGuidKeys>;
 
 #define TESSARK_GUID_ROW(name, d1, d2, d3, b0, b1, b2, b3, b4, b5, b6, b7) \
   {{d1, d2, d3, {b0, b1, b2, b3, b4, b5, b6, b7}}, #name},
 #define TESSARK_FRAMEWORK_ROWS
-constexpr NameRow kFrameworkRows[] = {
+constexpr NameRow<GUID> kFrameworkRows[] = {
 #include "guid_name_rows.inc"
 };
 #undef TESSARK_FRAMEWORK_ROWS
 #define TESSARK_MEDIA_ROWS
-constexpr NameRow kMediaRows[] = {
+constexpr NameRow<GUID> kMediaRows[] = {
 #include "guid_name_rows.inc"
 };
 #undef TESSARK_MEDIA_ROWS
@@ -55,20 +51,26 @@ constexpr NameRow kMediaRows[] = {
 
 static_assert(std::size(kFrameworkRows) == 74);
 
-// The rows stay in table order; the index lists them in key order. Sorted on
-// first use, so that a lookup from another module's static initialiser finds
-// the tables ready.
-struct GuidNameTable {
-  const NameRow* rows;
-  int32_t count;
-  std::vector<int32_t> index;
-
-  template <size_t N>
-  explicit GuidNameTable(const NameRow (&table)[N]) : rows(table), count(static_cast<int32_t>(N)), index(N) {
-    std::iota(index.begin(), index.end(), 0);
-    std::sort(index.begin(), index.end(),
-              [this](int32_t a, int32_t b) { return CompareGuidKeys(rows[a].key, rows[b].key) < 0; });
-  }
+constexpr NameRow<int32_t> kChannelLayoutRows[] = {
+    {0, "LayoutB_Null"},
+    {1, "LayoutB_FrontLeft"},
+    {2, "LayoutB_FrontRight"},
+    {3, "LayoutB_FrontCenter"},
+    {4, "LayoutB_LowFrequency"},
+    {5, "LayoutB_BackLeft"},
+    {6, "LayoutB_BackRight"},
+    {7, "LayoutB_BackCenter"},
+    {8, "LayoutB_FrontLeftOfCenter"},
+    {9, "LayoutB_FrontRightOfCenter"},
+    {10, "LayoutB_SideLeft"},
+    {11, "LayoutB_SideRight"},
+    {12, "LayoutB_TopCenter"},
+    {13, "LayoutB_TopFrontLeft"},
+    {14, "LayoutB_TopFrontRight"},
+    {15, "LayoutB_TopFrontCenter"},
+    {16, "LayoutB_TopBackLeft"},
+    {17, "LayoutB_TopBackRight"},
+    {18, "LayoutB_TopBackCenter"},
 };
 
 const GuidNameTable& FrameworkTable() {
@@ -81,28 +83,16 @@ const GuidNameTable& MediaTable() {
   return table;
 }
 
-const char* Lookup(const GuidNameTable& table, const GUID& id) {
-  int32_t first = 0;
-  int32_t end = table.count;
-  while (first < end) {
-    const int32_t middle = (first + end) / 2;
-    const NameRow& row = table.rows[table.index[middle]];
-    const int order = CompareGuidKeys(row.key, id);
-    if (order == 0) return row.name;
-    if (order < 0) {
-      first = middle + 1;
-    } else {
-      end = middle;
-    }
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 const char* GuidToName(const GUID& id) {
-  if (const char* name = Lookup(MediaTable(), id)) return name;
-  return Lookup(FrameworkTable(), id);
+  if (const char* name = MediaTable().Lookup(id)) return name;
+  return FrameworkTable().Lookup(id);
+}
+
+const ChannelLayoutTable& ChannelLayoutNames() {
+  static const ChannelLayoutTable table(kChannelLayoutRows);
+  return table;
 }
 
 }  // namespace Korval::Tessark

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "name_tables.h"
 
 namespace Korval::Tessark {
 namespace {
@@ -87,6 +88,29 @@ TEST(GuidNames, EveryRowIsFound) {
     ASSERT_NE(nullptr, name) << row.name;
     EXPECT_STREQ(row.name, name);
   }
+}
+
+// The channel-layout table: 19 rows keyed 0 to 18, its index in key order.
+TEST(ChannelLayoutNames, NineteenRowsByNumber) {
+  const char* const names[] = {
+      "LayoutB_Null",          "LayoutB_FrontLeft",     "LayoutB_FrontRight",        "LayoutB_FrontCenter",
+      "LayoutB_LowFrequency",  "LayoutB_BackLeft",      "LayoutB_BackRight",         "LayoutB_BackCenter",
+      "LayoutB_FrontLeftOfCenter", "LayoutB_FrontRightOfCenter", "LayoutB_SideLeft", "LayoutB_SideRight",
+      "LayoutB_TopCenter",     "LayoutB_TopFrontLeft",  "LayoutB_TopFrontRight",     "LayoutB_TopFrontCenter",
+      "LayoutB_TopBackLeft",   "LayoutB_TopBackRight",  "LayoutB_TopBackCenter",
+  };
+  const ChannelLayoutTable& table = ChannelLayoutNames();
+  ASSERT_EQ(19, table.count);
+  ASSERT_EQ(19u, table.index.size());
+  for (int32_t i = 0; i < table.count; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(i, table.rows[i].key);
+    EXPECT_STREQ(names[i], table.rows[i].name);
+    EXPECT_EQ(i, table.index[static_cast<size_t>(i)]);
+    EXPECT_STREQ(names[i], table.Lookup(i));
+  }
+  EXPECT_EQ(nullptr, table.Lookup(-1));
+  EXPECT_EQ(nullptr, table.Lookup(19));
 }
 
 TEST(GuidKeys, OrderBySignedHalves) {

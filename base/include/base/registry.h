@@ -158,7 +158,8 @@ int32_t IDL_RegisteryExpand(int32_t typeRead, char *buffer, uint64_t size,
 int32_t IDL_RegisteryWriteValue(int32_t root, const char *key, const char *name,
                                 const void *data, uint32_t length, int32_t type);
 
-// Deletes one key without sub-keys; the buffer holds its key path.
+// Deletes one key without sub-keys; the buffer holds its key path. A path
+// that names the root itself is refused as the tree delete refuses it.
 int32_t IDL_RegisteryDeleteKey(int32_t root, char *keyPath);
 // Deletes a key and everything below it; `keyPath` is a buffer of
 // REG_PATH_BUFFER characters that the delete rewrites as it descends. A null,

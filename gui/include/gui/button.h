@@ -90,12 +90,12 @@ class IDC_NativeButton : public IDC_NativeGadget {
   bool DestroyNativeWindow() override;
   bool HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) override;
   bool HandleNotify(HWND window, UINT message, WPARAM wparam, NMHDR* header) override;
-  const char* GetTooltipText() override;
+  const T_String& GetTooltipText() override;
   virtual bool WantsHover();
   virtual void HoverEnded();
 
   IDC_NativeButton* UpdateWindowText();
-  IDC_NativeButton* SetTooltip(const char* text);
+  IDC_NativeButton* SetTooltip(const char* text, CodePageSelector code_page = kCodePageSystem);
   // The normal block's text (the button's text) and its code page.
   void SetButtonText(const char* text, int32_t code_page);
   const char* Text() const;

@@ -127,13 +127,13 @@ class IDC_NativeControl : public IDC_NativeGadget {
   HWND CreateNativeWindow(HWND parent) override;
   bool DestroyNativeWindow() override;
   bool HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) override;
-  const char* GetTooltipText() override;
+  const T_String& GetTooltipText() override;
 
   void SetControlFlags(int32_t flags) { control_flags_ = flags; }
   int32_t ControlFlags() const { return control_flags_; }
-  // A non-empty text is kept (and registered while the window exists); an
-  // empty or null one removes the tooltip.
-  void SetTooltip(const char* text);
+  // A non-empty text is kept with its code page (and registered while the
+  // window exists); an empty or null one removes the tooltip.
+  void SetTooltip(const char* text, CodePageSelector code_page = kCodePageSystem);
   // The text the window showed when last read back (code page 0 then).
   const T_String* CurrentText() const;
   bool HasSubclassRecord() const { return record_ != nullptr; }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "base/string.h"
 #include "gui/drawing.h"
 #include "gui/element_lifetime.h"
 #include "gui/gui_interface.h"
@@ -52,7 +53,8 @@ class IDC_NativeGadget : public IDC_GuiInterface {
   // The handle of the host window (the parent's host, or this element's).
   virtual HWND GetParentHwnd();
   virtual HWND GetHwnd();
-  virtual const char* GetTooltipText();
+  // The tooltip text with its code page.
+  virtual const T_String& GetTooltipText();
   // True sends the characters typed into this element to its top-level
   // window instead.
   virtual bool PassCharsToWindow();

@@ -48,9 +48,12 @@ PROJECT_API void Project_Debug(void);
  * there already). */
 PROJECT_API int Project_Make_tps(Veltra_Iterator iterator, Veltra_Path path, const char* text);
 /* Makes a project node at the target from the source node, or takes the
- * project node already there: not 0 on success. 0 when the source does not
- * exist, when the target holds a node of another type, or when the project
- * cannot take the source; a failed call removes only a node it made itself. */
+ * project node already there: not 0 on success. 0 and nothing changed when
+ * the source does not exist. Otherwise a target that cannot become the
+ * project (a node of another type, or a project that cannot take the
+ * source) is removed with its children, and the answer is 0; only the
+ * iterator's own node (target "." or no address) stays, as the data tree
+ * removes no node an iterator stands on. */
 PROJECT_API int Project_MakeFrom_tpstps(Veltra_Iterator iterator, Veltra_Path path, const char* text,
                                         Veltra_Iterator source, Veltra_Path source_path,
                                         const char* source_text);

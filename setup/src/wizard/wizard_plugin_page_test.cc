@@ -138,8 +138,8 @@ TEST_F(PluginPageTest, CheckBoxesShowTheListAndChangeIt) {
     EXPECT_EQ(i != 2, SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED) << i;
   }
   // The folder is the tooltip, when there is one.
-  EXPECT_STREQ("C:\\Editors\\0", boxes[0]->GetTooltipText());
-  EXPECT_STREQ("", boxes[1]->GetTooltipText());
+  EXPECT_STREQ("C:\\Editors\\0", string_text(boxes[0]->GetTooltipText()));
+  EXPECT_STREQ("", string_text(boxes[1]->GetTooltipText()));
 
   ListCalls().clear();
   SendMessageA(boxes[2]->GetHwnd(), BM_CLICK, 0, 0);

@@ -15,13 +15,15 @@ IDC_NativeComboBox::~IDC_NativeComboBox() {
   list_ = nullptr;
 }
 
-void IDC_NativeComboBox::SetTooltip(const char* text) {
-  if (list_ != nullptr) list_->tooltip.Set(text != nullptr ? text : "");
+void IDC_NativeComboBox::SetTooltip(const char* text, CodePageSelector code_page) {
+  if (list_ == nullptr) return;
+  list_->tooltip.Set(text != nullptr ? text : "");
+  string_store_codepage(list_->tooltip, code_page);
 }
 
-const char* IDC_NativeComboBox::GetTooltipText() {
-  const char* text = list_ != nullptr ? string_text(list_->tooltip) : nullptr;
-  return text != nullptr ? text : "";
+const T_String& IDC_NativeComboBox::GetTooltipText() {
+  if (list_ == nullptr || string_text(list_->tooltip) == nullptr) return IDC_NativeGadget::GetTooltipText();
+  return list_->tooltip;
 }
 
 bool IDC_NativeComboBox::SetFont(IDC_GuiFontInterface* font) {

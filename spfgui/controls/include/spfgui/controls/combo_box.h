@@ -39,7 +39,7 @@ class IDC_NativeComboBox : public IDC_NativeGadget {
   HWND CreateNativeWindow(HWND parent) override;
   bool DestroyNativeWindow() override;
   bool HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) override;
-  const char* GetTooltipText() override;
+  const T_String& GetTooltipText() override;
 
   IDC_EntryList* Entries() { return list_; }
   void SetKind(int32_t kind) { kind_ = kind; }
@@ -48,7 +48,7 @@ class IDC_NativeComboBox : public IDC_NativeGadget {
   void SetVisibleRows(int32_t rows) { visible_rows_ = rows; }
   void SetLabelGap(int16_t gap) { label_gap_ = gap; }
   void SetDefaultIndent(int16_t indent) { default_indent_ = indent; }
-  void SetTooltip(const char* text);
+  void SetTooltip(const char* text, CodePageSelector code_page = kCodePageSystem);
   HFONT Font() const { return font_; }
 
  protected:
