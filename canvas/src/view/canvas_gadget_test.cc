@@ -12,6 +12,7 @@
 #include "canvas/canvas_view_shell.h"
 #include "canvas/image_buffer.h"
 #include "canvas/scene_document.h"
+#include "canvas_editor/library_names.h"
 #include "testing/canvas_test_support.h"
 #include "canvaslogger/canvas_logger_controls.h"
 #include "rzlibbase/base_context.h"
@@ -258,6 +259,35 @@ TEST_F(ShellTest, ASecondGadgetIsRefusedWithALogLine) {
   ASSERT_NE(gadget_, nullptr);
   shell->Release();
   EXPECT_EQ(view_->Gadget(), nullptr) << "the shell's end detaches the view";
+}
+
+// The gadget is made with the base the application keeps at its fixed path
+// when the gadget is asked for, whatever it kept when the shell was made.
+TEST_F(ShellTest, TheGadgetTakesTheApplicationBaseOfItsOwnTime) {
+  gadget_->Dispose();
+  gadget_ = nullptr;
+  main_ns::T_Base* const base = RzLibBase_Base();
+  const struct {
+    main_ns::T_Base* at_shell;
+    main_ns::T_Base* at_gadget;
+  } rows[] = {{nullptr, base}, {base, nullptr}};
+  Veltra_MakeDirTree_tps(nullptr, nullptr, "/env/application");
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.at_shell == nullptr ? "base given later" : "base taken away");
+    const auto keep = [](main_ns::T_Base* b) {
+      Veltra_Set64Bit_tpsq(nullptr, nullptr, canvas_editor_ns::kApplicationBasePath, reinterpret_cast<intptr_t>(b));
+    };
+    keep(row.at_shell);
+    T_CanvasViewShell* shell = T_CanvasViewShell::Create(view_);
+    ASSERT_NE(shell, nullptr);
+    keep(row.at_gadget);
+    CanvasGadget* made = shell->MakeGadget();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->Base(), row.at_gadget);
+    made->Dispose();
+    shell->Release();
+  }
+  Veltra_Remove_tpsi(nullptr, nullptr, "/env/application", 1);
 }
 
 TEST_F(ShellTest, ReleasingTheShellRemovesTheViewsNode) {
