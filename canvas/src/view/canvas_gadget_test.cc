@@ -159,6 +159,8 @@ TEST_F(GadgetTest, TheOpenWindowIsADropTargetUntilItCloses) {
   EXPECT_TRUE(gadget_->WindowState().EasingTimerRunning());
   EXPECT_TRUE(gadget_->WindowState().AnimationTimerRunning());
   EXPECT_TRUE(gadget_->WindowState().EasingEnabled());
+  // The window's own refresh brings the scene's changes to the screen.
+  EXPECT_TRUE(gadget_->CanvasWindow()->Object().RefreshRunning());
   EXPECT_EQ(T_DropHandler::LiveHandlers(), 1);
   // OLE itself says the window is taken.
   OleInitialize(nullptr);
@@ -167,8 +169,58 @@ TEST_F(GadgetTest, TheOpenWindowIsADropTargetUntilItCloses) {
   gadget_->CanvasWindow()->Close();
   EXPECT_EQ(gadget_->WindowState().DropTarget(), nullptr);
   EXPECT_FALSE(gadget_->WindowState().EasingTimerRunning());
+  EXPECT_FALSE(gadget_->CanvasWindow()->Object().RefreshRunning());
   EXPECT_EQ(T_DropHandler::LiveHandlers(), 0);
   OleUninitialize();
+}
+
+// Where the popup menu opened, seen from inside its own loop, which the
+// probe then ends.
+struct MenuProbe {
+  RECT rect{};
+  bool seen = false;
+  int ticks = 0;
+};
+MenuProbe* g_menu_probe = nullptr;
+
+void CALLBACK ProbeMenu(HWND, UINT, UINT_PTR, DWORD) {
+  MenuProbe& probe = *g_menu_probe;
+  HWND menu = FindWindowA("#32768", nullptr);
+  if (menu != nullptr && IsWindowVisible(menu)) {
+    probe.seen = GetWindowRect(menu, &probe.rect) != FALSE;
+    EndMenu();
+  } else if (++probe.ticks > 40) {
+    EndMenu();  // never seen: end anyway, the test fails on `seen`
+  }
+}
+
+TEST_F(GadgetTest, AMenuOpensAtTheLastPointerPositionNotAtTheCursor) {
+  HWND window = gadget_->NativeWindow();
+  ASSERT_NE(window, nullptr);
+  ShowWindow(parent_, SW_SHOWNOACTIVATE);
+  // A point of the canvas where the cursor is not.
+  POINT cursor{};
+  GetCursorPos(&cursor);
+  POINT point{37, 41};
+  POINT on_screen = point;
+  ClientToScreen(window, &on_screen);
+  if (on_screen.x == cursor.x && on_screen.y == cursor.y) point = POINT{61, 53};
+  SendMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(point.x, point.y));
+  on_screen = point;
+  ClientToScreen(window, &on_screen);
+
+  HMENU menu = CreatePopupMenu();
+  AppendMenuA(menu, MF_STRING, 1, "item");
+  MenuProbe probe;
+  g_menu_probe = &probe;
+  const UINT_PTR timer = SetTimer(nullptr, 0, 50, &ProbeMenu);
+  EXPECT_EQ(gadget_->WindowState().TrackMenu(menu), 0) << "nothing chosen";
+  KillTimer(nullptr, timer);
+  g_menu_probe = nullptr;
+  DestroyMenu(menu);
+  ASSERT_TRUE(probe.seen);
+  EXPECT_EQ(probe.rect.left, on_screen.x);
+  EXPECT_EQ(probe.rect.top, on_screen.y);
 }
 
 TEST_F(GadgetTest, TheGadgetTakesTheScrollWindowSettings) {
