@@ -311,6 +311,7 @@ TEST_F(CanvasEditorWindow, CompanionOpensTheLibraryAClientDrawsAPathAndHearsACli
   POINT recoloured{};
   const double shown_after = PumpUntil(1.0, [&] { return Capture::Of(canvas).Find(0, 127, 255, &recoloured); });
   EXPECT_TRUE(Capture::Of(canvas).WriteBitmap(CANVAS_TEST_RESULTS_DIR "canvas_editor_refresh.bmp"));
+  RecordProperty("recolour_shown_after_ms", static_cast<int>(shown_after * 1000));
   EXPECT_GE(shown_after, 0.0) << "the new colour is not on screen without input";
   EXPECT_LE(shown_after, 0.5);
   POINT old_colour{};

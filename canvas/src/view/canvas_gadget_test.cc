@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -183,10 +184,27 @@ struct MenuProbe {
 };
 MenuProbe* g_menu_probe = nullptr;
 
+// This thread's shown popup menu window; other programs on the display
+// may show menus of their own.
+HWND OwnPopupMenu() {
+  HWND found = nullptr;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND window, LPARAM out) -> BOOL {
+        char name[16] = {};
+        GetClassNameA(window, name, sizeof name);
+        if (strcmp(name, "#32768") != 0 || !IsWindowVisible(window)) return TRUE;
+        *reinterpret_cast<HWND*>(out) = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
 void CALLBACK ProbeMenu(HWND, UINT, UINT_PTR, DWORD) {
   MenuProbe& probe = *g_menu_probe;
-  HWND menu = FindWindowA("#32768", nullptr);
-  if (menu != nullptr && IsWindowVisible(menu)) {
+  HWND menu = OwnPopupMenu();
+  if (menu != nullptr) {
     probe.seen = GetWindowRect(menu, &probe.rect) != FALSE;
     EndMenu();
   } else if (++probe.ticks > 40) {
