@@ -6,6 +6,7 @@
 
 #include "base/comref.h"
 #include "base/export_boundary.h"
+#include "canvas/app_base.h"
 #include "canvas/canvas_view.h"
 #include "canvas/canvas_view_shell.h"
 #include "canvas_editor/library_names.h"
@@ -38,8 +39,7 @@ class IteratorHolder {
 // its shell (count for the caller) or null.
 IDC_Unknown* MakeViewForNode(Veltra_Iterator place, const char* name, T_CanvasView** view_out) {
   if (Veltra_Make_tpsy(place, nullptr, name, CanvasNodeType()) == 0) return nullptr;
-  main_ns::T_Base* base = ApplicationBaseAtFixedPath();
-  canvas_ns::SetShellApplicationBase(base);
+  main_ns::T_Base* base = canvas_ns::ApplicationBaseAtFixedPath();
   T_CanvasView* view = new (std::nothrow) T_CanvasView(base, nullptr);
   if (view == nullptr) return nullptr;
   void* words[2] = {nullptr, view};

@@ -19,6 +19,8 @@ int32_t g_use_count = 0;
 
 void SetUp() {
   intui_gui::SetWideText(true);
+  // Before the library's first window: its classes are registered wide.
+  intui_gui::SetWideWindowsPermitted(true);
   canvas_ns::SetElementMakers(canvas_ns::SceneElementMakers());
   // A view's component is its shell.
   canvas_ns::SetViewWrapperMaker([](canvas_ns::T_CanvasView* view) -> interface_kcom_ns::IDC_Unknown* {

@@ -158,11 +158,6 @@ void ReleaseComponentSelector() {
 
 bool HasRegistry() { return g_registry != nullptr; }
 
-main_ns::T_Base* ApplicationBaseAtFixedPath() {
-  int64_t value = 0;
-  if (Veltra_Read64Bit_tpsq(nullptr, nullptr, kApplicationBasePath, &value) == 0) return nullptr;
-  return reinterpret_cast<main_ns::T_Base*>(static_cast<intptr_t>(value));
-}
 Veltra_Selector ComponentSelector() { return g_component_selector; }
 Veltra_Type CanvasNodeType() { return g_registry != nullptr ? g_registry->node_type : nullptr; }
 
@@ -248,7 +243,7 @@ int CanvasNodeRequestB(Veltra_DriverHandle handle, Veltra_Type request, void* da
         void* words[2];
         memcpy(words, data_word, sizeof(words));
         if (words[1] != nullptr) {
-          SetBase(data, ApplicationBaseAtFixedPath());
+          SetBase(data, canvas_ns::ApplicationBaseAtFixedPath());
           ReplaceView(data, static_cast<T_CanvasView*>(words[1]));
         }
         return ReadComponent(handle, data, data_word);

@@ -40,10 +40,6 @@ Veltra_Selector ComponentSelector();
 // The canvas node type; null without a registry.
 Veltra_Type CanvasNodeType();
 
-// The application base at the application's fixed path; null when there is
-// none.
-main_ns::T_Base* ApplicationBaseAtFixedPath();
-
 // The driver's callbacks (for the data tree).
 int CanvasNodeCreate(Veltra_DriverHandle handle, Veltra_DriverHandle source);
 int CanvasNodeDestroy(Veltra_DriverHandle handle);

@@ -1,7 +1,8 @@
 // End to end: the companion opens the library, a canvas node gets its view
 // and gadget through the node requests, the gadget's window goes into a
 // plain host window, and a client draws a path through the flat interface,
-// sees it on screen and is told of a click on it.
+// sees it on screen, sees its later changes without any input, is told of a
+// click on it and hears characters typed into the canvas.
 #include <windows.h>
 
 #include <algorithm>
@@ -27,6 +28,14 @@ LRESULT CALLBACK HostProcedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lp
   return DefWindowProcA(hwnd, message, wparam, lparam);
 }
 
+// The host away from the cursor, so that nothing but the library itself
+// repaints the canvas: no pointer move reaches it.
+POINT HostCorner() {
+  POINT cursor{0, 0};
+  GetCursorPos(&cursor);
+  return POINT{cursor.x < 520 && cursor.y < 440 ? 520 : 0, 0};
+}
+
 HWND MakeHostWindow() {
   static bool registered = false;
   if (!registered) {
@@ -37,20 +46,41 @@ HWND MakeHostWindow() {
     c.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     registered = RegisterClassA(&c) != 0;
   }
-  HWND host = CreateWindowExA(0, "CanvasEditorTestHost", "canvas host", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0,
-                              460, 380, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+  const POINT corner = HostCorner();
+  HWND host = CreateWindowExA(0, "CanvasEditorTestHost", "canvas host", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+                              corner.x, corner.y, 460, 380, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
   ShowWindow(host, SW_SHOWNORMAL);
   return host;
 }
 
+// The host's message loop, as a Unicode program runs it: what a user types
+// reaches the windows as UTF-16.
+void PumpOnce() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
 void Pump(int rounds) {
   for (int i = 0; i < rounds; ++i) {
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&message);
-      DispatchMessageA(&message);
-    }
+    PumpOnce();
     Sleep(20);
+  }
+}
+
+// Pumps until `done` answers true or `seconds` passed; the seconds it took,
+// or a negative number when it never did.
+template <class Done>
+double PumpUntil(double seconds, Done done) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    PumpOnce();
+    const double elapsed = (GetTickCount() - start) / 1000.0;
+    if (done()) return elapsed;
+    if (elapsed > seconds) return -1.0;
+    Sleep(10);
   }
 }
 
@@ -135,6 +165,41 @@ int32_t RecordAction(CanvasEvent event, const void* functions) {
   return 0;
 }
 
+// What the client's character listener heard, and the text it keeps for its
+// label (UTF-8, as the label is told).
+struct Typed {
+  std::vector<int32_t> characters;
+  std::string text;
+  CanvasDocument document = nullptr;
+  int32_t (*event_char)(CanvasEvent) = nullptr;
+  int32_t (*set_text)(CanvasDocument, int32_t, const char*, int32_t, int32_t) = nullptr;
+};
+
+Typed* g_typed = nullptr;
+constexpr int32_t kLabelId = 2;
+constexpr int32_t kUtf8Text = 2;  // the text option: UTF-8
+
+void AppendUtf8(std::string* text, int32_t c) {
+  if (c < 0x80) {
+    text->push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    text->push_back(static_cast<char>(0xC0 | (c >> 6)));
+    text->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    text->push_back(static_cast<char>(0xE0 | (c >> 12)));
+    text->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    text->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+int32_t TypeIntoLabel(CanvasEvent event, const void*) {
+  const int32_t c = g_typed->event_char(event);
+  g_typed->characters.push_back(c);
+  AppendUtf8(&g_typed->text, c);
+  g_typed->set_text(g_typed->document, kLabelId, g_typed->text.c_str(), 0, kUtf8Text);
+  return 1;
+}
+
 class CanvasEditorWindow : public ::testing::Test {
  protected:
   // Whatever the test left: the node, the host, the opened library.
@@ -142,6 +207,7 @@ class CanvasEditorWindow : public ::testing::Test {
     Veltra_Remove_tpsi(nullptr, nullptr, kNode, 1);
     if (host_ != nullptr) DestroyWindow(host_);
     g_listened = nullptr;
+    g_typed = nullptr;
     VeltraTandem_CloseLibraries();
     VeltraTandem_EnableTrace(0);
   }
@@ -184,6 +250,15 @@ class CanvasEditorWindow : public ::testing::Test {
     ASSERT_NE(host_, nullptr);
     ASSERT_NE((*window)->CreateNativeWindow(host_), nullptr);
   }
+
+  // The gadget's window laid out in the host and shown; its handle.
+  static void ShowGadgetWindow(intui_gui::IDC_NativeGadget* window, HWND* canvas) {
+    intui_gui::IDC_Box box{0, 0, 419, 319};
+    window->SetBox(&box);
+    window->Show(true);
+    *canvas = window->GetHwnd();
+    ASSERT_NE(*canvas, nullptr);
+  }
 };
 
 TEST_F(CanvasEditorWindow, CompanionOpensTheLibraryAClientDrawsAPathAndHearsAClickOnIt) {
@@ -199,11 +274,8 @@ TEST_F(CanvasEditorWindow, CompanionOpensTheLibraryAClientDrawsAPathAndHearsACli
   CanvasView view = nullptr;
   intui_gui::IDC_NativeGadget* window = nullptr;
   ASSERT_NO_FATAL_FAILURE(MakeGadgetWindow(library, &view, &window));
-  intui_gui::IDC_Box box{0, 0, 419, 319};
-  window->SetBox(&box);
-  window->Show(true);
-  HWND canvas = window->GetHwnd();
-  ASSERT_NE(canvas, nullptr);
+  HWND canvas = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ShowGadgetWindow(window, &canvas));
 
   // The client's document.
   CanvasDocument document = CANVAS_BIND(module, NewSceneDocument)();
@@ -225,14 +297,26 @@ TEST_F(CanvasEditorWindow, CompanionOpensTheLibraryAClientDrawsAPathAndHearsACli
   ASSERT_EQ(CANVAS_BIND(module, AttachDocumentToLayer)(view, document, 1), 1);
   ASSERT_EQ(CANVAS_BIND(module, DocumentCallA)(document, 0, 0, 0), 1);
 
-  InvalidateRect(canvas, nullptr, TRUE);
-  UpdateWindow(host_);
-  Pump(10);
-  const Capture capture = Capture::Of(canvas);
-  EXPECT_TRUE(capture.WriteBitmap(CANVAS_TEST_RESULTS_DIR "canvas_editor_window.bmp"));
-  // A 255, R 255, G 127, B 0: the path in that colour.
+  // A 255, R 255, G 127, B 0: the path in that colour, on screen as the
+  // window paints itself.
   POINT on_path{};
-  ASSERT_TRUE(capture.Find(255, 127, 0, &on_path)) << "no pixel of the path's colour";
+  EXPECT_GE(PumpUntil(2.0, [&] { return Capture::Of(canvas).Find(255, 127, 0, &on_path); }), 0.0)
+      << "no pixel of the path's colour";
+  EXPECT_TRUE(Capture::Of(canvas).WriteBitmap(CANVAS_TEST_RESULTS_DIR "canvas_editor_window.bmp"));
+
+  // The client changes the colour and gives no input: the canvas shows the
+  // change within its refresh interval (a tenth of a second; the bound
+  // leaves room for a slow machine).
+  ASSERT_EQ(CANVAS_BIND(module, SetElementColorF)(document, 1, 0.0, 0.5, 1.0, 1.0), 1);
+  POINT recoloured{};
+  const double shown_after = PumpUntil(1.0, [&] { return Capture::Of(canvas).Find(0, 127, 255, &recoloured); });
+  EXPECT_TRUE(Capture::Of(canvas).WriteBitmap(CANVAS_TEST_RESULTS_DIR "canvas_editor_refresh.bmp"));
+  RecordProperty("recolour_shown_after_ms", static_cast<int>(shown_after * 1000));
+  EXPECT_GE(shown_after, 0.0) << "the new colour is not on screen without input";
+  EXPECT_LE(shown_after, 0.5);
+  POINT old_colour{};
+  EXPECT_FALSE(Capture::Of(canvas).Find(255, 127, 0, &old_colour)) << "the old colour stays at " << old_colour.x
+                                                                     << "," << old_colour.y;
 
   // A click on the path: offered for capture (22), declined, then pressed (1).
   SendMessageA(canvas, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(on_path.x, on_path.y));
@@ -256,6 +340,60 @@ TEST_F(CanvasEditorWindow, CompanionOpensTheLibraryAClientDrawsAPathAndHearsACli
   EXPECT_EQ(Read(kRequestDropGadget, &unused, 8), 1);
   EXPECT_EQ(Read(kRequestWindow, &window, 8), 0) << "the gadget went";
   EXPECT_EQ(Veltra_Remove_tpsi(nullptr, nullptr, kNode, 1), 1);
+}
+
+// Characters typed into the canvas reach a client's text whole, also those
+// outside the system code page, as a user's typing arrives: WM_CHAR posted
+// to the focused canvas window and taken by the host's loop.
+TEST_F(CanvasEditorWindow, CharactersTypedIntoTheCanvasReachTheClientAsUtf16) {
+  Veltra_Library library = Veltra_OpenLibrary_ys(nullptr, kLibraryName);
+  ASSERT_NE(library, nullptr);
+  HMODULE module = LoadedEditor();
+  CanvasView view = nullptr;
+  intui_gui::IDC_NativeGadget* window = nullptr;
+  ASSERT_NO_FATAL_FAILURE(MakeGadgetWindow(library, &view, &window));
+  HWND canvas = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ShowGadgetWindow(window, &canvas));
+  EXPECT_TRUE(IsWindowUnicode(canvas)) << "the canvas window class is wide";
+
+  CanvasDocument document = CANVAS_BIND(module, NewSceneDocument)();
+  ASSERT_NE(document, nullptr);
+  ASSERT_EQ(CANVAS_BIND(module, SetNextId)(document, kLabelId), 1);
+  ASSERT_EQ(CANVAS_BIND(module, AddLabelEx)(document, 60, 60, "", kUtf8Text), 1);
+  ASSERT_EQ(CANVAS_BIND(module, AttachDocumentToLayer)(view, document, 1), 1);
+  ASSERT_EQ(CANVAS_BIND(module, DocumentCallA)(document, 0, 0, 0), 1);
+  Typed typed;
+  typed.document = document;
+  typed.event_char = CANVAS_BIND(module, EventChar);
+  typed.set_text = CANVAS_BIND(module, SetElementTextEx2);
+  g_typed = &typed;
+  CanvasListener listener = CANVAS_BIND(module, AddCharListener)(view, &TypeIntoLabel, nullptr, 1.0, nullptr);
+  ASSERT_NE(listener, nullptr);
+  Pump(5);
+
+  // The display may be shared: another program can take the focus away
+  // while the characters travel, and then they are typed again.
+  const std::vector<int32_t> expected{'a', 0xFC, 0x416};
+  for (int attempt = 0; attempt < 5 && typed.characters != expected; ++attempt) {
+    typed.characters.clear();
+    typed.text.clear();
+    SetFocus(canvas);
+    if (GetFocus() != canvas) continue;
+    for (int32_t c : expected) PostMessageW(canvas, WM_CHAR, static_cast<WPARAM>(c), 1);
+    PumpUntil(1.0, [&] { return typed.characters.size() >= expected.size(); });
+  }
+  EXPECT_EQ(typed.characters, expected);
+  // The label shows the text (the screenshot), brought to the screen by the
+  // refresh alone.
+  Pump(15);
+  EXPECT_TRUE(Capture::Of(canvas).WriteBitmap(CANVAS_TEST_RESULTS_DIR "canvas_editor_typing.bmp"));
+
+  g_typed = nullptr;
+  CANVAS_BIND(module, ReleaseListener)(listener);
+  CANVAS_BIND(module, DetachDocumentFromLayer)(view, document, 1);
+  CANVAS_BIND(module, ReleaseObject)(document);
+  int32_t unused = 0;
+  EXPECT_EQ(Read(kRequestDropGadget, &unused, 8), 1);
 }
 
 // The library unloaded and loaded again in one process makes its windows

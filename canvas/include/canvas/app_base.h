@@ -13,6 +13,10 @@ namespace canvas_ns {
 main_ns::T_Base* CurrentApplicationBase();
 void SetCurrentApplicationBase(main_ns::T_Base* base);
 
+// The base the application keeps at its fixed path in the data tree, read
+// now; null when there is none.
+main_ns::T_Base* ApplicationBaseAtFixedPath();
+
 }  // namespace canvas_ns
 
 #endif  // CANVAS_APP_BASE_H_

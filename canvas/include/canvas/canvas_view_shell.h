@@ -68,10 +68,6 @@ class T_CanvasViewShell
   CanvasGadget* gadget_ = nullptr;  // the gadget clears it when it ends
 };
 
-// The application base the shell's gadgets are made with (the library entry
-// sets it from the data tree); null by default.
-void SetShellApplicationBase(main_ns::T_Base* base);
-
 }  // namespace canvas_ns
 
 #endif  // CANVAS_CANVAS_VIEW_SHELL_H_

@@ -102,11 +102,16 @@ class T_WindowObject : public IDC_CanvasWindowObject {
   // Scrolls `rect` (canvas coordinates) into view; `second` (or, when null,
   // a third of the view as margin) says how far.
   void ScrollIntoView(const T_GadRect& rect, const T_GadRect* second);
+  // Seconds between the host updates that bring the scene's changes to the
+  // screen without input; at or below the minimum, none.
   void SetRefreshInterval(double seconds);
   // Shows the menu of `root` at the last pointer position; true when a
   // command was chosen.
   bool ShowContextMenu(intui_gui::IDC_MenuEntry* root);
+  // The last pointer position in client coordinates.
+  POINT LastPointerInClient() const;
   void SetPressMode(int32_t mode) { press_mode_ = mode; }
+  // Characters reach the listeners as UTF-16, not in the system code page.
   void SetCharsAsChars(bool on) { chars_as_chars_ = on; }
   void SetBackgroundColour(IDC_BackgroundColour* provider) { background_ = provider; }
   void SetDragData(IDC_DragData* data) { drag_data_ = data; }
@@ -212,6 +217,7 @@ class IDC_CanvasWindow : public IDC_NativeScrollWindow {
   bool SetBox(const intui_gui::IDC_Box* box) override;
   bool Show(bool show) override;
   bool SetFont(intui_gui::IDC_GuiFontInterface* font) override;
+  HWND CreateNativeWindow(HWND parent) override;
   bool Open() override;
   bool Close() override;
   void Scrolled() override;

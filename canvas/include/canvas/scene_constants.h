@@ -106,6 +106,9 @@ inline constexpr double kEasingTickInterval = 0.1;        // I1
 inline constexpr double kAnimationTickInterval = 0.05;    // I2
 inline constexpr double kAccelerationTickInterval = 0.03;  // I3
 inline constexpr double kEasingDelay = 0.5;               // D
+// The canvas window brings the scene's changes to the screen on the easing
+// tick's beat: a client's change shows without input.
+inline constexpr double kCanvasRefreshInterval = kEasingTickInterval;
 // The acceleration step count stops here; the view is passed one less.
 inline constexpr int32_t kAccelerationLimit = 128;
 // Animation ticks that rest after typing or before a drag-and-drop.

@@ -4,6 +4,7 @@
 
 #include "canvas/scene_constants.h"
 #include "core/canvas_log.h"
+#include "gui/module.h"
 #include "kcom/component.h"
 #include "veltratandem/tandem_components.h"
 
@@ -122,8 +123,11 @@ void T_CanvasWindowState::SwitchEasingOn() {
 }
 
 POINT T_CanvasWindowState::LastPointerOnScreen() {
-  POINT p{0, 0};
-  GetCursorPos(&p);
+  // Where the window last saw the pointer, not where the cursor is now: a
+  // menu asked for by a key or after a delay opens at the canvas's point.
+  if (window_ == nullptr || hwnd_ == nullptr) return POINT{0, 0};
+  POINT p = window_->Object().LastPointerInClient();
+  ClientToScreen(hwnd_, &p);
   return p;
 }
 
@@ -256,6 +260,11 @@ CanvasGadget::CanvasGadget(main_ns::T_Base* base, T_CanvasView* view)
   window_.SetLimitFlags(window_.LimitFlags() | intui_gui::kLimitMaxWidthUnbounded |
                         intui_gui::kLimitMaxHeightUnbounded);
   window_.SetLineSteps(16, 16);
+  // Characters outside the system code page reach the elements whole: the
+  // window classes are registered wide and characters go on as UTF-16.
+  intui_gui::SetWideWindowsPermitted(true);
+  window_.Object().SetCharsAsChars(true);
+  window_.Object().SetRefreshInterval(kCanvasRefreshInterval);
   window_.Object().SetPressMode(kPressKeepsHover);
   T_GadgetHost* host = window_.Object().Host();
   if (host != nullptr) {

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "canvas/canvas_view_shell.h"
 #include "canvas/image_buffer.h"
 #include "canvas/scene_document.h"
+#include "canvas_editor/library_names.h"
 #include "testing/canvas_test_support.h"
 #include "canvaslogger/canvas_logger_controls.h"
 #include "rzlibbase/base_context.h"
@@ -158,6 +160,8 @@ TEST_F(GadgetTest, TheOpenWindowIsADropTargetUntilItCloses) {
   EXPECT_TRUE(gadget_->WindowState().EasingTimerRunning());
   EXPECT_TRUE(gadget_->WindowState().AnimationTimerRunning());
   EXPECT_TRUE(gadget_->WindowState().EasingEnabled());
+  // The window's own refresh brings the scene's changes to the screen.
+  EXPECT_TRUE(gadget_->CanvasWindow()->Object().RefreshRunning());
   EXPECT_EQ(T_DropHandler::LiveHandlers(), 1);
   // OLE itself says the window is taken.
   OleInitialize(nullptr);
@@ -166,8 +170,75 @@ TEST_F(GadgetTest, TheOpenWindowIsADropTargetUntilItCloses) {
   gadget_->CanvasWindow()->Close();
   EXPECT_EQ(gadget_->WindowState().DropTarget(), nullptr);
   EXPECT_FALSE(gadget_->WindowState().EasingTimerRunning());
+  EXPECT_FALSE(gadget_->CanvasWindow()->Object().RefreshRunning());
   EXPECT_EQ(T_DropHandler::LiveHandlers(), 0);
   OleUninitialize();
+}
+
+// Where the popup menu opened, seen from inside its own loop, which the
+// probe then ends.
+struct MenuProbe {
+  RECT rect{};
+  bool seen = false;
+  int ticks = 0;
+};
+MenuProbe* g_menu_probe = nullptr;
+
+// This thread's shown popup menu window; other programs on the display
+// may show menus of their own.
+HWND OwnPopupMenu() {
+  HWND found = nullptr;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND window, LPARAM out) -> BOOL {
+        char name[16] = {};
+        GetClassNameA(window, name, sizeof name);
+        if (strcmp(name, "#32768") != 0 || !IsWindowVisible(window)) return TRUE;
+        *reinterpret_cast<HWND*>(out) = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+void CALLBACK ProbeMenu(HWND, UINT, UINT_PTR, DWORD) {
+  MenuProbe& probe = *g_menu_probe;
+  HWND menu = OwnPopupMenu();
+  if (menu != nullptr) {
+    probe.seen = GetWindowRect(menu, &probe.rect) != FALSE;
+    EndMenu();
+  } else if (++probe.ticks > 40) {
+    EndMenu();  // never seen: end anyway, the test fails on `seen`
+  }
+}
+
+TEST_F(GadgetTest, AMenuOpensAtTheLastPointerPositionNotAtTheCursor) {
+  HWND window = gadget_->NativeWindow();
+  ASSERT_NE(window, nullptr);
+  ShowWindow(parent_, SW_SHOWNOACTIVATE);
+  // A point of the canvas where the cursor is not.
+  POINT cursor{};
+  GetCursorPos(&cursor);
+  POINT point{37, 41};
+  POINT on_screen = point;
+  ClientToScreen(window, &on_screen);
+  if (on_screen.x == cursor.x && on_screen.y == cursor.y) point = POINT{61, 53};
+  SendMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(point.x, point.y));
+  on_screen = point;
+  ClientToScreen(window, &on_screen);
+
+  HMENU menu = CreatePopupMenu();
+  AppendMenuA(menu, MF_STRING, 1, "item");
+  MenuProbe probe;
+  g_menu_probe = &probe;
+  const UINT_PTR timer = SetTimer(nullptr, 0, 50, &ProbeMenu);
+  EXPECT_EQ(gadget_->WindowState().TrackMenu(menu), 0) << "nothing chosen";
+  KillTimer(nullptr, timer);
+  g_menu_probe = nullptr;
+  DestroyMenu(menu);
+  ASSERT_TRUE(probe.seen);
+  EXPECT_EQ(probe.rect.left, on_screen.x);
+  EXPECT_EQ(probe.rect.top, on_screen.y);
 }
 
 TEST_F(GadgetTest, TheGadgetTakesTheScrollWindowSettings) {
@@ -258,6 +329,35 @@ TEST_F(ShellTest, ASecondGadgetIsRefusedWithALogLine) {
   ASSERT_NE(gadget_, nullptr);
   shell->Release();
   EXPECT_EQ(view_->Gadget(), nullptr) << "the shell's end detaches the view";
+}
+
+// The gadget is made with the base the application keeps at its fixed path
+// when the gadget is asked for, whatever it kept when the shell was made.
+TEST_F(ShellTest, TheGadgetTakesTheApplicationBaseOfItsOwnTime) {
+  gadget_->Dispose();
+  gadget_ = nullptr;
+  main_ns::T_Base* const base = RzLibBase_Base();
+  const struct {
+    main_ns::T_Base* at_shell;
+    main_ns::T_Base* at_gadget;
+  } rows[] = {{nullptr, base}, {base, nullptr}};
+  Veltra_MakeDirTree_tps(nullptr, nullptr, "/env/application");
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.at_shell == nullptr ? "base given later" : "base taken away");
+    const auto keep = [](main_ns::T_Base* b) {
+      Veltra_Set64Bit_tpsq(nullptr, nullptr, canvas_editor_ns::kApplicationBasePath, reinterpret_cast<intptr_t>(b));
+    };
+    keep(row.at_shell);
+    T_CanvasViewShell* shell = T_CanvasViewShell::Create(view_);
+    ASSERT_NE(shell, nullptr);
+    keep(row.at_gadget);
+    CanvasGadget* made = shell->MakeGadget();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->Base(), row.at_gadget);
+    made->Dispose();
+    shell->Release();
+  }
+  Veltra_Remove_tpsi(nullptr, nullptr, "/env/application", 1);
 }
 
 TEST_F(ShellTest, ReleasingTheShellRemovesTheViewsNode) {

@@ -2,17 +2,12 @@
 
 #include <new>
 
+#include "canvas/app_base.h"
 #include "core/canvas_log.h"
 #include "veltra/veltra.h"
 #include "veltratandem/tandem_settings.h"
 
 namespace canvas_ns {
-
-namespace {
-main_ns::T_Base* g_shell_base = nullptr;
-}  // namespace
-
-void SetShellApplicationBase(main_ns::T_Base* base) { g_shell_base = base; }
 
 T_CanvasViewShell* T_CanvasViewShell::Create(T_CanvasView* view) {
   T_CanvasViewShell* shell = MakeObject(view);
@@ -30,7 +25,9 @@ CanvasGadget* T_CanvasViewShell::MakeGadget() {
     return nullptr;
   }
   if (view_ == nullptr) return nullptr;
-  gadget_ = new (std::nothrow) CanvasGadget(g_shell_base, view_);
+  // The base as the application keeps it now, not as it was when the view
+  // was made.
+  gadget_ = new (std::nothrow) CanvasGadget(ApplicationBaseAtFixedPath(), view_);
   if (gadget_ == nullptr) {
     CANVAS_LOG("\aCanvasViewShell %p: no memory for a gadget", static_cast<void*>(this));
     return nullptr;

@@ -178,7 +178,8 @@ void T_WindowObject::ScrollIntoView(const T_GadRect& r, const T_GadRect* s) {
 
 void T_WindowObject::SetRefreshInterval(double seconds) {
   refresh_interval_ = seconds;
-  refresh_timer_.Start(TimerQueue(), seconds);
+  // A closed window runs no timers: opening it starts the refresh then.
+  if (window_->WindowExists()) refresh_timer_.Start(TimerQueue(), seconds);
 }
 
 bool T_WindowObject::ShowContextMenu(intui_gui::IDC_MenuEntry* root) {
@@ -189,13 +190,17 @@ bool T_WindowObject::ShowContextMenu(intui_gui::IDC_MenuEntry* root) {
   if (!map.builder) return false;
   map.flags = 0;
   map.builder->menu = CreatePopupMenu();
-  // The stored position is in canvas coordinates; the menu's offset is from
-  // the window's corner.
-  const POINT offset{last_x_ + (origin_ ? origin_->X() : 0), last_y_ + (origin_ ? origin_->Y() : 0)};
+  const POINT offset = LastPointerInClient();
   const bool chosen = intui_gui::TrackNativePopupMenuAt(&map, window_, &offset);
   map.builder->positions[map.index & 31] = 0;
   map.builder.Reset();
   return chosen;
+}
+
+POINT T_WindowObject::LastPointerInClient() const {
+  // The stored position is in canvas coordinates; the client area's corner
+  // lies at the origin.
+  return POINT{last_x_ + (origin_ ? origin_->X() : 0), last_y_ + (origin_ ? origin_->Y() : 0)};
 }
 
 intui_gui::IDC_TimerQueue* T_WindowObject::TimerQueue() { return window_->GetTimerQueue(); }
@@ -598,17 +603,17 @@ bool IDC_CanvasWindow::SetFont(intui_gui::IDC_GuiFontInterface* font) {
   return true;
 }
 
-bool IDC_CanvasWindow::Open() {
-  if (hwnd_ == nullptr && !IDC_NativeScrollWindow::Open()) return false;
-  object_.StartTimers();
-  return true;
+HWND IDC_CanvasWindow::CreateNativeWindow(HWND parent) {
+  HWND window = IDC_NativeScrollWindow::CreateNativeWindow(parent);
+  // However the window comes to be (opened here, or placed by a host into a
+  // window of its own), its timers run from then on.
+  if (window != nullptr) object_.StartTimers();
+  return window;
 }
 
-bool IDC_CanvasWindow::OpenIn(HWND parent) {
-  if (hwnd_ == nullptr && CreateNativeWindow(parent) == nullptr) return false;
-  object_.StartTimers();
-  return true;
-}
+bool IDC_CanvasWindow::Open() { return hwnd_ != nullptr || IDC_NativeScrollWindow::Open(); }
+
+bool IDC_CanvasWindow::OpenIn(HWND parent) { return hwnd_ != nullptr || CreateNativeWindow(parent) != nullptr; }
 
 bool IDC_CanvasWindow::Close() {
   object_.Close();

@@ -210,6 +210,41 @@ TEST(ScrollWindow, OwnTimerQueueRunsOnTimer991UntilDestroy) {
   handle.Reset();
 }
 
+// The refresh timer runs while the window exists, however it was made, at
+// the interval last given; a window that was given none refreshes only on
+// input.
+TEST(WindowObject, TheRefreshTimerRunsWithTheWindowAtTheIntervalGiven) {
+  const struct {
+    const char* route;
+    bool (*make)(IDC_CanvasWindow&, HWND);
+  } routes[] = {
+      {"OpenIn", [](IDC_CanvasWindow& c, HWND parent) { return c.OpenIn(parent); }},
+      {"a host's CreateNativeWindow",
+       [](IDC_CanvasWindow& c, HWND parent) { return c.CreateNativeWindow(parent) != nullptr; }},
+  };
+  for (const auto& route : routes) {
+    SCOPED_TRACE(route.route);
+    HostWindow host;
+    IDC_CanvasWindow plain;
+    ASSERT_TRUE(route.make(plain, host.Get()));
+    EXPECT_FALSE(plain.Object().RefreshRunning()) << "no interval of its own";
+
+    IDC_CanvasWindow canvas;
+    canvas.Object().SetRefreshInterval(0.1);
+    EXPECT_FALSE(canvas.Object().RefreshRunning()) << "a closed window runs no timer";
+    ASSERT_TRUE(route.make(canvas, host.Get()));
+    EXPECT_TRUE(canvas.Object().RefreshRunning());
+    canvas.Object().SetRefreshInterval(0.0);
+    EXPECT_FALSE(canvas.Object().RefreshRunning()) << "at the minimum or below: none";
+    canvas.Object().SetRefreshInterval(0.2);
+    EXPECT_TRUE(canvas.Object().RefreshRunning());
+    canvas.Close();
+    EXPECT_FALSE(canvas.Object().RefreshRunning());
+    ASSERT_TRUE(route.make(canvas, host.Get()));
+    EXPECT_TRUE(canvas.Object().RefreshRunning()) << "the interval outlives the window";
+  }
+}
+
 TEST(MillisecondClock, RebasesWhenTheCounterGoesBack) {
   T_MillisecondClock clock;
   // The first reading starts on the seconds clock.
