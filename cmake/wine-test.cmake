@@ -19,17 +19,37 @@ set_tests_properties(wine_run_wrapper PROPERTIES TIMEOUT 60)
 #                    [UNMANAGED <program file names...>] [args...]
 #                    [ENVIRONMENT VAR=value...])
 # UNMANAGED_WINDOWS: a setup step first marks the program's windows unmanaged
-# in the program's prefix (unmanaged-windows.sh), and the program has the
-# display to itself among the programs that read their windows back from the
-# screen (lock "display"). UNMANAGED names further programs it starts whose
-# windows are marked so too.
+# in the program's prefix (unmanaged-windows.sh). UNMANAGED names further
+# programs it starts whose windows are marked so too.
 # OWN_PREFIX: the program runs in a Wine prefix of its own
 # (build/wineprefix-<name>, made by a setup step) on a display of its own,
 # so that it takes no lock: for programs that write the product's settings
 # or need the focus of their display for long.
+# A program with UNMANAGED_WINDOWS shows windows and reads them back (focus,
+# typed keys, screen pixels): it always has a prefix and a display of its own.
+# Focus and activation belong to the Wine desktop, which every program of one
+# prefix shares whatever X display it draws on, so a display alone would not
+# keep another program's window from taking the focus.
+# Every program is listed in build/wine-tests.txt for the check that no
+# program taking focus or reading the screen shares the display
+# (check-own-display.sh).
 function(base_add_wine_test name target)
   cmake_parse_arguments(T "UNMANAGED_WINDOWS;OWN_PREFIX" "" "ENVIRONMENT;UNMANAGED" ${ARGN})
+  if(T_UNMANAGED_WINDOWS)
+    set(T_OWN_PREFIX TRUE)
+  endif()
   add_test(NAME ${name} COMMAND ${target} ${T_UNPARSED_ARGUMENTS})
+  set(own 0)
+  if(T_OWN_PREFIX)
+    set(own 1)
+  endif()
+  set(programs "$<TARGET_FILE:${target}>")
+  foreach(program IN LISTS T_UNMANAGED)
+    # Further programs are named by file; they are built beside the test.
+    list(APPEND programs "${program}")
+  endforeach()
+  list(JOIN programs "|" programs)
+  set_property(GLOBAL APPEND PROPERTY BASE_WINE_TESTS "${name}\t${own}\t${programs}\n")
   set(fixtures wine_prefix)
   set(prefix_environment "")
   if(T_OWN_PREFIX)
@@ -54,12 +74,21 @@ function(base_add_wine_test name target)
     endif()
     list(APPEND fixtures ${name}_windows)
   endif()
-  if(T_UNMANAGED_WINDOWS AND NOT T_OWN_PREFIX)
-    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK display)
-  endif()
   set(environment "GTEST_OUTPUT=xml:${_results_dir}${name}.xml" ${prefix_environment} ${T_ENVIRONMENT})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "${environment}"
     FIXTURES_REQUIRED "${fixtures}"
     TIMEOUT 300)
+endfunction()
+
+# After every test is declared: the list of Wine test programs and the check
+# that each one taking focus, typing or reading the screen has a display of
+# its own (a Linux-side check of the programs' import tables).
+function(base_add_own_display_check)
+  get_property(tests GLOBAL PROPERTY BASE_WINE_TESTS)
+  string(REPLACE ";" "" tests "${tests}")
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/wine-tests.txt CONTENT "${tests}")
+  add_test(NAME own_display_check
+    COMMAND bash ${PROJECT_SOURCE_DIR}/cmake/check-own-display.sh ${CMAKE_BINARY_DIR}/wine-tests.txt ${CMAKE_BINARY_DIR})
+  set_tests_properties(own_display_check PROPERTIES TIMEOUT 120)
 endfunction()
