@@ -81,7 +81,9 @@ std::string RandomText(Random& random) {
   for (uint32_t i = 0; i < parts; ++i) {
     if (i > 0) text += random.Below(8) == 0 ? "\\" : "/";
     if (i > 0 && random.Below(20) == 0) text += '/';
-    text += i + 1 < parts && random.Below(4) != 0 ? std::string(1, char('a' + random.Below(4))) : RandomName(random);
+    // The leading parts mostly name the dirs made at the start.
+    const bool dir_name = i + 1 < parts && random.Below(4) != 0;
+    text += dir_name ? std::string(1, char('a' + random.Below(4))) : RandomName(random);
   }
   if (random.Below(12) == 0) text += '/';
   return text;

@@ -306,7 +306,8 @@ int Veltra_MakeString_tpss(Veltra_Iterator iterator, Veltra_Path path, const cha
 int Veltra_MakeTypeString_tpsys(Veltra_Iterator iterator, Veltra_Path path, const char* text,
                                 Veltra_Type type, const char* type_name) {
   return MakeValueRaising(iterator, path, text, [&] {
-    return type != nullptr ? NewTypeNodeFromAtom(RecordOf(type).atom) : NewTypeNode(type_name ? type_name : "");
+    return type != nullptr ? NewTypeNodeFromAtom(RecordOf(type).atom)
+                           : NewTypeNode(type_name ? type_name : "");
   });
 }
 
