@@ -225,5 +225,39 @@ TEST(MakeByPathTest, TheKeptParentMakesWhatTheGeneralMakeMakes) {
   EXPECT_GT(reached.filling, seeds * steps / 40);
 }
 
+// Makes into a dir just made, as a project fills one: a name taken before
+// is refused with the general make's code, and the old value stays.
+TEST(MakeByPathTest, AMakeIntoAFillingDirRefusesATakenName) {
+  ASSERT_EQ(Veltra_Init(), 1);
+  ASSERT_EQ(Veltra_MakeDir_tps(nullptr, nullptr, "/p"), 1);
+  ASSERT_EQ(Veltra_MakeDir_tps(nullptr, nullptr, "/p/d"), 1);
+  struct Case {
+    const char* text;
+    int value;
+    int answer;
+    int32_t error;  // internal code
+  };
+  const Case cases[] = {
+      {"/p/d/a", 1, 1, kErrNone},
+      {"/p/d/b", 2, 1, kErrNone},
+      {"/p/d/a", 3, 0, kErrExists},  // taken in this fill
+      {"/p/d/c", 4, 1, kErrNone},
+      {"/p/d/b", 5, 0, kErrExists},
+      {"/p/d/", 6, 0, kErrExists},   // the dir itself, in /p
+      {"/p/d/e", 7, 1, kErrNone},    // the same leading text after it
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Veltra_Make32Bit_tpsi(nullptr, nullptr, c.text, c.value), c.answer) << c.text;
+    EXPECT_EQ(Veltra_LastError(), c.error == kErrNone ? 0 : InternalToPublicError(c.error)) << c.text;
+  }
+  // A text that ends in a separator names its last part, in its parent:
+  // the next text that begins with it goes into that part.
+  EXPECT_EQ(Veltra_Make32Bit_tpsi(nullptr, nullptr, "/p/k/", 9), 1);
+  EXPECT_EQ(Veltra_Make32Bit_tpsi(nullptr, nullptr, "/p/k/x", 10), 0);
+  EXPECT_NE(Veltra_LastError(), 0);
+  EXPECT_EQ(TreeText(), "p:dir{d:dir{a:int=1;b:int=2;c:int=4;e:int=7;};k:int=9;};");
+  Veltra_Cleanup();
+}
+
 }  // namespace
 }  // namespace database
