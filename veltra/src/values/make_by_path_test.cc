@@ -17,6 +17,7 @@
 #include "core/containers.h"
 #include "core/errors.h"
 #include "core/export_boundary.h"
+#include "core/name_atom.h"
 #include "core/root.h"
 #include "core/tree_ops.h"
 #include "values/scalar_nodes.h"
@@ -255,7 +256,18 @@ TEST(MakeByPathTest, AMakeIntoAFillingDirRefusesATakenName) {
   EXPECT_EQ(Veltra_Make32Bit_tpsi(nullptr, nullptr, "/p/k/", 9), 1);
   EXPECT_EQ(Veltra_Make32Bit_tpsi(nullptr, nullptr, "/p/k/x", 10), 0);
   EXPECT_NE(Veltra_LastError(), 0);
-  EXPECT_EQ(TreeText(), "p:dir{d:dir{a:int=1;b:int=2;c:int=4;e:int=7;};k:int=9;};");
+  // A child that came into a filling dir behind its back (no export call
+  // in between) ends the fill: the name is looked up again.
+  ASSERT_EQ(Veltra_MakeDir_tps(nullptr, nullptr, "/p/g"), 1);
+  ASSERT_EQ(Veltra_Make32Bit_tpsi(nullptr, nullptr, "/p/g/a", 11), 1);
+  ASSERT_TRUE(Root()->LastSetParent().inside);
+  {
+    AtomRef name(NewFreeAtom("f"));
+    ASSERT_EQ(Root()->LastSetParent().inside->Insert(name.Get(), NewIntNode(12), false), kErrNone);
+  }
+  EXPECT_EQ(Veltra_MakeString_tpss(nullptr, nullptr, "/p/g/f", "x"), 0);
+  EXPECT_EQ(Veltra_LastError(), InternalToPublicError(kErrExists));
+  EXPECT_EQ(TreeText(), "p:dir{d:dir{a:int=1;b:int=2;c:int=4;e:int=7;};k:int=9;g:dir{a:int=11;f:int=12;};};");
   Veltra_Cleanup();
 }
 
