@@ -137,13 +137,6 @@ int WriteValue(Veltra_Iterator iterator, Veltra_Path path, const char* text, Wri
   });
 }
 
-template <class MakeNode>
-int MakeValue(Veltra_Iterator iterator, Veltra_Path path, const char* text, MakeNode make) {
-  return StatusExport(0, [&](int32_t& status) {
-    return MakeWithStatus(AddressOf(iterator, path, text), make(), status);
-  });
-}
-
 // The write at a found child; false when it refused.
 template <class Write>
 bool WriteFound(T_Position& at, Write& write) {
@@ -154,6 +147,11 @@ bool WriteFound(T_Position& at, Write& write) {
   }
   return true;
 }
+
+// What a make passes for the write: a name it finds is left to the general
+// way, which refuses it with its code.
+struct NoWrite {};
+bool WriteFound(T_Position&, NoWrite&) { return false; }
 
 // Writes the value into the parent's child of that name, found through
 // `finder` (a clone of the parent), or inserts a new node in the parent
@@ -249,6 +247,34 @@ int SetValue(Veltra_Iterator iterator, Veltra_Path path, const char* text, Write
   });
 }
 
+// A make by a path text from the root takes the way of a set that finds no
+// child of its name, kept parent and fill of a new dir included; it answers
+// true when it made the node.
+template <class MakeNode>
+bool MakeThroughParent(const T_Address& address, MakeNode& make) {
+  NoWrite no_write;
+  return SetThroughParent(address, no_write, make);
+}
+
+template <class MakeNode>
+int MakeValue(Veltra_Iterator iterator, Veltra_Path path, const char* text, MakeNode make) {
+  return StatusExport(0, [&](int32_t& status) {
+    const T_Address address = AddressOf(iterator, path, text);
+    if (MakeThroughParent(address, make)) return 1;
+    return MakeWithStatus(address, make(), status);
+  });
+}
+
+// The same in the raising form.
+template <class MakeNode>
+int MakeValueRaising(Veltra_Iterator iterator, Veltra_Path path, const char* text, MakeNode make) {
+  return RaisingExport(0, [&] {
+    const T_Address address = AddressOf(iterator, path, text);
+    if (MakeThroughParent(address, make)) return 1;
+    return MakeRaising(address, make());
+  });
+}
+
 }  // namespace
 }  // namespace database
 
@@ -282,27 +308,21 @@ int Veltra_MakeString_tpss(Veltra_Iterator iterator, Veltra_Path path, const cha
 
 int Veltra_MakeTypeString_tpsys(Veltra_Iterator iterator, Veltra_Path path, const char* text,
                                 Veltra_Type type, const char* type_name) {
-  return RaisingExport(0, [&] {
-    const T_Address address = AddressOf(iterator, path, text);
-    NodeHolder node = type != nullptr ? NewTypeNodeFromAtom(RecordOf(type).atom)
-                                      : NewTypeNode(type_name ? type_name : "");
-    return MakeRaising(address, std::move(node));
+  return MakeValueRaising(iterator, path, text, [&] {
+    return type != nullptr ? NewTypeNodeFromAtom(RecordOf(type).atom)
+                           : NewTypeNode(type_name ? type_name : "");
   });
 }
 
 int Veltra_MakeBin_tpssi(Veltra_Iterator iterator, Veltra_Path path, const char* text,
                          const void* data, int count) {
-  return RaisingExport(0, [&] {
-    return MakeRaising(AddressOf(iterator, path, text), NewBinNode(data, count));
-  });
+  return MakeValueRaising(iterator, path, text, [&] { return NewBinNode(data, count); });
 }
 
 int Veltra_MakeIntVec_tpssi(Veltra_Iterator iterator, Veltra_Path path, const char* text,
                             const int* data, int count) {
-  return RaisingExport(0, [&] {
-    const T_Address address = AddressOf(iterator, path, text);
-    return MakeRaising(address, NewIntVecNode(reinterpret_cast<const int32_t*>(data), count));
-  });
+  return MakeValueRaising(iterator, path, text,
+                          [&] { return NewIntVecNode(reinterpret_cast<const int32_t*>(data), count); });
 }
 
 // ---------------------------------------------------------------------------
