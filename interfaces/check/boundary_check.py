@@ -7,7 +7,9 @@ header under interfaces/ this check
   - compiles, per class, a small translation unit in both modes and compares
     the record's size, alignment and field offsets (-fdump-record-layouts)
     and a polymorphic class's primary table slot for slot
-    (-fdump-vtable-layouts), in which no name may stand twice;
+    (-fdump-vtable-layouts), in which no name may stand twice, and how each
+    virtual operation that takes or returns a class by value is called
+    (which side's slot the result's address takes, how the class goes in);
   - compares every name given with MS_NAME("...") with the decoration clang
     gives the same declaration in that mode, and how each such function is
     called (class results and arguments), and every name an import
@@ -39,7 +41,9 @@ LABEL_RE = re.compile(r'MS_NAME\("([^"]+)"\)')
 
 def boundary_headers(root):
     found = []
-    for folder, _, files in os.walk(os.path.join(root, "interfaces")):
+    for folder, folders, files in os.walk(os.path.join(root, "interfaces")):
+        if folder == os.path.join(root, "interfaces"):
+            folders[:] = [f for f in folders if f != "check"]  # the checks' own code
         for name in files:
             if name.endswith(".h"):
                 found.append(os.path.relpath(os.path.join(folder, name), os.path.join(root, "interfaces")))
@@ -211,7 +215,98 @@ def check_tables(args, header, classes, problems):
         overloaded = sorted(set(op for op in operations if operations.count(op) > 1))
         if overloaded:
             problems.append("%s: %s has overloaded virtual operations: %s" % (header, name, ", ".join(overloaded)))
+    check_virtual_calls(args, header, theirs, problems)
     return records, compared
+
+
+# Types that are no class: a by-value argument or result of one of these
+# goes alike in both compilers' calls.
+SCALARS = {"void", "bool", "char", "wchar_t", "short", "int", "long", "long long", "float", "double", "size_t",
+           "int8_t", "int16_t", "int32_t", "int64_t", "uint8_t", "uint16_t", "uint32_t", "uint64_t", "intptr_t",
+           "uintptr_t", "ptrdiff_t", "BOOL", "DWORD", "HRESULT", "LONG", "ULONG", "UINT", "WORD", "BYTE"}
+ENTRY_RE = re.compile(r"^(?P<result>.+?)\s*(?P<operation>(?:\w+::)*\w+)\((?P<parameters>.*)\)(?P<const> const)?$")
+
+
+def split_parameters(text):
+    parts, depth, current = [], 0, ""
+    for c in text:
+        if c == "," and depth == 0:
+            parts.append(current.strip())
+            current = ""
+            continue
+        depth += c in "<(" and 1 or (c in ">)" and -1 or 0)
+        current += c
+    if current.strip():
+        parts.append(current.strip())
+    return parts
+
+
+def by_value_class(type_text):
+    text = re.sub(r"\b(const|volatile|struct|class|enum)\b", "", type_text).strip()
+    text = re.sub(r"^unsigned\s*|^signed\s*", "", text) or "int"
+    return "*" not in text and "&" not in text and text not in SCALARS
+
+
+def check_virtual_calls(args, header, tables, problems):
+    """Each virtual operation that takes or returns a class by value is
+    called through a table in both modes; the calls must be lowered alike
+    (a class result's address and the object's address in the same
+    places, each argument going in the same way)."""
+    operations = []
+    for entries in tables.values():
+        for entry in entries:
+            match = ENTRY_RE.match(entry)
+            if not match or "DeletingDestructor" in match.group("operation"):
+                continue
+            types = [match.group("result")] + split_parameters(match.group("parameters"))
+            if any(by_value_class(t) for t in types) and match.group("operation") not in operations:
+                operations.append(match.group("operation"))
+    if not operations:
+        return
+    probe = ["#include <type_traits>", '#include "%s"' % header,
+             "template <class C, class R, class... A> __attribute__((always_inline)) inline void",
+             "boundary_member(R (C::*f)(A...)) {",
+             "  (static_cast<C*>(nullptr)->*f)(static_cast<A&&>(*static_cast<std::remove_reference_t<A>*>(nullptr))...);",
+             "}"]
+    for index, operation in enumerate(operations):
+        probe.append('extern "C" void boundary_virtual_%d() { boundary_member(&::%s); }' % (index, operation))
+    source = "\n".join(probe) + "\n"
+    lowered = {}
+    for target in (OURS, THEIRS):
+        rc, ir, err = compile_ir(args, target, source, ["-DBOUNDARY_CHECK_OWN_NAMES"] if target == THEIRS else [])
+        if rc != 0:
+            problems.append("%s: the virtual calls do not compile for %s:\n%s" % (header, target, err[-3000:]))
+            return
+        lowered[target] = ir
+    for index, operation in enumerate(operations):
+        a = indirect_call(lowered[OURS], "boundary_virtual_%d" % index)
+        b = indirect_call(lowered[THEIRS], "boundary_virtual_%d" % index)
+        if a is None or a != b:
+            problems.append("%s: the virtual operation %s is called differently\n  ours:  %s\n  other: %s" %
+                            (header, operation, a, b))
+
+
+def indirect_call(ir, function):
+    """The call through a table in `function`: its result and each
+    argument's type with the attributes that say where it goes (sret,
+    byval, inreg), names of types and values left out."""
+    body = re.search(r'^define [^\n]*@%s\(\)[^\n]*\{\n(.*?)^\}' % re.escape(function), ir, re.M | re.S)
+    if not body:
+        return None
+    call = re.search(r"(?:call|invoke) (?P<result>[^@(\n]+?) %[\w.]+\((?P<arguments>.*)\)", body.group(1))
+    if not call:
+        return None
+
+    def plain(type_text):
+        return re.sub(r'%"[^"]*"|%[\w.$]+', "T", type_text)
+
+    shapes = []
+    for argument in split_parameters(call.group("arguments")):
+        words = [w for w in re.split(r"\s+", re.sub(r"\([^)]*\)", "", argument)) if w]
+        marks = [w for w in words[1:] if w in ("sret", "byval", "inreg", "inalloca")]
+        shapes.append(" ".join([plain(words[0])] + marks))
+    result = [w for w in call.group("result").split() if w not in ("noundef", "zeroext", "signext", "nonnull")]
+    return "%s (%s)" % (plain(" ".join(result)), ", ".join(shapes))
 
 
 def declared_labels(path):
@@ -308,7 +403,9 @@ def check_def_files(args, declared, problems):
     folder with a .def file lists every function its headers declare, so
     the product links each by the name its declaration gives."""
     everything = set().union(*declared.values()) if declared else set()
-    for folder, _, files in os.walk(os.path.join(args.root, "interfaces")):
+    for folder, folders, files in os.walk(os.path.join(args.root, "interfaces")):
+        if folder == os.path.join(args.root, "interfaces"):
+            folders[:] = [f for f in folders if f != "check"]  # the checks' own import lists
         listed = set()
         for name in sorted(files):
             if not name.endswith(".def"):

@@ -1,8 +1,16 @@
 // IDC_AutoSPtr: the one-word owning pointer that the outside libraries'
-// interfaces pass and return by value. Going (or reset), it calls the held
-// object's Release operation; moving hands the object on.
+// interfaces pass and return by value. Going (or reset), it ends the held
+// object as pointer_attributs says (its Release operation, unless the type
+// names another); moving hands the object on.
 #ifndef RZLIBBASE_AUTOSPTR_H_
 #define RZLIBBASE_AUTOSPTR_H_
+
+// How a held object of type T ends; a type that ends otherwise specializes
+// it.
+template <class T>
+struct pointer_attributs {
+  static void End(T* object) { object->Release(); }
+};
 
 template <class T>
 class IDC_AutoSPtr {
@@ -26,7 +34,7 @@ class IDC_AutoSPtr {
   void Reset(T* object = nullptr) {
     T* old = object_;
     object_ = object;
-    if (old != nullptr) old->Release();
+    if (old != nullptr) pointer_attributs<T>::End(old);
   }
   // Gives the object up without releasing it.
   T* Detach() {

@@ -6,6 +6,7 @@
 
 #include "gui/gadget.h"
 #include "ms_name.h"
+#include "rzlibbase/autosptr.h"
 #include "veltra/veltra.h"
 
 #ifdef RZLIBGUI_BUILDING
@@ -14,6 +15,12 @@
 #define RZLIBGUI_API __declspec(dllimport)
 #endif
 
+// A gadget in the library's one-word pointer ends by Dispose.
+template <>
+struct pointer_attributs<main_ns::T_Gui> {
+  static void End(main_ns::T_Gui* gadget) { gadget->Dispose(); }
+};
+
 namespace main_ns {
 
 class T_Base;
@@ -21,9 +28,9 @@ class T_Base;
 // A new widget of the object kind `type` named `name` over the settings at
 // `settings` (the caller keeps the iterator); an empty holder when the
 // library makes none.
-RZLIBGUI_API T_GuiHolder NewVeltraGuiObject(T_Base* base, const char* type, const char* name,
-                                            Veltra_Iterator settings)
-    MS_NAME("?NewVeltraGuiObject@main_ns@@YA?AV?$T_ObjectHolder@VT_Gui@main_ns@@@@PEAVT_Base@1@PEBD1PEAUVeltra_IteratorRec@@@Z");
+RZLIBGUI_API IDC_AutoSPtr<T_Gui> NewVeltraGuiObject(T_Base* base, const char* type, const char* name,
+                                                    Veltra_Iterator settings)
+    MS_NAME("?NewVeltraGuiObject@main_ns@@YA?AV?$IDC_AutoSPtr@VT_Gui@main_ns@@@@PEAVT_Base@1@PEBD1PEAUVeltra_IteratorRec@@@Z");
 
 }  // namespace main_ns
 

@@ -2,7 +2,8 @@
 // operation. Every form runs inside the structured-exception guard whose
 // installed filter (the crash reporter) sees a fault; no C++ exception
 // leaves an export except the tree builders' Project_Error_Enum, which their
-// callers catch by design.
+// callers catch by design, in the form of the compiler that builds them
+// (caller_exception.h).
 //
 //  - PlainExport (base/export_boundary.h): the operation answers through
 //    its result alone (making nodes and handles, the protocol); a fault or a
@@ -10,8 +11,9 @@
 //  - HandleExport: the last error is set to 0 first, then as PlainExport;
 //    the operation may set another code itself.
 //  - TreeBuilderExport: the last error is set to 0, the builder runs, and a
-//    failed step (Project_Error_Enum or any other C++ exception) is thrown
-//    again to the caller outside the guard; a fault answers 0.
+//    failed step (Project_Error_Enum or any other C++ exception) is raised
+//    to the caller as Project_Error_Step outside the guard; a fault answers
+//    0.
 #ifndef PROJECT_SRC_EXPORT_BOUNDARY_H_
 #define PROJECT_SRC_EXPORT_BOUNDARY_H_
 
@@ -20,6 +22,7 @@
 
 #include "base/export_boundary.h"
 #include "base/seh.h"
+#include "caller_exception.h"
 #include "last_error.h"
 #include "project/project.h"
 
@@ -52,7 +55,7 @@ int TreeBuilderExport(Work&& work) {
       step_failed = true;
     }
   });
-  if (step_failed) throw Project_Error_Step;
+  if (step_failed) ThrowToCaller(Project_Error_Step);
   return ran ? 1 : 0;
 }
 

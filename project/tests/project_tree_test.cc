@@ -3,6 +3,7 @@
 // the composer and timeline libraries, and what a failed step leaves.
 #include <algorithm>
 
+#include "caller_exception_catch.h"
 #include "project_fixture.h"
 
 namespace {
@@ -13,13 +14,10 @@ using ProjectTreeTest = ProjectFixture;
 // Runs a builder; true when it threw Project_Error_Enum 1.
 template <class Builder>
 bool Throws(Builder builder, Project_Handle handle) {
-  try {
-    EXPECT_EQ(builder(handle), 1);
-  } catch (Project_Error_Enum error) {
-    EXPECT_EQ(error, Project_Error_Step);
-    return true;
-  }
-  return false;
+  Project_Error_Enum error{};
+  if (!project_test::CatchesProjectError([&] { EXPECT_EQ(builder(handle), 1); }, &error)) return false;
+  EXPECT_EQ(error, Project_Error_Step);
+  return true;
 }
 
 const Lines kCommonHead = {
@@ -221,13 +219,9 @@ TEST_F(ProjectTreeTest, CreateWithoutComposerLeavesTheFirstSteps) {
   SetApplicationType(2);
   VeltraTandem_SetLibraryFile("object.composer", "");
   Project_Handle handle = MakeProject();
-  bool caught = false;
-  try {
-    Project_Create_h(handle);
-  } catch (Project_Error_Enum error) {
-    caught = error == Project_Error_Step;
-  }
-  EXPECT_TRUE(caught);
+  Project_Error_Enum error{};
+  EXPECT_TRUE(project_test::CatchesProjectError([&] { Project_Create_h(handle); }, &error));
+  EXPECT_EQ(error, Project_Error_Step);
   EXPECT_EQ(List("prj"), Join(kCommonHead, {"settings/piece/master.column dir"}));
   EXPECT_EQ(Project_LastError(), 0u);
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "caller_exception_catch.h"
 #include "project/project.h"
 #include "tree_listing.h"
 #include "veltra/veltra.h"
@@ -35,11 +36,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (argc > 2 && strcmp(argv[2], "repair") == 0) {
-    try {
-      Project_CorrectOldDatas_h(handle);
-    } catch (Project_Error_Enum error) {
+    Project_Error_Enum error{};
+    if (project_test::CatchesProjectError([&] { Project_CorrectOldDatas_h(handle); }, &error))
       printf("repair failed: %d\n", static_cast<int>(error));
-    }
   }
   printf("genversion %d\n", Project_ReadGenVersion_h(handle));
   for (const std::string& line : project_test::ListTree(nullptr, "/loaded")) printf("%s\n", line.c_str());

@@ -6,6 +6,7 @@
 #include "base/string.h"
 #include "components.h"
 #include "gui/font.h"
+#include "handover.h"
 #include "kcom/tree_interfaces.h"
 #include "language_text.h"
 
@@ -133,7 +134,8 @@ T_ObjectHolder<main_ns::T_DialogWindow> NewEditorDialog(main_ns::T_Base* base, m
   if (!dialog) return dialog;
   for (int32_t option : options) dialog->SetOption(option);
   if (title != nullptr) dialog->SetTitle(title, kCodePageUtf8);
-  dialog->AddChild(std::move(content), 0);
+  // The dialog is the application base's, which ends the holder itself.
+  HandOver(dialog.Get(), &main_ns::T_Gui::AddChild, std::move(content), 0);
   dialog->SetTextEx(second_text, 1, kCodePageUtf8);
   dialog->SetParentWindow(main_ns::DialogParentWindow(base));
   return dialog;

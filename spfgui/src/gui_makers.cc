@@ -43,8 +43,8 @@ main_ns::T_Gui* MakeGadgetGui(IDC_Unknown* gadget) {
   kcom::IteratorHolder node(storage ? storage->AllocIterator() : nullptr);
   kcom::IteratorHolder settings(node ? Veltra_AllocIterator_tps(node.get(), nullptr, "settings") : nullptr);
   static constexpr char kObjectType[] = "object.rz-epgui.VumCompA";
-  main_ns::T_GuiHolder widget = main_ns::NewVeltraGuiObject(base, kObjectType, kObjectType, settings.get());
-  return widget.Take();
+  IDC_AutoSPtr<main_ns::T_Gui> widget = main_ns::NewVeltraGuiObject(base, kObjectType, kObjectType, settings.get());
+  return widget.Detach();
 }
 
 main_ns::T_Gui* MakeTabItemGui(IDC_Unknown* item) {

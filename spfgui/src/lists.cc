@@ -3,6 +3,7 @@
 // added. A child list holds one reference on its owner and one on the
 // container; every element it hands out is bound to the owner first.
 #include "components.h"
+#include "handover.h"
 #include "kcom/tree_interfaces.h"
 #include "multi_data_value.h"
 #include "spfgui/panel_interfaces.h"
@@ -63,7 +64,10 @@ class TChildList : public kcom::TComponent<Class, Interface> {
   // asked for, else it is dropped. False when the container refuses.
   bool AppendAndHandOut(IDC_AutoSPtr<IDC_Unknown> element, IDC_Unknown** out) {
     IDC_AutoSPtr<T_ContainerSmartVec> vector = Vector();
-    if (!vector || !element || vector->Append(kcom::Share(element.Get())) == 0) return false;
+    if (!vector || !element) return false;
+    // The container is built by the other compiler: the shared reference
+    // is its own from the call on.
+    if (HandOver(vector.Get(), &T_ContainerSmartVec::Append, kcom::Share(element.Get())) == 0) return false;
     if (out != nullptr) {
       BindToListOwner(element.Get(), owner_.Get());
       *out = element.Detach();

@@ -87,8 +87,18 @@ HWND T_TabGadget::GetHwnd() { return tabs_.GetHwnd(); }
 
 bool T_TabGadget::AddChild(main_ns::T_GuiHolder child, int32_t flags) {
   IDC_GuiInterface* part = main_ns::T_Gui::GuiInterfaceOf(child.Get());
-  // The table has room for sixteen pages; a further one is not shown.
-  if (part == nullptr || page_count_ >= kMaxPages) return false;
+  // A caller built by the other compiler leaves ending the holder to us, so
+  // a refused gadget is disposed here. A gadget without a layout part is
+  // taken as done; the table has room for sixteen pages, and a further one
+  // is refused.
+  if (part == nullptr) {
+    child.Release();
+    return true;
+  }
+  if (page_count_ >= kMaxPages) {
+    child.Release();
+    return false;
+  }
   const int32_t index = page_count_;
   pages_[index] = PageEntry{child.Take(), (flags & 1) == 0};
   ++page_count_;
@@ -206,9 +216,12 @@ void T_GroupContainer::Dispose() {
 
 bool T_GroupContainer::AddChild(main_ns::T_GuiHolder child, int32_t) {
   IDC_GuiInterface* part = main_ns::T_Gui::GuiInterfaceOf(child.Get());
-  if (part == nullptr) return false;
-  auto* node = new ChildNode;  // null when the pool is exhausted
-  if (node == nullptr) return false;
+  auto* node = part != nullptr ? new ChildNode : nullptr;  // null when the pool is exhausted
+  if (node == nullptr) {
+    // Refused: ended here, whoever built the caller.
+    child.Release();
+    return false;
+  }
   node->gadget = child.Take();
   children_.AddTail(node);
   group_.AddChild(part);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "gtest/gtest.h"
+#include "handover.h"
 #include "rzlibbase/base_context.h"
 #include "rzlibbase/settings.h"
 
@@ -85,10 +86,10 @@ TEST_F(RunTimePanelTest, TheFirstPageIsShownAndTabsCarryThePageIndex) {
   EXPECT_EQ(tabs->CurrentPage(), 2);
   EXPECT_EQ(tabs->Tabs().ChildOfNode(tabs->Tabs().NextChild(nullptr)), tabs->Page(2)->GetGuiInterface());
   EXPECT_EQ(tabs->Tabs().GetValue()->id, 2);
-  // The title of the last page; a page without a layout part is refused.
+  // The title of the last page; a page without a layout part is disposed.
   EXPECT_TRUE(tabs->SetTextEx("Last", -1, 0));
   EXPECT_STREQ(string_text(entries->At(2)->text), "Last");
-  EXPECT_FALSE(tabs->AddChild(main_ns::MakeGadget<PlainGadget>(), 0));
+  EXPECT_TRUE(tabs->AddChild(main_ns::MakeGadget<PlainGadget>(), 0));
   EXPECT_EQ(g_disposed, 1);
   EXPECT_EQ(tabs->PageCount(), 3);
 }
@@ -188,6 +189,45 @@ TEST_F(RunTimePanelTest, GroupContainerHoldsItsChildrenAndTakesOptions) {
   EXPECT_EQ(g_disposed, 3);
   EXPECT_EQ(group->ChildCount(), 0);
   EXPECT_EQ(layout.NextChild(nullptr), nullptr);
+}
+
+// Code built by the other compiler ends nothing it passed by value (called
+// here as it calls): each gadget the two run-time gadgets refuse is
+// disposed once, by them.
+TEST_F(RunTimePanelTest, RefusedGadgetsAreDisposedByTheCalleeForACallerThatEndsNothing) {
+  const struct {
+    const char* what;
+    bool group;
+    int pages;
+    bool with_layout;
+    bool answer;
+  } kCases[] = {
+      {"tab, no layout part", false, 1, false, true},
+      {"tab, seventeenth page", false, T_TabGadget::kMaxPages, true, false},
+      {"group, no layout part", true, 1, false, false},
+  };
+  for (const auto& row : kCases) {
+    SCOPED_TRACE(row.what);
+    main_ns::T_GuiHolder holder;
+    if (row.group) {
+      holder = NewGroupContainer();
+      for (int i = 0; i < row.pages; ++i) EXPECT_TRUE(holder->AddChild(main_ns::MakeGadget<CountingPage>(), 0));
+    } else {
+      WithPages(holder, row.pages);
+    }
+    g_disposed = 0;
+    main_ns::T_GuiHolder refused;
+    if (row.with_layout) {
+      refused = main_ns::MakeGadget<CountingPage>();
+    } else {
+      refused = main_ns::MakeGadget<PlainGadget>();
+    }
+    EXPECT_EQ(HandOver(holder.Get(), &main_ns::T_Gui::AddChild, std::move(refused), 0), row.answer);
+    EXPECT_EQ(g_disposed, 1);
+    g_disposed = 0;
+    holder.Release();
+    EXPECT_EQ(g_disposed, row.pages) << "the gadgets taken are disposed with their owner";
+  }
 }
 
 }  // namespace

@@ -74,7 +74,10 @@ std::string MessageText(Veltra_Iterator message) {
 
 namespace main_ns {
 
-RZLIBBASE_API void Append(T_Base* base, cmd_type type, IDC_AutoSPtr<T_CmdHandle> handle) {
+RZLIBBASE_API void Append(T_Base* base, cmd_type type, IDC_AutoSPtr<T_CmdHandle> argument) {
+  // The callee ends the argument, as in the real library: callers hand the
+  // holder over and never end it themselves.
+  IDC_AutoSPtr<T_CmdHandle> handle(std::move(argument));
   if (base == nullptr || !handle || VeltraTandem_TakeFailure("base.Append") != 0) {
     Trace(Format("base.Append %d refused", type));
     return;  // the holder releases the handle

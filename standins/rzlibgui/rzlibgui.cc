@@ -42,14 +42,14 @@ std::string ReadText(Veltra_Iterator settings, const char* key) {
 
 namespace main_ns {
 
-RZLIBGUI_API T_GuiHolder NewVeltraGuiObject(T_Base*, const char* type, const char* name,
-                                            Veltra_Iterator settings) {
+RZLIBGUI_API IDC_AutoSPtr<T_Gui> NewVeltraGuiObject(T_Base*, const char* type, const char* name,
+                                                    Veltra_Iterator settings) {
   VeltraTandem_Trace(standin_trace::Format("gui.NewVeltraGuiObject \"%s\" \"%s\"", type ? type : "(null)",
                                            name ? name : "(null)")
                          .c_str());
-  if (VeltraTandem_TakeFailure("gui.NewVeltraGuiObject") != 0) return T_GuiHolder();
+  if (VeltraTandem_TakeFailure("gui.NewVeltraGuiObject") != 0) return IDC_AutoSPtr<T_Gui>();
   T_ObjectHolder<ObjectWidget> widget = MakeGadget<ObjectWidget>();
-  if (!widget) return T_GuiHolder();
+  if (!widget) return IDC_AutoSPtr<T_Gui>();
   const std::string attr = ReadText(settings, "attr");
   size_t start = 0;
   while (start < attr.size()) {
@@ -65,7 +65,7 @@ RZLIBGUI_API T_GuiHolder NewVeltraGuiObject(T_Base*, const char* type, const cha
     widget->AddLabel(standin_trace::Format("level %d %d", kind, index));
   else
     widget->AddLabel("no level");
-  return T_GuiHolder(std::move(widget));
+  return IDC_AutoSPtr<T_Gui>(widget.Take());
 }
 
 }  // namespace main_ns

@@ -10,37 +10,10 @@
 
 #include "canvas/canvas_gadget.h"
 #include "canvas/canvas_view.h"
+#include "canvas_editor/view_shell.h"
 #include "veltratandem/canvas_identifiers.h"
 
 namespace canvas_ns {
-
-class IDC_CanvasBinding : public IDC_Unknown {
- public:
-  static constexpr const IDC_NamedGUID& kId = canvas_ids_ns::kCanvasBinding;
-  // The view's UpdateScrollBounds.
-  virtual bool UpdateScrollBounds(bool user_scroll, int32_t acceleration, bool grow_only) = 0;
-};
-
-class IDC_GadgetMaker : public IDC_Unknown {
- public:
-  static constexpr const IDC_NamedGUID& kId = canvas_ids_ns::kGadgetMaker;
-  // The view's gadget, shown; null (logged) when it exists already.
-  virtual CanvasGadget* MakeGadget() = 0;
-};
-
-class IDC_ViewNode : public IDC_Unknown {
- public:
-  static constexpr const IDC_NamedGUID& kId = canvas_ids_ns::kViewNode;
-  // A new iterator on the view's node (the caller frees it), or null.
-  virtual Veltra_Iterator NodeIterator() = 0;
-};
-
-class IDC_ViewHandle : public IDC_Unknown {
- public:
-  static constexpr const IDC_NamedGUID& kId = canvas_ids_ns::kViewHandle;
-  // The companion's component of the view's node (counted), or null.
-  virtual IDC_Unknown* NodeComponent() = 0;
-};
 
 class T_CanvasViewShell
     : public kcom::TComponent<T_CanvasViewShell, IDC_CanvasBinding, IDC_GadgetMaker, IDC_ViewNode, IDC_ViewHandle> {

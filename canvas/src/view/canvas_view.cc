@@ -12,6 +12,7 @@
 #include "canvas/preview_shape.h"
 #include "canvas/scene_document.h"
 #include "core/canvas_log.h"
+#include "handover.h"
 #include "canvaslayout/layout.h"
 #include "canvasrenderer/renderer.h"
 #include "kcom/component.h"
@@ -69,8 +70,9 @@ T_CanvasView::T_CanvasView(main_ns::T_Base* base, Veltra_Iterator settings)
   if (settings != nullptr &&
       Veltra_QueryNodeComponent_tiaa(settings, 0, &IDC_Unknown::kId.guid, settings_.out()) != 0)
     settings_.Take();  // a failed query's out value is no reference
-  main_ns::Append(base_, kZoomCommand, IDC_AutoSPtr<main_ns::T_CmdHandle>(&zoom_handle_));
-  main_ns::Append(base_, kPreviewSettingsCommand, IDC_AutoSPtr<main_ns::T_CmdHandle>(&settings_handle_));
+  // The base keeps the holders and ends them itself.
+  HandOver(&main_ns::Append, base_, kZoomCommand, IDC_AutoSPtr<main_ns::T_CmdHandle>(&zoom_handle_));
+  HandOver(&main_ns::Append, base_, kPreviewSettingsCommand, IDC_AutoSPtr<main_ns::T_CmdHandle>(&settings_handle_));
   content_ = NewGroup();
   overlay_ = NewGroup();
   if (content_ == nullptr || overlay_ == nullptr)
