@@ -10,7 +10,8 @@
 . "$(dirname "$0")/medium_lib.sh"
 own_display || exit 1
 prepare_prefix
-reset_product
+# A fresh copy of the template holds nothing of the product.
+[ -z "${TEMPLATE:-}" ] && reset_product
 medium=$(copy_medium fail-safe)
 user=$(user_dir)
 protocol="$user/AppData/Roaming/Korval/Mirelanta-4.0/mirelanta-protocol.txt"
@@ -108,7 +109,17 @@ check_has "reinstall: the key kept from the restart" "$WORK/reinstall.txt" \
 check_has "reinstall: the entry kept from the restart" "$WORK/reinstall.txt" \
   "Kept from the removal at the next restart: ${ARP_KEY}"
 restart_machine
-check_installed "$medium" "$INSTALL_DIR" "$INSTALL_DIR_WIN" 'C:\Program Files\Korval'
+# Exactly the later install: its files, its key and entry, and nothing of
+# either left for another restart (read from the saved hives).
+expected=$( (cd "$medium/current" && find . -type f \( -iname '*.exe' -o -iname '*.dll' -o -iname '*.chm' \);
+            echo ./uninstall.exe; echo ./ops.txt) | LC_ALL=C sort)
+check_eq "after the restart: installed files" "$expected" "$( (cd "$INSTALL_DIR" && find . -type f) | LC_ALL=C sort)"
+product_registry_left >"$WORK/left.txt"
+check_has "after the restart: product key" "$WORK/left.txt" '[Software\\Korval\\Mirelanta\\4.0]'
+check_has "after the restart: entry" "$WORK/left.txt" \
+  '[Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Korval-Mirelanta-4.0]'
+check_lacks "after the restart: no removal pending" "$WORK/left.txt" PendingFileRenameOperations
+check_eq "after the restart: nothing of the product left to run once" "" "$(run_once_commands | grep -i korval)"
 # The OpenFX plug-in finds the support library through the product key and
 # renders a frame.
 "$WINE" "$OFX_TEST_HOST" \
