@@ -41,6 +41,17 @@ void FinishAfterStarter();
 // now.
 bool DeferKeyRemoval(const char* key);
 
+// An install keeps what it installs from the removals that an earlier
+// uninstall left for the next restart: that restart would otherwise take
+// the new installation with it. Drops the pending deletion of `path` and of
+// the folders above it, each dropped one a protocol line. Each run reads the
+// system's list once (ReadPendingRemovals, called when the jobs start).
+void KeepFromPendingRemoval(const char* path);
+// The same for the run-once removal of a machine key (or of one above it).
+void KeepKeyFromPendingRemoval(const char* key);
+// Reads the system's list of removals at the next restart anew.
+void ReadPendingRemovals();
+
 }  // namespace setup_ns
 
 #endif  // SETUP_PENDING_REMOVAL_H_

@@ -14,7 +14,9 @@
 #include "base/version.h"
 #include "setup/folder_copy.h"
 #include "setup/product_key.h"
+#include "setup/pending_removal.h"
 #include "setup/requesters.h"
+#include "setup/run_journal.h"
 #include "setup/undo_records.h"
 #include "setup/variables.h"
 
@@ -187,6 +189,9 @@ bool CopyJob::CopyTree(JobProgress& progress) {
 }
 
 bool CopyJob::CopyFile(const char* source, const char* destination) {
+  // Also a file found up to date is installed: the next restart must not
+  // take it.
+  if (!IsDryRun()) KeepFromPendingRemoval(destination);
   const char* name = IDL_FilePart(destination);
   const bool version_check = (run_flags_ & kCopyVersionCheck) != 0;
   bool date_check = (run_flags_ & kCopyDateCheck) != 0;
@@ -262,6 +267,7 @@ bool CopyJob::CopyFile(const char* source, const char* destination) {
   if ((run_flags_ & kCopyKeepUndo) && VariableNumber(kVarKeepUndo) != 0) {
     kept = KeepUndoRecord(app_, source, destination);
   }
+  NoteFileWrite(destination);
   if (!CopyWithRetries(source, destination)) return false;
   // A kept file is restored at uninstall instead of deleted: only its own
   // record is left out, the job's other files are recorded as usual.
@@ -286,6 +292,7 @@ bool CopyJob::CopyNewFile(const char* source, const char* destination, bool* res
     *result = false;
     return true;
   }
+  NoteFileMade(destination);
   const char* name = IDL_FilePart(destination);
   // The lines as the rule writes them for a file the destination lacks, in
   // one write.

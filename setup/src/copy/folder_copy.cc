@@ -17,8 +17,10 @@
 #include "base/protocol.h"
 #include "setup/arguments.h"
 #include "setup/build_settings.h"
+#include "setup/pending_removal.h"
 #include "setup/product_key.h"
 #include "setup/requesters.h"
+#include "setup/run_journal.h"
 #include "setup/shortcuts.h"
 #include "setup/support_report.h"
 #include "setup/undo_records.h"
@@ -230,6 +232,7 @@ bool CopyScan::OnError(const char* path) { return AskOnFileError(*this, path); }
 
 bool CopyScan::CopyOneFile(const char* source, const char* target) {
   if (IsDryRun()) return true;
+  NoteFileWrite(target);
   return IDL_CopyFile(source, target, 0) >= 0;
 }
 
@@ -381,6 +384,8 @@ bool MakeConfigureFile(SetupApplication& app) {
     AddUninstall(app, kRecordCopy, folder.c_str());
   }
   const std::string path = folder + "\\.configure";
+  KeepFromPendingRemoval(path.c_str());
+  NoteFileWrite(path.c_str());
   T_Stream stream(fopen(path.c_str(), "wb"));
   if (stream.get() == nullptr || fputc('@', stream.get()) == EOF) {
     ProtocolPrintError("", "Cannot Create file %#s\n %s\n ", path.c_str(), IDL_IoErrText());

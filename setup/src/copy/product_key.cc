@@ -13,6 +13,7 @@
 #include "setup/record_scope.h"
 #include "setup/registration.h"
 #include "setup/registry_text.h"
+#include "setup/run_journal.h"
 #include "setup/variables.h"
 
 namespace setup_ns {
@@ -40,6 +41,7 @@ bool AppendRecord(const T_String& key, const char* kind, const char* entry) {
   std::string list;
   ReadWholeString(REGROOT_LOCAL_MACHINE, key.c_str(), kind, &list);
   if (IsRecorded(list, entry)) return true;
+  NoteRegistryWrite(REGROOT_LOCAL_MACHINE, key.c_str(), kind);
   if (!list.empty()) list += ';';
   list += entry;
   if (!IDL_RegisteryWriteDirectString(REGROOT_LOCAL_MACHINE, key.c_str(), kind, list.c_str())) {
@@ -82,6 +84,8 @@ bool UninstallKeyPath(SetupApplication& app, T_String* path) {
 bool WriteSoftwareItem(SetupApplication& app) {
   T_String key;
   if (!MakeProductKeyPath(app, &key)) return false;
+  KeepKeyFromPendingRemoval(key.c_str());
+  NoteRegistryWrite(REGROOT_LOCAL_MACHINE, key.c_str(), "path");
   if (!IDL_RegisteryMakeDir(REGROOT_LOCAL_MACHINE, key.c_str())) {
     ProtocolPrintError("", "IDL_RegisteryMakeDir %s: %s\n", key.c_str(), RegistryErrorText().c_str());
     return false;
@@ -120,6 +124,7 @@ bool AddUninstall(SetupApplication& app, const char* kind, const char* entry) {
     ProtocolPrintWarn("", "AddUninstall '%s': %#s holds a \";\" and is not recorded\n", kind, entry);
     return false;
   }
+  NoteRegistryWrite(REGROOT_LOCAL_MACHINE, key.c_str(), nullptr, true);
   if (IDL_RegisteryValueType(REGROOT_LOCAL_MACHINE, key.c_str(), nullptr) == 0 &&
       !IDL_RegisteryMakeDir(REGROOT_LOCAL_MACHINE, key.c_str())) {
     ProtocolPrintError("", "IDL_RegisteryMakeDir %s: %s\n", key.c_str(), RegistryErrorText().c_str());

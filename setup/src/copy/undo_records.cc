@@ -18,6 +18,7 @@
 #include "setup/admin_folder.h"
 #include "setup/product_key.h"
 #include "setup/record_scope.h"
+#include "setup/run_journal.h"
 #include "setup/variables.h"
 
 namespace setup_ns {
@@ -126,6 +127,7 @@ std::string RecordedDigest(const std::string& list, const std::string& path) {
 
 bool MakeFolderTree(const char* path) {
   if (path == nullptr || *path == '\0') return false;
+  NoteFolderMake(path);
   const std::string text = path;
   // Each prefix up to a separator, then the whole path; a drive ("C:") or
   // a share's first parts simply fail or exist and are passed over.
@@ -177,6 +179,7 @@ bool WriteVersionFile(SetupApplication& app, const char* path, const VersionReco
     return false;
   }
   const std::string version_file = JoinPath(folder, kVersionFileName);
+  NoteFileWrite(version_file.c_str());
   T_Stream stream(fopen(version_file.c_str(), "wb"));
   if (stream.get() == nullptr) {
     ProtocolPrintError("", "Cannot create file %#s\n", version_file.c_str());
@@ -227,6 +230,7 @@ bool KeepUndoRecord(SetupApplication& app, const char* new_file, const char* pat
     return false;
   }
   const std::string kept = JoinPath(folder, kKeptFileName);
+  NoteFileWrite(kept.c_str());
   if (IDL_CopyFile(path, kept.c_str(), 0) < 0) {
     ProtocolPrintError("", "Copy %#S -> %#S: %s", path, kept.c_str(), IDL_IoErrText());
     return false;

@@ -13,6 +13,7 @@
 #include "setup/jobs.h"
 #include "setup/pending_removal.h"
 #include "setup/registry_text.h"
+#include "setup/run_journal.h"
 #include "setup/variables.h"
 
 namespace setup_ns {
@@ -30,9 +31,11 @@ class EntryWriter {
   explicit EntryWriter(const char* key) : key_(key) {}
 
   void Text(const char* name, const char* text, bool required = false) {
+    NoteRegistryWrite(REGROOT_LOCAL_MACHINE, key_, name);
     Check(IDL_RegisteryWriteDirectString(REGROOT_LOCAL_MACHINE, key_, name, text), name, required);
   }
   void Number(const char* name, int32_t value) {
+    NoteRegistryWrite(REGROOT_LOCAL_MACHINE, key_, name);
     Check(IDL_RegisteryWriteDirectNumber(REGROOT_LOCAL_MACHINE, key_, name, value), name, false);
   }
   bool RequiredWritten() const { return required_failures_ == 0; }
@@ -92,6 +95,8 @@ uint32_t PackedVersion(const char* version) {
 bool WriteUninstallEntry(SetupApplication&) {
   T_String key;
   if (!UninstallEntryKey(&key)) return false;
+  KeepKeyFromPendingRemoval(key.c_str());
+  NoteRegistryWrite(REGROOT_LOCAL_MACHINE, key.c_str(), nullptr, true);
   if (!IDL_RegisteryMakeDir(REGROOT_LOCAL_MACHINE, key.c_str())) {
     ProtocolPrintError("", "IDL_RegisteryMakeDir %s: %s\n", key.c_str(), RegistryErrorText().c_str());
     return false;

@@ -11,6 +11,7 @@
 #include "base/registry.h"
 #include "setup/copy_job.h"
 #include "setup/registration.h"
+#include "setup/run_journal.h"
 #include "setup/variables.h"
 
 namespace setup_ns {
@@ -190,6 +191,7 @@ bool ReserveLiquidGpuMemory(SetupApplication&) {
     ProtocolPrint("", "Dry: Reverse (%d) GPU-Mem for Liquid\n", reserve);
     return true;
   }
+  NoteRegistryWrite(REGROOT_LOCAL_MACHINE, "SOFTWARE\\Pinnacle Systems\\3DServer", "MLimiterMB");
   if (IDL_RegisteryWriteDirectNumber(REGROOT_LOCAL_MACHINE, "SOFTWARE\\Pinnacle Systems\\3DServer", "MLimiterMB",
                                      reserve)) {
     ProtocolPrint("", "Reverse (%d) GPU-Mem for Liquid\n", reserve);

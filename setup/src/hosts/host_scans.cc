@@ -15,6 +15,7 @@
 #include "setup/arguments.h"
 #include "setup/hosts.h"
 #include "setup/requesters.h"
+#include "setup/run_journal.h"
 #include "setup/variables.h"
 
 namespace setup_ns {
@@ -382,6 +383,7 @@ int32_t CyberLinkEntry(T_RegList& list, const T_RegEntry& entry, int32_t) {
       if (!Exists(shared)) ProtocolPrint("", "DRY MkDir %#s\n", shared.c_str());
       there = true;
     } else {
+      NoteFolderMake(shared.c_str());
       IDL_MakeDirPath(shared.c_str());
       there = Exists(shared);
     }

@@ -10,6 +10,7 @@
 #include "base/protocol.h"
 #include "base/registry.h"
 #include "setup/pending_removal.h"
+#include "setup/run_journal.h"
 #include "setup/variables.h"
 
 namespace setup_ns {
@@ -133,6 +134,7 @@ bool SetRegistryJob::Run(JobProgress&) {
     return true;
   }
   const char* value_name = *name.c_str() != '\0' ? name.c_str() : nullptr;
+  NoteRegistryWrite(root_, key.c_str(), value_name);
   if (!IDL_RegisteryWriteDirectString(root_, key.c_str(), value_name, value.c_str())) {
     char reason[128];
     IDL_RegisteryErrorText(reason, sizeof(reason));

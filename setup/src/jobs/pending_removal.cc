@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "base/registry.h"
 #include "setup/arguments.h"
 #include "setup/folder_copy.h"
+#include "setup/run_journal.h"
 #include "setup/run_outcome.h"
 #include "setup/variables.h"
 
@@ -21,6 +24,11 @@ namespace setup_ns {
 namespace {
 
 constexpr char kRunOnceKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
+// The system's list of renames and deletions at the next restart: pairs of
+// texts, the path ("\\??\\" before it) and the new name, empty for a deletion.
+constexpr char kSessionManagerKey[] = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+constexpr char kPendingValue[] = "PendingFileRenameOperations";
+constexpr wchar_t kPendingValueWide[] = L"PendingFileRenameOperations";
 // How long the installed uninstaller may take to end once it has its result.
 constexpr DWORD kStarterEndMilliseconds = 30000;
 
@@ -42,17 +50,8 @@ void Collect(const std::string& path, const char* pattern, bool top, Leftovers* 
     return;
   }
   // A junction leads out of the product: only the link itself goes.
-  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
-    WIN32_FIND_DATAA entry;
-    T_FindHandle find(FindFirstFileA((path + "\\*").c_str(), &entry));
-    if (find.valid()) {
-      do {
-        const std::string name = entry.cFileName;
-        if (name == "." || name == "..") continue;
-        Collect(JoinPath(path, name), pattern, false, left);
-      } while (FindNextFileA(find.get(), &entry));
-    }
-  }
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+    ForEachEntryOf(path, [&](const std::string& entry) { Collect(entry, pattern, false, left); });
   if (whole) left->folders.push_back(path);
 }
 
@@ -87,7 +86,138 @@ void RemoveEach(Leftovers* left) {
   left->folders.swap(folders);
 }
 
+struct PendingOperation {
+  std::wstring path;
+  std::wstring target;
+};
+
+struct PendingList {
+  bool read = false;
+  std::vector<PendingOperation> operations;
+};
+
+PendingList& ThePendingList() {
+  static PendingList list;
+  return list;
+}
+
+std::wstring WideOf(const char* text) {
+  const int length = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+  if (length <= 0) return std::wstring();
+  std::wstring wide(static_cast<size_t>(length), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text, -1, &wide[0], length);
+  wide.resize(static_cast<size_t>(length - 1));
+  return wide;
+}
+
+std::wstring NormalWide(std::wstring path) {
+  if (path.compare(0, 4, L"\\??\\") == 0) path.erase(0, 4);
+  for (wchar_t& c : path)
+    if (c == L'/') c = L'\\';
+  while (path.size() > 3 && path.back() == L'\\') path.pop_back();
+  return path;
+}
+
+void ReadPendingList(PendingList* list) {
+  list->read = true;
+  list->operations.clear();
+  RegistryKey key(IDL_RegisteryOpenRead(REGROOT_LOCAL_MACHINE, kSessionManagerKey));
+  DWORD type = 0;
+  DWORD size = 0;
+  if (!key || RegQueryValueExW(key.get(), kPendingValueWide, nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
+      type != REG_MULTI_SZ || size < sizeof(wchar_t)) {
+    return;
+  }
+  std::vector<wchar_t> data(size / sizeof(wchar_t) + 2, L'\0');
+  if (RegQueryValueExW(key.get(), kPendingValueWide, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size) !=
+      ERROR_SUCCESS) {
+    return;
+  }
+  const size_t end = size / sizeof(wchar_t);
+  // Pairs: an empty path ends the list; an empty target is a deletion.
+  for (size_t at = 0; at < end && data[at] != L'\0';) {
+    PendingOperation operation;
+    operation.path = &data[at];
+    at += operation.path.size() + 1;
+    if (at < end) {
+      operation.target = &data[at];
+      at += operation.target.size() + 1;
+    }
+    list->operations.push_back(std::move(operation));
+  }
+}
+
+bool WritePendingList(const PendingList& list) {
+  NoteRegistryWrite(REGROOT_LOCAL_MACHINE, kSessionManagerKey, kPendingValue);
+  RegistryKey key(IDL_RegisteryOpenWrite(REGROOT_LOCAL_MACHINE, kSessionManagerKey));
+  if (!key) return false;
+  if (list.operations.empty()) return RegDeleteValueW(key.get(), kPendingValueWide) == ERROR_SUCCESS;
+  std::wstring data;
+  for (const PendingOperation& operation : list.operations) {
+    data += operation.path;
+    data += L'\0';
+    data += operation.target;
+    data += L'\0';
+  }
+  data += L'\0';
+  return RegSetValueExW(key.get(), kPendingValueWide, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(data.data()),
+                        static_cast<DWORD>(data.size() * sizeof(wchar_t))) == ERROR_SUCCESS;
+}
+
 }  // namespace
+
+void ReadPendingRemovals() { ReadPendingList(&ThePendingList()); }
+
+void KeepFromPendingRemoval(const char* path) {
+  PendingList& list = ThePendingList();
+  if (!list.read) ReadPendingList(&list);
+  if (list.operations.empty() || path == nullptr || *path == '\0') return;
+  // The path and every folder above it.
+  std::vector<std::wstring> kept;
+  for (std::wstring at = NormalWide(WideOf(path)); !at.empty();) {
+    kept.push_back(at);
+    const size_t cut = at.find_last_of(L'\\');
+    if (cut == std::wstring::npos || cut < 3) break;
+    at.resize(cut);
+  }
+  bool dropped = false;
+  for (auto operation = list.operations.begin(); operation != list.operations.end();) {
+    const std::wstring pending = NormalWide(operation->path);
+    const bool named = operation->target.empty() &&
+                       std::any_of(kept.begin(), kept.end(),
+                                   [&](const std::wstring& item) { return _wcsicmp(item.c_str(), pending.c_str()) == 0; });
+    if (!named) {
+      ++operation;
+      continue;
+    }
+    char shown[2048] = "";
+    WideCharToMultiByte(CP_ACP, 0, pending.c_str(), -1, shown, sizeof(shown), nullptr, nullptr);
+    ProtocolPrint("", "Kept from the removal at the next restart: %#s\n", shown);
+    operation = list.operations.erase(operation);
+    dropped = true;
+  }
+  if (dropped && !WritePendingList(list)) {
+    IDL_SetIoErrFromLastError();
+    ProtocolPrintError("", "Cannot change the removals at the next restart: %s\n", IDL_IoErrText());
+  }
+}
+
+void KeepKeyFromPendingRemoval(const char* key) {
+  if (key == nullptr || *key == '\0') return;
+  for (std::string at = key; !at.empty();) {
+    if (IDL_RegisteryValueType(REGROOT_LOCAL_MACHINE, kRunOnceKey, at.c_str()) != 0) {
+      NoteRegistryWrite(REGROOT_LOCAL_MACHINE, kRunOnceKey, at.c_str());
+      if (IDL_RegisteryRemoveValue(REGROOT_LOCAL_MACHINE, kRunOnceKey, at.c_str())) {
+        ProtocolPrint("", "Kept from the removal at the next restart: HKLM\\%s\n", at.c_str());
+      } else {
+        ProtocolPrintError("", "Cannot keep HKLM\\%s from the removal at the next restart\n", at.c_str());
+      }
+    }
+    const size_t cut = at.find_last_of('\\');
+    if (cut == std::string::npos) break;
+    at.resize(cut);
+  }
+}
 
 bool FinishRemoval(SetupApplication& app, const char* path, const char* pattern, const std::function<void()>& retry) {
   const std::string starter = StarterImage();

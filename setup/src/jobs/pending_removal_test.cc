@@ -137,5 +137,47 @@ TEST_F(PendingRemovalTest, UnattendedHeldFileWaitsForTheRestart) {
   }
 }
 
+// An install of the same product before that restart keeps what it installs
+// from it: the held file, the folders above it and the product's keys leave
+// the restart's lists, each said in the protocol; what another program left
+// for the restart stays.
+TEST_F(PendingRemovalTest, InstallKeepsWhatItInstallsFromTheRestart) {
+  const std::string before = Pending();
+  Switches().silent = true;
+  Remove();
+  ASSERT_TRUE(IsRestartNeeded());
+  const std::string foreign = tree_.Write("foreign.txt", "f");
+  ASSERT_TRUE(MoveFileExA(foreign.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
+  constexpr char kRunOnce[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
+  ASSERT_TRUE(DeferKeyRemoval("SOFTWARE\\KorvalTest\\Pending"));
+  ASSERT_TRUE(DeferKeyRemoval("SOFTWARE\\KorvalTest\\Other"));
+
+  ReadPendingRemovals();
+  KeepFromPendingRemoval(tree_.Path("product\\sub\\held.txt").c_str());
+  KeepKeyFromPendingRemoval("SOFTWARE\\KorvalTest\\Pending");
+  const std::string pending = Pending();
+  EXPECT_EQ(std::string::npos, pending.find(tree_.Path("product"))) << pending;
+  EXPECT_NE(std::string::npos, pending.find(foreign)) << pending;
+  EXPECT_EQ(0, IDL_RegisteryValueType(REGROOT_LOCAL_MACHINE, kRunOnce, "SOFTWARE\\KorvalTest\\Pending"));
+  EXPECT_NE(0, IDL_RegisteryValueType(REGROOT_LOCAL_MACHINE, kRunOnce, "SOFTWARE\\KorvalTest\\Other"));
+  for (const std::string& kept : {tree_.Path("product\\sub\\held.txt"), tree_.Path("product\\sub"),
+                                  tree_.Path("product")}) {
+    EXPECT_NE(std::string::npos, Protocol().find("Kept from the removal at the next restart: \"" + kept + "\"\n"))
+        << kept;
+  }
+  EXPECT_NE(std::string::npos,
+            Protocol().find("Kept from the removal at the next restart: HKLM\\SOFTWARE\\KorvalTest\\Pending\n"));
+
+  // The test's entries leave the system's lists as they found them.
+  IDL_RegisteryRemoveValue(REGROOT_LOCAL_MACHINE, kRunOnce, "SOFTWARE\\KorvalTest\\Other");
+  if (before.empty()) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+      RegDeleteValueA(key, "PendingFileRenameOperations");
+      RegCloseKey(key);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace setup_ns

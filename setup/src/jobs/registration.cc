@@ -18,6 +18,7 @@
 #include "setup/product_key.h"
 #include "setup/registry_text.h"
 #include "setup/requesters.h"
+#include "setup/run_journal.h"
 #include "setup/variables.h"
 #include "texts/code_texts.h"
 
@@ -118,6 +119,11 @@ class RegisterServiceJob final : public SetupJob {
       ReportRegisterError(app_, code, text.c_str());
       return false;
     }
+    SetupApplication& app = app_;
+    NoteOtherChange("registered server " + path, [&app, path] {
+      uint32_t ignored = 0;
+      return RegisterServer(app, &ignored, path.c_str(), false);
+    });
     AddUninstall(app_, kRecordRegisterService, path.c_str());
     return true;
   }
@@ -178,6 +184,7 @@ class UnregisterServerJob final : public SetupJob {
 
 bool WriteMachineString(const char* key, const char* name, const char* value) {
   IDL_RegisteryClearError();
+  NoteRegistryWrite(REGROOT_LOCAL_MACHINE, key, name);
   if (IDL_RegisteryWriteDirectString(REGROOT_LOCAL_MACHINE, key, name, value)) return true;
   ProtocolPrintError("", "Cannot Write into %s\n%s\n", key, RegistryErrorText().c_str());
   return false;

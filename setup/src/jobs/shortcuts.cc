@@ -15,6 +15,7 @@
 #include "setup/jobs.h"
 #include "setup/product_key.h"
 #include "setup/requesters.h"
+#include "setup/run_journal.h"
 #include "setup/texts.h"
 #include "setup/undo_records.h"
 #include "setup/variables.h"
@@ -135,6 +136,7 @@ bool CreateShortcut(SetupApplication& app, const char* name, const char* folder,
     ProtocolPrintError("", "Cannot create dir %s\n %s\n ", parent.c_str(), IDL_IoErrText());
     return true;
   }
+  NoteFileWrite((link_path + ".lnk").c_str());
   if (IDL_CreateShellLink(link_target.c_str(), link_path.c_str())) {
     AddUninstall(app, kRecordCopy, (link_path + ".lnk").c_str());
   } else {

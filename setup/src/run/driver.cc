@@ -21,6 +21,7 @@
 #include "setup/record_scope.h"
 #include "setup/requesters.h"
 #include "setup/run_files.h"
+#include "setup/run_journal.h"
 #include "setup/run_outcome.h"
 #include "setup/setup_protocol.h"
 #include "setup/texts.h"
@@ -160,6 +161,9 @@ void RunInstallFlow(SetupApplication& app) {
   const int32_t mode = VariableNumber(kVarInstallMode);
   if (mode == kModeExtraPack) FindExtraPackBase(app);
   SetVariableFormatted(kVarDstAppSize, "%DMBytes", VariableNumber(kVarDstAppSize) / 1048576 + 1);
+  // The host scans may make a host's folder already: a run that fails takes
+  // that back too.
+  if (VariableNumber(kVarDoModify) != 0 && mode != kModeUninstall) OpenRunJournal();
   RunHostAvailabilityTests();
 
   // Without a usable product key nothing that is installed could be found
@@ -226,6 +230,7 @@ void RunSetup() {
       StartInstalledUninstaller(*app);
     } else {
       RunInstallFlow(*app);
+      CloseRunJournal();
       EnsureDirectX9(*app);
       FinishAfterStarter();
     }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "base/doserror.h"
 #include "base/env.h"
@@ -15,7 +16,9 @@
 #include "setup/copy_job.h"
 #include "setup/folder_copy.h"
 #include "setup/jobs.h"
+#include "setup/pending_removal.h"
 #include "setup/product_key.h"
+#include "setup/run_journal.h"
 #include "setup/shortcuts.h"
 #include "setup/uninstall_entry.h"
 #include "setup/variables.h"
@@ -55,6 +58,33 @@ bool StoredPathExists(int32_t id) {
   return IDL_FileExists(path.c_str());
 }
 
+// A source of the product's files that is not there: a run without them
+// would register a product that is not installed. Runs before every other
+// job and fails, so that nothing is changed.
+class MissingSourceJob final : public SetupJob {
+ public:
+  explicit MissingSourceJob(std::string source) : source_(std::move(source)) {}
+  void Title(T_String* out) override { *out = T_String("@Missing source", kCodePageUtf8); }
+  bool Run(JobProgress&) override {
+    ProtocolPrintError("", "Missing source %#s: the product's files cannot be copied\n", source_.c_str());
+    return false;
+  }
+
+ private:
+  std::string source_;
+};
+
+void AddMissingSource(SetupApplication& app, const char* source) {
+  AddJob(app, "", 101, SetupJobHolder(new MissingSourceJob(source)));
+}
+
+// A folder the settings name: when it is missing the run stops.
+bool NamedPathMissing(SetupApplication& app, int32_t id) {
+  if (!HasText(id) || StoredPathExists(id)) return false;
+  AddMissingSource(app, GetVariableAnsi(id).c_str());
+  return true;
+}
+
 void AddCopy(SetupApplication& app, int32_t priority, const char* title, const char* source, const char* destination,
              uint32_t flags, const char* pattern, int32_t weight) {
   AddJob(app, "", priority, NewCopyJob(app, title, source, destination, flags, pattern, weight));
@@ -85,7 +115,10 @@ void AddConfigureFileJob(SetupApplication& app) {
 
 void AddApplicationFileJobs(SetupApplication& app) {
   const T_String source = GetVariableAnsi(kVarSrcAppPath);
-  if (*source.c_str() == '\0' || !IDL_FileExists(source.c_str())) return;
+  if (*source.c_str() == '\0' || !IDL_FileExists(source.c_str())) {
+    AddMissingSource(app, source.c_str());
+    return;
+  }
   AddProgramFilesJob(app);
   AddConfigureFileJob(app);
 }
@@ -101,26 +134,28 @@ void AddReplaceAppFilesJob(SetupApplication& app) {
 }
 
 void AddRawCopyJob(SetupApplication& app, int32_t title) {
-  if (!HasText(kVarDstRawCopyPath) || !StoredPathExists(kVarSrcRawCopyPath)) return;
+  if (!HasText(kVarDstRawCopyPath) || NamedPathMissing(app, kVarSrcRawCopyPath) ||
+      !StoredPathExists(kVarSrcRawCopyPath))
+    return;
   const char* shown = *StoredTitle(title) != '\0' ? StoredTitle(title) : "Copy Files";
   AddCopy(app, 98, shown, VarRef(kVarSrcRawCopyPath).c_str(), VarRef(kVarDstRawCopyPath).c_str(),
           kCopyTree | kCopyDateCheck, VarRef(kVarSrcRawCopyPattern).c_str(), 400);
 }
 
 void AddPersonalFilesJob(SetupApplication& app, int32_t title) {
-  if (!StoredPathExists(kVarSrcPersonalPath)) return;
+  if (NamedPathMissing(app, kVarSrcPersonalPath) || !StoredPathExists(kVarSrcPersonalPath)) return;
   AddCopy(app, 97, StoredTitle(title), VarRef(kVarSrcPersonalPath).c_str(), VarRef(kVarAppPersonalPath).c_str(),
           kCopyTree | kCopyNeverOverwrite, VarRef(kVarSrcPersonalPattern).c_str(), 5);
 }
 
 void AddAllUsersAppDataJob(SetupApplication& app, int32_t title) {
-  if (!StoredPathExists(kVarSrcAllAppDataPath)) return;
+  if (NamedPathMissing(app, kVarSrcAllAppDataPath) || !StoredPathExists(kVarSrcAllAppDataPath)) return;
   AddCopy(app, 97, StoredTitle(title), VarRef(kVarSrcAllAppDataPath).c_str(), VarRef(kVarDstAllAppDataPath).c_str(),
           kCopyTree | kCopyVersionCheck | kCopyDateCheck | kCopyRecordFirst, nullptr, 100);
 }
 
 void AddAllUsersDocumentsJob(SetupApplication& app, int32_t title) {
-  if (!StoredPathExists(kVarSrcAllDocumentsPath)) return;
+  if (NamedPathMissing(app, kVarSrcAllDocumentsPath) || !StoredPathExists(kVarSrcAllDocumentsPath)) return;
   AddCopy(app, 97, StoredTitle(title), VarRef(kVarSrcAllDocumentsPath).c_str(), VarRef(kVarDstAllDocumentsPath).c_str(),
           kCopyTree | kCopyNeverOverwrite, nullptr, 30);
 }
@@ -144,6 +179,8 @@ bool WriteUninstallOps(SetupApplication&) {
   const T_String folder = GetVariableAnsi(kVarDstEnterAppPath);
   snprintf(path, sizeof(path), "%s", folder.c_str());
   IDL_AddPart(path, kUninstallOpsName, sizeof(path));
+  KeepFromPendingRemoval(path);
+  NoteFileWrite(path);
   FILE* file = fopen(path, "w");
   if (file == nullptr) {
     ProtocolPrintError("", "%s: %d, %s\n", path, IDL_IoErr(), IDL_IoErrText());

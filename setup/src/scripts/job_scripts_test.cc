@@ -7,6 +7,8 @@
 
 #include "base/registry.h"
 #include "setup/destination.h"
+#include "setup/product_key.h"
+#include "setup/uninstall_entry.h"
 #include "setup/driver.h"
 #include "setup/jobs.h"
 #include "setup/processing.h"
@@ -94,9 +96,9 @@ TEST_F(JobScriptsTest, InstallScriptInItsOrder) {
             Jobs());
 }
 
-// Without the source folder no program files and no configure file; without
-// the setup's own file no uninstaller; without letters no links. A source
-// folder without the launcher still gets the program and configure jobs.
+// Without the setup's own file no uninstaller; without letters no links. A
+// source folder without the launcher still gets the program and configure
+// jobs.
 TEST_F(JobScriptsTest, InstallPiecesFollowTheirConditions) {
   tree_.MakeDir("current");
   Switches().startmenu_item = Switches().desktop_item = Switches().help_item = false;
@@ -104,10 +106,43 @@ TEST_F(JobScriptsTest, InstallPiecesFollowTheirConditions) {
   EXPECT_EQ((Lines{"100 " + product_ + " Copy program to", "99 Prepare configuration", "98 Copy resources to",
                    "2 Create registry entries for the application", "1 Register in 'SETTINGS / SOFTWARE'"}),
             Jobs());
-  FreeJobList();
-  SetVariableText(kVarSrcAppPath, "missing", kCodePageUtf8);
-  BuildInstallJobs(*app_);
-  EXPECT_EQ((Lines{"2 Create registry entries for the application", "1 Register in 'SETTINGS / SOFTWARE'"}), Jobs());
+}
+
+// A source of the product's files that is missing (the source folder, or a
+// folder the settings name) stops the run before it changes anything: it
+// ends failed, says what is missing and registers nothing.
+TEST_F(JobScriptsTest, MissingSourceFailsBeforeAnyChange) {
+  struct Row {
+    int32_t id;
+    const char* value;
+  };
+  const Row rows[] = {{kVarSrcAppPath, "missing"},
+                      {kVarSrcPersonalPath, "no-examples"},
+                      {kVarSrcAllAppDataPath, "no-data"},
+                      {kVarSrcAllDocumentsPath, "no-documents"}};
+  Switches().startmenu_item = Switches().desktop_item = Switches().help_item = false;
+  for (const Row& row : rows) {
+    LayOutMedium();
+    SetVariableText(row.id, row.value, kCodePageUtf8);
+    BuildInstallJobs(*app_);
+    const Lines jobs = Jobs();
+    ASSERT_FALSE(jobs.empty());
+    EXPECT_EQ("101 @Missing source", jobs.front()) << row.value;
+    SilentProgress progress;
+    ResetRunOutcome();
+    EXPECT_FALSE(ProcessJobs(*app_, progress)) << row.value;
+    EXPECT_EQ(kExitFailed, RunExitCode());
+    EXPECT_NE(std::string::npos,
+              Protocol().find(std::string("Missing source \"") + row.value + "\": the product's files cannot be copied"))
+        << row.value;
+    T_String folder;
+    EXPECT_FALSE(ReadInstallPath(*app_, &folder)) << row.value;
+    EXPECT_FALSE(HasUninstallEntry(*app_)) << row.value;
+    EXPECT_FALSE(tree_.Exists("installed")) << row.value;
+    SetVariableText(row.id, row.id == kVarSrcAppPath ? "current" : nullptr, kCodePageUtf8);
+    FreeJobList();
+  }
+  ResetRunOutcome();
 }
 
 // An update takes the installed folder and copies program files only with

@@ -4,14 +4,18 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/handles.h"
 #include "base/registry.h"
+#include "setup/copy_job.h"
 #include "setup/jobs.h"
 #include "setup/processing.h"
 #include "setup/product_key.h"
+#include "setup/run_outcome.h"
 #include "setup/texts.h"
 #include "setup/uninstall_entry.h"
 #include "testing/setup_test_util.h"
@@ -168,6 +172,89 @@ TEST_F(ScriptTest, InstallListIsReadBackByWineToolsAndRemovedAgain) {
   if (before[2] == "<none>") EXPECT_TRUE(IDL_RegisteryRemoveDir(REGROOT_CURRENT_USER, "Software\\Korval", 0));
   const std::vector<std::string> after = Exports();
   EXPECT_EQ(before, after);
+}
+
+// A job that fails; with a file to hold, it keeps it open as a program of
+// the user would, so that it cannot be taken back.
+class FailingJob final : public SetupJob {
+ public:
+  explicit FailingJob(std::string held = std::string()) : held_(std::move(held)) {}
+  bool Run(JobProgress&) override {
+    if (!held_.empty())
+      handle_ = std::make_unique<T_FileHandle>(
+          CreateFileA(held_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    return false;
+  }
+  void Release() { handle_.reset(); }
+
+ private:
+  std::string held_;
+  std::unique_ptr<T_FileHandle> handle_;
+};
+
+// A run that fails after it changed the machine takes it all back: the keys
+// it made with their parents, the values it wrote, the files and folders it
+// made, the file it replaced. What cannot go (a file held open) is named,
+// and the installed uninstaller stays, findable, with a record of it.
+TEST_F(ScriptTest, FailedRunTakesBackWhatItChanged) {
+  const std::vector<std::string> before = Exports();
+  ASSERT_EQ("<none>", before[1]) << "an entry of the product is left in this prefix";
+  tree_.Write("medium\\a.dll", "new a");
+  tree_.Write("medium\\setup.exe", "setup");
+  tree_.Write("there\\shared.dll", "old shared");
+  const std::string installed = tree_.Path("programs\\Mirelanta-1.0");
+  SetVariableText(kVarDstEnterAppPath, installed.c_str(), kCodePageSystem);
+  SetVariableNumber(kVarDoModify, 1);
+  SetVariableNumber(kVarInstallMode, kModeInstall);
+  const auto build = [&](FailingJob* failing) {
+    BuildInstallList();
+    AddJob(*app_, "", 100, NewCopyJob(*app_, "@a", tree_.Path("medium\\a.dll").c_str(),
+                                      (installed + "\\a.dll").c_str(), 0, nullptr, 1));
+    AddJob(*app_, "", 100, NewCopyJob(*app_, "@uninstaller", tree_.Path("medium\\setup.exe").c_str(), "%k33", 0,
+                                      nullptr, 1));
+    AddJob(*app_, "", 100, NewCopyJob(*app_, "@shared", tree_.Path("medium\\a.dll").c_str(),
+                                      tree_.Path("there\\shared.dll").c_str(), 0, nullptr, 1));
+    AddJob(*app_, "", 100, NewCopyJob(*app_, "@beside", tree_.Path("medium\\a.dll").c_str(),
+                                      tree_.Path("there\\new\\beside.dll").c_str(), 0, nullptr, 1));
+    AddJob(*app_, "", -100, SetupJobHolder(failing));
+  };
+
+  build(new FailingJob);
+  ResetRunOutcome();
+  EXPECT_FALSE(Process());
+  EXPECT_EQ(kExitFailed, RunExitCode());
+  EXPECT_EQ(before, Exports());
+  EXPECT_FALSE(tree_.Exists("programs"));
+  EXPECT_FALSE(tree_.Exists("there\\new"));
+  EXPECT_EQ("old shared", tree_.Read("there\\shared.dll"));
+  EXPECT_NE(std::string::npos, Protocol().find("Everything this run changed is taken back\n")) << Protocol();
+
+  FailingJob* holding = new FailingJob(tree_.Path("there\\new\\beside.dll"));
+  build(holding);
+  EXPECT_FALSE(Process());
+  const std::string protocol = Protocol();
+  EXPECT_NE(std::string::npos, protocol.find("Cannot take back \"" + tree_.Path("there\\new") + "\"")) << protocol;
+  EXPECT_EQ("old shared", tree_.Read("there\\shared.dll"));
+  EXPECT_FALSE(tree_.Exists("programs\\Mirelanta-1.0\\a.dll"));
+  EXPECT_EQ("setup", tree_.Read("programs\\Mirelanta-1.0\\uninstall.exe"));
+  EXPECT_TRUE(HasUninstallEntry(*app_));
+  T_String folder;
+  ASSERT_TRUE(ReadInstallPath(*app_, &folder));
+  EXPECT_EQ(installed, Text(folder));
+  EXPECT_NE(std::string::npos,
+            Text(ReadUninstallRecords(*app_, kRecordCopy)).find(tree_.Path("there\\new")));
+  holding->Release();
+  ResetRunOutcome();
+
+  // What the user's uninstall would do, so that the prefix stays clean.
+  BuildRemovalList();
+  SetVariableNumber(kVarInstallMode, kModeUninstall);
+  ASSERT_TRUE(Process());
+  IDL_RegisteryRemoveDir(REGROOT_LOCAL_MACHINE, "SOFTWARE\\Korval\\Mirelanta", 0);
+  if (before[0] == "<none>") IDL_RegisteryRemoveDir(REGROOT_LOCAL_MACHINE, "SOFTWARE\\Korval", 0);
+  if (before[2] == "<none>") IDL_RegisteryRemoveDir(REGROOT_CURRENT_USER, "Software\\Korval", 0);
+  EXPECT_EQ(before, Exports());
+  SetVariableNumber(kVarInstallMode, kModeNotChosen);
 }
 
 TEST(UninstallEntry, PackedVersions) {

@@ -1,0 +1,370 @@
+#include "setup/run_journal.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+#include <unordered_set>
+#include <utility>
+
+#include "base/doserror.h"
+#include "base/files.h"
+#include "base/handles.h"
+#include "base/paths.h"
+#include "base/protocol.h"
+#include "base/registry.h"
+#include "setup/admin_folder.h"
+
+namespace setup_ns {
+namespace {
+
+struct Journal {
+  bool open = false;
+  std::vector<NotedChange> changes;
+  // Lower-case paths and keys already noted: a file written twice keeps the
+  // copy of what was there before the run.
+  std::unordered_set<std::string> noted;
+  // The topmost folders and keys the run made: what lies below them goes
+  // with them and needs no note of its own.
+  std::vector<std::string> made_folders;
+  std::vector<std::string> made_keys;
+  std::string kept_folder;
+  int kept_count = 0;
+};
+
+Journal& TheJournal() {
+  static Journal journal;
+  return journal;
+}
+
+std::string Lower(std::string text) { return FoldedPath(std::move(text)); }
+
+std::string Normal(const char* path) {
+  std::string text = path != nullptr ? path : "";
+  for (char& c : text)
+    if (c == '/') c = '\\';
+  while (text.size() > 3 && text.back() == '\\') text.pop_back();
+  return text;
+}
+
+bool AtOrBelow(const std::string& path, const std::string& top) { return IsAtOrBelow(path, top); }
+
+bool Covered(const std::vector<std::string>& tops, const std::string& lower) {
+  return std::any_of(tops.begin(), tops.end(), [&](const std::string& top) { return AtOrBelow(lower, top); });
+}
+
+std::wstring Wide(const std::string& text) {
+  if (text.empty()) return std::wstring();
+  const int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+  std::wstring wide(static_cast<size_t>(length > 0 ? length : 1), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], length);
+  wide.resize(wcslen(wide.c_str()));
+  return wide;
+}
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::string RegistryShown(int32_t root, const std::string& key) { return std::string(RegistryRootName(root)) + "\\" + key; }
+
+// A made folder goes whole, read-only files included; a link inside it goes
+// as a link, never what it leads to.
+bool RemoveTree(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return true;
+  if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesA(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return DeleteFileA(path.c_str()) != 0;
+  bool removed = true;
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+    ForEachEntryOf(path, [&](const std::string& entry) { removed = RemoveTree(entry) && removed; });
+  return RemoveDirectoryA(path.c_str()) != 0 && removed;
+}
+
+bool TakeBackFile(const NotedChange& change) {
+  if (change.kept.empty()) {
+    const DWORD attributes = GetFileAttributesA(change.path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return true;
+    if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesA(change.path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    return DeleteFileA(change.path.c_str()) != 0;
+  }
+  const DWORD attributes = GetFileAttributesA(change.path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+    SetFileAttributesA(change.path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  return CopyFileA(change.kept.c_str(), change.path.c_str(), FALSE) != 0;
+}
+
+bool TakeBackKey(const NotedChange& change) {
+  char path[REG_PATH_BUFFER];
+  snprintf(path, sizeof(path), "%s", change.path.c_str());
+  if (IDL_RegisteryValueType(change.root, change.path.c_str(), nullptr) == 0) return true;
+  return IDL_RegisteryDeleteTree(change.root, path) != 0;
+}
+
+bool TakeBackValue(const NotedChange& change) {
+  RegistryKey key(IDL_RegisteryOpenWrite(change.root, change.path.c_str()));
+  if (!key) return !change.had_value;
+  const std::wstring wide = Wide(change.value_name);
+  const wchar_t* name = change.value_name.empty() ? nullptr : wide.c_str();
+  LONG result;
+  if (change.had_value) {
+    result = RegSetValueExW(key.get(), name, 0, change.old_type, change.old_data.data(),
+                            static_cast<DWORD>(change.old_data.size()));
+  } else {
+    result = RegDeleteValueW(key.get(), name);
+    if (result == ERROR_FILE_NOT_FOUND) result = ERROR_SUCCESS;
+  }
+  SetLastError(static_cast<DWORD>(result));
+  return result == ERROR_SUCCESS;
+}
+
+bool TakeBack(const NotedChange& change) {
+  switch (change.kind) {
+    case ChangeKind::kFile:
+      return TakeBackFile(change);
+    case ChangeKind::kFolder:
+      return RemoveTree(change.path);
+    case ChangeKind::kRegistryKey:
+      return TakeBackKey(change);
+    case ChangeKind::kRegistryValue:
+      return TakeBackValue(change);
+    case ChangeKind::kOther:
+      return !change.take_back || change.take_back();
+  }
+  return false;
+}
+
+void NoteMadeFolder(Journal& journal, const std::string& folder) {
+  NotedChange change;
+  change.kind = ChangeKind::kFolder;
+  change.shown = folder;
+  change.path = folder;
+  journal.made_folders.push_back(Lower(folder));
+  journal.changes.push_back(std::move(change));
+}
+
+}  // namespace
+
+void ForEachEntryOf(const std::string& folder, const std::function<void(const std::string&)>& visit) {
+  WIN32_FIND_DATAA entry;
+  T_FindHandle find(FindFirstFileA((folder + "\\*").c_str(), &entry));
+  if (!find.valid()) return;
+  do {
+    const std::string name = entry.cFileName;
+    if (name != "." && name != "..") visit(JoinPath(folder, name));
+  } while (FindNextFileA(find.get(), &entry));
+}
+
+std::string FoldedPath(std::string path) {
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return path;
+}
+
+bool IsAtOrBelow(const std::string& inner, const std::string& outer) {
+  return !outer.empty() && inner.size() >= outer.size() && inner.compare(0, outer.size(), outer) == 0 &&
+         (inner.size() == outer.size() || inner[outer.size()] == '\\' || outer.back() == '\\');
+}
+
+const char* RegistryRootName(int32_t root) {
+  switch (root) {
+    case REGROOT_CLASSES_ROOT:
+      return "HKCR";
+    case REGROOT_CURRENT_USER:
+      return "HKCU";
+    case REGROOT_LOCAL_MACHINE:
+      return "HKLM";
+    default:
+      return "HKU";
+  }
+}
+
+void OpenRunJournal() {
+  CloseRunJournal();
+  Journal& journal = TheJournal();
+  journal.open = true;
+}
+
+void CloseRunJournal() {
+  Journal& journal = TheJournal();
+  if (!journal.kept_folder.empty()) RemoveTree(journal.kept_folder);
+  journal = Journal();
+}
+
+bool IsRunJournalOpen() { return TheJournal().open; }
+
+void NoteFolderMake(const char* path) {
+  Journal& journal = TheJournal();
+  if (!journal.open || path == nullptr || *path == '\0') return;
+  const std::string folder = Normal(path);
+  if (Covered(journal.made_folders, Lower(folder)) || Exists(folder)) return;
+  // The topmost folder that is not there yet: the walk from the top.
+  for (size_t at = folder.find('\\', 1); at != std::string::npos; at = folder.find('\\', at + 1)) {
+    const std::string part = folder.substr(0, at);
+    if (part.empty() || part.back() == ':' || part == "\\") continue;
+    if (!Exists(part)) {
+      NoteMadeFolder(journal, part);
+      return;
+    }
+  }
+  NoteMadeFolder(journal, folder);
+}
+
+void NoteFileMade(const char* path) {
+  Journal& journal = TheJournal();
+  if (!journal.open || path == nullptr) return;
+  const std::string file = Normal(path);
+  const std::string lower = Lower(file);
+  if (Covered(journal.made_folders, lower) || !journal.noted.insert(lower).second) return;
+  NotedChange change;
+  change.kind = ChangeKind::kFile;
+  change.shown = file;
+  change.path = file;
+  journal.changes.push_back(std::move(change));
+}
+
+void NoteFileWrite(const char* path) {
+  Journal& journal = TheJournal();
+  if (!journal.open || path == nullptr || *path == '\0') return;
+  const std::string file = Normal(path);
+  const std::string lower = Lower(file);
+  if (Covered(journal.made_folders, lower) || journal.noted.count(lower) != 0) return;
+  const DWORD attributes = GetFileAttributesA(file.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const char* name = IDL_FilePart(file.c_str());
+    if (name != file.c_str()) {
+      NoteFolderMake(file.substr(0, static_cast<size_t>(name - file.c_str())).c_str());
+      if (Covered(journal.made_folders, lower)) return;
+    }
+    NoteFileMade(file.c_str());
+    return;
+  }
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return;
+  journal.noted.insert(lower);
+  NotedChange change;
+  change.kind = ChangeKind::kFile;
+  change.shown = file;
+  change.path = file;
+  if (journal.kept_folder.empty()) {
+    char temp[MAX_PATH + 1] = "";
+    GetTempPathA(sizeof(temp), temp);
+    const std::string base =
+        std::string(temp) + "korval-replaced-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount());
+    // A folder of our own: nobody else may swap a kept file before it goes back.
+    if (CreateAdminOnlyFolder(base.c_str())) journal.kept_folder = base;
+  }
+  const std::string kept = journal.kept_folder.empty()
+                               ? std::string()
+                               : JoinPath(journal.kept_folder, std::to_string(++journal.kept_count));
+  if (!kept.empty() && CopyFileA(file.c_str(), kept.c_str(), FALSE)) {
+    change.kept = kept;
+  } else {
+    IDL_SetIoErrFromLastError();
+    ProtocolPrintError("", "Cannot keep %#s to take it back: %s\n", file.c_str(), IDL_IoErrText());
+    // Noted all the same: a failed run then names it as not taken back.
+    change.kind = ChangeKind::kOther;
+    change.take_back = [] { return false; };
+  }
+  journal.changes.push_back(std::move(change));
+}
+
+void NoteRegistryWrite(int32_t root, const char* key, const char* name, bool key_only) {
+  Journal& journal = TheJournal();
+  if (!journal.open || key == nullptr || *key == '\0') return;
+  const std::string path = key;
+  const std::string lower_key = std::to_string(root) + ":" + Lower(path);
+  if (Covered(journal.made_keys, lower_key)) return;
+  // The topmost key that is not there yet.
+  for (size_t at = 0; at != std::string::npos;) {
+    at = path.find('\\', at + 1);
+    const std::string part = path.substr(0, at);
+    if (IDL_RegisteryValueType(root, part.c_str(), nullptr) != 0) continue;
+    NotedChange change;
+    change.kind = ChangeKind::kRegistryKey;
+    change.shown = RegistryShown(root, part);
+    change.path = part;
+    change.root = root;
+    journal.made_keys.push_back(std::to_string(root) + ":" + Lower(part));
+    journal.changes.push_back(std::move(change));
+    return;
+  }
+  if (key_only) return;
+  const std::string value_name = name != nullptr ? name : "";
+  if (!journal.noted.insert(lower_key + "|" + Lower(value_name)).second) return;
+  NotedChange change;
+  change.kind = ChangeKind::kRegistryValue;
+  change.shown = RegistryShown(root, path) + "|" + value_name;
+  change.path = path;
+  change.root = root;
+  change.value_name = value_name;
+  // Read and written back wide: the bytes of a text stay as they were.
+  RegistryKey open(IDL_RegisteryOpenRead(root, key));
+  DWORD size = 0;
+  const std::wstring wide = Wide(value_name);
+  const wchar_t* query = value_name.empty() ? nullptr : wide.c_str();
+  if (open && RegQueryValueExW(open.get(), query, nullptr, &change.old_type, nullptr, &size) == ERROR_SUCCESS) {
+    change.old_data.resize(size);
+    change.had_value = RegQueryValueExW(open.get(), query, nullptr, &change.old_type, change.old_data.data(),
+                                        &size) == ERROR_SUCCESS;
+    change.old_data.resize(size);
+  }
+  journal.changes.push_back(std::move(change));
+}
+
+void NoteOtherChange(const std::string& shown, std::function<bool()> take_back) {
+  Journal& journal = TheJournal();
+  if (!journal.open) return;
+  NotedChange change;
+  change.kind = ChangeKind::kOther;
+  change.shown = shown;
+  change.take_back = std::move(take_back);
+  journal.changes.push_back(std::move(change));
+}
+
+int TakeBackNotedChanges(const std::function<bool(const NotedChange&)>& keep) {
+  Journal& journal = TheJournal();
+  int failures = 0;
+  std::vector<NotedChange> left;
+  for (auto change = journal.changes.rbegin(); change != journal.changes.rend(); ++change) {
+    if (keep && keep(*change)) {
+      left.push_back(std::move(*change));
+      continue;
+    }
+    if (TakeBack(*change)) {
+      ProtocolPrint("", "Taken back: %#s\n", change->shown.c_str());
+      continue;
+    }
+    IDL_SetIoErrFromLastError();
+    ProtocolPrintError("", "Cannot take back %#s: %s\n", change->shown.c_str(), IDL_IoErrText());
+    ++failures;
+    left.push_back(std::move(*change));
+  }
+  std::reverse(left.begin(), left.end());
+  journal.changes.swap(left);
+  return failures;
+}
+
+bool EmptyMadeFolderBut(const std::string& folder, const std::vector<std::string>& keep) {
+  const std::string lower = Lower(folder);
+  bool leads = false;
+  for (const std::string& item : keep) {
+    const std::string kept = Lower(item);
+    if (kept == lower) return true;
+    leads = leads || AtOrBelow(kept, lower);
+  }
+  if (!leads) {
+    if (RemoveTree(folder)) return true;
+    IDL_SetIoErrFromLastError();
+    ProtocolPrintError("", "Cannot take back %#s: %s\n", folder.c_str(), IDL_IoErrText());
+    return false;
+  }
+  bool emptied = true;
+  ForEachEntryOf(folder, [&](const std::string& entry) { emptied = EmptyMadeFolderBut(entry, keep) && emptied; });
+  return emptied;
+}
+
+const std::vector<NotedChange>& NotedChanges() { return TheJournal().changes; }
+
+}  // namespace setup_ns
