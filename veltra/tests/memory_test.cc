@@ -113,4 +113,26 @@ TEST_F(MemoryTest, LoadsOfDriverNodesHoldMemoryFlat) {
   EXPECT_EQ(Veltra_Free_d(dir), 1);
 }
 
+TEST_F(MemoryTest, LoadsOfLongDistinctNamesHoldMemoryFlat) {
+  const std::string stem(200, 'x');
+  auto load_rounds = [&](int first, int rounds) {
+    for (int round = first; round < first + rounds; ++round) {
+      Bytes document = Header();
+      Append(document, U32(50));
+      for (int i = 0; i < 50; ++i) {
+        Append(document, Record("int", stem + std::to_string(round) + "_" + std::to_string(i), U32(uint32_t(i))));
+      }
+      ASSERT_EQ(Load(document, "/mem"), 1) << Veltra_LastError();
+      ASSERT_EQ(Veltra_GetMembers_tps(nullptr, nullptr, "/mem"), 50);
+      ASSERT_EQ(Veltra_Remove_tpsi(nullptr, nullptr, "/mem", 1), 1);
+    }
+  };
+  load_rounds(0, 200);
+  const double before = HeldMB();
+  load_rounds(200, 2000);
+  const double growth = HeldMB() - before;
+  // 100,000 names of 200 bytes kept in the registry would hold over 20 MB.
+  EXPECT_LT(growth, 3.0) << "MB held after 2,000 more loads of 50 new long names";
+}
+
 }  // namespace

@@ -22,16 +22,34 @@
 
 namespace database {
 
-// One interned text. Entries live as long as the registry.
+class T_NameRegistry;
+
+// One interned text. It lives while anything uses it: every atom whose
+// entry field names it, and the caches that keep it (EntryRef). When the
+// last use goes, the entry leaves its registry: a document's names go with
+// the document.
 struct T_NameRegistryEntry {
   T_AvlNode node;    // key: the text
   const char* text;  // NUL-terminated copy
   size_t length;
   uint32_t hash;     // HashNameText of the text
+  uint32_t uses;
   // The fill of a fresh kept dir this name was last appended to (see
   // core/kept_parent.h); 0: none.
   uint64_t fill_mark;
+  T_NameRegistry* registry;
+  bool pending;  // on the registry's list to look at when its hold ends
 };
+
+inline void UseNameEntry(T_NameRegistryEntry* entry) {
+  if (entry != nullptr) ++entry->uses;
+}
+// The last use takes the entry out of its registry.
+inline void LetGoNameEntry(T_NameRegistryEntry* entry);
+
+// Counts up whenever an entry leaves its registry: a cache that compares
+// entries by address (and holds no use) is only good while it stands still.
+extern uint64_t g_name_entries_gone;
 
 // Interned names, ordered by their texts as unsigned bytes (a prefix sorts
 // first). Entries come from one private pool, their text copies from another.
@@ -51,22 +69,76 @@ class T_NameRegistry {
   T_NameRegistryEntry* Find(const char* text) const;
   size_t Count() const { return count_; }
 
+  // A load compares the entries of the names it met by address, in caches
+  // that hold no use of them. While a hold lasts, an entry whose last use
+  // goes stays (so no new entry takes its address), and is looked at again
+  // when the last hold ends. Holds nest.
+  void Hold() { ++holds_; }
+  void EndHold();
+  // The entry's last use went (LetGoNameEntry).
+  void Unused(T_NameRegistryEntry* entry);
+
   // The leading parts of the path text last split through this registry (up
   // to and with its last separator) and their entries: the paths of one
   // caller mostly share them, and finding them again costs a lookup each.
-  struct PathPrefix {
-    std::string text;
-    std::vector<T_NameRegistryEntry*> parts;
-  };
-  PathPrefix& LastPathPrefix() { return last_path_prefix_; }
+  struct PathPrefix;
+  PathPrefix& LastPathPrefix() { return *last_path_prefix_; }
 
  private:
+  // Takes the entry out of the tree and the table and frees it.
+  void Remove(T_NameRegistryEntry* entry);
+
   T_AvlTree tree_;
   T_NameHashTable by_hash_;
   IDC_MemPool* entry_pool_;
   IDC_MemPool* text_pool_;
   size_t count_ = 0;
-  PathPrefix last_path_prefix_;
+  uint32_t holds_ = 0;
+  std::vector<T_NameRegistryEntry*> pending_;  // entries that lost their last use during a hold
+  PathPrefix* last_path_prefix_;
+};
+
+inline void LetGoNameEntry(T_NameRegistryEntry* entry) {
+  if (entry != nullptr && --entry->uses == 0) entry->registry->Unused(entry);
+}
+
+// A counted use of a registry entry, for the caches that keep entries
+// beyond one call.
+class EntryRef {
+ public:
+  EntryRef() = default;
+  explicit EntryRef(T_NameRegistryEntry* entry) : entry_(entry) { UseNameEntry(entry_); }
+  EntryRef(const EntryRef& other) : EntryRef(other.entry_) {}
+  EntryRef(EntryRef&& other) noexcept : entry_(other.entry_) { other.entry_ = nullptr; }
+  EntryRef& operator=(EntryRef other) noexcept {
+    T_NameRegistryEntry* old = entry_;
+    entry_ = other.entry_;
+    other.entry_ = old;
+    return *this;
+  }
+  ~EntryRef() { LetGoNameEntry(entry_); }
+
+  T_NameRegistryEntry* Get() const { return entry_; }
+
+ private:
+  T_NameRegistryEntry* entry_ = nullptr;
+};
+
+struct T_NameRegistry::PathPrefix {
+  std::string text;
+  std::vector<EntryRef> parts;
+};
+
+// A hold of the registry for as long as this lives.
+class NameRegistryHold {
+ public:
+  explicit NameRegistryHold(T_NameRegistry& registry) : registry_(registry) { registry_.Hold(); }
+  ~NameRegistryHold() { registry_.EndHold(); }
+  NameRegistryHold(const NameRegistryHold&) = delete;
+  NameRegistryHold& operator=(const NameRegistryHold&) = delete;
+
+ private:
+  T_NameRegistry& registry_;
 };
 
 struct T_NameAtom {
@@ -110,6 +182,15 @@ inline void ReleaseAtomHolder(T_NameAtom* atom) {
   if (--atom->count <= 0) FreeAtomRecord(atom);
 }
 
+// Binds the atom's entry field to `entry`, moving its use from the old one.
+inline void SetAtomEntry(T_NameAtom& atom, T_NameRegistryEntry* entry) {
+  T_NameRegistryEntry* old = atom.entry;
+  if (old == entry) return;
+  UseNameEntry(entry);
+  atom.entry = entry;
+  LetGoNameEntry(old);
+}
+
 // Atoms embedded in another record (child entries, generated names): made
 // with a count of 1 that no holder releases; destroyed by their record.
 inline void InitEmbeddedAtom(T_NameAtom& atom) {
@@ -146,7 +227,7 @@ inline void AssignAtom(T_NameAtom& target, const T_NameAtom& source) {
   if (source.HasOwnText() || target.HasOwnText()) {
     AssignAtomText(target, source);
   } else {
-    target.entry = source.entry;
+    SetAtomEntry(target, source.entry);
   }
 }
 
@@ -186,7 +267,7 @@ class AtomRef {
 // per name where each is let go before the next is asked for.
 inline AtomRef ReuseBoundAtom(AtomRef& spare, T_NameRegistryEntry* entry) {
   if (spare && spare->count == 1 && !spare->HasOwnText()) {
-    spare->entry = entry;
+    SetAtomEntry(*spare, entry);
   } else {
     spare = AtomRef(NewBoundAtom(entry));
   }

@@ -98,7 +98,8 @@ bool T_NameIndex::Add(T_ChildEntry* entry, bool appended) {
     if (!Grow(0)) return false;
   }
   const uint32_t hash = HashName(entry->name);
-  Slot* slot = missed_slot_ != nullptr && entry->name.IsBound() && entry->name.entry == missed_name_
+  Slot* slot = missed_slot_ != nullptr && entry->name.IsBound() && entry->name.entry == missed_name_ &&
+                       missed_gone_ == g_name_entries_gone
                    ? missed_slot_
                    : Probe(entry->name, hash);
   missed_slot_ = nullptr;
@@ -148,6 +149,7 @@ T_ChildEntry* T_NameIndex::Find(const T_NameAtom& name) const {
   if (slot->first == nullptr && name.IsBound()) {
     missed_slot_ = slot;
     missed_name_ = name.entry;
+    missed_gone_ = g_name_entries_gone;
   }
   return slot->first;
 }

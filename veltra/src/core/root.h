@@ -56,9 +56,9 @@ class T_Root {
     // The name last set at each place, with a copy of its text: sibling
     // containers mostly get the same names in the same order, and a name
     // met at its place is taken without hashing it and walking the
-    // registry's table (registry entries live as long as the root).
+    // registry's table.
     struct PlaceName {
-      T_NameRegistryEntry* entry = nullptr;
+      EntryRef entry;
       uint32_t length = 0;
       char text[20] = {};
     };
