@@ -102,27 +102,40 @@ inline void LetGoNameEntry(T_NameRegistryEntry* entry) {
   if (entry != nullptr && --entry->uses == 0) entry->registry->Unused(entry);
 }
 
-// A counted use of a registry entry, for the caches that keep entries
-// beyond one call.
-class EntryRef {
+// One counted use of a record for as long as the holder lives: `use` adds
+// it, `let_go` takes it back (both accept null).
+template <class T, void (*use)(T*), void (*let_go)(T*)>
+class CountedUse {
  public:
-  EntryRef() = default;
-  explicit EntryRef(T_NameRegistryEntry* entry) : entry_(entry) { UseNameEntry(entry_); }
-  EntryRef(const EntryRef& other) : EntryRef(other.entry_) {}
-  EntryRef(EntryRef&& other) noexcept : entry_(other.entry_) { other.entry_ = nullptr; }
-  EntryRef& operator=(EntryRef other) noexcept {
-    T_NameRegistryEntry* old = entry_;
-    entry_ = other.entry_;
-    other.entry_ = old;
+  CountedUse() = default;
+  explicit CountedUse(T* record) : record_(record) { use(record_); }
+  CountedUse(const CountedUse& other) : CountedUse(other.record_) {}
+  CountedUse(CountedUse&& other) noexcept : record_(other.record_) { other.record_ = nullptr; }
+  CountedUse& operator=(CountedUse other) noexcept {
+    T* old = record_;
+    record_ = other.record_;
+    other.record_ = old;
     return *this;
   }
-  ~EntryRef() { LetGoNameEntry(entry_); }
+  ~CountedUse() { Reset(); }
 
-  T_NameRegistryEntry* Get() const { return entry_; }
+  void Reset() {
+    T* old = record_;
+    record_ = nullptr;
+    let_go(old);
+  }
+  T* Get() const { return record_; }
+  T* operator->() const { return record_; }
+  T& operator*() const { return *record_; }
+  explicit operator bool() const { return record_ != nullptr; }
 
  private:
-  T_NameRegistryEntry* entry_ = nullptr;
+  T* record_ = nullptr;
 };
+
+// A use of a registry entry, for the caches that keep entries beyond one
+// call.
+using EntryRef = CountedUse<T_NameRegistryEntry, UseNameEntry, LetGoNameEntry>;
 
 struct T_NameRegistry::PathPrefix {
   std::string text;
@@ -231,35 +244,14 @@ inline void AssignAtom(T_NameAtom& target, const T_NameAtom& source) {
   }
 }
 
+inline void AddAtomHolderIfAny(T_NameAtom* atom) {
+  if (atom) AddAtomHolder(atom);
+}
+inline void ReleaseAtomHolderIfAny(T_NameAtom* atom) {
+  if (atom) ReleaseAtomHolder(atom);
+}
 // A counted reference: one holder of the atom for as long as it lives.
-class AtomRef {
- public:
-  AtomRef() = default;
-  explicit AtomRef(T_NameAtom* atom) : atom_(atom) {
-    if (atom_) AddAtomHolder(atom_);
-  }
-  AtomRef(const AtomRef& other) : AtomRef(other.atom_) {}
-  AtomRef(AtomRef&& other) noexcept : atom_(other.atom_) { other.atom_ = nullptr; }
-  AtomRef& operator=(AtomRef other) noexcept {
-    T_NameAtom* old = atom_;
-    atom_ = other.atom_;
-    other.atom_ = old;
-    return *this;
-  }
-  ~AtomRef() { Reset(); }
-
-  void Reset() {
-    if (atom_) ReleaseAtomHolder(atom_);
-    atom_ = nullptr;
-  }
-  T_NameAtom* Get() const { return atom_; }
-  T_NameAtom* operator->() const { return atom_; }
-  T_NameAtom& operator*() const { return *atom_; }
-  explicit operator bool() const { return atom_ != nullptr; }
-
- private:
-  T_NameAtom* atom_ = nullptr;
-};
+using AtomRef = CountedUse<T_NameAtom, AddAtomHolderIfAny, ReleaseAtomHolderIfAny>;
 
 // An atom bound to the entry for a caller that hands out one name after
 // another: `spare` (which keeps a holder of its own) is rebound when nobody
