@@ -135,4 +135,45 @@ TEST_F(MemoryTest, LoadsOfLongDistinctNamesHoldMemoryFlat) {
   EXPECT_LT(growth, 3.0) << "MB held after 2,000 more loads of 50 new long names";
 }
 
+// The DLL holds a use of the library of its own; the application's last
+// cleanup still gives back what the trees it removed held.
+TEST(MemoryAfterCleanupTest, TheLastCleanupGivesBackWhatRemovedTreesHeld) {
+  // What earlier tests left goes with a cleanup of its own first.
+  ASSERT_EQ(Veltra_Init(), 1);
+  Veltra_Cleanup();
+  const double before = HeldMB();
+
+  ASSERT_EQ(Veltra_Init(), 1);
+  char path[64];
+  ASSERT_EQ(Veltra_MakeDir_tps(nullptr, nullptr, "/mem"), 1);
+  for (int d = 0; d < 300; ++d) {
+    std::snprintf(path, sizeof path, "/mem/d%03d", d);
+    ASSERT_EQ(Veltra_MakeDir_tps(nullptr, nullptr, path), 1);
+    for (int v = 0; v < 1000; ++v) {
+      std::snprintf(path, sizeof path, "/mem/d%03d/v%03d", d, v);
+      if (v % 4 == 0) {
+        ASSERT_EQ(Veltra_SetCString_tpss(nullptr, nullptr, path, "a text value of some length"), 1);
+      } else {
+        ASSERT_EQ(Veltra_Set32Bit_tpsi(nullptr, nullptr, path, v), 1);
+      }
+    }
+  }
+  {
+    // The same tree loaded once more, so that load blocks serve it too.
+    MemoryStream saved;
+    ASSERT_EQ(Veltra_Save_tpssav(nullptr, nullptr, "/mem", nullptr, &MemoryStream::Callback, &saved), 1);
+    ASSERT_EQ(Veltra_Remove_tpsi(nullptr, nullptr, "/mem", 1), 1);
+    ASSERT_EQ(Load(saved.bytes, "/mem"), 1) << Veltra_LastError();
+  }
+  const double with_tree = HeldMB();
+  ASSERT_EQ(Veltra_Remove_tpsi(nullptr, nullptr, "/mem", 1), 1);
+  const double removed = HeldMB();
+  Veltra_Cleanup();
+  const double after = HeldMB();
+  std::printf("held: %.1f MB before, %.1f MB with the tree, %.1f MB removed, %.1f MB after cleanup\n", before,
+              with_tree, removed, after);
+  ASSERT_GT(with_tree - before, 20.0) << "the tree of 300,000 values is measured at all";
+  EXPECT_LT(after - before, 1.0) << "MB held after the tree was removed and the library cleaned up";
+}
+
 }  // namespace

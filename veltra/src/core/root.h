@@ -103,6 +103,10 @@ T_TypeRegistry& Types();
 bool InitDatabase();
 // Tears down what InitDatabase built, in reverse, and the default pool.
 void CleanupDatabase();
+// Gives back what the library keeps for trees to come (free lists, spare
+// load blocks) while it stays built: the callers' last cleanup while the
+// shared library's own use remains.
+void TrimDatabase();
 
 }  // namespace database
 
