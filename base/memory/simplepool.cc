@@ -82,7 +82,10 @@ T_SimpleSizeClass* ClassFor(simempool_type* pool, uint64_t n) {
 
   uint64_t block_size = (n + 3) & ~uint64_t{3};
   if (block_size < 8) block_size = 8;
-  uint64_t per_chunk = pool->chunk_size / block_size;
+  const uint64_t area = (pool->creation_flags & kSimplePoolChunkRegions) && pool->chunk_size > sizeof(T_SimpleChunk)
+                            ? pool->chunk_size - sizeof(T_SimpleChunk)
+                            : pool->chunk_size;
+  uint64_t per_chunk = area / block_size;
   if (per_chunk > kMaxBlocksPerChunk) per_chunk = kMaxBlocksPerChunk;
   if (per_chunk < kMinBlocksPerChunk) per_chunk = kMinBlocksPerChunk;
   // A chunk must stay addressable, whatever size was asked for.
@@ -230,7 +233,7 @@ void SimplePoolFree(simempool_type* pool, void* user_block) {
 
   if (chunk->free_count == cls->blocks_per_chunk) {
     // Each class keeps at most one spare empty chunk besides its current one.
-    if (chunk != cls->current && cls->empty_chunks >= 1) {
+    if (chunk != cls->current && cls->empty_chunks >= 1 && !ChunksAreRegions(pool)) {
       T_List::Remove(&chunk->node);
       T_List::Remove(&chunk->room_node);
       cls->free_blocks -= cls->blocks_per_chunk;

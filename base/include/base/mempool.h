@@ -146,7 +146,11 @@ struct simempool_type {
 constexpr uint32_t kSimplePoolSerialised = 0x10000;
 // A creation flag for a pool whose chunks are regions of their own rather
 // than process-heap blocks: a chunk given back leaves no hole in the heap,
-// and its memory goes back to the system.
+// and its memory goes back to the system. Each chunk's header and blocks
+// fit the chunk size (a region is committed by whole pages), and empty
+// chunks stay with their class until SimplePoolTrim: giving a region back
+// costs a system call, and a pool that empties chunks by the thousand
+// mostly fills them again soon.
 constexpr uint32_t kSimplePoolChunkRegions = 0x20000;
 
 // Makes a simple pool whose chunks hold about `chunk_size` bytes of blocks;
