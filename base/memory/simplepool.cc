@@ -82,7 +82,10 @@ T_SimpleSizeClass* ClassFor(simempool_type* pool, uint64_t n) {
 
   uint64_t block_size = (n + 3) & ~uint64_t{3};
   if (block_size < 8) block_size = 8;
-  uint64_t per_chunk = pool->chunk_size / block_size;
+  const uint64_t area = (pool->creation_flags & kSimplePoolChunkRegions) && pool->chunk_size > sizeof(T_SimpleChunk)
+                            ? pool->chunk_size - sizeof(T_SimpleChunk)
+                            : pool->chunk_size;
+  uint64_t per_chunk = area / block_size;
   if (per_chunk > kMaxBlocksPerChunk) per_chunk = kMaxBlocksPerChunk;
   if (per_chunk < kMinBlocksPerChunk) per_chunk = kMinBlocksPerChunk;
   // A chunk must stay addressable, whatever size was asked for.
@@ -110,11 +113,24 @@ T_SimpleSizeClass* ClassFor(simempool_type* pool, uint64_t n) {
   return cls;
 }
 
+bool ChunksAreRegions(const simempool_type* pool) { return (pool->creation_flags & kSimplePoolChunkRegions) != 0; }
+
+void FreeChunk(const simempool_type* pool, T_SimpleChunk* chunk) {
+  if (ChunksAreRegions(pool)) {
+    VirtualFree(chunk, 0, MEM_RELEASE);
+  } else {
+    IDL_FreeVec(chunk);
+  }
+}
+
 // A fresh chunk for `cls`, every block untouched; null when memory runs out.
-// It reads only the class's fixed sizes, so it runs outside the pool's lock.
-T_SimpleChunk* MakeChunk(T_SimpleSizeClass* cls) {
-  const size_t area = static_cast<size_t>(cls->blocks_per_chunk * cls->block_size);
-  auto* chunk = static_cast<T_SimpleChunk*>(IDL_AllocVec(sizeof(T_SimpleChunk) + area, 0));
+// It reads only the class's fixed sizes and the pool's creation flags, so it
+// runs outside the pool's lock.
+T_SimpleChunk* MakeChunk(const simempool_type* pool, T_SimpleSizeClass* cls) {
+  const size_t size = sizeof(T_SimpleChunk) + static_cast<size_t>(cls->blocks_per_chunk * cls->block_size);
+  auto* chunk = static_cast<T_SimpleChunk*>(ChunksAreRegions(pool)
+                                                ? VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE)
+                                                : IDL_AllocVec(size, 0));
   if (chunk == nullptr) return nullptr;
   chunk->free_count = cls->blocks_per_chunk;
   chunk->untouched = cls->blocks_per_chunk;
@@ -169,13 +185,13 @@ void* SimplePoolAlloc(simempool_type* pool, size_t size, uint32_t flags) {
     // blocks), the fresh chunk goes back: added beside chunks that may be
     // wholly free, it would leave the class more than one spare empty chunk.
     lock.Unlock();
-    T_SimpleChunk* fresh = MakeChunk(cls);
+    T_SimpleChunk* fresh = MakeChunk(pool, cls);
     lock.Lock();
     if (fresh == nullptr) return nullptr;
     if (cls->free_blocks == 0) {
       AddChunk(pool, fresh);
     } else {
-      IDL_FreeVec(fresh);
+      FreeChunk(pool, fresh);
     }
   }
   if (cls->current == nullptr || cls->current->free_count == 0) {
@@ -217,14 +233,32 @@ void SimplePoolFree(simempool_type* pool, void* user_block) {
 
   if (chunk->free_count == cls->blocks_per_chunk) {
     // Each class keeps at most one spare empty chunk besides its current one.
-    if (chunk != cls->current && cls->empty_chunks >= 1) {
+    if (chunk != cls->current && cls->empty_chunks >= 1 && !ChunksAreRegions(pool)) {
       T_List::Remove(&chunk->node);
       T_List::Remove(&chunk->room_node);
       cls->free_blocks -= cls->blocks_per_chunk;
-      IDL_FreeVec(chunk);
+      FreeChunk(pool, chunk);
     } else {
       cls->empty_chunks += 1;
     }
+  }
+}
+
+void SimplePoolTrim(simempool_type* pool) {
+  if (pool == nullptr) return;
+  PoolLock lock(pool);
+  T_ListNode* node = pool->chunks.Next(nullptr);
+  while (node != nullptr) {
+    T_SimpleChunk* chunk = ChunkOf(node);
+    node = pool->chunks.Next(node);
+    T_SimpleSizeClass* cls = chunk->owner;
+    if (chunk->free_count != cls->blocks_per_chunk) continue;
+    T_List::Remove(&chunk->node);
+    T_List::Remove(&chunk->room_node);
+    cls->free_blocks -= cls->blocks_per_chunk;
+    cls->empty_chunks -= 1;
+    if (cls->current == chunk) cls->current = nullptr;
+    FreeChunk(pool, chunk);
   }
 }
 
@@ -233,7 +267,7 @@ void SimplePool::Delete(simempool_type* pool) {
   while (T_ListNode* node = pool->chunks.RemHead()) {
     T_SimpleChunk* chunk = ChunkOf(node);
     chunk->owner->free_blocks -= chunk->free_count;
-    IDL_FreeVec(chunk);
+    FreeChunk(pool, chunk);
   }
   for (uint32_t i = 0; i < pool->class_count; ++i) IDL_FreeVec(pool->classes[i]);
   IDL_FreeVec(pool->classes);

@@ -166,6 +166,49 @@ TEST_F(SimplePoolTest, EmptyChunksKeptOrGivenBack) {
   EXPECT_EQ(cls->free_blocks, 8u);
 }
 
+// A trim gives back every wholly free chunk, the spare and the current one
+// among them, and keeps the chunks with blocks in use as they are; a pool
+// made with chunks as regions of their own behaves the same, and its
+// chunks' memory is no longer committed afterwards.
+TEST_F(SimplePoolTest, TrimGivesBackEveryWhollyFreeChunk) {
+  for (const uint32_t flags : {0x8000u, 0x8000u | kSimplePoolChunkRegions}) {
+    SCOPED_TRACE(flags);
+    simempool_type* pool = NewSimplePool(nullptr, 8192, flags);
+    ASSERT_NE(pool, nullptr);
+    // 2040-byte blocks: 4 per chunk; three chunks, the last one current.
+    std::vector<void*> blocks;
+    for (int i = 0; i < 9; ++i) blocks.push_back(SimplePoolAlloc(pool, 2040, 0));
+    void* kept = SimplePoolAlloc(pool, 100, 0);
+    std::memset(kept, 0x5a, 100);
+    T_SimpleSizeClass* cls = pool->classes[(2040 + 8 + 3) / 4];
+    T_SimpleChunk* spare = BackPointer(blocks[0]);
+    for (int i = 0; i < 4; ++i) SimplePoolFree(pool, blocks[i]);    // the spare
+    for (int i = 8; i < 9; ++i) SimplePoolFree(pool, blocks[i]);    // the current one
+    SimplePoolFree(pool, blocks[4]);                                  // one in use stays
+    ASSERT_EQ(cls->empty_chunks, 2u);
+
+    SimplePoolTrim(pool);
+    int chunks = 0;
+    for (T_ListNode* n = pool->chunks.Next(nullptr); n; n = pool->chunks.Next(n)) ++chunks;
+    EXPECT_EQ(chunks, 2) << "the chunk with three blocks in use and the 100-byte block's";
+    EXPECT_EQ(cls->empty_chunks, 0u);
+    EXPECT_EQ(cls->free_blocks, 1u);
+    EXPECT_EQ(cls->current, nullptr);
+    if (flags & kSimplePoolChunkRegions) {
+      MEMORY_BASIC_INFORMATION info = {};
+      ASSERT_NE(VirtualQuery(spare, &info, sizeof info), 0u);
+      EXPECT_EQ(info.State, static_cast<DWORD>(MEM_FREE));
+    }
+    EXPECT_EQ(static_cast<unsigned char*>(kept)[99], 0x5a);
+    // Allocation goes on after the trim.
+    void* again = SimplePoolAlloc(pool, 2040, 0);
+    EXPECT_EQ(BackPointer(again), BackPointer(blocks[5])) << "the chunk with room serves first";
+    void* fresh = SimplePoolAlloc(pool, 2040, 0);
+    EXPECT_NE(fresh, nullptr);
+    SimplePool::Delete(pool);
+  }
+}
+
 TEST_F(SimplePoolTest, FullCurrentChunkFallsBackToAnotherWithRoom) {
   std::vector<void*> first;
   for (int i = 0; i < 4; ++i) first.push_back(SimplePoolAlloc(pool_, 2040, 0));

@@ -13,6 +13,7 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     case DLL_PROCESS_ATTACH: {
       database::SetModuleHandle(instance);
       DisableThreadLibraryCalls(instance);
+      database::NoteOwnUse();
       int result = 0;
       if (!seh_ns::Guarded([&] { result = Veltra_Init(); })) return FALSE;
       return result != 0 ? TRUE : FALSE;

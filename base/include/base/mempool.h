@@ -144,6 +144,14 @@ struct simempool_type {
 // A creation flag for a pool whose owner never calls it from two threads at
 // once: its calls take no lock.
 constexpr uint32_t kSimplePoolSerialised = 0x10000;
+// A creation flag for a pool whose chunks are regions of their own rather
+// than process-heap blocks: a chunk given back leaves no hole in the heap,
+// and its memory goes back to the system. Each chunk's header and blocks
+// fit the chunk size (a region is committed by whole pages), and empty
+// chunks stay with their class until SimplePoolTrim: giving a region back
+// costs a system call, and a pool that empties chunks by the thousand
+// mostly fills them again soon.
+constexpr uint32_t kSimplePoolChunkRegions = 0x20000;
 
 // Makes a simple pool whose chunks hold about `chunk_size` bytes of blocks;
 // null when memory cannot be had.
@@ -152,6 +160,9 @@ simempool_type* NewSimplePool(void* owner, uint64_t chunk_size, uint32_t flags);
 void* SimplePoolAlloc(simempool_type* pool, size_t size, uint32_t flags);
 // Returns a block that SimplePoolAlloc gave; null is accepted.
 void SimplePoolFree(simempool_type* pool, void* block);
+// Gives back every chunk whose blocks are all free (the spare ones a class
+// keeps too); null is accepted.
+void SimplePoolTrim(simempool_type* pool);
 
 struct SimplePool {
   // Frees every chunk (blocks still in use with them), the size classes and

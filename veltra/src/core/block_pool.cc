@@ -33,6 +33,10 @@ void DeleteBlockPool() {
   g_block_pool = nullptr;
 }
 
+void TrimBlockPool() {
+  if (g_block_pool != nullptr) SimplePoolTrim(g_block_pool->pool);
+}
+
 void* BlockAlloc(size_t size, uint32_t flags) {
   void* block = g_block_pool ? SimplePoolRefAlloc(g_block_pool, RoundedSize(size), flags) : nullptr;
   if (block == nullptr) throw std::bad_alloc();
@@ -77,6 +81,13 @@ void FreeList::Empty() {
   while (count_ > 0) BlockFree(records_[--count_]);
 }
 
+void FreeList::Release() {
+  Empty();
+  IDL_FreeVec(records_);
+  records_ = nullptr;
+  capacity_ = 0;
+}
+
 FreeList& HandleFreeList() { return *g_handle_free_list; }
 FreeList& AtomFreeList() { return *g_atom_free_list; }
 
@@ -90,6 +101,14 @@ void CreateFreeLists() {
   for (size_t i = 1; i <= kLargestCachedObject / 8; ++i) {
     if (g_object_free_lists[i] == nullptr) g_object_free_lists[i] = new FreeList(i * 8, kObjectFreeListLimit);
   }
+}
+
+void EmptyFreeLists() {
+  for (FreeList* list : g_object_free_lists) {
+    if (list != nullptr) list->Release();
+  }
+  if (g_atom_free_list != nullptr) g_atom_free_list->Release();
+  if (g_handle_free_list != nullptr) g_handle_free_list->Release();
 }
 
 void DeleteFreeLists() {

@@ -19,13 +19,17 @@
 namespace database {
 
 constexpr uint64_t kBlockPoolChunkSize = 32768;
-constexpr uint32_t kBlockPoolFlags = 0x8000 | kSimplePoolSerialised;
+// Chunks are regions of their own: a tree that comes and goes among the
+// process heap's blocks would leave the heap holding its pages.
+constexpr uint32_t kBlockPoolFlags = 0x8000 | kSimplePoolSerialised | kSimplePoolChunkRegions;
 
 // Makes the block pool; false when memory cannot be had. Called once by the
 // library's initialisation.
 bool CreateBlockPool();
 // Deletes the block pool and every block still in it.
 void DeleteBlockPool();
+// Gives back every chunk of the block pool that holds no block in use.
+void TrimBlockPool();
 
 // A block of at least `size` bytes, 8-byte aligned (zeroed when flags has
 // bit 0); throws std::bad_alloc when memory cannot be had.
@@ -79,6 +83,8 @@ class FreeList {
   }
   // Gives every cached record back to the block pool.
   void Empty();
+  // The same, and the array that held them goes too.
+  void Release();
 
   uint32_t CachedCount() const { return count_; }
   uint32_t Limit() const { return limit_; }
@@ -108,6 +114,8 @@ FreeList& AtomFreeList();
 // Made and deleted with the block pool.
 void CreateFreeLists();
 void DeleteFreeLists();
+// Every free list gives back what it keeps (the lists stay).
+void EmptyFreeLists();
 
 // Object free lists for the sizes up to kLargestCachedObject, one per 8
 // bytes; each pool call costs more than a free list's take or give, and a
@@ -135,7 +143,7 @@ inline void* ObjectAlloc(size_t size) {
 
 inline void ObjectFree(void* block, size_t size) {
   if (block == nullptr) return;
-  if (g_load_block_count != 0 && LoadBlockGive(block)) return;
+  if (g_load_block_count != 0 && LoadBlockGive(block, size)) return;
   FreeList* list = ObjectFreeList(size);
   if (list != nullptr) {
     list->Give(block);

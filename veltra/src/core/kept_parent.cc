@@ -56,13 +56,13 @@ T_NameRegistryEntry* PlaceEntry(T_Root::KeptParent& kept, uint32_t place, const 
   if (place < T_Root::KeptParent::kPlaces && length <= sizeof known->text) {
     if (place >= kept.names_at.size()) kept.names_at.resize(size_t(place) + 1);
     known = &kept.names_at[place];
-    if (known->entry != nullptr && known->length == length && SameNameBytes(known->text, text, length)) {
-      return known->entry;
+    if (known->entry.Get() != nullptr && known->length == length && SameNameBytes(known->text, text, length)) {
+      return known->entry.Get();
     }
   }
   T_NameRegistryEntry* entry = Names().FindOrAdd(text, length);
   if (known != nullptr) {
-    known->entry = entry;
+    known->entry = EntryRef(entry);
     known->length = uint32_t(length);
     std::memcpy(known->text, text, length);
   }

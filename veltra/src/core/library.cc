@@ -14,6 +14,9 @@ namespace database {
 namespace {
 
 int32_t g_use_count = 0;
+// Uses of the shared library's entry: 1 while it is loaded, 0 when the
+// library is linked statically.
+int32_t g_own_uses = 0;
 int32_t g_debug_setting = 0;
 void* g_module = nullptr;
 
@@ -31,6 +34,7 @@ bool BuildLibrary() {
 
 int32_t UseCount() { return g_use_count; }
 int32_t DebugSetting() { return g_debug_setting; }
+void NoteOwnUse() { g_own_uses = 1; }
 void SetModuleHandle(void* module) { g_module = module; }
 void* ModuleHandle() { return g_module; }
 
@@ -46,7 +50,14 @@ int Veltra_Init(void) {
 }
 
 void Veltra_Cleanup(void) {
-  if (--g_use_count != 0) return;
+  if (--g_use_count != 0) {
+    // The callers' last cleanup: the library stays built for the entry's own
+    // use, but what it keeps for trees to come goes back (a caller that is
+    // done with the tree would otherwise leave it held until the process
+    // ends).
+    if (g_use_count == g_own_uses) TrimDatabase();
+    return;
+  }
   CleanupDatabase();
 }
 

@@ -15,6 +15,10 @@ int32_t UseCount();
 // The value last given to Veltra_Debug.
 int32_t DebugSetting();
 
+// The shared library's entry holds one use of the library of its own, for
+// as long as it is loaded; the callers' uses come on top of it.
+void NoteOwnUse();
+
 // The library's instance handle, stored at process attach (null when the
 // library is linked statically).
 void SetModuleHandle(void* module);

@@ -16,11 +16,12 @@ size_t g_load_block_count = 0;
 namespace {
 
 constexpr size_t kFirstBlockSize = 8 * 1024;
-constexpr size_t kLargestBlockSize = 64 * 1024;
+constexpr size_t kLargestBlockSize = kLargestLoadBlockSize;
 // Blocks are whole regions of the address space, not blocks of the process
 // heap: a block kept alive (or spare) among the heap's small blocks would
 // leave the heap with holes that every later large allocation walks past.
 void* NewRegion(size_t size) { return VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE); }
+uint16_t AllPages(size_t size) { return uint16_t((1u << (size / kLoadPageSize)) - 1); }
 void FreeRegion(void* region) { VirtualFree(region, 0, MEM_RELEASE); }
 
 // Blocks of the largest size that came free are kept for the next load, up
@@ -29,7 +30,7 @@ void FreeRegion(void* region) { VirtualFree(region, 0, MEM_RELEASE); }
 size_t g_live_bytes = 0;  // of the blocks alive
 size_t g_peak_bytes = 0;  // the most they came to
 static_assert(kLargestCutObject * 16 <= kFirstBlockSize, "a block keeps at least sixteen objects");
-constexpr size_t kHeaderSize = (sizeof(T_LoadBlock) + 15) & ~size_t{15};
+static_assert(kLoadBlockPages <= 16, "a bit for each page");
 
 // The blocks alive, ordered by address, so that the block of an object is
 // found by a binary search.
@@ -48,31 +49,47 @@ std::vector<T_LoadBlock*>& Spares() {
 // end in the order they were cut.
 T_LoadBlock* g_last_given = nullptr;
 
-const char* Start(const T_LoadBlock* block) { return reinterpret_cast<const char*>(block); }
+const char* Start(const T_LoadBlock* block) { return block->base; }
+
+bool ByStart(const T_LoadBlock* a, const T_LoadBlock* b) { return std::less<const char*>()(a->base, b->base); }
+
+void FreeBlockMemory(T_LoadBlock* block) {
+  FreeRegion(block->base);
+  delete block;
+}
 
 T_LoadBlock* MakeBlock(size_t size) {
   std::vector<T_LoadBlock*>& blocks = Blocks();
-  blocks.reserve(blocks.size() + 1);  // the only step that may throw comes first
+  blocks.reserve(blocks.size() + 1);  // the steps that may throw come first
   std::vector<T_LoadBlock*>& spares = Spares();
   T_LoadBlock* block = nullptr;
   if (size == kLargestBlockSize && !spares.empty()) {
     block = spares.back();
+    // Pages it gave back while it kept a few objects come again.
+    if (block->committed != AllPages(size) &&
+        VirtualAlloc(block->base, size, MEM_COMMIT, PAGE_READWRITE) == nullptr) {
+      throw std::bad_alloc();
+    }
     spares.pop_back();
   } else {
-    block = static_cast<T_LoadBlock*>(NewRegion(size));
+    block = new T_LoadBlock();
+    block->base = static_cast<char*>(NewRegion(size));
+    if (block->base == nullptr) {
+      delete block;
+      throw std::bad_alloc();
+    }
   }
-  if (block == nullptr) throw std::bad_alloc();
-  *block = T_LoadBlock{size, kHeaderSize, 0, true};
+  *block = T_LoadBlock{block->base, size, 0, 0, 0, true, AllPages(size), {}};
   g_live_bytes += size;
   g_peak_bytes = std::max(g_peak_bytes, g_live_bytes);
-  blocks.insert(std::upper_bound(blocks.begin(), blocks.end(), block, std::less<T_LoadBlock*>()), block);
+  blocks.insert(std::upper_bound(blocks.begin(), blocks.end(), block, ByStart), block);
   ++g_load_block_count;
   return block;
 }
 
 void FreeBlock(T_LoadBlock* block) {
   std::vector<T_LoadBlock*>& blocks = Blocks();
-  auto at = std::lower_bound(blocks.begin(), blocks.end(), block, std::less<T_LoadBlock*>());
+  auto at = std::lower_bound(blocks.begin(), blocks.end(), block, ByStart);
   if (at != blocks.end() && *at == block) blocks.erase(at);
   --g_load_block_count;
   g_live_bytes -= block->size;
@@ -86,14 +103,42 @@ void FreeBlock(T_LoadBlock* block) {
       // Not kept, then.
     }
   }
-  FreeRegion(block);
+  FreeBlockMemory(block);
+}
+
+// A block that is no longer cut and keeps fewer than a quarter of the
+// objects cut from it gives back its pages that hold none: a few kept
+// objects then hold their own pages only. (While most objects live, or
+// while a tree is removed object by object, pages are not given back one
+// at a time: the block mostly goes whole soon after.)
+void GiveBackEmptyPages(T_LoadBlock* block) {
+  if (block->cutting || uint64_t{block->live} * 4 >= block->cut) return;
+  const size_t pages = block->size / kLoadPageSize;
+  size_t page = 0;
+  while (page < pages) {
+    const bool empty = block->page_live[page] == 0 && (block->committed & (1u << page)) != 0;
+    if (!empty) {
+      ++page;
+      continue;
+    }
+    const size_t first = page;
+    while (page < pages && block->page_live[page] == 0 && (block->committed & (1u << page)) != 0) {
+      block->committed = uint16_t(block->committed & ~(1u << page));
+      ++page;
+    }
+    VirtualFree(block->base + first * kLoadPageSize, (page - first) * kLoadPageSize, MEM_DECOMMIT);
+  }
 }
 
 // The block stops being cut; it goes at once when nothing in it lives.
 void Close(T_LoadBlock* block) {
   if (block == nullptr) return;
   block->cutting = false;
-  if (block->live == 0) FreeBlock(block);
+  if (block->live == 0) {
+    FreeBlock(block);
+  } else {
+    GiveBackEmptyPages(block);
+  }
 }
 
 bool Holds(const T_LoadBlock* block, const char* at) {
@@ -128,7 +173,7 @@ LoadBlockScope::~LoadBlockScope() {
 void* LoadBlockTakeSlowly(size_t size) {
   LoadBlockScope* scope = g_load_block_scope;
   // Sizes grow until a block holds the request with its head.
-  while (scope->next_size_ < kLargestBlockSize && scope->next_size_ - kHeaderSize < size) scope->next_size_ *= 2;
+  while (scope->next_size_ < kLargestBlockSize && scope->next_size_ < size) scope->next_size_ *= 2;
   T_LoadBlock* fresh = MakeBlock(scope->next_size_);
   if (scope->next_size_ < kLargestBlockSize) scope->next_size_ *= 2;
   Close(scope->block_);
@@ -155,25 +200,44 @@ void* LoadBlockTakeTable(size_t size) noexcept {
   return table;
 }
 
-bool LoadBlockGive(void* object) {
+bool LoadBlockGive(void* object, size_t size) {
   T_LoadBlock* block = BlockOf(object);
   if (block == nullptr) return false;
-  if (--block->live == 0 && !block->cutting) FreeBlock(block);
+  // Cut with the size rounded so.
+  size = (size + 7) & ~size_t{7};
+  const size_t offset = size_t(static_cast<const char*>(object) - block->base);
+  bool page_emptied = false;
+  for (size_t page = offset / kLoadPageSize; page <= (offset + size - 1) / kLoadPageSize; ++page) {
+    if (--block->page_live[page] == 0) page_emptied = true;
+  }
+  if (--block->live == 0) {
+    if (!block->cutting) FreeBlock(block);
+  } else if (page_emptied) {
+    GiveBackEmptyPages(block);
+  }
   return true;
 }
 
 void DeleteLoadBlocks() {
   std::vector<T_LoadBlock*>& blocks = Blocks();
-  for (T_LoadBlock* block : blocks) FreeRegion(block);
+  for (T_LoadBlock* block : blocks) FreeBlockMemory(block);
   blocks.clear();
   blocks.shrink_to_fit();
   std::vector<T_LoadBlock*>& spares = Spares();
-  for (T_LoadBlock* block : spares) FreeRegion(block);
+  for (T_LoadBlock* block : spares) FreeBlockMemory(block);
   spares.clear();
   spares.shrink_to_fit();
   g_load_block_count = 0;
   g_last_given = nullptr;
   g_live_bytes = g_peak_bytes = 0;
+}
+
+void DeleteSpareLoadBlocks() {
+  std::vector<T_LoadBlock*>& spares = Spares();
+  for (T_LoadBlock* block : spares) FreeBlockMemory(block);
+  spares.clear();
+  spares.shrink_to_fit();
+  g_peak_bytes = g_live_bytes;
 }
 
 LoadBlockFigures CurrentLoadBlockFigures() {
@@ -182,6 +246,9 @@ LoadBlockFigures CurrentLoadBlockFigures() {
     ++figures.blocks;
     figures.bytes += block->size;
     figures.live_objects += block->live;
+    for (size_t page = 0; page < block->size / kLoadPageSize; ++page) {
+      if (block->committed & (1u << page)) figures.committed_bytes += kLoadPageSize;
+    }
   }
   figures.spare_bytes = Spares().size() * kLargestBlockSize;
   return figures;

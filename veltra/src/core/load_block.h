@@ -3,10 +3,15 @@
 // one after another from a few large blocks instead, with no per-object
 // bookkeeping and no back pointer in front of each one.
 //
-// A block counts the objects cut from it that are still alive. An object is
-// never given back on its own: ending it only lowers its block's count, and
-// the block goes back to the system when the count reaches zero and no
-// load is cutting from it any more. Blocks grow from 8 KB to 64 KB within a
+// A block counts the objects cut from it that are still alive, in all and
+// on each of its pages. An object is never given back on its own: ending it
+// only lowers its block's counts, and the block goes back to the system
+// when the count reaches zero and no load is cutting from it any more. A
+// block that keeps only a few objects alive (a node moved out of a loaded
+// document and kept) gives back the pages that hold none of them, so that
+// it holds the pages of its survivors, not the whole block: the objects stay
+// where they are, and every position, watcher and index that points at
+// them stays good. Blocks grow from 8 KB to 64 KB within a
 // load, so a small document does not hold a large block. Blocks of 64 KB
 // that came free are kept for the next load, up to the most bytes the blocks
 // held at once (the library's memory does not grow beyond that high-water
@@ -24,12 +29,22 @@
 
 namespace database {
 
-// The head of a block; the objects follow it.
+constexpr size_t kLoadPageSize = 4096;
+constexpr size_t kLargestLoadBlockSize = 64 * 1024;
+constexpr size_t kLoadBlockPages = kLargestLoadBlockSize / kLoadPageSize;
+
+// The record of a block, apart from its memory, so that the block's first
+// page can go like any other.
 struct T_LoadBlock {
-  size_t size;    // of the whole block, this head included
-  size_t used;    // bytes cut, this head included
+  char* base;     // the block's memory
+  size_t size;    // of the block
+  size_t used;    // bytes cut
   uint32_t live;  // objects cut and not yet ended
+  uint32_t cut;   // objects cut
   bool cutting;   // a scope still cuts from it
+  uint16_t committed;  // a bit for each page still committed
+  // Objects alive on each page; an object counts on every page it touches.
+  uint16_t page_live[kLoadBlockPages];
 };
 
 // Larger objects are left to the block pool.
@@ -70,16 +85,21 @@ void* LoadBlockTakeSlowly(size_t size);
 // makes once; null when there is no scope, the table is larger or memory
 // could not be had (the caller asks the process heap).
 void* LoadBlockTakeTable(size_t size) noexcept;
-// When the object was cut from a load block: lowers the block's count (and
-// gives the block back at zero) and answers true. False for any other
-// memory.
-bool LoadBlockGive(void* object);
+// When the object (of `size` bytes, as it was asked for) was cut from a
+// load block: lowers the block's counts (gives back the pages left empty in
+// a block that keeps few objects, and the block at zero) and answers true.
+// False for any other memory.
+bool LoadBlockGive(void* object, size_t size);
 
 // The next `size` bytes of a block with room for them, counted as alive.
 inline void* CutFrom(T_LoadBlock* block, size_t size) {
-  void* object = reinterpret_cast<char*>(block) + block->used;
+  void* object = block->base + block->used;
+  const size_t first = block->used / kLoadPageSize;
   block->used += size;
+  const size_t last = (block->used - 1) / kLoadPageSize;
+  for (size_t page = first; page <= last; ++page) ++block->page_live[page];
   ++block->live;
+  ++block->cut;
   return object;
 }
 
@@ -95,12 +115,16 @@ inline void* LoadBlockTake(size_t size) {
 // Gives back every block still alive and every spare one (with the block
 // pool at cleanup).
 void DeleteLoadBlocks();
+// Gives back the spare blocks; the next load starts from a high-water mark
+// of what is alive now.
+void DeleteSpareLoadBlocks();
 
 // The figures of the blocks alive, for tests and benchmarks.
 struct LoadBlockFigures {
   size_t blocks = 0;
   size_t bytes = 0;         // the blocks' sizes
   size_t live_objects = 0;  // counted in them
+  size_t committed_bytes = 0;  // of their pages still committed
   size_t spare_bytes = 0;   // kept for the next load
 };
 LoadBlockFigures CurrentLoadBlockFigures();

@@ -54,12 +54,18 @@ bool SetOwnText(T_NameAtom& atom, const char* text, size_t length) {
 // ---------------------------------------------------------------------------
 // Registry
 
+uint64_t g_name_entries_gone = 0;
+
 T_NameRegistry::T_NameRegistry(IDC_MemPool* entry_pool, IDC_MemPool* text_pool)
-    : entry_pool_(entry_pool), text_pool_(text_pool) {
+    : entry_pool_(entry_pool), text_pool_(text_pool), last_path_prefix_(new PathPrefix()) {
   tree_.Init(CompareTexts);
 }
 
 T_NameRegistry::~T_NameRegistry() {
+  // The prefix's uses would otherwise be let go into freed entries.
+  delete last_path_prefix_;
+  last_path_prefix_ = nullptr;
+  pending_.clear();
   // Walking on from a freed entry would climb through freed parents, so the
   // entries are collected before any goes back to its pool.
   std::vector<T_NameRegistryEntry*> entries;
@@ -103,11 +109,47 @@ T_NameRegistryEntry* T_NameRegistry::FindOrAdd(const char* text, size_t length, 
   entry->length = length;
   entry->hash = hash;
   entry->node.key = copy;
+  entry->registry = this;
   AVL_Insert(&tree_, &entry->node);
   by_hash_.Add(entry);
   ++count_;
   if (added) *added = true;
+  // Made during a hold and never used: looked at when the hold ends.
+  if (holds_ > 0) Unused(entry);
   return entry;
+}
+
+void T_NameRegistry::Unused(T_NameRegistryEntry* entry) {
+  if (holds_ == 0) {
+    Remove(entry);
+    return;
+  }
+  if (entry->pending) return;
+  try {
+    pending_.push_back(entry);
+    entry->pending = true;
+  } catch (const std::bad_alloc&) {
+    // Not looked at again: it stays until the registry goes.
+  }
+}
+
+void T_NameRegistry::EndHold() {
+  if (--holds_ > 0) return;
+  std::vector<T_NameRegistryEntry*> pending;
+  pending.swap(pending_);
+  for (T_NameRegistryEntry* entry : pending) {
+    entry->pending = false;
+    if (entry->uses == 0) Remove(entry);
+  }
+}
+
+void T_NameRegistry::Remove(T_NameRegistryEntry* entry) {
+  AVL_Remove(&tree_, &entry->node);
+  by_hash_.Remove(entry);
+  --count_;
+  ++g_name_entries_gone;
+  PoolFreeMem(text_pool_, const_cast<char*>(entry->text));
+  PoolFreeMem(entry_pool_, entry);
 }
 
 // ---------------------------------------------------------------------------
@@ -115,7 +157,7 @@ T_NameRegistryEntry* T_NameRegistry::FindOrAdd(const char* text, size_t length, 
 
 T_NameAtom* NewBoundAtom(T_NameRegistryEntry* entry) {
   T_NameAtom* atom = NewPooledAtom();
-  atom->entry = entry;
+  SetAtomEntry(*atom, entry);
   return atom;
 }
 
@@ -138,12 +180,14 @@ T_NameAtom* NewAtomCopy(const T_NameAtom& other) {
 
 void FreeAtomRecord(T_NameAtom* atom) {
   FreeOwnText(*atom);
+  SetAtomEntry(*atom, nullptr);
   atom->~T_NameAtom();
   AtomFreeList().Give(atom);
 }
 
 void DestroyEmbeddedAtom(T_NameAtom& atom) {
   FreeOwnText(atom);
+  SetAtomEntry(atom, nullptr);
   atom.~T_NameAtom();
 }
 
@@ -171,7 +215,7 @@ bool HoldsExpression(const char* text, size_t length) {
 T_NameRegistryEntry* BindAtom(T_NameAtom& atom, T_NameRegistry& registry) {
   if (!atom.HasOwnText()) return atom.entry;
   if (ExpressionFlags(atom.Text()) != 0) return nullptr;
-  atom.entry = registry.FindOrAdd(atom.Text());
+  SetAtomEntry(atom, registry.FindOrAdd(atom.Text()));
   FreeOwnText(atom);
   return atom.entry;
 }
@@ -181,7 +225,7 @@ T_NameRegistryEntry* BindAtomIfKnown(T_NameAtom& atom, T_NameRegistry& registry)
   if (ExpressionFlags(atom.Text()) != 0) return nullptr;
   T_NameRegistryEntry* entry = registry.Find(atom.Text());
   if (entry == nullptr) return nullptr;
-  atom.entry = entry;
+  SetAtomEntry(atom, entry);
   FreeOwnText(atom);
   return entry;
 }
@@ -193,7 +237,7 @@ void AssignAtomText(T_NameAtom& target, const T_NameAtom& source) {
     return;
   }
   FreeOwnText(target);
-  target.entry = source.entry;
+  SetAtomEntry(target, source.entry);
 }
 
 }  // namespace database

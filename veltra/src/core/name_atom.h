@@ -22,16 +22,34 @@
 
 namespace database {
 
-// One interned text. Entries live as long as the registry.
+class T_NameRegistry;
+
+// One interned text. It lives while anything uses it: every atom whose
+// entry field names it, and the caches that keep it (EntryRef). When the
+// last use goes, the entry leaves its registry: a document's names go with
+// the document.
 struct T_NameRegistryEntry {
   T_AvlNode node;    // key: the text
   const char* text;  // NUL-terminated copy
   size_t length;
   uint32_t hash;     // HashNameText of the text
+  uint32_t uses;
   // The fill of a fresh kept dir this name was last appended to (see
   // core/kept_parent.h); 0: none.
   uint64_t fill_mark;
+  T_NameRegistry* registry;
+  bool pending;  // on the registry's list to look at when its hold ends
 };
+
+inline void UseNameEntry(T_NameRegistryEntry* entry) {
+  if (entry != nullptr) ++entry->uses;
+}
+// The last use takes the entry out of its registry.
+inline void LetGoNameEntry(T_NameRegistryEntry* entry);
+
+// Counts up whenever an entry leaves its registry: a cache that compares
+// entries by address (and holds no use) is only good while it stands still.
+extern uint64_t g_name_entries_gone;
 
 // Interned names, ordered by their texts as unsigned bytes (a prefix sorts
 // first). Entries come from one private pool, their text copies from another.
@@ -51,22 +69,89 @@ class T_NameRegistry {
   T_NameRegistryEntry* Find(const char* text) const;
   size_t Count() const { return count_; }
 
+  // A load compares the entries of the names it met by address, in caches
+  // that hold no use of them. While a hold lasts, an entry whose last use
+  // goes stays (so no new entry takes its address), and is looked at again
+  // when the last hold ends. Holds nest.
+  void Hold() { ++holds_; }
+  void EndHold();
+  // The entry's last use went (LetGoNameEntry).
+  void Unused(T_NameRegistryEntry* entry);
+
   // The leading parts of the path text last split through this registry (up
   // to and with its last separator) and their entries: the paths of one
   // caller mostly share them, and finding them again costs a lookup each.
-  struct PathPrefix {
-    std::string text;
-    std::vector<T_NameRegistryEntry*> parts;
-  };
-  PathPrefix& LastPathPrefix() { return last_path_prefix_; }
+  struct PathPrefix;
+  PathPrefix& LastPathPrefix() { return *last_path_prefix_; }
 
  private:
+  // Takes the entry out of the tree and the table and frees it.
+  void Remove(T_NameRegistryEntry* entry);
+
   T_AvlTree tree_;
   T_NameHashTable by_hash_;
   IDC_MemPool* entry_pool_;
   IDC_MemPool* text_pool_;
   size_t count_ = 0;
-  PathPrefix last_path_prefix_;
+  uint32_t holds_ = 0;
+  std::vector<T_NameRegistryEntry*> pending_;  // entries that lost their last use during a hold
+  PathPrefix* last_path_prefix_;
+};
+
+inline void LetGoNameEntry(T_NameRegistryEntry* entry) {
+  if (entry != nullptr && --entry->uses == 0) entry->registry->Unused(entry);
+}
+
+// One counted use of a record for as long as the holder lives: `use` adds
+// it, `let_go` takes it back (both accept null).
+template <class T, void (*use)(T*), void (*let_go)(T*)>
+class CountedUse {
+ public:
+  CountedUse() = default;
+  explicit CountedUse(T* record) : record_(record) { use(record_); }
+  CountedUse(const CountedUse& other) : CountedUse(other.record_) {}
+  CountedUse(CountedUse&& other) noexcept : record_(other.record_) { other.record_ = nullptr; }
+  CountedUse& operator=(CountedUse other) noexcept {
+    T* old = record_;
+    record_ = other.record_;
+    other.record_ = old;
+    return *this;
+  }
+  ~CountedUse() { Reset(); }
+
+  void Reset() {
+    T* old = record_;
+    record_ = nullptr;
+    let_go(old);
+  }
+  T* Get() const { return record_; }
+  T* operator->() const { return record_; }
+  T& operator*() const { return *record_; }
+  explicit operator bool() const { return record_ != nullptr; }
+
+ private:
+  T* record_ = nullptr;
+};
+
+// A use of a registry entry, for the caches that keep entries beyond one
+// call.
+using EntryRef = CountedUse<T_NameRegistryEntry, UseNameEntry, LetGoNameEntry>;
+
+struct T_NameRegistry::PathPrefix {
+  std::string text;
+  std::vector<EntryRef> parts;
+};
+
+// A hold of the registry for as long as this lives.
+class NameRegistryHold {
+ public:
+  explicit NameRegistryHold(T_NameRegistry& registry) : registry_(registry) { registry_.Hold(); }
+  ~NameRegistryHold() { registry_.EndHold(); }
+  NameRegistryHold(const NameRegistryHold&) = delete;
+  NameRegistryHold& operator=(const NameRegistryHold&) = delete;
+
+ private:
+  T_NameRegistry& registry_;
 };
 
 struct T_NameAtom {
@@ -110,6 +195,15 @@ inline void ReleaseAtomHolder(T_NameAtom* atom) {
   if (--atom->count <= 0) FreeAtomRecord(atom);
 }
 
+// Binds the atom's entry field to `entry`, moving its use from the old one.
+inline void SetAtomEntry(T_NameAtom& atom, T_NameRegistryEntry* entry) {
+  T_NameRegistryEntry* old = atom.entry;
+  if (old == entry) return;
+  UseNameEntry(entry);
+  atom.entry = entry;
+  LetGoNameEntry(old);
+}
+
 // Atoms embedded in another record (child entries, generated names): made
 // with a count of 1 that no holder releases; destroyed by their record.
 inline void InitEmbeddedAtom(T_NameAtom& atom) {
@@ -146,39 +240,18 @@ inline void AssignAtom(T_NameAtom& target, const T_NameAtom& source) {
   if (source.HasOwnText() || target.HasOwnText()) {
     AssignAtomText(target, source);
   } else {
-    target.entry = source.entry;
+    SetAtomEntry(target, source.entry);
   }
 }
 
+inline void AddAtomHolderIfAny(T_NameAtom* atom) {
+  if (atom) AddAtomHolder(atom);
+}
+inline void ReleaseAtomHolderIfAny(T_NameAtom* atom) {
+  if (atom) ReleaseAtomHolder(atom);
+}
 // A counted reference: one holder of the atom for as long as it lives.
-class AtomRef {
- public:
-  AtomRef() = default;
-  explicit AtomRef(T_NameAtom* atom) : atom_(atom) {
-    if (atom_) AddAtomHolder(atom_);
-  }
-  AtomRef(const AtomRef& other) : AtomRef(other.atom_) {}
-  AtomRef(AtomRef&& other) noexcept : atom_(other.atom_) { other.atom_ = nullptr; }
-  AtomRef& operator=(AtomRef other) noexcept {
-    T_NameAtom* old = atom_;
-    atom_ = other.atom_;
-    other.atom_ = old;
-    return *this;
-  }
-  ~AtomRef() { Reset(); }
-
-  void Reset() {
-    if (atom_) ReleaseAtomHolder(atom_);
-    atom_ = nullptr;
-  }
-  T_NameAtom* Get() const { return atom_; }
-  T_NameAtom* operator->() const { return atom_; }
-  T_NameAtom& operator*() const { return *atom_; }
-  explicit operator bool() const { return atom_ != nullptr; }
-
- private:
-  T_NameAtom* atom_ = nullptr;
-};
+using AtomRef = CountedUse<T_NameAtom, AddAtomHolderIfAny, ReleaseAtomHolderIfAny>;
 
 // An atom bound to the entry for a caller that hands out one name after
 // another: `spare` (which keeps a holder of its own) is rebound when nobody
@@ -186,7 +259,7 @@ class AtomRef {
 // per name where each is let go before the next is asked for.
 inline AtomRef ReuseBoundAtom(AtomRef& spare, T_NameRegistryEntry* entry) {
   if (spare && spare->count == 1 && !spare->HasOwnText()) {
-    spare->entry = entry;
+    SetAtomEntry(*spare, entry);
   } else {
     spare = AtomRef(NewBoundAtom(entry));
   }

@@ -1,12 +1,15 @@
 #include "core/name_atom.h"
 
 #include <cstring>
+#include <iterator>
+#include <map>
 #include <string>
 
 #include "core/block_pool.h"
 #include "core/errors.h"
 #include "core/path.h"
 #include "core/root.h"
+#include "core/selector.h"
 #include "veltra/testing/library_fixture.h"
 
 namespace database {
@@ -135,6 +138,90 @@ TEST_F(NameAtomTest, ReleasedAtomsAreRecycledWithinTheLimit) {
   for (int i = 0; i < 80; ++i) many.push_back(NewFreeAtom("m"));
   for (T_NameAtom* atom : many) ReleaseAtomHolder((AddAtomHolder(atom), atom));
   EXPECT_LT(pool.CachedCount(), pool.Limit());
+}
+
+// A name stays in the registry while any holder uses it (pooled and
+// embedded atoms, caches, selectors) and leaves with the last one.
+TEST_F(NameAtomTest, NamesLeaveTheRegistryWithTheirLastUse) {
+  T_NameRegistry& names = Names();
+  const size_t before = names.Count();
+  T_NameAtom embedded;
+  InitEmbeddedAtom(embedded);
+  T_Selector* selector = T_Selector::New();
+  ASSERT_NE(selector, nullptr);
+  {
+    AtomRef pooled(NewBoundAtom(names.FindOrAdd("leaving")));
+    AtomRef copy(NewAtomCopy(*pooled));
+    AssignAtom(embedded, *copy);
+    EntryRef cached(names.Find("leaving"));
+    ASSERT_TRUE(selector->Append(names.FindOrAdd("selected"), 7));
+    AtomRef rebound(NewFreeAtom("rebound"));
+    BindAtom(*rebound, names);
+    EXPECT_EQ(names.Count(), before + 3);
+  }
+  EXPECT_EQ(names.Find("rebound"), nullptr) << "bound from its own text, then let go";
+  ASSERT_NE(names.Find("leaving"), nullptr) << "the embedded atom still uses it";
+  DestroyEmbeddedAtom(embedded);
+  EXPECT_EQ(names.Find("leaving"), nullptr);
+  ASSERT_NE(names.Find("selected"), nullptr);
+  EXPECT_EQ(selector->IdOf(names.Find("selected")), 7);
+  T_Selector::Release(selector);
+  EXPECT_EQ(names.Find("selected"), nullptr);
+  EXPECT_EQ(names.Count(), before);
+}
+
+// While a load holds the registry, a name whose last use goes stays at its
+// address (the load's caches compare addresses); when the last hold ends it
+// goes unless something took it up again. A name made and never used goes too.
+TEST_F(NameAtomTest, AHeldRegistryKeepsUnusedNamesUntilTheHoldEnds) {
+  T_NameRegistry& names = Names();
+  AtomRef taken_up;
+  {
+    NameRegistryHold hold(names);
+    names.FindOrAdd("made");
+    { AtomRef passing(NewBoundAtom(names.FindOrAdd("passing"))); }
+    { AtomRef again(NewBoundAtom(names.FindOrAdd("again"))); }
+    taken_up = AtomRef(NewBoundAtom(names.Find("again")));
+    {
+      NameRegistryHold inner(names);
+    }
+    EXPECT_NE(names.Find("made"), nullptr) << "the outer hold still lasts";
+    EXPECT_NE(names.Find("passing"), nullptr);
+  }
+  EXPECT_EQ(names.Find("made"), nullptr);
+  EXPECT_EQ(names.Find("passing"), nullptr);
+  EXPECT_NE(names.Find("again"), nullptr);
+  taken_up.Reset();
+  EXPECT_EQ(names.Find("again"), nullptr);
+}
+
+// The registry's table, with names coming and going in random order against
+// a plain set: every name present is found, every name gone is not, also
+// after the table grew and shrank.
+TEST_F(NameAtomTest, NamesComingAndGoingStayFindable) {
+  T_NameRegistry& names = Names();
+  std::map<std::string, AtomRef> present;
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFFF; };
+  for (int round = 0; round < 3; ++round) {
+    // Up to some thousands, then down to a few.
+    for (int i = 0; i < 6000; ++i) {
+      const std::string text = "n" + std::to_string(next() % 9000);
+      if (present.count(text) == 0) present.emplace(text, AtomRef(NewBoundAtom(names.FindOrAdd(text.c_str()))));
+    }
+    while (present.size() > 20) {
+      auto at = present.begin();
+      std::advance(at, next() % present.size());
+      const std::string gone = at->first;
+      present.erase(at);
+      ASSERT_EQ(names.Find(gone.c_str()), nullptr) << gone;
+      if (present.size() % 97 == 0) {
+        for (const auto& kept : present) {
+          ASSERT_EQ(names.Find(kept.first.c_str()), kept.second->entry) << kept.first;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -22,10 +22,14 @@ bool T_NameHashTable::Reserve() {
   // At most half full, so that a probe ends after a step or two.
   if (slots_ != nullptr && (used_ + 1) * 2 <= mask_ + 1) return true;
   const uint32_t old_size = slots_ == nullptr ? 0 : mask_ + 1;
-  const uint32_t size = old_size == 0 ? 256 : old_size * 2;
-  if (size == 0) return false;
+  const uint32_t size = old_size == 0 ? kSmallestTable : old_size * 2;
+  return size != 0 && Rebuild(size);
+}
+
+bool T_NameHashTable::Rebuild(uint32_t size) {
   auto** grown = static_cast<T_NameRegistryEntry**>(IDL_AllocVec(sizeof(T_NameRegistryEntry*) * size, kMemClear));
   if (grown == nullptr) return false;
+  const uint32_t old_size = slots_ == nullptr ? 0 : mask_ + 1;
   T_NameRegistryEntry** old = slots_;
   slots_ = grown;
   mask_ = size - 1;
@@ -44,6 +48,31 @@ void T_NameHashTable::Add(T_NameRegistryEntry* entry) {
   while (slots_[at] != nullptr) at = (at + 1) & mask_;
   slots_[at] = entry;
   ++used_;
+}
+
+void T_NameHashTable::Remove(T_NameRegistryEntry* entry) {
+  if (slots_ == nullptr) return;
+  uint32_t hole = entry->hash & mask_;
+  while (slots_[hole] != entry) {
+    if (slots_[hole] == nullptr) return;
+    hole = (hole + 1) & mask_;
+  }
+  slots_[hole] = nullptr;
+  --used_;
+  // Later members of the probe run move back into the hole, so that no
+  // probe stops early at it.
+  for (uint32_t i = (hole + 1) & mask_; slots_[i] != nullptr; i = (i + 1) & mask_) {
+    const uint32_t home = slots_[i]->hash & mask_;
+    // Stays when its home lies cyclically in (hole, i].
+    const bool stays = hole <= i ? (hole < home && home <= i) : (hole < home || home <= i);
+    if (stays) continue;
+    slots_[hole] = slots_[i];
+    slots_[i] = nullptr;
+    hole = i;
+  }
+  // The names of a document removed leave the table of its peak behind.
+  const uint32_t size = mask_ + 1;
+  if (size > kSmallestTable && used_ * 8 < size) Rebuild(size / 2);
 }
 
 void T_NameHashTable::Clear() {

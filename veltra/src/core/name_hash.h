@@ -34,6 +34,8 @@ inline bool SameNameBytes(const char* a, const char* b, size_t length) {
 
 class T_NameHashTable {
  public:
+  static constexpr uint32_t kSmallestTable = 256;
+
   T_NameHashTable() = default;
   ~T_NameHashTable();
   T_NameHashTable(const T_NameHashTable&) = delete;
@@ -45,10 +47,16 @@ class T_NameHashTable {
   bool Reserve();
   // Adds an entry whose text is not in the table yet (after Reserve).
   void Add(T_NameRegistryEntry* entry);
+  // Takes an entry of the table out; a table left an eighth full shrinks.
+  void Remove(T_NameRegistryEntry* entry);
   // Forgets every entry (they stay with their registry).
   void Clear();
 
  private:
+  // A table of `size` slots (a power of two) with the entries; false (the
+  // table as it was) when memory ran out.
+  bool Rebuild(uint32_t size);
+
   T_NameRegistryEntry** slots_ = nullptr;  // process heap; a power of two
   uint32_t mask_ = 0;
   uint32_t used_ = 0;

@@ -31,8 +31,8 @@ void* NewSlots(size_t bytes) {
   }
 }
 
-void FreeSlots(void* table) {
-  if (table == nullptr || (g_load_block_count != 0 && LoadBlockGive(table))) return;
+void FreeSlots(void* table, size_t bytes) {
+  if (table == nullptr || (g_load_block_count != 0 && LoadBlockGive(table, bytes))) return;
   BlockFree(table);
 }
 
@@ -46,7 +46,9 @@ bool Precedes(const T_ChildEntry* entry, const T_ChildEntry* other) {
 
 }  // namespace
 
-T_NameIndex::~T_NameIndex() { FreeSlots(slots_); }
+T_NameIndex::~T_NameIndex() {
+  if (slots_ != nullptr) FreeSlots(slots_, sizeof(Slot) * (size_t{mask_} + 1));
+}
 
 T_NameIndex::Slot* T_NameIndex::Probe(const T_NameAtom& name, uint32_t hash) const {
   for (uint32_t i = hash & mask_;; i = (i + 1) & mask_) {
@@ -75,7 +77,7 @@ bool T_NameIndex::Grow(uint32_t at_least) {
     while (slots_[at].first != nullptr) at = (at + 1) & mask_;
     slots_[at] = old[i];
   }
-  FreeSlots(old);
+  if (old != nullptr) FreeSlots(old, sizeof(Slot) * old_size);
   return true;
 }
 
@@ -98,7 +100,8 @@ bool T_NameIndex::Add(T_ChildEntry* entry, bool appended) {
     if (!Grow(0)) return false;
   }
   const uint32_t hash = HashName(entry->name);
-  Slot* slot = missed_slot_ != nullptr && entry->name.IsBound() && entry->name.entry == missed_name_
+  Slot* slot = missed_slot_ != nullptr && entry->name.IsBound() && entry->name.entry == missed_name_ &&
+                       missed_gone_ == g_name_entries_gone
                    ? missed_slot_
                    : Probe(entry->name, hash);
   missed_slot_ = nullptr;
@@ -148,6 +151,7 @@ T_ChildEntry* T_NameIndex::Find(const T_NameAtom& name) const {
   if (slot->first == nullptr && name.IsBound()) {
     missed_slot_ = slot;
     missed_name_ = name.entry;
+    missed_gone_ = g_name_entries_gone;
   }
   return slot->first;
 }

@@ -71,6 +71,9 @@ class T_NameIndex : public BlockPoolObject {
   // the table forgets it.
   mutable Slot* missed_slot_ = nullptr;
   mutable const T_NameRegistryEntry* missed_name_ = nullptr;
+  // g_name_entries_gone then: an entry gone since may have left its
+  // address to another name.
+  mutable uint64_t missed_gone_ = 0;
 };
 
 }  // namespace database

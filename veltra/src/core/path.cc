@@ -69,15 +69,15 @@ bool SplitBoundText(const char* text, T_NameRegistry& registry, T_Path& parts) {
   const size_t prefix_length = static_cast<size_t>(last_separator - text) + 1;
   T_NameRegistry::PathPrefix& last = registry.LastPathPrefix();
   if (last.text.size() == prefix_length && SameNameBytes(last.text.data(), text, prefix_length)) {
-    for (T_NameRegistryEntry* entry : last.parts) AppendNew(parts, AtomRef(NewBoundAtom(entry)));
+    for (const EntryRef& entry : last.parts) AppendNew(parts, AtomRef(NewBoundAtom(entry.Get())));
   } else {
     std::string prefix(text, prefix_length);
     const int32_t first = parts.Count();
     if (!SplitText(prefix.c_str(), &registry, parts)) return false;
-    std::vector<T_NameRegistryEntry*> entries;
+    std::vector<EntryRef> entries;
     for (int32_t i = first; i < parts.Count(); ++i) {
       if (!parts.Part(i).IsBound()) return SplitText(last_separator + 1, &registry, parts);
-      entries.push_back(parts.Part(i).entry);
+      entries.emplace_back(parts.Part(i).entry);
     }
     last.text = std::move(prefix);
     last.parts = std::move(entries);

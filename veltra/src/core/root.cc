@@ -49,6 +49,13 @@ bool InitDatabase() {
   return true;
 }
 
+void TrimDatabase() {
+  if (g_root == nullptr) return;
+  EmptyFreeLists();
+  DeleteSpareLoadBlocks();
+  TrimBlockPool();
+}
+
 void CleanupDatabase() {
   DestroyNotificationState();
   delete g_root;

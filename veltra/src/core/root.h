@@ -56,9 +56,9 @@ class T_Root {
     // The name last set at each place, with a copy of its text: sibling
     // containers mostly get the same names in the same order, and a name
     // met at its place is taken without hashing it and walking the
-    // registry's table (registry entries live as long as the root).
+    // registry's table.
     struct PlaceName {
-      T_NameRegistryEntry* entry = nullptr;
+      EntryRef entry;
       uint32_t length = 0;
       char text[20] = {};
     };
@@ -103,6 +103,10 @@ T_TypeRegistry& Types();
 bool InitDatabase();
 // Tears down what InitDatabase built, in reverse, and the default pool.
 void CleanupDatabase();
+// Gives back what the library keeps for trees to come (free lists, spare
+// load blocks) while it stays built: the callers' last cleanup while the
+// shared library's own use remains.
+void TrimDatabase();
 
 }  // namespace database
 

@@ -67,6 +67,7 @@ T_Selector* T_Selector::New() {
 void T_Selector::Release(T_Selector* selector) {
   if (selector == nullptr || --selector->references_ > 0) return;
   RemoveLiveHandle(selector);
+  for (int32_t i = 0; i < selector->count_; ++i) LetGoNameEntry(selector->entries_[i].key);
   PoolFreeMem(DefaultPool(), selector->entries_);
   selector->~T_Selector();
   PoolFreeMem(DefaultPool(), selector);
@@ -126,6 +127,7 @@ void T_Selector::AppendEntry(T_NameRegistryEntry* key, int32_t id) {
     capacity_ = grown;
   }
   entries_[count_++] = Entry{key, id};
+  UseNameEntry(key);
   unsorted_ = true;
   countdown_ = kLookupsBeforeSort;
   if (id > highest_id_) highest_id_ = id;

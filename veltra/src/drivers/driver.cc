@@ -167,6 +167,11 @@ class T_DriverNodeOf final : public Base {
 
   ~T_DriverNodeOf() override { binding_.LetGo(); }
 
+  // The block holds the user area too, so it is not of the class's size:
+  // it goes back to the pool it came from, not to a free list of
+  // sizeof(T_DriverNodeOf) records where nothing of its size is taken again.
+  static void operator delete(void* block) { BlockFree(block); }
+
   void ReleaseContents() override {
     binding_.LetGo();
     Base::ReleaseContents();

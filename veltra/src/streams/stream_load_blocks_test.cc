@@ -178,6 +178,48 @@ TEST_F(LoadBlocksTest, CopiesOfLoadedSubtreesOutliveTheirBlocks) {
   }
 }
 
+// A node moved out of each loaded document and kept holds the pages it
+// sits on, not its whole block; it stays whole and writable, a kept dir
+// with its children too, and the blocks given back whole are taken for the
+// next loads with every page.
+TEST_F(LoadBlocksTest, KeptNodesHoldTheirPagesNotTheirBlocks) {
+  constexpr int kLoads = 12;
+  ASSERT_EQ(Veltra_MakeDir_tps(nullptr, nullptr, "/kept"), 1);
+  for (int n = 0; n < kLoads; ++n) {
+    ASSERT_EQ(Load("/l"), 1);
+    ExpectDocument("/l");
+    // From the middle of the document, where the blocks are largest.
+    const std::string from = n % 2 == 0 ? At("/l", 30, "s", 5) : At("/l", 31);
+    const std::string to = "/kept/k" + std::to_string(n);
+    ASSERT_EQ(Veltra_Move_tpstpsi(nullptr, nullptr, from.c_str(), nullptr, nullptr, to.c_str(), 0), 1);
+    ASSERT_EQ(Veltra_Remove_tpsi(nullptr, nullptr, "/l", 1), 1);
+  }
+  const LoadBlockFigures kept = CurrentLoadBlockFigures();
+  EXPECT_GE(kept.blocks, size_t{kLoads});
+  EXPECT_GE(kept.bytes, size_t{kLoads} * 32 * 1024) << "the kept nodes sit in blocks of the middle";
+  // An entry, a node and a text, a dir with its children: a few pages each.
+  EXPECT_LE(kept.committed_bytes, size_t{kLoads} * 4 * kLoadPageSize)
+      << kept.committed_bytes << " bytes committed in blocks of " << kept.bytes;
+  for (int n = 0; n < kLoads; ++n) {
+    const std::string to = "/kept/k" + std::to_string(n);
+    if (n % 2 == 0) {
+      EXPECT_EQ(ReadText(to), Text(30, 5)) << to;
+      ASSERT_EQ(Veltra_SetCString_tpss(nullptr, nullptr, to.c_str(), "changed"), 1);
+      EXPECT_EQ(ReadText(to), "changed");
+    } else {
+      for (int i = 0; i < kPairs; ++i) {
+        EXPECT_EQ(ReadInt(to + "/i" + std::to_string(i)), 3100 + i);
+        EXPECT_EQ(ReadText(to + "/s" + std::to_string(i)), Text(31, i));
+      }
+    }
+  }
+  ASSERT_EQ(Load("/l"), 1);
+  ExpectDocument("/l");
+  ASSERT_EQ(Veltra_Remove_tpsi(nullptr, nullptr, "/kept", 1), 1);
+  ASSERT_EQ(Veltra_Remove_tpsi(nullptr, nullptr, "/l", 1), 1);
+  EXPECT_EQ(CurrentLoadBlockFigures().blocks, 0u);
+}
+
 TEST_F(LoadBlocksTest, LoadedAndBuiltNodesSideBySide) {
   ASSERT_EQ(Load("/l"), 1);
   // Built nodes among loaded ones, and loaded ones overwritten and removed

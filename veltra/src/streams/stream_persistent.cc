@@ -117,9 +117,16 @@ T_PIStream::T_PIStream(Veltra_StreamCallback callback, void* user, T_TypeRegistr
                        T_Root& root)
     : T_InBuffer(callback, user), types_(types), root_(root) {
   InitEmbeddedAtom(record_name_);
+  // The caches of the names met compare entries they hold no use of.
+  root_.Names().Hold();
 }
 
-T_PIStream::~T_PIStream() { DestroyEmbeddedAtom(record_name_); }
+T_PIStream::~T_PIStream() {
+  // Borrowed from the caches: it holds no use of its entry.
+  record_name_.entry = nullptr;
+  DestroyEmbeddedAtom(record_name_);
+  root_.Names().EndHold();
+}
 
 namespace {
 
