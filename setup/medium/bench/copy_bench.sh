@@ -84,13 +84,13 @@ NSI
   makensis -V1 "$2.nsi" >/dev/null || { echo "makensis failed"; exit 1; }
 }
 
-# mixed_payload <folder> <MB>: a few large files and many small ones as
+# mixed_payload <MB> <folder>: a few large files and many small ones as
 # program files are.
 mixed_payload() {
-  mkdir -p "$1/big" "$1/small"
+  mkdir -p "$2/big" "$2/small"
   local i
-  for i in $(seq $(($2 * 7 / 8 / 4))); do head -c 4194304 /dev/urandom >"$1/big/part$i.dll"; done
-  for i in $(seq $(($2 * 1024 / 8 / 32))); do head -c 32768 /dev/urandom >"$1/small/piece$i.dll"; done
+  for i in $(seq $(($1 * 7 / 8 / 4))); do head -c 4194304 /dev/urandom >"$2/big/part$i.dll"; done
+  for i in $(seq $(($1 * 1024 / 8 / 32))); do head -c 32768 /dev/urandom >"$2/small/piece$i.dll"; done
 }
 
 # small_payload <folder>: 5,000 files of 1-64 KB in 200 folders, the same
