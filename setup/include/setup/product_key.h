@@ -50,6 +50,17 @@ bool RemoveSoftwareItem(SetupApplication& app);
 // with a warning. False on a registry failure (an error line). A "copy" or
 // "registerservice" entry records its folder as a "copy-place" too.
 bool AddUninstall(SetupApplication& app, const char* kind, const char* entry);
+// While one lives (a copy of many files), the lists AddUninstall appends to
+// are kept in memory and written every few dozen entries and when the last
+// batch ends, instead of read and written whole for every entry. Reading a
+// list writes what waits first.
+class UninstallRecordBatch {
+ public:
+  UninstallRecordBatch();
+  ~UninstallRecordBatch();
+  UninstallRecordBatch(const UninstallRecordBatch&) = delete;
+  UninstallRecordBatch& operator=(const UninstallRecordBatch&) = delete;
+};
 // The list of a kind, whole; an unset string when the value is missing.
 T_String ReadUninstallRecords(SetupApplication& app, const char* kind);
 

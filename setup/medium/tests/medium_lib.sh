@@ -258,6 +258,11 @@ reset_product() {
     [ -z "$left" ] && break
     echo "medium: the reset left $(echo "$left" | wc -l) registry entries (try $try of 3): $(echo "$left" | head -1)" >&2
   done
+  remove_product_files
+}
+
+# remove_product_files: the product's files and folders, gone.
+remove_product_files() {
   local user
   user=$(user_dir)
   rm -rf "$PROGRAM_FILES/Korval" "$PROGRAM_FILES/Common Files/OFX" "$user/AppData/Roaming/Korval" "$user/Temp/"* \

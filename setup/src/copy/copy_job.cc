@@ -168,6 +168,9 @@ bool CopyJob::CopyTree(JobProgress& progress) {
                 "......................................\n",
                 ExpandVariables(source_.c_str()).c_str(), ExpandVariables(destination_.c_str()).c_str(),
                 ExpandVariables(pattern_.c_str()).c_str(), run_flags_);
+  // The job's records go out in batches: a tree of many files would read and
+  // write its whole list for each of them.
+  const UninstallRecordBatch records;
   ScanPatterns patterns;
   patterns.include = pattern;
   JobCopyScan scan(app_, progress, patterns, *this);

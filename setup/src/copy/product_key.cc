@@ -2,9 +2,13 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "base/protocol.h"
 #include "base/registry.h"
@@ -34,22 +38,100 @@ bool IsRecorded(const std::string& list, const char* entry) {
   return (at == 0 || list[at - 1] == ';') && (end == list.size() || list[end] == ';');
 }
 
-// Appends the entry to the kind's list under the record key unless it
-// stands there already as a whole entry; false (an error line) when the
-// list cannot be written.
-bool AppendRecord(const T_String& key, const char* kind, const char* entry) {
-  std::string list;
-  ReadWholeString(REGROOT_LOCAL_MACHINE, key.c_str(), kind, &list);
-  if (IsRecorded(list, entry)) return true;
+bool WriteRecords(const T_String& key, const char* kind, const std::string& list) {
   NoteRegistryWrite(REGROOT_LOCAL_MACHINE, key.c_str(), kind);
-  if (!list.empty()) list += ';';
-  list += entry;
   if (!IDL_RegisteryWriteDirectString(REGROOT_LOCAL_MACHINE, key.c_str(), kind, list.c_str())) {
     ProtocolPrintError("", "IDL_RegisteryWriteDirectString %s\\%s: %s\n", key.c_str(), kind,
                        RegistryErrorText().c_str());
     return false;
   }
   return true;
+}
+
+// A list held by a record batch: read once, written when enough entries
+// wait and when the batch ends.
+struct BatchedList {
+  T_String key;
+  std::string kind;
+  std::string list;
+  // The list's entries, for the usual answer "not recorded yet" without a
+  // search through a list that grows with every file.
+  std::unordered_set<std::string> entries;
+  size_t unsaved = 0;
+};
+
+// Entries a batch keeps before it writes: what a crash in the middle of a
+// copy can cost the uninstall at most, per list.
+constexpr size_t kBatchedEntries = 64;
+
+// The batch of the running copy; the jobs run one after another on one
+// thread.
+struct RecordBatchState {
+  int depth = 0;
+  std::vector<std::unique_ptr<BatchedList>> lists;
+};
+RecordBatchState g_batch;
+
+void AddEntries(BatchedList* batched, const std::string& list) {
+  size_t start = 0;
+  while (start <= list.size()) {
+    const size_t end = std::min(list.find(';', start), list.size());
+    batched->entries.insert(list.substr(start, end - start));
+    start = end + 1;
+  }
+}
+
+// The batch's list of that key and kind, read when the batch meets it first.
+BatchedList* BatchedListOf(const T_String& key, const char* kind) {
+  for (const auto& batched : g_batch.lists) {
+    if (batched->kind == kind && IDL_StrCmpNoCase(batched->key.c_str(), key.c_str()) == 0) return batched.get();
+  }
+  auto batched = std::make_unique<BatchedList>();
+  batched->key = key;
+  batched->kind = kind;
+  ReadWholeString(REGROOT_LOCAL_MACHINE, key.c_str(), kind, &batched->list);
+  AddEntries(batched.get(), batched->list);
+  g_batch.lists.push_back(std::move(batched));
+  return g_batch.lists.back().get();
+}
+
+bool KeyMadeInBatch(const T_String& key) {
+  for (const auto& batched : g_batch.lists) {
+    if (IDL_StrCmpNoCase(batched->key.c_str(), key.c_str()) == 0) return true;
+  }
+  return false;
+}
+
+bool FlushBatch() {
+  bool written = true;
+  for (const auto& batched : g_batch.lists) {
+    if (batched->unsaved == 0) continue;
+    batched->unsaved = 0;
+    written = WriteRecords(batched->key, batched->kind.c_str(), batched->list) && written;
+  }
+  return written;
+}
+
+// Appends the entry to the kind's list under the record key unless it
+// stands there already as a whole entry; false (an error line) when the
+// list cannot be written.
+bool AppendRecord(const T_String& key, const char* kind, const char* entry) {
+  if (g_batch.depth > 0) {
+    BatchedList* batched = BatchedListOf(key, kind);
+    if (batched->entries.count(entry) != 0 && IsRecorded(batched->list, entry)) return true;
+    if (!batched->list.empty()) batched->list += ';';
+    batched->list += entry;
+    batched->entries.insert(entry);
+    if (++batched->unsaved < kBatchedEntries) return true;
+    batched->unsaved = 0;
+    return WriteRecords(key, kind, batched->list);
+  }
+  std::string list;
+  ReadWholeString(REGROOT_LOCAL_MACHINE, key.c_str(), kind, &list);
+  if (IsRecorded(list, entry)) return true;
+  if (!list.empty()) list += ';';
+  list += entry;
+  return WriteRecords(key, kind, list);
 }
 
 // Files that wait for the next restart keep the product findable until then.
@@ -125,7 +207,8 @@ bool AddUninstall(SetupApplication& app, const char* kind, const char* entry) {
     return false;
   }
   NoteRegistryWrite(REGROOT_LOCAL_MACHINE, key.c_str(), nullptr, true);
-  if (IDL_RegisteryValueType(REGROOT_LOCAL_MACHINE, key.c_str(), nullptr) == 0 &&
+  const bool made = g_batch.depth > 0 && KeyMadeInBatch(key);
+  if (!made && IDL_RegisteryValueType(REGROOT_LOCAL_MACHINE, key.c_str(), nullptr) == 0 &&
       !IDL_RegisteryMakeDir(REGROOT_LOCAL_MACHINE, key.c_str())) {
     ProtocolPrintError("", "IDL_RegisteryMakeDir %s: %s\n", key.c_str(), RegistryErrorText().c_str());
     return false;
@@ -140,7 +223,16 @@ bool AddUninstall(SetupApplication& app, const char* kind, const char* entry) {
   return true;
 }
 
+UninstallRecordBatch::UninstallRecordBatch() { ++g_batch.depth; }
+
+UninstallRecordBatch::~UninstallRecordBatch() {
+  FlushBatch();
+  if (--g_batch.depth == 0) g_batch.lists.clear();
+}
+
 T_String ReadUninstallRecords(SetupApplication& app, const char* kind) {
+  // What a batch keeps is part of the lists already.
+  FlushBatch();
   T_String key;
   std::string list;
   if (!UninstallKeyPath(app, &key) || !ReadWholeString(REGROOT_LOCAL_MACHINE, key.c_str(), kind, &list))

@@ -1,6 +1,8 @@
 #include "setup/product_key.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/files.h"
 #include "base/registry.h"
@@ -36,6 +38,16 @@ class ProductKeyTest : public SetupTest {
     IDL_RegisteryWriteDirectString(REGROOT_LOCAL_MACHINE, RecordsKey().c_str(), kind.c_str(), list.c_str());
   }
   std::string Records(const char* kind) { return Text(ReadUninstallRecords(*app_, kind)); }
+  // The lists as the registry holds them, past any batch.
+  std::string RegistryRecords() {
+    std::string lists;
+    for (const char* kind : {kRecordCopy, kRecordCopyPlace, kRecordRegDirUser}) {
+      char value[65536] = "";
+      IDL_RegisteryReadString(REGROOT_LOCAL_MACHINE, RecordsKey().c_str(), kind, value, sizeof(value));
+      lists += std::string(lists.empty() ? "" : "|") + (value[0] != '\0' ? value : "<unset>");
+    }
+    return lists;
+  }
 
   SetupApplicationHolder app_;
   std::string product_;
@@ -91,6 +103,48 @@ TEST_F(ProductKeyTest, LongListsKeepEveryRecord) {
   EXPECT_EQ(list, Records(kRecordCopy));
   EXPECT_TRUE(AddUninstall(*app_, kRecordCopy, "C:\\new"));
   EXPECT_EQ(list + ";C:\\new", Records(kRecordCopy));
+}
+
+// A batch keeps the lists in memory: the same random entries (repeats, and
+// entries that are the start of others) through a batch and without one
+// leave the same lists after every step, and a batch that ends writes what
+// waits.
+TEST_F(ProductKeyTest, BatchedRecordsMatchPlainRecords) {
+  const char* const pieces[] = {"C:\\p\\a", "C:\\p\\a.dll", "C:\\p\\sub\\a", "C:\\q\\b", "D:\\p\\a"};
+  uint32_t seed = 73;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7fff;
+  };
+  std::vector<std::pair<const char*, std::string>> steps;
+  for (int i = 0; i < 400; ++i) {
+    std::string entry = pieces[next() % 5];
+    if (next() % 3 != 0) entry += std::to_string(next() % 150);
+    steps.emplace_back(next() % 4 == 0 ? kRecordRegDirUser : kRecordCopy, entry);
+  }
+  SetRecords(kRecordCopy, "C:\\p\\a1;C:\\p\\a");
+  std::vector<std::string> plain;
+  for (const auto& step : steps) {
+    EXPECT_TRUE(AddUninstall(*app_, step.first, step.second.c_str()));
+    plain.push_back(Records(kRecordCopy) + "|" + Records(kRecordCopyPlace) + "|" + Records(kRecordRegDirUser));
+  }
+
+  IDL_RegisteryRemoveDir(REGROOT_LOCAL_MACHINE, ProductRoot().c_str(), 1);
+  SetRecords(kRecordCopy, "C:\\p\\a1;C:\\p\\a");
+  {
+    const UninstallRecordBatch batch;
+    for (size_t i = 0; i < steps.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_TRUE(AddUninstall(*app_, steps[i].first, steps[i].second.c_str()));
+      // Reading now and then: the batch goes on from what it wrote. The last
+      // steps wait for the batch's end.
+      if (next() % 8 == 0 && i + 10 < steps.size()) {
+        EXPECT_EQ(plain[i], Records(kRecordCopy) + "|" + Records(kRecordCopyPlace) + "|" + Records(kRecordRegDirUser));
+      }
+    }
+    EXPECT_NE(plain.back(), RegistryRecords()) << "a batch writes in batches";
+  }
+  EXPECT_EQ(plain.back(), RegistryRecords());
 }
 
 TEST_F(ProductKeyTest, EmptyOrNestedKeyPartsAreRefused) {

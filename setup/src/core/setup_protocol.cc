@@ -54,6 +54,9 @@ void OpenProtocol(const char* file_name, const char* version_text) {
   ProtocolSetOpenMode(protocol, "ab");
   protocol->encoding = kProtocolUtf8Bom;
   protocol->file_output = true;
+  // The file is the record; a copy for the debugger cost the run several
+  // system calls for every line.
+  protocol->debugger_output = false;
 
   ProtocolPrint("", "\f\n++++++++++++++++ Start installer 64bit [%Lx] ++++++++++++++++\n", g_state.run_number);
   ProtocolTimeStamp();

@@ -1,11 +1,33 @@
 #include "setup/setup_protocol.h"
 
+#include <windows.h>
+
 #include <string>
 
 #include "testing/setup_test_util.h"
 
 namespace setup_ns {
 namespace {
+
+// Counts the texts sent to the debugger: OutputDebugStringA raises
+// DBG_PRINTEXCEPTION_C in the calling process, seen first by a vectored
+// handler.
+class DebuggerTexts {
+ public:
+  DebuggerTexts() : handler_(AddVectoredExceptionHandler(1, Count)) { count_ = 0; }
+  ~DebuggerTexts() { RemoveVectoredExceptionHandler(handler_); }
+  DebuggerTexts(const DebuggerTexts&) = delete;
+  DebuggerTexts& operator=(const DebuggerTexts&) = delete;
+  static int count() { return count_; }
+
+ private:
+  static LONG CALLBACK Count(EXCEPTION_POINTERS* pointers) {
+    if (pointers->ExceptionRecord->ExceptionCode == DBG_PRINTEXCEPTION_C) ++count_;
+    return EXCEPTION_CONTINUE_SEARCH;
+  }
+  static inline int count_ = 0;
+  void* handler_;
+};
 
 class SetupProtocolTest : public SetupTest {
  protected:
@@ -63,6 +85,22 @@ TEST_F(SetupProtocolTest, DumpShowsTextsExpansionsAndNumbers) {
       "90        SysUsrAppDataPath {" +
           tree_.Path("user") + "}\n\n\n",
       Protocol());
+}
+
+// The run's protocol goes to its file only: the process starts with the
+// debugger copy on, and the run switches it off.
+TEST_F(SetupProtocolTest, RunProtocolSendsNothingToTheDebugger) {
+  TheProtocol()->debugger_output = true;
+  const uint32_t encoding = TheProtocol()->encoding;
+  const DebuggerTexts texts;
+  OpenProtocol(tree_.Path("run-protocol.txt").c_str(), "version 4.0");
+  ProtocolPrint("", "Copy %s\n", "a.dll");
+  const int sent = DebuggerTexts::count();
+  // The other tests' files have no byte-order mark.
+  TheProtocol()->encoding = encoding;
+  EXPECT_EQ(0, sent);
+  EXPECT_NE(std::string::npos, tree_.Read("run-protocol.txt").find("version 4.0\n")) << "the file still has it";
+  EXPECT_NE(std::string::npos, tree_.Read("run-protocol.txt").find("Copy a.dll\n"));
 }
 
 }  // namespace
