@@ -116,21 +116,19 @@ HRESULT CreateLink(const char* target, const char* link_path, const char* descri
   if (!text.Set(target)) return unfit;
   text.ShortenNames();
   link->SetPath(text.get());
-  if (IsGiven(description)) {
-    if (!text.Set(description)) return unfit;
-    link->SetDescription(text.get());
-  }
-  if (IsGiven(arguments)) {
-    if (!text.Set(arguments)) return unfit;
-    link->SetArguments(text.get());
-  }
-  if (IsGiven(working_folder)) {
-    if (!text.Set(working_folder)) return unfit;
-    link->SetWorkingDirectory(text.get());
-  }
-  if (IsGiven(icon_file)) {
-    if (!text.Set(icon_file)) return unfit;
-    link->SetIconLocation(text.get(), icon_index);
+  // The other texts only when given.
+  const auto set = [&text](const char* value, auto apply) {
+    if (!IsGiven(value)) return true;
+    if (!text.Set(value)) return false;
+    apply(text.get());
+    return true;
+  };
+  IShellLinkW* const object = link.get();
+  if (!set(description, [object](const wchar_t* value) { object->SetDescription(value); }) ||
+      !set(arguments, [object](const wchar_t* value) { object->SetArguments(value); }) ||
+      !set(working_folder, [object](const wchar_t* value) { object->SetWorkingDirectory(value); }) ||
+      !set(icon_file, [object, icon_index](const wchar_t* value) { object->SetIconLocation(value, icon_index); })) {
+    return unfit;
   }
   return SaveLink(link.get(), link_path);
 }
