@@ -46,14 +46,16 @@ code=$?
 check_eq "bad command line: exit code" "$(exit_byte 1639)" "$code"
 check_eq "bad command line: no protocol on the medium" no \
   "$([ -e "$medium/mirelanta-protocol.txt" ] && echo yes || echo no)"
-if [ -f "$temp_protocol" ]; then
-  last_protocol "$temp_protocol" >"$WORK/bad-line.txt"
-  check_has "bad command line: the protocol says where it is" "$WORK/bad-line.txt" "$kept"
-  check_has "bad command line: the reason" "$WORK/bad-line.txt" 'Bad command line: unknown word "/S"'
-  check_has "bad command line: the exit code" "$WORK/bad-line.txt" "Exit code 1639"
-else
-  fail "bad command line: no protocol in the temporary folder"
-fi
+# run_protocol <what> <protocol file> <lines...>: the last run of the file
+# holds each line.
+run_protocol() {
+  local what=$1 file=$2 line
+  shift 2
+  [ -f "$file" ] || { fail "$what: no protocol at $file"; return; }
+  last_protocol "$file" >"$WORK/last.txt"
+  for line in "$@"; do check_has "$what: the protocol" "$WORK/last.txt" "$line"; done
+}
+run_protocol "bad command line" "$temp_protocol" "$kept" 'Bad command line: unknown word "/S"' "Exit code 1639"
 
 # A dry install: the protocol, begun in the temporary folder, ends in the
 # user's product folder and leaves the temporary folder.
@@ -62,14 +64,7 @@ run_unattended "$medium" mirelanta-setup.exe INSTALL SILENT DRY
 code=$?
 check_eq "dry install: exit code" 0 "$code"
 product_protocol="$user/AppData/Roaming/Korval/Mirelanta-4.0/mirelanta-protocol.txt"
-if [ -f "$product_protocol" ]; then
-  last_protocol "$product_protocol" >"$WORK/dry.txt"
-  check_has "dry install: the start frame" "$WORK/dry.txt" "Start installer 64bit"
-  check_has "dry install: the protocol says where it was" "$WORK/dry.txt" "$kept"
-  check_has "dry install: the exit code" "$WORK/dry.txt" "Exit code 0"
-else
-  fail "dry install: no protocol in the user's product folder"
-fi
+run_protocol "dry install" "$product_protocol" "Start installer 64bit" "$kept" "Exit code 0"
 check_eq "dry install: the temporary protocol is gone" no "$([ -e "$temp_protocol" ] && echo yes || echo no)"
 check_eq "dry install: no protocol on the medium" no \
   "$([ -e "$medium/mirelanta-protocol.txt" ] && echo yes || echo no)"
