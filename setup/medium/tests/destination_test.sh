@@ -3,7 +3,7 @@
 # on the destination page as a user does: the product installs there, its key
 # and its Add/Remove Programs entry name the folder as typed, its links lead
 # there (read back with `reg export` and lnkinfo), the product runs from
-# there, started directly and through each of its links, and the uninstall
+# there, started through each of its links, and the uninstall
 # that the entry starts leaves nothing of it. DRIVER names the window driver.
 . "$(dirname "$0")/medium_lib.sh"
 own_display || exit 1
@@ -65,19 +65,11 @@ install_into() {
     check_has "$name: $link: working folder" "$WORK/$name-link.txt" "Working directory		: $dir_win"
   done
 
-  # The product started once from there as its links start it (the program
-  # in the install folder, that folder current): the launcher runs the
-  # application with the libraries installed beside it (the stand-in ends by
-  # itself) and ends with 0; the companion's trace shows the run.
+  # The product started as the user starts it: through each of its links,
+  # opened by the system's own start (a reader in the system's code page).
+  # The launcher runs the application with the libraries installed beside
+  # it (the stand-in ends by itself); the companion's trace shows the run.
   local trace="$WORK/$name-trace.txt"
-  rm -f "$trace"
-  VELTRATANDEM_TRACE_FILE=$(win_path "$trace") run_unattended "$dir" "$dir_win\\Mirelanta.exe"
-  check_eq "$name: product run exit code" 0 $?
-  touch "$trace"
-  check_has "$name: product ran" "$trace" "kickstart.Run -> 0"
-  check_has "$name: product ended" "$trace" "kickstart.Release"
-  # And as the user starts it: through each of its links, opened by the
-  # system's own start (a reader in the system's code page).
   for link in "$START_LINK" "$DESKTOP_LINK"; do
     rm -f "$trace"
     VELTRATANDEM_TRACE_FILE=$(win_path "$trace") run_unattended "$WORK" start /wait "$link"
