@@ -15,7 +15,10 @@ start_xvfb() {
       _xvfb_pid=$!
       _xvfb_tries=0
       while [ "$_xvfb_tries" -lt 100 ] && kill -0 "$_xvfb_pid" 2>/dev/null; do
-        _xvfb_owner=$(tr -d ' \n' <"/tmp/.X$_xvfb_n-lock" 2>/dev/null)
+        # The server writes its lock a moment after it starts: a lock not
+        # there yet is no error (the braces take the shell's own message for
+        # a missing file, which the redirection itself would print).
+        _xvfb_owner=$({ tr -d ' \n' <"/tmp/.X$_xvfb_n-lock"; } 2>/dev/null)
         if [ "$_xvfb_owner" = "$_xvfb_pid" ] && [ -e "/tmp/.X11-unix/X$_xvfb_n" ]; then
           XVFB_PID=$_xvfb_pid
           DISPLAY=":$_xvfb_n"

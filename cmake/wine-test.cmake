@@ -15,6 +15,11 @@ add_test(NAME wine_run_wrapper
   COMMAND bash ${PROJECT_SOURCE_DIR}/cmake/wine-run-test.sh ${PROJECT_SOURCE_DIR}/cmake/wine-run.in)
 set_tests_properties(wine_run_wrapper PROPERTIES TIMEOUT 60)
 
+# The virtual display's start (start-xvfb.sh) over a stand-in for Xvfb.
+add_test(NAME xvfb_start
+  COMMAND bash ${PROJECT_SOURCE_DIR}/cmake/start-xvfb-test.sh ${PROJECT_SOURCE_DIR}/cmake/start-xvfb.sh)
+set_tests_properties(xvfb_start PROPERTIES TIMEOUT 60)
+
 # base_add_wine_test(<name> <target> [UNMANAGED_WINDOWS] [OWN_PREFIX]
 #                    [UNMANAGED <program file names...>] [args...]
 #                    [ENVIRONMENT VAR=value...])

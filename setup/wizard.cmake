@@ -58,7 +58,7 @@ set_tests_properties(setup_medium_wizard PROPERTIES
 add_test(NAME setup_medium_destination COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/medium/tests/destination_test.sh)
 set_tests_properties(setup_medium_destination PROPERTIES
   ENVIRONMENT "MEDIUM=${CMAKE_BINARY_DIR}/medium;PREFIX=${CMAKE_BINARY_DIR}/medium-tests/prefix-destination;TEMPLATE=${MEDIUM_TEMPLATE_PREFIX};WORK=${CMAKE_BINARY_DIR}/medium-tests/destination;DRIVER=$<TARGET_FILE:setup_window_driver>"
-  COST 40 TIMEOUT 400)
+  COST 50 TIMEOUT 400)
 
 # The wizard driven through install (a typed destination, a target in use),
 # update and uninstall, in a scratch prefix of its own.

@@ -98,6 +98,12 @@ bool ParseArgsTemplate(T_ArgsResult* args);
 
 // Formatted text to the error output, unless the parse is quiet.
 void ArgsError(const T_ArgsResult* args, const char* format, ...);
+// A parse begins: until it succeeds, it has failed for no reason told
+// (ArgsLastFailure).
+void ArgsBeginFailure();
+// Notes why the parse fails; the first reason stays.
+void ArgsNoteFailure(ArgsFailureKind kind, const char* word);
+void ArgsNoteSuccess();
 // Prints the argument listing to the standard output, unless quiet.
 void ArgsPrintList(const T_ArgsResult* args);
 

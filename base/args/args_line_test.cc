@@ -93,6 +93,13 @@ const LineCase kLineCases[] = {
     {"NAME/A", "x", "t", {"x"}},
     // Unknown words.
     {"A/K", "x", "t", {}},
+    // A keyword that the line ends behind has no value; an empty quoted
+    // value is one.
+    {"A/K,B/S", "B A", "ti", {}},
+    {"A/K,B/S", "A= ,", "ti", {}},
+    {"A/K/B,B/S", "B A", "ti", {}},
+    {"A/K,B/S", "A \"\" B", "ti", {"", "1"}},
+    {"A/K,B/S", "A= B", "ti", {"B", "0"}},
     // Help and debug keys; the line form prints nothing.
     {"A/K", "?", "t", {}},
     {"A/K", "??", "t", {}},
@@ -131,6 +138,41 @@ TEST(ArgsParseLine, TableOfCases) {
     EXPECT_EQ(c.expected, RenderSlots(c.kinds, slots));
     ArgsFree(args);
   }
+}
+
+// Why a parse failed, for callers that say it in their own words: the word
+// nothing took, or the keyword that lacked its value or was not given.
+TEST(ArgsParseLine, TheReasonOfAFailureNamesItsWord) {
+  const struct {
+    const char* tmpl;
+    const char* line;
+    ArgsFailureKind kind;
+    const char* word;
+  } cases[] = {
+      {"A/K,B/S", "B A=x", ArgsFailureKind::kNone, ""},
+      {"A/K,B/S", "B /S A=x", ArgsFailureKind::kUnknownWord, "/S"},
+      {"A/K,B/S", "B A=x zz yy", ArgsFailureKind::kUnknownWord, "zz"},
+      {"A/K,B/S", "B A", ArgsFailureKind::kMissingValue, "A"},
+      {"N/K/N", "N", ArgsFailureKind::kMissingValue, "N"},
+      {"A/K,B/S", "B=YES", ArgsFailureKind::kBadValue, "B"},
+      {"NAME/A,X/K", "X=1", ArgsFailureKind::kMissingKeyword, "NAME"},
+      {"A/K", "?", ArgsFailureKind::kOther, ""},
+      {"A=B=C", "", ArgsFailureKind::kOther, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.tmpl) + " | " + c.line);
+    int64_t slots[kSlots] = {};
+    T_ArgsResult* args = ArgsParseLine(c.line, c.tmpl, slots, sizeof(slots));
+    EXPECT_EQ(c.kind == ArgsFailureKind::kNone, args != nullptr);
+    EXPECT_EQ(c.kind, ArgsLastFailure().kind);
+    EXPECT_STREQ(c.word, ArgsLastFailure().word);
+    ArgsFree(args);
+  }
+  // A word longer than the record is cut to fit.
+  const std::string long_word(400, 'w');
+  int64_t slots[kSlots] = {};
+  EXPECT_EQ(nullptr, ArgsParseLine(long_word.c_str(), "A/K", slots, sizeof(slots)));
+  EXPECT_EQ(long_word.substr(0, sizeof(ArgsLastFailure().word) - 1), ArgsLastFailure().word);
 }
 
 // A line written with the format engine's quoted conversions, parsed back.

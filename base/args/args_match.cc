@@ -32,6 +32,8 @@ class Matcher {
   // failed) when the list is full or memory is out.
   bool AddToList(const char* value);
   T_ArgItem* PositionalTaker();
+  // Only blanks, tabs and commas are left of the line.
+  bool AtLineEnd() const;
   T_ArgItem* FirstGroupTaker() const;
   char* Copy(const char* value);
 
@@ -92,6 +94,12 @@ bool Matcher::Prepare() {
   return word_ != nullptr;
 }
 
+bool Matcher::AtLineEnd() const {
+  const char* p = line_;
+  while (ArgsIsBlank(*p) || *p == ',') ++p;
+  return *p == '\0';
+}
+
 T_ArgItem* Matcher::FirstGroupTaker() const {
   for (T_ArgItem* item = ArgsFirstItem(args_); item; item = ArgsNextItem(args_, item)) {
     if (!(item->flags & kArgGroup) || (item->flags & kArgKeyword)) continue;
@@ -122,6 +130,7 @@ bool Matcher::Unclaimed(const char* word_start) {
     if (final_->flags & kArgKeyword) {
       ArgsError(args_, "ArgsErr: /F/K without args, Template=%s String=|%s|\n", final_->name,
                 rest);
+      ArgsNoteFailure(ArgsFailureKind::kUnknownWord, word_);
       failed_ = true;
     }
     return false;
@@ -132,11 +141,13 @@ bool Matcher::Unclaimed(const char* word_start) {
     if (multiple_->flags & kArgKeyword) {
       ArgsError(args_, "ArgsErr: /M/K without args, Template=%s String=|%s|\n",
                 multiple_->name, word_);
+      ArgsNoteFailure(ArgsFailureKind::kUnknownWord, word_);
       failed_ = true;
     }
     return true;
   }
   ArgsError(args_, "ArgsErr: Unknown |%s|\n", word_);
+  ArgsNoteFailure(ArgsFailureKind::kUnknownWord, word_);
   failed_ = true;
   return true;
 }
@@ -154,6 +165,7 @@ bool Matcher::SetSwitchByValue(T_ArgItem* item) {
   } else if (StartsWithDigit(word_)) {
     slot = word_[0] == '1' ? 1 : 0;
   } else {
+    ArgsNoteFailure(ArgsFailureKind::kBadValue, item->name);
     failed_ = true;
     return false;
   }
@@ -167,6 +179,13 @@ void Matcher::Assign(T_ArgItem* item, bool keyword, bool equals) {
         if (SetSwitchByValue(item)) item->flags |= kArgUsed;
         return;
       }
+    } else if (!(item->flags & kArgNumber) && AtLineEnd()) {
+      // Nothing behind the keyword: an empty value here would be taken for
+      // one the caller meant, and stand in for what it forgot.
+      ArgsError(args_, "ArgsErr: /K without args, Template=%s\n", item->name);
+      ArgsNoteFailure(ArgsFailureKind::kMissingValue, item->name);
+      failed_ = true;
+      return;
     } else if (item->flags & kArgGroup) {
       while (ArgsIsBlank(*line_)) ++line_;
       line_ = ArgsReadGroup(line_, word_);
@@ -185,6 +204,7 @@ void Matcher::Assign(T_ArgItem* item, bool keyword, bool equals) {
   if (item->flags & kArgNumber) {
     if (word_[0] == 0) {
       ArgsError(args_, "ArgsErr: /N without args, Template=%s\n", item->name);
+      ArgsNoteFailure(ArgsFailureKind::kMissingValue, item->name);
       failed_ = true;
       return;
     }
@@ -280,6 +300,7 @@ bool Matcher::Run() {
   for (T_ArgItem* item = ArgsFirstItem(args_); item; item = ArgsNextItem(args_, item)) {
     if ((item->flags & kArgAlways) && !(item->flags & kArgUsed)) {
       ArgsError(args_, "ArgsErr: /A unused, Template=%s\n", item->name);
+      ArgsNoteFailure(ArgsFailureKind::kMissingKeyword, item->name);
       failed_ = true;
     }
   }

@@ -21,6 +21,7 @@ const MessageCase kMessageCases[] = {
     {"A/K,C", "prog A=x A=y", false, "ArgsErr: Unknown |y|\n", ""},
     {"A/K", "prog x y", false, "ArgsErr: Unknown |x|\nArgsErr: Unknown |y|\n", ""},
     {"N/K/N", "prog N", false, "ArgsErr: /N without args, Template=N\n", ""},
+    {"A/K,B/S", "prog B A", false, "ArgsErr: /K without args, Template=A\n", ""},
     {"NAME/A,X/K", "prog X=1", false, "ArgsErr: /A unused, Template=NAME\n", ""},
     {"REST/F/K", "prog  x  y", false,
      "ArgsErr: /F/K without args, Template=REST String=|x  y|\n", ""},

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <cstdarg>
+#include <cstring>
 
 #include "args_internal.h"
 #include "base/format.h"
@@ -69,6 +70,34 @@ void PutModifiers(StdWriter& out, uint16_t flags) {
 }
 
 }  // namespace
+
+namespace {
+thread_local T_ArgsFailure g_failure = {ArgsFailureKind::kNone, ""};
+// A reason was noted for the parse under way: the first one stays.
+thread_local bool g_failure_noted = false;
+}  // namespace
+
+const T_ArgsFailure& ArgsLastFailure() { return g_failure; }
+
+void ArgsBeginFailure() {
+  g_failure.kind = ArgsFailureKind::kOther;
+  g_failure.word[0] = '\0';
+  g_failure_noted = false;
+}
+
+void ArgsNoteFailure(ArgsFailureKind kind, const char* word) {
+  if (g_failure_noted) return;
+  g_failure_noted = true;
+  g_failure.kind = kind;
+  const size_t length = word != nullptr ? strnlen(word, sizeof(g_failure.word) - 1) : 0;
+  if (length != 0) memcpy(g_failure.word, word, length);
+  g_failure.word[length] = '\0';
+}
+
+void ArgsNoteSuccess() {
+  g_failure.kind = ArgsFailureKind::kNone;
+  g_failure.word[0] = '\0';
+}
 
 void ArgsError(const T_ArgsResult* args, const char* format, ...) {
   if (ArgsIsQuiet(args)) return;

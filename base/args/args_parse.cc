@@ -111,6 +111,7 @@ T_ArgsResult* ReadArgsLine(T_ArgsResult* args) {
     DiscardArgs(args);
     return nullptr;
   }
+  ArgsNoteSuccess();
   return args;
 }
 
@@ -118,6 +119,7 @@ T_ArgsResult* ReadArgsLine(T_ArgsResult* args) {
 // line is parsed.
 T_ArgsResult* ArgsParse(const char* source, const char* command_line, const char* tmpl,
                         void* results, size_t results_size) {
+  ArgsBeginFailure();
   if (tmpl == nullptr) return nullptr;
   IDC_MemPool* pool;
   try {
@@ -196,6 +198,7 @@ T_ArgsResult* ArgsParseLine(const char* line, const char* tmpl, void* results,
 
 T_ArgsResult* ArgsParseFile(const char* path, const char* tmpl, void* results,
                             size_t results_size) {
+  ArgsBeginFailure();
   uint64_t size;
   if (!IDL_FileSize(path, &size) || size == 0) return nullptr;
   std::unique_ptr<char, VecFreer> text(static_cast<char*>(IDL_AllocVec(size + 16, 0)));

@@ -28,13 +28,78 @@ bool IsWebAddress(const char* target) {
          IDL_StrNCmpNoCase(target, "https://", 8) == 0;
 }
 
-HRESULT SaveLink(IShellLinkA* link, const char* link_path) {
+bool IsAscii(const wchar_t* begin, const wchar_t* end) {
+  for (const wchar_t* c = begin; c != end; ++c)
+    if (*c >= 0x80) return false;
+  return true;
+}
+
+// The link keeps its target's path twice in narrow texts (the location and
+// the item list), written in the writer's code page and read in each
+// reader's: a name outside ASCII reaches a reader with another code page
+// (every reader, for a writer in UTF-8) as other letters, and the link
+// points nowhere. Each such folder or file name is given in its short form,
+// which is ASCII; the rest of the path stays as it is. A name without a
+// short form of ASCII leaves the path whole.
+void ShortenNonAsciiNames(wchar_t* path, size_t size) {
+  wchar_t shortened[kLinkPathSize * 2];
+  wchar_t prefix[kLinkPathSize * 2];
+  size_t used = 0;
+  const wchar_t* name = path;
+  while (*name != L'\0') {
+    const wchar_t* end = name;
+    while (*end != L'\0' && *end != L'\\' && *end != L'/') ++end;
+    const size_t prefix_length = static_cast<size_t>(end - path);
+    const wchar_t* piece = name;
+    size_t piece_length = static_cast<size_t>(end - name);
+    wchar_t short_path[kLinkPathSize * 2];
+    if (!IsAscii(name, end)) {
+      if (prefix_length >= sizeof(prefix) / sizeof(prefix[0])) return;
+      memcpy(prefix, path, prefix_length * sizeof(wchar_t));
+      prefix[prefix_length] = L'\0';
+      const DWORD length = GetShortPathNameW(prefix, short_path, sizeof(short_path) / sizeof(short_path[0]));
+      if (length == 0 || length >= sizeof(short_path) / sizeof(short_path[0])) return;
+      piece = short_path + length;
+      while (piece > short_path && piece[-1] != L'\\' && piece[-1] != L'/') --piece;
+      piece_length = static_cast<size_t>(short_path + length - piece);
+      if (piece_length == 0 || !IsAscii(piece, piece + piece_length)) return;
+    }
+    const size_t separator = *end != L'\0' ? 1 : 0;
+    if (used + piece_length + separator >= sizeof(shortened) / sizeof(shortened[0])) return;
+    memcpy(shortened + used, piece, piece_length * sizeof(wchar_t));
+    used += piece_length;
+    if (separator != 0) shortened[used++] = *end;
+    name = end + separator;
+  }
+  if (used >= size) return;
+  memcpy(path, shortened, used * sizeof(wchar_t));
+  path[used] = L'\0';
+}
+
+// A text of the caller's (system) code page in UTF-16, as the wide link
+// interface takes it: the link keeps its working folder, arguments,
+// description and icon in UTF-16, whole for any code page of writer and
+// reader.
+class WideText {
+ public:
+  // False when the text does not convert whole into the room.
+  bool Set(const char* text) { return IDL_ToWideACP(wide_, text, kWideTextSize) != nullptr; }
+  void ShortenNames() { ShortenNonAsciiNames(wide_, kWideTextSize); }
+  const wchar_t* get() const { return wide_; }
+
+ private:
+  // A path of the library's length, in UTF-16 units.
+  static constexpr size_t kWideTextSize = 2048;
+  wchar_t wide_[kWideTextSize];
+};
+
+HRESULT SaveLink(IShellLinkW* link, const char* link_path) {
   T_ComRef<IPersistFile> file;
   HRESULT result = link->QueryInterface(IID_IPersistFile, file.outVoid());
   if (FAILED(result)) return result;
   wchar_t wide_path[kLinkPathSize];
-  if (!MultiByteToWideChar(CP_ACP, 0, link_path, -1, wide_path, kLinkPathSize)) {
-    return HRESULT_FROM_WIN32(GetLastError());
+  if (IDL_ToWideACP(wide_path, link_path, kLinkPathSize) == nullptr) {
+    return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
   }
   return file->Save(wide_path, TRUE);
 }
@@ -42,15 +107,29 @@ HRESULT SaveLink(IShellLinkA* link, const char* link_path) {
 HRESULT CreateLink(const char* target, const char* link_path, const char* description,
                    const char* arguments, const char* working_folder,
                    const char* icon_file, int icon_index) {
-  T_ComRef<IShellLinkA> link;
+  T_ComRef<IShellLinkW> link;
   HRESULT result = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
-                                    IID_IShellLinkA, link.outVoid());
+                                    IID_IShellLinkW, link.outVoid());
   if (FAILED(result)) return result;
-  link->SetPath(target);
-  if (IsGiven(description)) link->SetDescription(description);
-  if (IsGiven(arguments)) link->SetArguments(arguments);
-  if (IsGiven(working_folder)) link->SetWorkingDirectory(working_folder);
-  if (IsGiven(icon_file)) link->SetIconLocation(icon_file, icon_index);
+  WideText text;
+  const HRESULT unfit = HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
+  if (!text.Set(target)) return unfit;
+  text.ShortenNames();
+  link->SetPath(text.get());
+  // The other texts only when given.
+  const auto set = [&text](const char* value, auto apply) {
+    if (!IsGiven(value)) return true;
+    if (!text.Set(value)) return false;
+    apply(text.get());
+    return true;
+  };
+  IShellLinkW* const object = link.get();
+  if (!set(description, [object](const wchar_t* value) { object->SetDescription(value); }) ||
+      !set(arguments, [object](const wchar_t* value) { object->SetArguments(value); }) ||
+      !set(working_folder, [object](const wchar_t* value) { object->SetWorkingDirectory(value); }) ||
+      !set(icon_file, [object, icon_index](const wchar_t* value) { object->SetIconLocation(value, icon_index); })) {
+    return unfit;
+  }
   return SaveLink(link.get(), link_path);
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "base/testing/test_tree.h"
 #include "base/env.h"
@@ -27,37 +28,43 @@ class ComRef {
   Interface* pointer_ = nullptr;
 };
 
-// What the shell reads back from a link file.
+// What the shell reads back from a link file, through the wide interface.
 struct LinkInfo {
-  std::string path;
-  std::string working_folder;
-  std::string description;
-  std::string arguments;
-  std::string icon_file;
+  std::wstring path;
+  std::wstring working_folder;
+  std::wstring description;
+  std::wstring arguments;
+  std::wstring icon_file;
   int icon_index = -1;
 };
 
+std::wstring Wide(const std::string& text) {
+  wchar_t wide[1024];
+  MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide, 1024);
+  return wide;
+}
+
 bool ReadLink(const std::string& link_path, LinkInfo* info) {
-  ComRef<IShellLinkA> link;
-  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+  ComRef<IShellLinkW> link;
+  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
                               link.out()))) {
     return false;
   }
   ComRef<IPersistFile> file;
   if (FAILED(link->QueryInterface(IID_IPersistFile, file.out()))) return false;
-  wchar_t wide[MAX_PATH];
-  MultiByteToWideChar(CP_ACP, 0, link_path.c_str(), -1, wide, MAX_PATH);
-  if (FAILED(file->Load(wide, STGM_READ))) return false;
-  char text[1024];
-  WIN32_FIND_DATAA data;
-  info->path = SUCCEEDED(link->GetPath(text, sizeof(text), &data, SLGP_RAWPATH)) ? text : "";
-  info->working_folder =
-      SUCCEEDED(link->GetWorkingDirectory(text, sizeof(text))) ? text : "";
-  info->description = SUCCEEDED(link->GetDescription(text, sizeof(text))) ? text : "";
-  info->arguments = SUCCEEDED(link->GetArguments(text, sizeof(text))) ? text : "";
-  info->icon_file =
-      SUCCEEDED(link->GetIconLocation(text, sizeof(text), &info->icon_index)) ? text : "";
+  if (FAILED(file->Load(Wide(link_path).c_str(), STGM_READ))) return false;
+  wchar_t text[1024];
+  WIN32_FIND_DATAW data;
+  info->path = SUCCEEDED(link->GetPath(text, 1024, &data, SLGP_RAWPATH)) ? text : L"";
+  info->working_folder = SUCCEEDED(link->GetWorkingDirectory(text, 1024)) ? text : L"";
+  info->description = SUCCEEDED(link->GetDescription(text, 1024)) ? text : L"";
+  info->arguments = SUCCEEDED(link->GetArguments(text, 1024)) ? text : L"";
+  info->icon_file = SUCCEEDED(link->GetIconLocation(text, 1024, &info->icon_index)) ? text : L"";
   return true;
+}
+
+bool Same(const std::string& expected, const std::wstring& actual) {
+  return lstrcmpiW(Wide(expected).c_str(), actual.c_str()) == 0;
 }
 
 class ShellLink : public ::testing::Test {
@@ -77,10 +84,9 @@ TEST_F(ShellLink, ToAFile) {
   EXPECT_EQ(kLinkHeader, Head(tree_, "Prog.lnk"));
   LinkInfo info;
   ASSERT_TRUE(ReadLink(tree_.Path("Prog.lnk"), &info));
-  EXPECT_EQ(0, lstrcmpiA(target.c_str(), info.path.c_str())) << info.path;
-  EXPECT_EQ(0, lstrcmpiA(tree_.Path("app").c_str(), info.working_folder.c_str()))
-      << info.working_folder;
-  EXPECT_EQ("", info.arguments);
+  EXPECT_TRUE(Same(target, info.path));
+  EXPECT_TRUE(Same(tree_.Path("app"), info.working_folder));
+  EXPECT_EQ(L"", info.arguments);
 }
 
 TEST_F(ShellLink, RelativeTargetIsTakenFromTheCurrentFolder) {
@@ -93,9 +99,8 @@ TEST_F(ShellLink, RelativeTargetIsTakenFromTheCurrentFolder) {
   ASSERT_TRUE(made);
   LinkInfo info;
   ASSERT_TRUE(ReadLink(tree_.Path("Doc.lnk"), &info));
-  EXPECT_EQ(0, lstrcmpiA(tree_.Path("doc.txt").c_str(), info.path.c_str())) << info.path;
-  EXPECT_EQ(0, lstrcmpiA(tree_.root().c_str(), info.working_folder.c_str()))
-      << info.working_folder;
+  EXPECT_TRUE(Same(tree_.Path("doc.txt"), info.path));
+  EXPECT_TRUE(Same(tree_.root(), info.working_folder));
 }
 
 TEST_F(ShellLink, ToAWebAddressInAnyCase) {
@@ -104,11 +109,11 @@ TEST_F(ShellLink, ToAWebAddressInAnyCase) {
   EXPECT_EQ(kLinkHeader, Head(tree_, "Web.lnk"));
   LinkInfo info;
   ASSERT_TRUE(ReadLink(tree_.Path("Web.lnk"), &info));
-  EXPECT_EQ("", info.working_folder);  // a web address has no folder
+  EXPECT_EQ(L"", info.working_folder);  // a web address has no folder
   char icon[MAX_PATH];
   int index = -1;
   if (IDL_FileIcon(".html", icon, sizeof(icon), &index)) {
-    EXPECT_EQ(0, lstrcmpiA(icon, info.icon_file.c_str())) << info.icon_file;
+    EXPECT_TRUE(Same(icon, info.icon_file));
     EXPECT_EQ(index, info.icon_index);
   }
 }
@@ -120,19 +125,42 @@ TEST_F(ShellLink, CreateSetsOnlyTheGivenTexts) {
                                   tree_.root().c_str(), target.c_str(), 3));
   LinkInfo info;
   ASSERT_TRUE(ReadLink(link, &info));
-  EXPECT_EQ("Description", info.description);
-  EXPECT_EQ("-a -b", info.arguments);
-  EXPECT_EQ(0, lstrcmpiA(tree_.root().c_str(), info.working_folder.c_str()));
-  EXPECT_EQ(0, lstrcmpiA(target.c_str(), info.icon_file.c_str()));
+  EXPECT_EQ(L"Description", info.description);
+  EXPECT_EQ(L"-a -b", info.arguments);
+  EXPECT_TRUE(Same(tree_.root(), info.working_folder));
+  EXPECT_TRUE(Same(target, info.icon_file));
   EXPECT_EQ(3, info.icon_index);
 
   const std::string bare = tree_.Path("bare.lnk");
   EXPECT_EQ(S_OK, ShellLinkCreate(target.c_str(), bare.c_str(), "", nullptr, "", nullptr, 7));
   ASSERT_TRUE(ReadLink(bare, &info));
-  EXPECT_EQ("", info.description);
-  EXPECT_EQ("", info.arguments);
-  EXPECT_EQ("", info.working_folder);
-  EXPECT_EQ("", info.icon_file);
+  EXPECT_EQ(L"", info.description);
+  EXPECT_EQ(L"", info.arguments);
+  EXPECT_EQ(L"", info.working_folder);
+  EXPECT_EQ(L"", info.icon_file);
+}
+
+// A folder named outside ASCII: the link's target (kept in narrow texts
+// too, which a reader of another code page reads as other letters) names it
+// by its short form, which is ASCII and the same file; the working folder
+// (kept in UTF-16) keeps the name as it is. Names in ASCII stay as they are.
+TEST_F(ShellLink, ANameOutsideAsciiIsGivenInItsShortForm) {
+  const std::string folder = tree_.MakeDir("Korval \xE9");
+  if (GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    // Wine keeps file names in its locale's character set.
+    GTEST_SKIP() << "this machine's file names take no letter outside ASCII";
+  }
+  const std::string target = tree_.Write("Korval \xE9\\Long program name.exe", "MZ");
+  ASSERT_TRUE(IDL_CreateShellLink(target.c_str(), tree_.Path("Accent").c_str()));
+  LinkInfo info;
+  ASSERT_TRUE(ReadLink(tree_.Path("Accent.lnk"), &info));
+  for (wchar_t c : info.path) EXPECT_LT(c, 0x80) << "not ASCII: the target as read back";
+  EXPECT_EQ(L"\\Long program name.exe", info.path.substr(info.path.find_last_of(L'\\')));
+  EXPECT_TRUE(Same(tree_.root(), info.path.substr(0, tree_.root().size())));
+  wchar_t long_path[1024];
+  ASSERT_NE(0u, GetLongPathNameW(info.path.c_str(), long_path, 1024));
+  EXPECT_TRUE(Same(target, long_path));
+  EXPECT_TRUE(Same(folder, info.working_folder));
 }
 
 TEST_F(ShellLink, LinkInAMissingFolderFails) {

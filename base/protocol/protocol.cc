@@ -108,10 +108,13 @@ void MarkNewFile(const T_Protocol* protocol, FILE* file) {
   fwrite(kByteOrderMark, 1, sizeof(kByteOrderMark), file);
 }
 
+// The file's name in the temporary folder: a path that names its folder
+// (the place that could not be written) keeps only its name there.
 void UseTempFolder(T_Protocol* protocol) {
   char folder[sizeof(protocol->working_path)];
+  const char* name = IDL_FilePart(protocol->path);
   if (!IDL_TempDir(folder, sizeof(folder))) folder[0] = '\0';
-  if (!IDL_AddPart(folder, protocol->path, sizeof(folder))) CopyField(folder, sizeof(folder), protocol->path);
+  if (!IDL_AddPart(folder, name, sizeof(folder))) CopyField(folder, sizeof(folder), protocol->path);
   CopyField(protocol->working_path, sizeof(protocol->working_path), folder);
   // An old file there is only in the way of a protocol that starts afresh; in
   // an append mode it is the log this run means to continue.

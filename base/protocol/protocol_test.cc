@@ -250,6 +250,30 @@ TEST_F(ProtocolTest, CurrentFolderThatTakesNoFileSendsItToTheTemporaryFolder) {
   ProtocolInit(&protocol_);
 }
 
+// A path that names its folder (the setup fixes its protocol to the folder
+// it starts in) and cannot be written there: the file's name goes to the
+// temporary folder, not the same place again.
+TEST_F(ProtocolTest, AFullPathThatTakesNoFileSendsItsNameToTheTemporaryFolder) {
+  const std::string name = "protocol-full-" + std::to_string(GetCurrentProcessId()) + ".txt";
+  tree_.MakeDir("medium");
+  tree_.MakeDir("medium\\" + name);
+  char temp[MAX_PATH];
+  GetTempPathA(sizeof(temp), temp);
+  const std::string in_temp = std::string(temp) + name;
+  DeleteFileA(in_temp.c_str());
+  ProtocolSetPath(&protocol_, tree_.Path("medium\\" + name).c_str());
+  Print(nullptr, nullptr, "kept\n");
+  EXPECT_STRCASEEQ(in_temp.c_str(), protocol_.path);
+  ProtocolCloseFile(&protocol_);
+  FILE* in = fopen(in_temp.c_str(), "rb");
+  ASSERT_NE(nullptr, in) << in_temp;
+  char text[16] = {};
+  fread(text, 1, sizeof(text) - 1, in);
+  fclose(in);
+  DeleteFileA(in_temp.c_str());
+  EXPECT_STREQ("kept\n", text);
+}
+
 TEST_F(ProtocolTest, NoPathMeansNoFileButTheStateStillMoves) {
   ProtocolSetPath(&protocol_, "");
   Print(nullptr, nullptr, "lost\n");

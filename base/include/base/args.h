@@ -57,4 +57,23 @@ T_ArgsResult* ArgsParseFile(const char* path, const char* tmpl, void* results,
 // Frees the parse object and every value its slots point at; null is accepted.
 void ArgsFree(T_ArgsResult* args);
 
+// Why the latest parse of this thread failed, for a caller that reports it
+// in its own words (the line and file forms say nothing): the word no item
+// took, or the keyword whose value or presence was missing. A keyword given
+// without any value behind it (the line ends) fails the parse like a
+// number without its value; an empty quoted value ("") is a value.
+enum class ArgsFailureKind {
+  kNone,            // the latest parse succeeded
+  kUnknownWord,     // word: no keyword and no place took it
+  kMissingValue,    // word: the keyword that the line ends behind
+  kBadValue,        // word: the switch whose value is none of ON, OFF, TOGGLE, a digit
+  kMissingKeyword,  // word: the keyword that must be given (/A)
+  kOther,           // the template, help, debug keys, memory
+};
+struct T_ArgsFailure {
+  ArgsFailureKind kind;
+  char word[256];  // cut to fit
+};
+const T_ArgsFailure& ArgsLastFailure();
+
 #endif  // BASE_ARGS_H_

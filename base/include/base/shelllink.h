@@ -12,8 +12,12 @@
 // when the link was saved; otherwise false with the error set.
 bool IDL_CreateShellLink(const char* target, const char* link_name);
 
-// Creates the link file `link_path` to `target`. Description, arguments,
-// working folder and icon are set only when given and not empty. Returns the
+// Creates the link file `link_path` to `target` through the wide link
+// interface (texts in the system code page). Description, arguments,
+// working folder and icon are set only when given and not empty. A folder
+// or file name of the target outside ASCII is given in its short form: the
+// link keeps the target in narrow texts too, which a reader of another code
+// page would read as other letters. Returns the
 // HRESULT of the save (or of the step that failed) and always leaves the last
 // Win32 error in the DOS-style error.
 HRESULT ShellLinkCreate(const char* target, const char* link_path,

@@ -41,6 +41,10 @@ class T_DestinationPage final : public T_Gui {
   const char* DriveText() const { return LabelText(drive_); }
   const char* SpaceText() const { return LabelText(space_); }
   bool DriveGroupEnabled() const { return drive_group_enabled_; }
+  // The labels themselves, for a look at what the screen shows of them.
+  intui_gui::IDC_NativeStatic* StatusLabel() { return status_; }
+  intui_gui::IDC_NativeStatic* DriveLabel() { return drive_; }
+  intui_gui::IDC_NativeStatic* SpaceLabel() { return space_; }
 
  private:
   static const char* LabelText(const intui_gui::IDC_NativeStatic* label) {

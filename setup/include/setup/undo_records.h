@@ -52,8 +52,12 @@ bool RestoreKeptVersions(SetupApplication& app);
 bool RestoreFile(SetupApplication& app, const char* kept_file, const VersionRecord& record);
 
 // Makes a folder with all its missing parents; false when it is not there
-// afterwards (the library's error set).
+// afterwards (the library's error set: ERROR_DIRECTORY when a file stands
+// where the folder or one of its parents must be).
 bool MakeFolderTree(const char* path);
+// Why the last MakeFolderTree failed, for the protocol: the library's error
+// text, or the file that is in the way, named.
+std::string FolderErrorText();
 
 }  // namespace setup_ns
 

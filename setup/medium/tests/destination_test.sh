@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
-# Install folders with an accent, with Japanese letters and with blanks,
-# typed on the destination page as a user does: the product installs there,
-# its key, its Add/Remove Programs entry and its links name the folder as
-# typed (read back with `reg export` and lnkinfo), the product runs once from
-# there, and the uninstall that the entry starts leaves nothing of it. DRIVER
-# names the window driver.
+# Install folders with an accent, with Japanese letters and with blanks, typed
+# on the destination page as a user does: the product installs there, its key
+# and its Add/Remove Programs entry name the folder as typed, its links lead
+# there (read back with `reg export` and lnkinfo), the product runs from
+# there, started through each of its links, and the uninstall
+# that the entry starts leaves nothing of it. DRIVER names the window driver.
 . "$(dirname "$0")/medium_lib.sh"
 own_display || exit 1
 prepare_prefix
 reset_product
 medium=$(copy_medium destination)
 win_path() { printf 'Z:%s' "${1//\//\\}"; }
+START_LINK='C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Korval\Mirelanta 4.0 Start.lnk'
+DESKTOP_LINK='C:\users\Public\Desktop\Mirelanta 4.0.lnk'
 accept="I accept the terms of this License Agreement"
 
 # install_into <name> <folder as typed> <the same folder in this prefix>
@@ -48,23 +50,33 @@ install_into() {
   check_has "$name: product key path" "$WORK/$name-key.txt" "\"path\"=\"$reg_dir\""
   check_has "$name: entry uninstall command" "$WORK/$name-entry.txt" \
     "\"UninstallString\"=\"\\\"$reg_dir\\\\uninstall.exe\\\" uninstall spcp"
-  # The link's own text of the folder (its other names are Wine's narrow
-  # ones, in the process's code page).
-  lnkinfo "$DRIVE_C/ProgramData/Microsoft/Windows/Start Menu/Programs/Korval/Mirelanta 4.0 Start.lnk" \
-    >"$WORK/$name-link.txt" 2>&1
-  check_has "$name: start-menu link" "$WORK/$name-link.txt" "Working directory		: $dir_win"
+  # The links as a reader we did not write reads them: the target's path,
+  # which a link also keeps in narrow texts, in ASCII (the short names of
+  # the folders outside it) and naming the launcher in the install folder;
+  # the working folder as typed.
+  local link local_path
+  for link in "$START_LINK" "$DESKTOP_LINK"; do
+    lnkinfo "$DRIVE_C/$(printf '%s' "${link#C:\\}" | tr '\\' /)" >"$WORK/$name-link.txt" 2>&1
+    local_path=$(sed -n 's/^[[:space:]]*Local path[[:space:]]*: //p' "$WORK/$name-link.txt")
+    check_eq "$name: $link: target in ASCII" yes \
+      "$(printf '%s' "$local_path" | LC_ALL=C grep -q '[^ -~]' && echo no || echo yes)"
+    check_eq "$name: $link: target is the launcher" "\\Mirelanta-4.0\\Mirelanta.exe" \
+      "${local_path: -28}"
+    check_has "$name: $link: working folder" "$WORK/$name-link.txt" "Working directory		: $dir_win"
+  done
 
-  # The product started once from there as its links start it (the program
-  # in the install folder, that folder current): the launcher runs the
-  # application with the libraries installed beside it (the stand-in ends by
-  # itself) and ends with 0; the companion's trace shows the run.
+  # The product started as the user starts it: through each of its links,
+  # opened by the system's own start (a reader in the system's code page).
+  # The launcher runs the application with the libraries installed beside
+  # it (the stand-in ends by itself); the companion's trace shows the run.
   local trace="$WORK/$name-trace.txt"
-  rm -f "$trace"
-  VELTRATANDEM_TRACE_FILE=$(win_path "$trace") run_unattended "$dir" "$dir_win\\Mirelanta.exe"
-  check_eq "$name: product run exit code" 0 $?
-  touch "$trace"
-  check_has "$name: product ran" "$trace" "kickstart.Run -> 0"
-  check_has "$name: product ended" "$trace" "kickstart.Release"
+  for link in "$START_LINK" "$DESKTOP_LINK"; do
+    rm -f "$trace"
+    VELTRATANDEM_TRACE_FILE=$(win_path "$trace") run_unattended "$WORK" start /wait "$link"
+    touch "$trace"
+    check_has "$name: started through $link" "$trace" "kickstart.Run -> 0"
+    check_has "$name: ended after its start through $link" "$trace" "kickstart.Release"
+  done
 
   # The uninstall as the entry starts it.
   run_unattended "$WORK" "$dir/uninstall.exe" uninstall spcp PATHVERSION "4.0" MAINNAME "Mirelanta" silent

@@ -29,7 +29,7 @@ unattended() {
 # Nothing is changed by a run the setup did not understand or that refused
 # the product key: its protocol stays beside the setup (until a later run
 # that chose its destination takes it along).
-unattended unknown-keyword 1639 "$medium/mirelanta-protocol.txt" 'Bad command line: "INSTALL SILENT /S"' \
+unattended unknown-keyword 1639 "$medium/mirelanta-protocol.txt" 'Bad command line: unknown word "/S" in "INSTALL SILENT /S"' \
   INSTALL SILENT /S
 unattended empty-version 1603 "$medium/mirelanta-protocol.txt" 'Refused product key: name "Mirelanta", path version ""' \
   INSTALL SILENT PATHVERSION ""

@@ -151,7 +151,7 @@ bool CopyJob::MakeDestination() {
     return true;
   }
   if (!MakeFolderTree(folder.c_str())) {
-    ProtocolPrintError("", "MkDir %#S: %s", folder.c_str(), IDL_IoErrText());
+    ProtocolPrintError("", "MkDir %#S: %s", folder.c_str(), FolderErrorText().c_str());
     return false;
   }
   ProtocolPrint("", "\nMkDir %#s\n", folder.c_str());
@@ -329,7 +329,7 @@ bool CopyJob::CopyWithRetries(const char* source, const char* destination) {
   if (!folder.empty() && !Exists(folder.c_str())) {
     ProtocolPrint("", "\nMkDir %#s\n", folder.c_str());
     if (!MakeFolderTree(folder.c_str())) {
-      ProtocolPrintError("", "MkDir %#S: %s", folder.c_str(), IDL_IoErrText());
+      ProtocolPrintError("", "MkDir %#S: %s", folder.c_str(), FolderErrorText().c_str());
       return false;
     }
   }

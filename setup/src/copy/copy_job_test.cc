@@ -187,6 +187,26 @@ TEST_F(CopyJobTest, RecordingBitsAndDestinationOnlyJobs) {
   EXPECT_FALSE(tree_.Exists("other"));
 }
 
+// A file where the destination folder or one of its parents must be: the
+// job fails, and the protocol names that file rather than the system's
+// word for the failed step (a path not found, a name that exists).
+TEST_F(CopyJobTest, AFileInTheWayOfTheDestinationIsNamed) {
+  tree_.Write("blocked", "x");
+  const struct {
+    const char* destination;
+  } cases[] = {{"blocked"}, {"blocked\\deep"}, {"blocked\\deep\\deeper"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.destination);
+    const size_t before = Protocol().size();
+    SetupJobHolder job = NewCopyJob(*app_, "t", "", tree_.Path(c.destination).c_str(), 1, "", 1);
+    EXPECT_FALSE(RunJob(*job));
+    const std::string lines = Protocol().substr(before);
+    EXPECT_NE(std::string::npos, lines.find(": a file is in the way: \"" + tree_.Path("blocked") + "\"")) << lines;
+    EXPECT_EQ(std::string::npos, lines.find("No such file or directory")) << lines;
+    EXPECT_EQ("x", tree_.Read("blocked"));
+  }
+}
+
 TEST_F(CopyJobTest, TreeCopyPassesAndPatterns) {
   tree_.Write("src\\.hidden", "dot");
   tree_.Write("src\\one.txt", "1111");

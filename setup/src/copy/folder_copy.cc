@@ -46,6 +46,7 @@ enum : int32_t {
   kTextAccessDenied = 109,
   kTextWriteProtected = 110,
   kTextFileInUse = 111,
+  kTextNotFolder = 130,
   kTextSupportOffer = 143,
 };
 
@@ -257,7 +258,7 @@ bool CopyFolderTree(CopyScan& scan, JobProgress&, const char* source, const char
     {
       ErrorKeeper keep;
       ProtocolPrintError("", "mkdir %#s: %d, %s\n", target, static_cast<int32_t>(IDL_LastWin32Error()),
-                         IDL_IoErrText());
+                         FolderErrorText().c_str());
     }
     ReportFileError(scan, kFileErrorFolder, target);
     return false;
@@ -311,7 +312,8 @@ bool ReportFileError(SetupScan& scan, int32_t kind, const char* path) {
       help_page = MIRELANTA_SETUP_FILE_IN_USE_PAGE;
       break;
     default:
-      reason = Utf8Of(DosErrorText(code));
+      // A file where a folder must be has no text of the library's own.
+      reason = system_code == ERROR_DIRECTORY ? Variable(kTextNotFolder) : Utf8Of(DosErrorText(code));
       break;
   }
   if (kind == kFileErrorAsk && (code == DOSERR_PERMISSION || code == DOSERR_WRITE_PROTECTED || code == DOSERR_IN_USE)) {

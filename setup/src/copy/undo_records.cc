@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "base/args.h"
@@ -125,18 +126,56 @@ std::string RecordedDigest(const std::string& list, const std::string& path) {
 
 }  // namespace
 
+namespace {
+
+// The file that stood where the last MakeFolderTree needed a folder.
+std::string& FileInTheWay() {
+  static std::string path;
+  return path;
+}
+
+bool IsFile(const std::string& path) {
+  const int32_t attributes = IDL_GetAttributes(path.c_str());
+  return attributes != -1 && (attributes & IDL_ATTR_DIRECTORY) == 0;
+}
+
+}  // namespace
+
 bool MakeFolderTree(const char* path) {
+  FileInTheWay().clear();
   if (path == nullptr || *path == '\0') return false;
   NoteFolderMake(path);
   const std::string text = path;
+  std::string in_the_way;
   // Each prefix up to a separator, then the whole path; a drive ("C:") or
   // a share's first parts simply fail or exist and are passed over.
   for (size_t at = text.find_first_of("\\/", 1); at != std::string::npos; at = text.find_first_of("\\/", at + 1)) {
     const std::string part = text.substr(0, at);
-    if (!part.empty() && part.back() != ':' && !Exists(part.c_str())) IDL_MakeDir(part.c_str());
+    if (part.empty() || part.back() == ':') continue;
+    if (!Exists(part.c_str())) {
+      IDL_MakeDir(part.c_str());
+    } else if (in_the_way.empty() && IsFile(part)) {
+      in_the_way = part;
+    }
   }
-  if (IDL_MakeDir(path) < 0) return false;
-  return (IDL_GetAttributes(path) & IDL_ATTR_DIRECTORY) != 0;
+  const int32_t made = IDL_MakeDir(path);
+  const int32_t attributes = IDL_GetAttributes(path);
+  if (made >= 0 && attributes != -1 && (attributes & IDL_ATTR_DIRECTORY) != 0) return true;
+  // A file where a folder must be: the system tells of a missing path (a
+  // file among the parents) or of one that exists (the file itself), and
+  // neither names the file that is in the way.
+  if (in_the_way.empty() && IsFile(text)) in_the_way = text;
+  if (!in_the_way.empty()) {
+    FileInTheWay() = in_the_way;
+    IDL_SetIoErr(ERROR_DIRECTORY);
+  }
+  return false;
+}
+
+std::string FolderErrorText() {
+  if (IDL_LastWin32Error() == ERROR_DIRECTORY && !FileInTheWay().empty())
+    return "a file is in the way: \"" + FileInTheWay() + "\"";
+  return IDL_IoErrText();
 }
 
 std::string GetUndoFolder(SetupApplication&) {
@@ -175,7 +214,7 @@ bool WriteVersionFile(SetupApplication& app, const char* path, const VersionReco
   const std::string folder = UndoRecordFolder(app, path);
   if (folder.empty()) return false;
   if (!MakeFolderTree(folder.c_str())) {
-    ProtocolPrintError("", "Cannot create dir %#s\n", folder.c_str());
+    ProtocolPrintError("", "Cannot create dir %#s: %s\n", folder.c_str(), FolderErrorText().c_str());
     return false;
   }
   const std::string version_file = JoinPath(folder, kVersionFileName);
@@ -226,7 +265,7 @@ bool KeepUndoRecord(SetupApplication& app, const char* new_file, const char* pat
   record.new_build = incoming.build;
   if (!MakeUndoRoot(app)) return false;
   if (!MakeFolderTree(folder.c_str())) {
-    ProtocolPrintError("", "MkDir %#S: %s", folder.c_str(), IDL_IoErrText());
+    ProtocolPrintError("", "MkDir %#S: %s", folder.c_str(), FolderErrorText().c_str());
     return false;
   }
   const std::string kept = JoinPath(folder, kKeptFileName);

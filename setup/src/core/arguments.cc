@@ -125,6 +125,29 @@ void ReadDefaultArgsFile() {
   ReadArgsFile(kArgsFileName);
 }
 
+// The word the parser stopped at, then the whole line for its context.
+void ReportBadCommandLine(const char* line) {
+  const T_ArgsFailure& failure = ArgsLastFailure();
+  switch (failure.kind) {
+    case ArgsFailureKind::kUnknownWord:
+      ProtocolPrintError("", "Bad command line: unknown word %#s in %#s\n", failure.word, line);
+      break;
+    case ArgsFailureKind::kMissingValue:
+      ProtocolPrintError("", "Bad command line: %#s without its value in %#s\n", failure.word, line);
+      break;
+    case ArgsFailureKind::kBadValue:
+      ProtocolPrintError("", "Bad command line: %#s with a value other than ON, OFF, TOGGLE or a digit in %#s\n",
+                         failure.word, line);
+      break;
+    case ArgsFailureKind::kMissingKeyword:
+      ProtocolPrintError("", "Bad command line: %#s missing in %#s\n", failure.word, line);
+      break;
+    default:
+      ProtocolPrintError("", "Bad command line: %#s\n", line);
+      break;
+  }
+}
+
 bool ReadSources(T_ArgsResult* (*parse_command_line)(const char* line, ArgumentSlots* slots),
                  const char* line) {
   ReadDefaultArgsFile();
@@ -133,7 +156,7 @@ bool ReadSources(T_ArgsResult* (*parse_command_line)(const char* line, ArgumentS
   if (parsed == nullptr) {
     char rest[2048] = "";
     if (line == nullptr) IDL_SplitCommandLine(nullptr, 0, rest, sizeof(rest));
-    ProtocolPrintError("", "Bad command line: %#s\n", line != nullptr ? line : rest);
+    ReportBadCommandLine(line != nullptr ? line : rest);
     return false;
   }
   if (Present(command_line, kArgScript)) ReadArgsFile(TextOf(command_line, kArgScript));

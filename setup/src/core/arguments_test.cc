@@ -103,10 +103,21 @@ TEST_F(ArgumentsTest, NumbersSwitchesAndTexts) {
 }
 
 TEST_F(ArgumentsTest, UnparsableCommandLineKeepsTheArgsFile) {
-  // A bad value, an installer's switch of another kind, an unknown keyword:
-  // nothing of the line applies, the answer says so and the protocol names
-  // the line.
-  for (const char* line : {"PRODUCTNAME Other DRY=YES", "INSTALL SILENT /S", "INSTALL SILENT NOSUCHKEYWORD"}) {
+  // A bad value, an installer's switch of another kind, an unknown keyword,
+  // a keyword without its value: nothing of the line applies, the answer
+  // says so and the protocol names the word and the line.
+  const struct {
+    const char* line;
+    const char* reason;
+  } cases[] = {
+      {"PRODUCTNAME Other DRY=YES", "\"DRY\" with a value other than ON, OFF, TOGGLE or a digit in "},
+      {"INSTALL SILENT /S", "unknown word \"/S\" in "},
+      {"INSTALL SILENT NOSUCHKEYWORD", "unknown word \"NOSUCHKEYWORD\" in "},
+      {"INSTALL SILENT PATHVERSION", "\"PATHVERSION\" without its value in "},
+      {"INSTALL DIR", "\"DIR\" without its value in "},
+  };
+  for (const auto& c : cases) {
+    const char* line = c.line;
     SCOPED_TRACE(line);
     SetVariableNumber(kVarDoModify, 1);
     SetVariableNumber(kVarInstallMode, kModeNotChosen);
@@ -117,9 +128,15 @@ TEST_F(ArgumentsTest, UnparsableCommandLineKeepsTheArgsFile) {
     EXPECT_EQ(1, VariableNumber(kVarDoModify));
     EXPECT_EQ(kModeNotChosen, VariableNumber(kVarInstallMode));
     EXPECT_FALSE(Switches().silent);
-    EXPECT_NE(std::string::npos, Protocol().find("Bad command line: \"" + std::string(line) + "\""));
+    EXPECT_NE(std::string::npos,
+              Protocol().find("Bad command line: " + std::string(c.reason) + "\"" + std::string(line) + "\"\n"))
+        << Protocol();
   }
   EXPECT_TRUE(Read(nullptr, "INSTALL DRY"));
+  // An empty value given as such is a value (an empty ShortcutAttr0 turns
+  // every item off).
+  EXPECT_TRUE(Read(nullptr, "INSTALL ShortcutAttr0 \"\""));
+  EXPECT_FALSE(Switches().desktop_item);
 }
 
 TEST_F(ArgumentsTest, ScriptIsReadBeforeTheCommandLineAndOnlyFromIt) {

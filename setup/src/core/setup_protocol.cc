@@ -50,6 +50,8 @@ void OpenProtocol(const char* file_name, const char* version_text) {
   } else {
     ProtocolSetPath(protocol, file_name);
   }
+  char chosen[kPathSize];
+  CopyPath(chosen, protocol->path);
   // Appended, in binary: the file's lines end in a bare line feed.
   ProtocolSetOpenMode(protocol, "ab");
   protocol->encoding = kProtocolUtf8Bom;
@@ -64,6 +66,11 @@ void OpenProtocol(const char* file_name, const char* version_text) {
   char folder[kPathSize] = "";
   IDL_CurrentDir(folder, sizeof(folder));
   ProtocolPrint("", "CurDir: %#s\n", folder);
+  // A folder that takes no file (a read-only medium) sent the protocol to
+  // the temporary folder: a reader who looks beside the setup learns here,
+  // and from the support mail's attachment, where it went.
+  if (protocol->opened && IDL_StrCmpNoCase(chosen, protocol->path) != 0)
+    ProtocolPrintWarn("", "Cannot write the protocol %#s: kept in %#s\n", chosen, protocol->path);
   char command_line[kPathSize] = "";
   IDL_CommandLine(command_line, sizeof(command_line));
   ProtocolPrint("", "CLI: %s\n", command_line);

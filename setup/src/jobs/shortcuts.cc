@@ -133,7 +133,7 @@ bool CreateShortcut(SetupApplication& app, const char* name, const char* folder,
     return true;
   }
   if (!parent.empty() && IDL_GetAttributes(parent.c_str()) == -1 && !MakeFolderTree(parent.c_str())) {
-    ProtocolPrintError("", "Cannot create dir %s\n %s\n ", parent.c_str(), IDL_IoErrText());
+    ProtocolPrintError("", "Cannot create dir %s\n %s\n ", parent.c_str(), FolderErrorText().c_str());
     return true;
   }
   NoteFileWrite((link_path + ".lnk").c_str());

@@ -17,10 +17,11 @@ struct ReadBack {
   std::string working_folder;
 };
 
-// Reads a link through the system's own link object, not through our writer.
+// Reads a link through the system's own link object, not through our
+// writer: its wide interface, the texts given back in the system code page.
 bool ReadLinkFile(const std::string& link_file, ReadBack* out) {
-  IShellLinkA* link = nullptr;
-  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+  IShellLinkW* link = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
                               reinterpret_cast<void**>(&link))))
     return false;
   IPersistFile* file = nullptr;
@@ -28,12 +29,15 @@ bool ReadLinkFile(const std::string& link_file, ReadBack* out) {
   if (ok) {
     wchar_t wide[MAX_PATH];
     MultiByteToWideChar(CP_ACP, 0, link_file.c_str(), -1, wide, MAX_PATH);
-    char text[MAX_PATH] = "";
+    wchar_t text[MAX_PATH] = L"";
+    char narrow[MAX_PATH * 2];
     ok = SUCCEEDED(file->Load(wide, STGM_READ)) && SUCCEEDED(link->GetPath(text, MAX_PATH, nullptr, SLGP_RAWPATH));
-    out->path = text;
-    text[0] = '\0';
+    WideCharToMultiByte(CP_ACP, 0, text, -1, narrow, sizeof(narrow), nullptr, nullptr);
+    out->path = narrow;
+    text[0] = L'\0';
     link->GetWorkingDirectory(text, MAX_PATH);
-    out->working_folder = text;
+    WideCharToMultiByte(CP_ACP, 0, text, -1, narrow, sizeof(narrow), nullptr, nullptr);
+    out->working_folder = narrow;
     file->Release();
   }
   link->Release();

@@ -39,6 +39,8 @@ constexpr int32_t kFieldChars = 40;
 intui_gui::IDC_NativeStatic* AddLabel(intui_gui::IDC_Group& group, const char* text, int32_t code_page) {
   auto* label = new intui_gui::IDC_NativeStatic;
   if (label == nullptr) return nullptr;
+  // Its rows follow its text: a text of two lines (128) is shown whole.
+  label->SetTrackLines(true, false);
   label->SetTextLines(text, code_page);
   group.AddChild(label);
   return label;
@@ -155,7 +157,7 @@ void T_DestinationPage::Close() {
 }
 
 void T_DestinationPage::SetStatus(int32_t text_id) {
-  if (status_ != nullptr) status_->SetText(setup_ns::VariableText(text_id), setup_ns::VariableCodePage(text_id));
+  if (status_ != nullptr) status_->SetTextLines(setup_ns::VariableText(text_id), setup_ns::VariableCodePage(text_id));
 }
 
 void T_DestinationPage::SetDriveLabels(const T_String& drive, const T_String& space) {
@@ -165,13 +167,15 @@ void T_DestinationPage::SetDriveLabels(const T_String& drive, const T_String& sp
 
 void T_DestinationPage::CheckDestination(const char* path) {
   valid_ = false;
-  if (status_ != nullptr) status_->SetText("", kCodePageUtf8);
+  if (status_ != nullptr) status_->SetTextLines("", kCodePageUtf8);
   T_String system_path;
   system_path.AssignConverted(path != nullptr ? path : "", kCodePageUtf8, kCodePageSystem);
   const std::string root = setup_ns::InstallDriveRoot(system_path.c_str());
   if (root.empty()) {
     ProtocolPrintError("", "getdrivepart %#s fail\n", system_path.c_str());
     SetStatus(kTextNoDriveLetter);
+    // No drive: the lines of the drive typed before would tell of another.
+    SetDriveLabels(T_String(""), T_String(""));
   } else {
     ProtocolPrintInit("", "Selected Install Path: %#s\n", system_path.c_str());
     if (CheckDrive(root.c_str())) valid_ = CheckPathIsFolder(system_path.c_str());
@@ -183,6 +187,10 @@ void T_DestinationPage::CheckDestination(const char* path) {
   drive_group_enabled_ = !root.empty();
   if (drive_group_ != nullptr) drive_group_->Enable(drive_group_enabled_);
   if (T_UserButtonPage* panel = ButtonPanel()) panel->EnableButton(setup_ns::kActionNext, valid_);
+  // The texts came with sizes of their own: the page is laid out again, or
+  // each label kept the room of its first text ("-", or none) and showed
+  // nothing of the refusal.
+  group_.RequestLayout(false);
 }
 
 bool T_DestinationPage::CheckDrive(const char* root) {

@@ -1,7 +1,12 @@
 #include "setup/destination_page.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <map>
 #include <string>
+#include <vector>
 
+#include "gui/src/gui_test_support.h"
 #include "setup/destination.h"
 #include "setup/requesters.h"
 #include "setup/wizard_pages.h"
@@ -153,6 +158,169 @@ TEST_F(DestinationPageTest, AnExactFitIsRefusedHereAndTakenBySilentRuns) {
   FakeDrives::free_bytes = kRequiredBytes - 1;
   SetVariableText(kVarDstEnterAppPath, "", kCodePageUtf8);
   EXPECT_FALSE(ChooseSilentDestination(*app_));
+}
+
+// What the screen shows of a label, read from a capture of the window: the
+// label's box, and the span of its text pixels.
+struct ShownLabel {
+  bool visible = false;
+  int box_width = 0;
+  int box_height = 0;
+  int ink_width = 0;   // from the first to the last column with text pixels
+  int ink_height = 0;  // from the first to the last row with text pixels
+};
+
+ShownLabel LookAt(const intui_gui::testing_support::Capture& capture, HWND window, HWND label) {
+  ShownLabel shown;
+  if (label == nullptr) return shown;
+  shown.visible = IsWindowVisible(label) != FALSE;
+  RECT box;
+  GetWindowRect(label, &box);
+  MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&box), 2);
+  shown.box_width = box.right - box.left;
+  shown.box_height = box.bottom - box.top;
+  const int x0 = std::max(0L, box.left), x1 = std::min<LONG>(box.right, capture.width);
+  const int y0 = std::max(0L, box.top), y1 = std::min<LONG>(box.bottom, capture.height);
+  // The page's colour is the one most of the box shows; text pixels are
+  // those far from it (the text is smoothed: its edges are near it).
+  std::map<COLORREF, int> counts;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) ++counts[capture.At(x, y)];
+  COLORREF page = 0;
+  int most = -1;
+  for (const auto& [colour, count] : counts) {
+    if (count > most) {
+      page = colour;
+      most = count;
+    }
+  }
+  int left = INT32_MAX, right = -1, top = INT32_MAX, bottom = -1;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      const COLORREF pixel = capture.At(x, y);
+      const int distance = std::abs(GetRValue(pixel) - GetRValue(page)) + std::abs(GetGValue(pixel) - GetGValue(page)) +
+                           std::abs(GetBValue(pixel) - GetBValue(page));
+      if (distance < 3 * 64) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  if (right >= 0) {
+    shown.ink_width = right - left + 1;
+    shown.ink_height = bottom - top + 1;
+  }
+  return shown;
+}
+
+// The room a text takes in the label's font: the widest line, the line
+// height, its ascent, and the number of lines.
+struct TextRoom {
+  int width = 0;
+  int line_height = 0;
+  int ascent = 0;
+  int lines = 0;
+};
+
+TextRoom RoomOf(HWND label, const std::string& utf8) {
+  TextRoom room;
+  HDC dc = GetDC(label);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  room.line_height = metrics.tmHeight;
+  room.ascent = metrics.tmAscent;
+  size_t start = 0;
+  while (start <= utf8.size()) {
+    size_t end = utf8.find('\n', start);
+    if (end == std::string::npos) end = utf8.size();
+    wchar_t wide[256];
+    const int units = MultiByteToWideChar(CP_UTF8, 0, utf8.data() + start, static_cast<int>(end - start), wide, 256);
+    SIZE size{};
+    GetTextExtentPoint32W(dc, wide, units, &size);
+    room.width = std::max(room.width, static_cast<int>(size.cx));
+    ++room.lines;
+    start = end + 1;
+  }
+  SelectObject(dc, old);
+  ReleaseDC(label, dc);
+  return room;
+}
+
+// The refusals as a user sees them: each path typed, the page painted as
+// the window's own loop paints it (nothing asks for a repaint), a picture
+// of the window taken from the screen, and in it each refusal's text whole
+// (its text pixels as wide as the text and, for two lines, as high as both)
+// and the drive lines of the path typed: none for a path without a drive.
+TEST_F(DestinationPageTest, EachRefusalIsShownWholeOnTheScreen) {
+  tree_.Write("file.txt", "x");
+  const struct {
+    const char* picture;
+    std::string path;
+    uint64_t free_bytes;
+    const char* status;
+    const char* space;  // the second drive line, "" for none
+  } cases[] = {
+      {"wizard_destination_no_drive.png", "D:\\dest", kRequiredBytes + 1, "Please choose a hard drive",
+       "Target drive could not be found or is not\nan internal hard drive."},
+      // Typed after the drive that was not found: its lines go too.
+      {"wizard_destination_relative.png", "t\\dest", kRequiredBytes + 1, "Drive letter is missing", ""},
+      {"wizard_destination_file.png", tree_.root() + "\\file.txt", kRequiredBytes + 1,
+       "Destination must be a directory!", nullptr},
+      {"wizard_destination_small_drive.png", "C:\\t\\dest", kRequiredBytes, "Please choose a larger hard drive",
+       "Available memory: 5.000 bytes"},
+  };
+  main_ns::T_DestinationPage* page = ShowPage();
+  ASSERT_NE(nullptr, page);
+  window_->Show();
+  const HWND window = window_->GetHwnd();
+  ASSERT_NE(nullptr, window);
+  auto pump = [] {
+    for (int round = 0; round < 5; ++round) {
+      MSG message;
+      while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+      Sleep(40);
+    }
+  };
+  pump();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    FakeDrives::free_bytes = c.free_bytes;
+    Type(page, c.path);
+    pump();
+    intui_gui::testing_support::Capture capture;
+    ASSERT_TRUE(intui_gui::testing_support::SaveClientPng(window, ResultPicture(c.picture), &capture));
+    ASSERT_FALSE(NextEnabled());
+    EXPECT_EQ(c.status, std::string(page->StatusText()));
+
+    const HWND status = page->StatusLabel()->GetHwnd();
+    const ShownLabel shown = LookAt(capture, window, status);
+    const TextRoom room = RoomOf(status, c.status);
+    EXPECT_TRUE(shown.visible);
+    EXPECT_GE(shown.box_width, room.width);
+    // Every letter of the one line: the text pixels span nearly the text's
+    // width (its first and last letters' side bearings aside).
+    EXPECT_GE(shown.ink_width, room.width * 9 / 10) << "the status text is cut or missing";
+
+    if (c.space == nullptr) continue;
+    EXPECT_EQ(c.space, std::string(page->SpaceText()));
+    const HWND space = page->SpaceLabel()->GetHwnd();
+    const ShownLabel space_shown = LookAt(capture, window, space);
+    if (*c.space == '\0') {
+      EXPECT_EQ("", std::string(page->DriveText()));
+      EXPECT_EQ(0, space_shown.ink_width) << "the drive lines of another path";
+      EXPECT_EQ(0, LookAt(capture, window, page->DriveLabel()->GetHwnd()).ink_width);
+      continue;
+    }
+    const TextRoom space_room = RoomOf(space, c.space);
+    EXPECT_GE(space_shown.box_height, space_room.lines * space_room.line_height);
+    EXPECT_GE(space_shown.ink_width, space_room.width * 9 / 10);
+    // Both lines, neither cut at its top nor at its bottom.
+    EXPECT_GE(space_shown.ink_height, (space_room.lines - 1) * space_room.line_height + space_room.ascent / 2)
+        << "the drive lines are cut";
+  }
+  window_->Hide();
 }
 
 }  // namespace
