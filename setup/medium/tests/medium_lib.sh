@@ -316,11 +316,26 @@ copy_medium() {
 
 # run_setup <folder> <program> <arguments...>: runs a program of the medium
 # in its folder and waits until every program it started has ended too.
+# Now and then Wine loses a new process before its first instruction on a
+# busy machine: it ends with exit code 1 within a second, having done
+# nothing (seen: a silent install that wrote no protocol line). Such a start
+# is made again, twice at most, and said on stderr; a setup that faults ends
+# with 1 too, but only after its crash report, well past a second.
 run_setup() {
   local folder=$1
   shift
-  (cd "$folder" && "$WINE" "$@" </dev/null >/dev/null 2>&1)
-  local code=$?
+  local code started elapsed_ms start=1
+  while :; do
+    started=$(date +%s%N)
+    (cd "$folder" && "$WINE" "$@" </dev/null >/dev/null 2>&1)
+    code=$?
+    elapsed_ms=$(( ($(date +%s%N) - started) / 1000000 ))
+    if [ "$code" != 1 ] || [ "$elapsed_ms" -ge 1000 ] || [ "$start" -ge 3 ]; then
+      break
+    fi
+    start=$((start + 1))
+    echo "run_setup: start lost: $1 ended with 1 after $elapsed_ms ms; start $start of 3" >&2
+  done
   finish_prefix
   return $code
 }
