@@ -135,18 +135,12 @@ TEST_F(MemoryTest, LoadsOfLongDistinctNamesHoldMemoryFlat) {
   EXPECT_LT(growth, 3.0) << "MB held after 2,000 more loads of 50 new long names";
 }
 
-// The DLL holds a use of the library of its own; the application's last
-// cleanup still gives back what the trees it removed held.
-TEST(MemoryAfterCleanupTest, TheLastCleanupGivesBackWhatRemovedTreesHeld) {
-  // What earlier tests left goes with a cleanup of its own first.
-  ASSERT_EQ(Veltra_Init(), 1);
-  Veltra_Cleanup();
-  const double before = HeldMB();
-
-  ASSERT_EQ(Veltra_Init(), 1);
+// A tree of 1,000 values per dir built by path, saved, loaded once more (so
+// that load blocks serve it too) and removed.
+void BuildSaveLoadAndRemoveATree(int dirs, double* with_tree) {
   char path[64];
   ASSERT_EQ(Veltra_MakeDir_tps(nullptr, nullptr, "/mem"), 1);
-  for (int d = 0; d < 300; ++d) {
+  for (int d = 0; d < dirs; ++d) {
     std::snprintf(path, sizeof path, "/mem/d%03d", d);
     ASSERT_EQ(Veltra_MakeDir_tps(nullptr, nullptr, path), 1);
     for (int v = 0; v < 1000; ++v) {
@@ -159,16 +153,35 @@ TEST(MemoryAfterCleanupTest, TheLastCleanupGivesBackWhatRemovedTreesHeld) {
     }
   }
   {
-    // The same tree loaded once more, so that load blocks serve it too.
     MemoryStream saved;
     ASSERT_EQ(Veltra_Save_tpssav(nullptr, nullptr, "/mem", nullptr, &MemoryStream::Callback, &saved), 1);
     ASSERT_EQ(Veltra_Remove_tpsi(nullptr, nullptr, "/mem", 1), 1);
     ASSERT_EQ(Load(saved.bytes, "/mem"), 1) << Veltra_LastError();
   }
-  const double with_tree = HeldMB();
+  *with_tree = HeldMB();
   ASSERT_EQ(Veltra_Remove_tpsi(nullptr, nullptr, "/mem", 1), 1);
+}
+
+// The DLL holds a use of the library of its own; the application's last
+// cleanup still gives back what the trees it removed held.
+TEST(MemoryAfterCleanupTest, TheLastCleanupGivesBackWhatRemovedTreesHeld) {
+  // A first round, a tenth of the size, with its own cleanup: what earlier
+  // tests left goes, and the code, stack and C heap pages the measured round
+  // touches are resident before it. Without it the figure depends on which
+  // tests ran before (resident pages are all Wine counts). Small, so that
+  // memory it kept would not serve the measured tree.
+  double with_tree = 0;
+  ASSERT_EQ(Veltra_Init(), 1);
+  BuildSaveLoadAndRemoveATree(30, &with_tree);
+  Veltra_Cleanup();
+  if (HasFatalFailure()) return;
+  const double before = HeldMB();
+
+  ASSERT_EQ(Veltra_Init(), 1);
+  BuildSaveLoadAndRemoveATree(300, &with_tree);
   const double removed = HeldMB();
   Veltra_Cleanup();
+  if (HasFatalFailure()) return;
   const double after = HeldMB();
   std::printf("held: %.1f MB before, %.1f MB with the tree, %.1f MB removed, %.1f MB after cleanup\n", before,
               with_tree, removed, after);
