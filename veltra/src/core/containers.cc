@@ -9,6 +9,7 @@
 #include "base/mempool.h"
 #include "base/pattern.h"
 #include "core/errors.h"
+#include "core/load_block.h"
 #include "core/path_walker.h"
 #include "core/root.h"
 #include "core/tree_events.h"
@@ -227,6 +228,7 @@ void T_ContainerNode::EndPositionsAt(const T_ChildEntry* entry) {
 void T_ContainerNode::ReleaseContents() { ReleaseChildren(); }
 
 void T_ContainerNode::ReleaseChildren() {
+  const LoadBlockReleaseScope release;
   DropWatchers(watchers_);
   // Nothing is looked up while the children go.
   children_.DropNameIndex();

@@ -12,6 +12,7 @@ namespace database {
 
 LoadBlockScope* g_load_block_scope = nullptr;
 size_t g_load_block_count = 0;
+int g_load_block_release_depth = 0;
 
 namespace {
 
@@ -43,6 +44,30 @@ std::vector<T_LoadBlock*>& Blocks() {
 std::vector<T_LoadBlock*>& Spares() {
   static std::vector<T_LoadBlock*> spares;
   return spares;
+}
+
+// Blocks with pages left empty while a release scope lived.
+T_LoadBlock* g_deferred = nullptr;
+
+void Defer(T_LoadBlock* block) {
+  if (block->deferred) return;
+  block->deferred = true;
+  block->previous_deferred = nullptr;
+  block->next_deferred = g_deferred;
+  if (g_deferred != nullptr) g_deferred->previous_deferred = block;
+  g_deferred = block;
+}
+
+void Undefer(T_LoadBlock* block) {
+  if (!block->deferred) return;
+  block->deferred = false;
+  if (block->previous_deferred != nullptr) {
+    block->previous_deferred->next_deferred = block->next_deferred;
+  } else {
+    g_deferred = block->next_deferred;
+  }
+  if (block->next_deferred != nullptr) block->next_deferred->previous_deferred = block->previous_deferred;
+  block->previous_deferred = block->next_deferred = nullptr;
 }
 
 // The block an object was last given back to: the objects of a tree mostly
@@ -79,7 +104,7 @@ T_LoadBlock* MakeBlock(size_t size) {
       throw std::bad_alloc();
     }
   }
-  *block = T_LoadBlock{block->base, size, 0, 0, 0, true, AllPages(size), {}};
+  *block = T_LoadBlock{block->base, size, 0, 0, 0, true, false, nullptr, nullptr, AllPages(size), {}};
   g_live_bytes += size;
   g_peak_bytes = std::max(g_peak_bytes, g_live_bytes);
   blocks.insert(std::upper_bound(blocks.begin(), blocks.end(), block, ByStart), block);
@@ -94,6 +119,7 @@ void FreeBlock(T_LoadBlock* block) {
   --g_load_block_count;
   g_live_bytes -= block->size;
   if (g_last_given == block) g_last_given = nullptr;
+  Undefer(block);
   std::vector<T_LoadBlock*>& spares = Spares();
   if (block->size == kLargestBlockSize && (spares.size() + 1) * kLargestBlockSize <= g_peak_bytes) {
     try {
@@ -213,9 +239,21 @@ bool LoadBlockGive(void* object, size_t size) {
   if (--block->live == 0) {
     if (!block->cutting) FreeBlock(block);
   } else if (page_emptied) {
-    GiveBackEmptyPages(block);
+    if (g_load_block_release_depth != 0) {
+      Defer(block);
+    } else {
+      GiveBackEmptyPages(block);
+    }
   }
   return true;
+}
+
+LoadBlockReleaseScope::~LoadBlockReleaseScope() {
+  if (--g_load_block_release_depth != 0) return;
+  while (T_LoadBlock* block = g_deferred) {
+    Undefer(block);
+    GiveBackEmptyPages(block);
+  }
 }
 
 void DeleteLoadBlocks() {
@@ -223,6 +261,7 @@ void DeleteLoadBlocks() {
   for (T_LoadBlock* block : blocks) FreeBlockMemory(block);
   blocks.clear();
   blocks.shrink_to_fit();
+  g_deferred = nullptr;
   std::vector<T_LoadBlock*>& spares = Spares();
   for (T_LoadBlock* block : spares) FreeBlockMemory(block);
   spares.clear();
@@ -251,6 +290,11 @@ LoadBlockFigures CurrentLoadBlockFigures() {
     }
   }
   figures.spare_bytes = Spares().size() * kLargestBlockSize;
+  for (const T_LoadBlock* block : Spares()) {
+    for (size_t page = 0; page < block->size / kLoadPageSize; ++page) {
+      if (block->committed & (1u << page)) figures.spare_committed_bytes += kLoadPageSize;
+    }
+  }
   return figures;
 }
 

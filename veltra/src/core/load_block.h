@@ -42,6 +42,9 @@ struct T_LoadBlock {
   uint32_t live;  // objects cut and not yet ended
   uint32_t cut;   // objects cut
   bool cutting;   // a scope still cuts from it
+  bool deferred;  // on the list of blocks whose empty pages wait
+  T_LoadBlock* previous_deferred;
+  T_LoadBlock* next_deferred;
   uint16_t committed;  // a bit for each page still committed
   // Objects alive on each page; an object counts on every page it touches.
   uint16_t page_live[kLoadBlockPages];
@@ -72,6 +75,8 @@ class LoadBlockScope {
 extern LoadBlockScope* g_load_block_scope;
 // Blocks alive (cut by a scope or holding live objects).
 extern size_t g_load_block_count;
+// Release scopes alive (below).
+extern int g_load_block_release_depth;
 
 // Room for an object of `size` bytes (8-byte aligned) from the innermost
 // scope's block; null when there is no scope or the size is too large for
@@ -112,6 +117,19 @@ inline void* LoadBlockTake(size_t size) {
   return CutFrom(block, size);
 }
 
+// While one lives, the pages that ending objects leave empty are given back
+// when the outermost one ends, not one at a time: a tree removed object by
+// object mostly ends its blocks whole, and a block whose pages went one by
+// one before it was kept for the next load faulted every page in again
+// there. Nothing it does throws.
+class LoadBlockReleaseScope {
+ public:
+  LoadBlockReleaseScope() noexcept { ++g_load_block_release_depth; }
+  ~LoadBlockReleaseScope();
+  LoadBlockReleaseScope(const LoadBlockReleaseScope&) = delete;
+  LoadBlockReleaseScope& operator=(const LoadBlockReleaseScope&) = delete;
+};
+
 // Gives back every block still alive and every spare one (with the block
 // pool at cleanup).
 void DeleteLoadBlocks();
@@ -126,6 +144,7 @@ struct LoadBlockFigures {
   size_t live_objects = 0;  // counted in them
   size_t committed_bytes = 0;  // of their pages still committed
   size_t spare_bytes = 0;   // kept for the next load
+  size_t spare_committed_bytes = 0;  // of their pages still committed
 };
 LoadBlockFigures CurrentLoadBlockFigures();
 

@@ -108,6 +108,20 @@ TEST_F(LoadBlocksTest, TheBlocksGoWithTheLastOfTheirNodesInAnyOrder) {
   ExpectDocument("/l");
 }
 
+// A document removed whole ends its blocks whole: none of their pages was
+// given back on the way (the next load would fault each in again), and the
+// blocks kept for the next load are whole.
+TEST_F(LoadBlocksTest, ADocumentRemovedWholeKeepsItsBlocksWhole) {
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(Load("/l"), 1);
+    ASSERT_EQ(Veltra_Remove_tpsi(nullptr, nullptr, "/l", 1), 1);
+    const LoadBlockFigures after = CurrentLoadBlockFigures();
+    EXPECT_EQ(after.blocks, 0u);
+    EXPECT_GT(after.spare_bytes, 0u);
+    EXPECT_EQ(after.spare_committed_bytes, after.spare_bytes) << "round " << round;
+  }
+}
+
 TEST_F(LoadBlocksTest, AnIteratorOnARemovedLoadedNodeIsDead) {
   ASSERT_EQ(Load("/l"), 1);
   Veltra_Iterator doomed = Veltra_AllocIterator_tps(nullptr, nullptr, At("/l", 7, "i", 3).c_str());
