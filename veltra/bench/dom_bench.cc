@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -488,9 +489,47 @@ void PrintMemory() {
               cleaned <= 1024.0 * 1024.0 ? "" : "   (not met)");
 }
 
+// For a profiler: runs one phase of the data tree side `runs` times (with
+// what it needs around it, untimed) and prints its median.
+int RepeatPhase(const char* phase, int runs) {
+  if (Veltra_Init() != 1) return 1;
+  Document doc(kDirs);
+  std::vector<double> times;
+  long sum = 0;
+  Memory memory;
+  for (int run = 0; run < runs; ++run) {
+    if (std::strcmp(phase, "set") == 0 || std::strcmp(phase, "make") == 0) {
+      times.push_back(TreeBuild(doc, phase[0] == 's' ? By::kSet : By::kMake));
+      TreeRemove("doc");
+      continue;
+    }
+    if (run == 0) TreeBuild(doc, By::kSet);
+    if (std::strcmp(phase, "lookups") == 0) {
+      times.push_back(TreeLookups(doc, sum));
+    } else if (std::strcmp(phase, "save") == 0) {
+      Memory fresh;
+      times.push_back(TreeSave(fresh));
+    } else if (std::strcmp(phase, "save-reused") == 0) {
+      memory.Clear();
+      times.push_back(TreeSave(memory));
+    } else if (std::strcmp(phase, "load") == 0) {
+      if (run == 0) TreeSave(memory);
+      times.push_back(TreeLoad(memory));
+      TreeRemove("loaded");
+    } else {
+      std::printf("phases: set make lookups save save-reused load\n");
+      return 1;
+    }
+  }
+  std::printf("%s: median of %d runs %.3f ms, best %.3f ms\n", phase, runs, Median(times) * 1e3,
+              Best(times) * 1e3);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--repeat") == 0) return RepeatPhase(argv[2], std::atoi(argv[3]));
   if (argc == 3 && std::strcmp(argv[1], "--held") == 0) return MeasureHeld(argv[2]);
   if (argc == 2 && std::strcmp(argv[1], "--cleanup") == 0) return MeasureCleanup();
   if (Veltra_Init() != 1) {
