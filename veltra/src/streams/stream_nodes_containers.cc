@@ -60,7 +60,10 @@ void T_ContainerNode::Load(T_PIStream& stream) {
   const bool by_set = unique && count >= uint32_t(kNameIndexThreshold) && children_.Count() == 0 &&
                       !children_.HasNameIndex();
   LoadedNamesScope loaded(by_set ? &stream.LoadedNames() : nullptr, count);
-  if (unique) children_.ExpectNames(count);
+  // While the set serves, the name index is not made ahead: the first
+  // lookup makes it from the list, as it does for a dir that sets filled,
+  // and a dir that is never looked up by name never pays for it.
+  if (unique && loaded.Names() == nullptr) children_.ExpectNames(count);
   PositionHolder opened = OpenPosition(nullptr);
   // The three kinds' positions: a loaded child is appended as their
   // insertion would append it (no events: nobody can watch a tree that is
