@@ -83,8 +83,8 @@ class T_POStream : public T_OutBuffer {
 // The names a loaded "dir" gave its children so far, while its records are
 // read: a directory of many children checks each new name here, in a small
 // table that stays in the cache from one directory to the next, instead of
-// through its name index (made ahead and filled as before, for the lookups
-// after the load). Only bound names are kept; they are equal when their
+// through its name index (the directory's first lookup after the load
+// makes that from its list). Only bound names are kept; they are equal when their
 // registry entries are. A slot counts only when it carries the current
 // directory's stamp, so each directory starts with an empty set without
 // clearing the table.
