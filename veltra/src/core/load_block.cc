@@ -279,22 +279,28 @@ void DeleteSpareLoadBlocks() {
   g_peak_bytes = g_live_bytes;
 }
 
+namespace {
+
+size_t CommittedBytes(const T_LoadBlock& block) {
+  size_t bytes = 0;
+  for (size_t page = 0; page < block.size / kLoadPageSize; ++page) {
+    if (block.committed & (1u << page)) bytes += kLoadPageSize;
+  }
+  return bytes;
+}
+
+}  // namespace
+
 LoadBlockFigures CurrentLoadBlockFigures() {
   LoadBlockFigures figures;
   for (const T_LoadBlock* block : Blocks()) {
     ++figures.blocks;
     figures.bytes += block->size;
     figures.live_objects += block->live;
-    for (size_t page = 0; page < block->size / kLoadPageSize; ++page) {
-      if (block->committed & (1u << page)) figures.committed_bytes += kLoadPageSize;
-    }
+    figures.committed_bytes += CommittedBytes(*block);
   }
   figures.spare_bytes = Spares().size() * kLargestBlockSize;
-  for (const T_LoadBlock* block : Spares()) {
-    for (size_t page = 0; page < block->size / kLoadPageSize; ++page) {
-      if (block->committed & (1u << page)) figures.spare_committed_bytes += kLoadPageSize;
-    }
-  }
+  for (const T_LoadBlock* block : Spares()) figures.spare_committed_bytes += CommittedBytes(*block);
   return figures;
 }
 
