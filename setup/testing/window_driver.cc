@@ -203,13 +203,28 @@ HWND WaitForChild(HWND window, const char* text, bool button) {
   for (int tries = 0; tries < 600; ++tries) {
     ChildSearch search{text, button, nullptr};
     EnumChildWindows(window, FindChild, reinterpret_cast<LPARAM>(&search));
-    if (search.found != nullptr) {
-      if (button) Sleep(150);  // let the page paint once
-      return search.found;
-    }
+    if (search.found != nullptr) return search.found;
     Sleep(50);
   }
   return nullptr;
+}
+
+// Returns once the window's thread is back in its message loop: whatever
+// handler was building a page when we looked has ended (a sent message is
+// taken only between handlers). Bounded, for a thread in a long job.
+void WaitUntilHandled(HWND window) {
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &ignored);
+}
+
+// Before the window's state is read: its page is complete, has been painted
+// and has reached the screen (Wine shows a window's drawing when its thread
+// next waits for messages). The second round catches a paint that began
+// after the first; the short pause covers the way to the screen.
+void WaitUntilShown(HWND window) {
+  WaitUntilHandled(window);
+  WaitUntilHandled(window);
+  Sleep(100);
 }
 
 struct DumpContext {
@@ -240,6 +255,9 @@ bool Dump(HWND window, const char* path) {
 }
 
 
+// Set while typed keys the driver posted may not have been taken yet.
+bool g_posted_input = false;
+
 BOOL CALLBACK FindTypingField(HWND child, LPARAM context) {
   const LONG style = GetWindowLongA(child, GWL_STYLE);
   if (IsClass(child, "Edit") && IsWindowVisible(child) && IsWindowEnabled(child) &&
@@ -263,6 +281,7 @@ bool Type(HWND window, const std::string& text, bool press_return) {
   // looks for Return.
   PostMessageA(field, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
   PostMessageA(field, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+  g_posted_input = true;
   Sleep(100);
   SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide));
   if (press_return) {
@@ -273,8 +292,37 @@ bool Type(HWND window, const std::string& text, bool press_return) {
   return true;
 }
 
-// The button's own click: its parent hears BN_CLICKED as from the user.
-void Click(HWND button) { PostMessageA(button, BM_CLICK, 0, 0); }
+// The clicks the window's thread has handled, by number (set by the
+// click's reply, which comes while this thread looks at its messages).
+unsigned g_clicks_sent = 0;
+unsigned g_clicks_handled = 0;
+
+void CALLBACK ClickHandled(HWND, UINT, ULONG_PTR number, LRESULT) {
+  if (number > g_clicks_handled) g_clicks_handled = static_cast<unsigned>(number);
+}
+
+// The button's own click: its parent hears BN_CLICKED as from the user. The
+// driver goes on once the click was handled (the next page is there), or
+// after two seconds when its handler runs longer (a modal window, a job).
+// The message itself is never withdrawn, however late its thread takes it.
+// A click sent would be taken before keys still waiting in the queue: after
+// typing, it is posted behind them and given its time instead.
+void Click(HWND button) {
+  if (g_posted_input) {
+    g_posted_input = false;
+    PostMessageA(button, BM_CLICK, 0, 0);
+    Sleep(200);
+    return;
+  }
+  const unsigned number = ++g_clicks_sent;
+  if (!SendMessageCallbackA(button, BM_CLICK, 0, 0, ClickHandled, number)) return;
+  const DWORD start = GetTickCount();
+  for (DWORD waited = 0; g_clicks_handled < number && waited < 2000; waited = GetTickCount() - start) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+  }
+}
 
 // The steps of the command line, a steps file's lines in place of its "@".
 bool CollectSteps(int count, char** arguments, std::vector<std::string>* steps) {
@@ -328,8 +376,10 @@ int RunSteps(HWND window, const std::vector<std::string>& steps) {
     if (verb == "close") {
       PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
     } else if (verb == "png") {
+      WaitUntilShown(window);
       if (!SavePng(window, operand.c_str())) return 3;
     } else if (verb == "dump") {
+      WaitUntilShown(window);
       if (!Dump(window, operand.c_str())) return 5;
     } else if (verb == "type" || verb == "fill") {
       if (!Type(window, operand, verb == "type")) return StepFailed(window, step, 6);
@@ -340,8 +390,6 @@ int RunSteps(HWND window, const std::vector<std::string>& steps) {
       HWND button = WaitForChild(window, operand.c_str(), true);
       if (button == nullptr) return StepFailed(window, step, 4);
       if (verb != "wait") Click(button);
-      // The press is handled before the next step looks.
-      Sleep(200);
     } else {
       return 1;
     }
