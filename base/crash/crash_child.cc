@@ -24,6 +24,16 @@ namespace {
 std::mutex g_results_lock;
 std::string g_results_path;
 
+// Set when a report's text is complete: its closing line went out.
+const T_Handle g_report_written(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+
+// The reporter's text into the protocol, as SetCrashReportOutput has it,
+// telling when a report's text is complete.
+void ReportToProtocol(const char* text) {
+  ProtocolPrintfClose(TheProtocol(), nullptr, "", "%s", text);
+  if (strcmp(text, "---\n\n") == 0) SetEvent(g_report_written.get());
+}
+
 // Each line goes out at once, so a child that had to be stopped still
 // shows how far it came.
 void Record(const std::string& line) {
@@ -57,9 +67,10 @@ class WindowAnswerer {
   // Holds the thread in a plain wait while the next report walks its stack.
   // Under Wine, a walk that catches this thread inside the window manager's
   // calls can stall or fault; a waiting thread shows a stack that stays
-  // put. The report's text is long done when the hold ends, and the windows
-  // that follow it wait for their answer.
+  // put. The hold ends when the report's text is written (three seconds at
+  // most), and the windows that follow it wait for their answer.
   void HoldForReport() {
+    ResetEvent(g_report_written.get());
     SetEvent(hold_requested_.get());
     WaitForSingleObject(holding_.get(), 5000);
   }
@@ -127,7 +138,7 @@ class WindowAnswerer {
     while (!stop_) {
       if (WaitForSingleObject(hold_requested_.get(), 0) == WAIT_OBJECT_0) {
         SetEvent(holding_.get());
-        Sleep(3000);
+        WaitForSingleObject(g_report_written.get(), 3000);
         continue;
       }
       Found found{GetCurrentProcessId(), nullptr};
@@ -306,7 +317,7 @@ int RunCrashChild(int argc, char** argv) {
   ProtocolSetOpenMode(TheProtocol(), "ab");
   TheProtocol()->debugger_output = false;
   ProtocolSetPath(TheProtocol(), (folder + "\\" + kChildReport).c_str());
-  SetCrashReportOutput(true);
+  SetCrashReportOutputRoutine(ReportToProtocol);
 
   if (scenario == "guarded-fault") {
     GuardedFault();
