@@ -10,7 +10,7 @@ trap 'rm -rf "$dir"' EXIT
 
 # A prefix that counts as made, so the wrapper starts the program at once.
 mkdir -p "$dir/wineprefix"
-touch "$dir/wineprefix/.ready" "$dir/wineprefix/.test-settings-2"
+touch "$dir/wineprefix/.ready" "$dir/wineprefix/.test-settings-3"
 # The stand-in: $1 a results file to leave behind ("-": none), $2 "kill" or an
 # exit code, $3 how many of its first starts Wine loses (the process ends at
 # once with 1 and leaves nothing). It counts its starts in $STARTS.

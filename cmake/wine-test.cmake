@@ -23,9 +23,10 @@ set_tests_properties(xvfb_start PROPERTIES TIMEOUT 60)
 # base_add_wine_test(<name> <target> [UNMANAGED_WINDOWS] [OWN_PREFIX]
 #                    [UNMANAGED <program file names...>] [args...]
 #                    [ENVIRONMENT VAR=value...])
-# UNMANAGED_WINDOWS: a setup step first marks the program's windows unmanaged
-# in the program's prefix (unmanaged-windows.sh). UNMANAGED names further
-# programs it starts whose windows are marked so too.
+# UNMANAGED_WINDOWS: the program's windows are typed into or read back (see
+# below). UNMANAGED names further programs it starts whose windows are, for
+# the check of the programs' displays. (Every window of the tests' prefixes
+# is left unmanaged by the prefix's settings: see wine-run.in.)
 # OWN_PREFIX: the program runs in a Wine prefix of its own
 # (build/wineprefix-<name>, made by a setup step) on a display of its own,
 # so that it takes no lock: for programs that write the product's settings
@@ -63,21 +64,6 @@ function(base_add_wine_test name target)
     set_tests_properties(${name}_prefix PROPERTIES
       ENVIRONMENT "${prefix_environment}" FIXTURES_SETUP ${name}_prefix TIMEOUT 900)
     set(fixtures ${name}_prefix)
-  endif()
-  set(unmanaged ${T_UNMANAGED})
-  if(T_UNMANAGED_WINDOWS)
-    list(APPEND unmanaged $<TARGET_FILE_NAME:${target}>)
-  endif()
-  if(unmanaged)
-    add_test(NAME ${name}_unmanaged_windows
-      COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/unmanaged-windows.sh ${CMAKE_BINARY_DIR}/wine-run ${unmanaged})
-    set_tests_properties(${name}_unmanaged_windows PROPERTIES
-      ENVIRONMENT "${prefix_environment}" FIXTURES_SETUP ${name}_windows FIXTURES_REQUIRED "${fixtures}" TIMEOUT 120)
-    if(NOT T_OWN_PREFIX)
-      # One registry writer at a time in the shared prefix.
-      set_tests_properties(${name}_unmanaged_windows PROPERTIES RESOURCE_LOCK wine_registry)
-    endif()
-    list(APPEND fixtures ${name}_windows)
   endif()
   set(environment "GTEST_OUTPUT=xml:${_results_dir}${name}.xml" ${prefix_environment} ${T_ENVIRONMENT})
   set_tests_properties(${name} PROPERTIES

@@ -38,8 +38,8 @@ add_custom_command(TARGET setup_wizard_tests POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:standin_mapi32> $<TARGET_FILE_DIR:setup_wizard_tests>/mapi32.dll)
 add_dependencies(setup_wizard_tests setup_window_driver url_recorder process_recorder standin_mapi32 setup_com_server)
 # The wizard's runs write HKCU "Software\Korval" and need the focus of their
-# display: they have a prefix and a display of their own, with the setup
-# program's windows (its wizard) unmanaged there too. The install walk in
+# display: they have a prefix and a display of their own, which the setup
+# program's windows (its wizard) share. The install walk in
 # each of the ten languages takes about a minute (twice that when its cases
 # run twice in a loaded suite).
 base_add_wine_test(setup_wizard setup_wizard_tests UNMANAGED_WINDOWS OWN_PREFIX
