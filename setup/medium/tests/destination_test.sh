@@ -41,8 +41,7 @@ install_into() {
               echo ./uninstall.exe; echo ./ops.txt) | LC_ALL=C sort)
   check_eq "$name: installed files" "$expected" "$( (cd "$dir" 2>/dev/null && find . -type f) | LC_ALL=C sort)"
   # The registry as the system's own export writes it (UTF-16).
-  reg_export 'HKLM\SOFTWARE\Korval' dest-key.reg
-  reg_export "$ARP_KEY" dest-entry.reg
+  reg_exports 'HKLM\SOFTWARE\Korval' dest-key.reg "$ARP_KEY" dest-entry.reg
   local reg_dir=${dir_win//\\/\\\\}
   iconv -f UTF-16 -t UTF-8 "$DRIVE_C/dest-key.reg" | tr -d '\r' >"$WORK/$name-key.txt"
   iconv -f UTF-16 -t UTF-8 "$DRIVE_C/dest-entry.reg" | tr -d '\r' >"$WORK/$name-entry.txt"

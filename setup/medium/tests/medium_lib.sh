@@ -165,21 +165,25 @@ finish() {
 
 # make_ready_prefix <folder>: makes a Wine prefix there once (one maker at a
 # time); an unhandled fault ends the program at once instead of starting
-# Wine's debugger.
+# Wine's debugger. The displays have no window manager, and Wine would wait
+# two seconds for one whenever a window is hidden or destroyed: it places
+# and activates every window itself. (The marker names the settings'
+# generation: a prefix of older settings is made again.)
 make_ready_prefix() {
   local dir=$1
   mkdir -p "$dir"
   (
     flock 9
-    if [ ! -f "$dir/.ready" ]; then
+    if [ ! -f "$dir/.ready-2" ]; then
       export WINEPREFIX="$dir"
       "$WINE" wineboot --init >/dev/null 2>&1
       "$WINE" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /t REG_SZ \
         /d false /f >/dev/null 2>&1
       "$WINE" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Auto /t REG_SZ /d 1 /f \
         >/dev/null 2>&1
+      "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
       "$WINESERVER" -w
-      touch "$dir/.ready"
+      touch "$dir/.ready-2"
     fi
   ) 9>"$dir.lock"
 }
@@ -247,12 +251,16 @@ restart_machine() {
 }
 
 # Takes away whatever an earlier scenario (or an aborted run) left of the
-# product, so that each scenario begins on a machine without it. On a busy
-# machine Wine now and then fails to start reg.exe from the batch: what is
-# still there afterwards is removed again, twice at most, said on stderr.
+# product, so that each scenario begins on a machine without it. The saved
+# hives tell whether there is anything: a fresh copy of the template has
+# nothing, and then no Wine start is spent on it. On a busy machine Wine now
+# and then fails to start reg.exe from the batch: what is still there
+# afterwards is removed again, twice at most, said on stderr.
 reset_product() {
   local try left
+  left=$(product_registry_left)
   for try in 1 2 3; do
+    [ -z "$left" ] && break
     reset_product_once
     left=$(product_registry_left)
     [ -z "$left" ] && break
@@ -304,6 +312,23 @@ reg_export() {
     echo "medium: reg export of $1 left no file (try $try of 3)" >&2
   done
   return 1
+}
+
+# reg_exports <key> <file in C:\> [<key> <file>...]: reg_export of each, all
+# from one batch (one Wine start for every export); one that left no file is
+# made again the single way, said on stderr.
+reg_exports() {
+  local args=("$@") lines=("@echo off") i
+  for ((i = 0; i < ${#args[@]}; i += 2)); do
+    rm -f "$DRIVE_C/${args[i + 1]}"
+    lines+=("reg export ${args[i]} C:\\${args[i + 1]} /y >nul")
+  done
+  run_batch "${lines[@]}" >/dev/null
+  for ((i = 0; i < ${#args[@]}; i += 2)); do
+    [ -s "$DRIVE_C/${args[i + 1]}" ] && continue
+    echo "medium: reg export of ${args[i]} left no file in the batch" >&2
+    reg_export "${args[i]}" "${args[i + 1]}"
+  done
 }
 
 # A fresh copy of the medium in the scenario's folder; answers its path.
@@ -388,9 +413,7 @@ snapshot() {
   local name=$1
   local out="$WORK/$name"
   mkdir -p "$out"
-  reg_export HKLM snap-hklm.reg
-  reg_export HKCU snap-hkcu.reg
-  reg_export HKCR snap-hkcr.reg
+  reg_exports HKLM snap-hklm.reg HKCU snap-hkcu.reg HKCR snap-hkcr.reg
   finish_prefix
   local hive
   for hive in hklm hkcu hkcr; do
