@@ -209,6 +209,40 @@ TEST_F(SimplePoolTest, TrimGivesBackEveryWhollyFreeChunk) {
   }
 }
 
+TEST_F(SimplePoolTest, RegionPoolServesBlocksPastAChunkAsRegionsOfTheirOwn) {
+  simempool_type* pool = NewSimplePool(nullptr, 8192, 0x8000 | kSimplePoolChunkRegions);
+  ASSERT_NE(pool, nullptr);
+  struct Case {
+    size_t size;
+    bool lone;
+  };
+  // A chunk's blocks take 8192 bytes less its header.
+  const Case cases[] = {{8192 - sizeof(T_SimpleChunk) - 8, false},
+                        {8192 - sizeof(T_SimpleChunk) - 7, true},
+                        {512 * 1024, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    const uint32_t classes = pool->class_count;
+    auto* block = static_cast<unsigned char*>(SimplePoolAlloc(pool, c.size, kMemClear));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block[0] | block[c.size - 1], 0);
+    std::memset(block, 0xEE, c.size);
+    T_SimpleChunk* chunk = BackPointer(block);
+    EXPECT_EQ(chunk->owner == nullptr, c.lone);
+    if (c.lone) EXPECT_EQ(pool->class_count, classes) << "no class table entry far out";
+    SimplePoolFree(pool, block);
+    if (c.lone) {
+      MEMORY_BASIC_INFORMATION info = {};
+      ASSERT_NE(VirtualQuery(chunk, &info, sizeof info), 0u);
+      EXPECT_EQ(info.State, static_cast<DWORD>(MEM_FREE)) << "given back with the block";
+    }
+  }
+  // One still in use goes with the pool.
+  ASSERT_NE(SimplePoolAlloc(pool, 100000, 0), nullptr);
+  SimplePoolTrim(pool);
+  SimplePool::Delete(pool);
+}
+
 TEST_F(SimplePoolTest, FullCurrentChunkFallsBackToAnotherWithRoom) {
   std::vector<void*> first;
   for (int i = 0; i < 4; ++i) first.push_back(SimplePoolAlloc(pool_, 2040, 0));
