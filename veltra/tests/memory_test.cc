@@ -189,4 +189,66 @@ TEST(MemoryAfterCleanupTest, TheLastCleanupGivesBackWhatRemovedTreesHeld) {
   EXPECT_LT(after - before, 1.0) << "MB held after the tree was removed and the library cleaned up";
 }
 
+// The benchmark's pattern: a top dir of many dirs (its name index grows past
+// what a block pool chunk holds) with values made and set by path, looked up,
+// saved and loaded twice, everything removed.
+void BuildWideTreesAndRemoveThem(int dirs, double* with_tree) {
+  char path[64];
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(Veltra_MakeDir_tps(nullptr, nullptr, "/wide"), 1);
+    for (int d = 0; d < dirs; ++d) {
+      std::snprintf(path, sizeof path, "/wide/d%d", d);
+      ASSERT_EQ(Veltra_MakeDir_tps(nullptr, nullptr, path), 1);
+      for (int v = 0; v < 10; ++v) {
+        std::snprintf(path, sizeof path, "/wide/d%d/v%d", d, v);
+        const int made = round == 0 ? Veltra_Make32Bit_tpsi(nullptr, nullptr, path, v)
+                                    : Veltra_SetCString_tpss(nullptr, nullptr, path, "a text value");
+        ASSERT_EQ(made, 1);
+      }
+    }
+    for (int d = 0; d < dirs; d += 7) {
+      std::snprintf(path, sizeof path, "/wide/d%d/v3", d);
+      int value = 0;
+      ASSERT_EQ(Veltra_Read32Bit_tpsi(nullptr, nullptr, path, &value), 1);
+    }
+    MemoryStream saved;
+    ASSERT_EQ(Veltra_Save_tpssav(nullptr, nullptr, "/wide", nullptr, &MemoryStream::Callback, &saved), 1);
+    ASSERT_EQ(Load(saved.bytes, "/loaded"), 1) << Veltra_LastError();
+    ASSERT_EQ(Veltra_GetMembers_tps(nullptr, nullptr, "/loaded"), dirs);
+    *with_tree = HeldMB();
+    ASSERT_EQ(Veltra_Remove_tpsi(nullptr, nullptr, "/loaded", 1), 1);
+    ASSERT_EQ(Veltra_Remove_tpsi(nullptr, nullptr, "/wide", 1), 1);
+  }
+}
+
+TEST(MemoryAfterCleanupTest, TheLastCleanupGivesBackWhatWideTreesLeftBehind) {
+  // A small first round as above, with dirs enough that the measured round
+  // makes no kind of block the first did not.
+  double with_tree = 0;
+  ASSERT_EQ(Veltra_Init(), 1);
+  BuildWideTreesAndRemoveThem(200, &with_tree);
+  Veltra_Cleanup();
+  if (HasFatalFailure()) return;
+  const double before = HeldMB();
+
+  ASSERT_EQ(Veltra_Init(), 1);
+  BuildWideTreesAndRemoveThem(40000, &with_tree);
+  Veltra_Cleanup();
+  if (HasFatalFailure()) return;
+  const double after = HeldMB();
+  std::printf("held: %.1f MB before, %.1f MB with the trees, %.1f MB after cleanup\n", before, with_tree, after);
+  ASSERT_GT(with_tree - before, 20.0) << "the trees of 400,000 values are measured at all";
+  EXPECT_LT(after - before, 1.0) << "MB held after the trees were removed and the library cleaned up";
+  // The library works on after what it kept went back.
+  ASSERT_EQ(Veltra_Init(), 1);
+  ASSERT_EQ(Veltra_MakeDir_tps(nullptr, nullptr, "/wide"), 1);
+  ASSERT_EQ(Veltra_MakeDir_tps(nullptr, nullptr, "/wide/d1"), 1);
+  ASSERT_EQ(Veltra_Set32Bit_tpsi(nullptr, nullptr, "/wide/d1/v2", 5), 1);
+  int value = 0;
+  EXPECT_EQ(Veltra_Read32Bit_tpsi(nullptr, nullptr, "/wide/d1/v2", &value), 1);
+  EXPECT_EQ(value, 5);
+  EXPECT_EQ(Veltra_Remove_tpsi(nullptr, nullptr, "/wide", 1), 1);
+  Veltra_Cleanup();
+}
+
 }  // namespace

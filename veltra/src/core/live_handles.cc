@@ -36,6 +36,10 @@ bool IsLiveHandle(const void* record, HandleKind kind) {
   return found != Table().end() && found->second == kind;
 }
 
+void PrepareLiveHandles() { Table(); }
+
+void ShrinkLiveHandles() { Table().rehash(0); }
+
 void ForgetLiveHandles() {
   for (auto entry = Table().begin(); entry != Table().end();) {
     entry = entry->second == HandleKind::kTypeHandler ? std::next(entry) : Table().erase(entry);
