@@ -1,6 +1,7 @@
 #include "core/live_handles.h"
 
 #include <iterator>
+#include <new>
 #include <unordered_map>
 
 #include "core/errors.h"
@@ -38,7 +39,13 @@ bool IsLiveHandle(const void* record, HandleKind kind) {
 
 void PrepareLiveHandles() { Table(); }
 
-void ShrinkLiveHandles() { Table().rehash(0); }
+void ShrinkLiveHandles() {
+  try {
+    Table().rehash(0);
+  } catch (const std::bad_alloc&) {
+    // The buckets stay as they were.
+  }
+}
 
 void ForgetLiveHandles() {
   for (auto entry = Table().begin(); entry != Table().end();) {
