@@ -154,6 +154,7 @@ void AddChunk(simempool_type* pool, T_SimpleChunk* chunk) {
   T_SimpleSizeClass* cls = chunk->owner;
   cls->free_blocks += cls->blocks_per_chunk;
   cls->empty_chunks += 1;
+  cls->chunk_count += 1;
   pool->chunks.AddHead(&chunk->node);
   cls->with_room.AddHead(&chunk->room_node);
   cls->current = chunk;
@@ -270,6 +271,7 @@ void SimplePoolFree(simempool_type* pool, void* user_block) {
       T_List::Remove(&chunk->node);
       T_List::Remove(&chunk->room_node);
       cls->free_blocks -= cls->blocks_per_chunk;
+      cls->chunk_count -= 1;
       FreeChunk(pool, chunk);
     } else {
       cls->empty_chunks += 1;
@@ -290,8 +292,32 @@ void SimplePoolTrim(simempool_type* pool) {
     T_List::Remove(&chunk->room_node);
     cls->free_blocks -= cls->blocks_per_chunk;
     cls->empty_chunks -= 1;
+    cls->chunk_count -= 1;
     if (cls->current == chunk) cls->current = nullptr;
     FreeChunk(pool, chunk);
+  }
+  // A class of a serialised pool with no chunk left goes too, and the table
+  // shrinks back to the classes in use: blocks of many sizes, used once,
+  // would keep both at their peak. (In a locked pool an allocation may hold
+  // a class record while it makes a chunk outside the lock.)
+  if (!(pool->creation_flags & kSimplePoolSerialised)) return;
+  uint32_t used = kInitialClassCount;
+  for (uint32_t i = 0; i < pool->class_count; ++i) {
+    T_SimpleSizeClass* cls = pool->classes[i];
+    if (cls == nullptr) continue;
+    if (cls->chunk_count == 0) {
+      IDL_FreeVec(cls);
+      pool->classes[i] = nullptr;
+    } else if (i >= used) {
+      used = i + 1;
+    }
+  }
+  if (used < pool->class_count) {
+    void* table = IDL_ReAllocVec(pool->classes, used * sizeof(T_SimpleSizeClass*), 0);
+    if (table != nullptr) {
+      pool->classes = static_cast<T_SimpleSizeClass**>(table);
+      pool->class_count = used;
+    }
   }
 }
 

@@ -243,6 +243,44 @@ TEST_F(SimplePoolTest, RegionPoolServesBlocksPastAChunkAsRegionsOfTheirOwn) {
   SimplePool::Delete(pool);
 }
 
+TEST(SimplePoolSerialisedTest, TrimLetsClassesWithoutChunksGoAndShrinksTheTable) {
+  for (const uint32_t flags : {0x8000u | kSimplePoolSerialised, 0x8000u}) {
+    SCOPED_TRACE(flags);
+    simempool_type* pool = NewSimplePool(nullptr, 8192, flags);
+    ASSERT_NE(pool, nullptr);
+    void* small = SimplePoolAlloc(pool, 100, 0);                  // index 27, in use
+    void* middle = SimplePoolAlloc(pool, 1500, 0);                // index 377, in use
+    std::vector<void*> gone = {SimplePoolAlloc(pool, 2000, 0),    // index 502
+                               SimplePoolAlloc(pool, 4000, 0)};   // index 1002
+    ASSERT_EQ(pool->class_count, 1003u);
+    for (void* block : gone) SimplePoolFree(pool, block);
+    SimplePoolTrim(pool);
+    if (flags & kSimplePoolSerialised) {
+      EXPECT_EQ(pool->class_count, 378u) << "up to the highest class in use";
+      EXPECT_EQ(pool->classes[502], nullptr);
+    } else {
+      EXPECT_EQ(pool->class_count, 1003u) << "a locked pool keeps its classes";
+    }
+    EXPECT_NE(pool->classes[27], nullptr);
+    EXPECT_EQ(BackPointer(middle)->owner, pool->classes[377]);
+    SimplePoolFree(pool, middle);
+    SimplePoolTrim(pool);
+    if (flags & kSimplePoolSerialised) EXPECT_EQ(pool->class_count, 256u) << "never below the first size";
+    // Allocation goes on after the trim, the table growing again as before.
+    void* again = SimplePoolAlloc(pool, 4000, kMemClear);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(pool->class_count, 1003u);
+    EXPECT_EQ(BackPointer(again)->owner, pool->classes[1002]);
+    for (uint32_t i = 257; i < 1002; ++i) {
+      if (flags & kSimplePoolSerialised) EXPECT_EQ(pool->classes[i], nullptr) << i;
+    }
+    EXPECT_EQ(BackPointer(small)->owner, pool->classes[27]);
+    SimplePoolFree(pool, again);
+    SimplePoolFree(pool, small);
+    SimplePool::Delete(pool);
+  }
+}
+
 TEST_F(SimplePoolTest, FullCurrentChunkFallsBackToAnotherWithRoom) {
   std::vector<void*> first;
   for (int i = 0; i < 4; ++i) first.push_back(SimplePoolAlloc(pool_, 2040, 0));

@@ -162,7 +162,9 @@ void* SimplePoolAlloc(simempool_type* pool, size_t size, uint32_t flags);
 // Returns a block that SimplePoolAlloc gave; null is accepted.
 void SimplePoolFree(simempool_type* pool, void* block);
 // Gives back every chunk whose blocks are all free (the spare ones a class
-// keeps too); null is accepted.
+// keeps too); in a serialised pool the classes left without a chunk go as
+// well, and the class table shrinks to the classes still in use (never
+// below its first size). Null is accepted.
 void SimplePoolTrim(simempool_type* pool);
 
 struct SimplePool {
