@@ -71,6 +71,19 @@ T_SimpleChunk* ChunkOfRoomNode(T_ListNode* node) {
                                           offsetof(T_SimpleChunk, room_node));
 }
 
+bool ChunksAreRegions(const simempool_type* pool) { return (pool->creation_flags & kSimplePoolChunkRegions) != 0; }
+
+// The bytes of a region chunk's blocks.
+uint64_t RegionArea(const simempool_type* pool) {
+  return pool->chunk_size > sizeof(T_SimpleChunk) ? pool->chunk_size - sizeof(T_SimpleChunk) : pool->chunk_size;
+}
+
+// A block of n bytes (back pointer included) that a region pool serves as a
+// chunk of its own: one larger than a chunk would make a class whose chunks
+// hold several such blocks (committed whole for the first one) and a class
+// table entry far out, both kept until the pool goes.
+bool IsLoneBlock(const simempool_type* pool, uint64_t n) { return ChunksAreRegions(pool) && n > RegionArea(pool); }
+
 // The class record for blocks of n bytes (back pointer included), made and
 // entered into the table on first use; null when memory runs out.
 T_SimpleSizeClass* ClassFor(simempool_type* pool, uint64_t n) {
@@ -82,9 +95,7 @@ T_SimpleSizeClass* ClassFor(simempool_type* pool, uint64_t n) {
 
   uint64_t block_size = (n + 3) & ~uint64_t{3};
   if (block_size < 8) block_size = 8;
-  const uint64_t area = (pool->creation_flags & kSimplePoolChunkRegions) && pool->chunk_size > sizeof(T_SimpleChunk)
-                            ? pool->chunk_size - sizeof(T_SimpleChunk)
-                            : pool->chunk_size;
+  const uint64_t area = ChunksAreRegions(pool) ? RegionArea(pool) : pool->chunk_size;
   uint64_t per_chunk = area / block_size;
   if (per_chunk > kMaxBlocksPerChunk) per_chunk = kMaxBlocksPerChunk;
   if (per_chunk < kMinBlocksPerChunk) per_chunk = kMinBlocksPerChunk;
@@ -112,8 +123,6 @@ T_SimpleSizeClass* ClassFor(simempool_type* pool, uint64_t n) {
   pool->classes[index] = cls;
   return cls;
 }
-
-bool ChunksAreRegions(const simempool_type* pool) { return (pool->creation_flags & kSimplePoolChunkRegions) != 0; }
 
 void FreeChunk(const simempool_type* pool, T_SimpleChunk* chunk) {
   if (ChunksAreRegions(pool)) {
@@ -145,9 +154,27 @@ void AddChunk(simempool_type* pool, T_SimpleChunk* chunk) {
   T_SimpleSizeClass* cls = chunk->owner;
   cls->free_blocks += cls->blocks_per_chunk;
   cls->empty_chunks += 1;
+  cls->chunk_count += 1;
   pool->chunks.AddHead(&chunk->node);
   cls->with_room.AddHead(&chunk->room_node);
   cls->current = chunk;
+}
+
+// A lone block: its chunk has no class (owner null) and is given back with
+// the block. Fresh regions are zero-filled, so kMemClear costs nothing.
+void* AllocLoneBlock(simempool_type* pool, size_t size, uint32_t /*flags*/) {
+  const size_t bytes = sizeof(T_SimpleChunk) + kSimpleBackPointerSize + size;
+  auto* chunk = static_cast<T_SimpleChunk*>(VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+  if (chunk == nullptr) return nullptr;
+  chunk->free_count = 0;
+  chunk->untouched = 0;
+  chunk->free_list = nullptr;
+  chunk->owner = nullptr;
+  unsigned char* block = chunk->Blocks();
+  WriteWord(block, chunk);
+  PoolLock lock(pool);
+  pool->chunks.AddHead(&chunk->node);
+  return block + kSimpleBackPointerSize;
 }
 
 }  // namespace
@@ -173,6 +200,7 @@ void* SimplePoolAlloc(simempool_type* pool, size_t size, uint32_t flags) {
   if (pool == nullptr) return nullptr;
   // Sizes so large that the block arithmetic would wrap get nothing.
   if (size > std::numeric_limits<size_t>::max() - 16) return nullptr;
+  if (IsLoneBlock(pool, uint64_t{size} + kSimpleBackPointerSize)) return AllocLoneBlock(pool, size, flags);
   PoolLock lock(pool);
 
   T_SimpleSizeClass* cls = ClassFor(pool, uint64_t{size} + kSimpleBackPointerSize);
@@ -226,6 +254,12 @@ void SimplePoolFree(simempool_type* pool, void* user_block) {
 
   auto* chunk = static_cast<T_SimpleChunk*>(ReadWord(block));
   T_SimpleSizeClass* cls = chunk->owner;
+  if (cls == nullptr) {
+    T_List::Remove(&chunk->node);
+    lock.Unlock();
+    FreeChunk(pool, chunk);
+    return;
+  }
   WriteWord(block, chunk->free_list);
   chunk->free_list = block;
   cls->free_blocks += 1;
@@ -237,6 +271,7 @@ void SimplePoolFree(simempool_type* pool, void* user_block) {
       T_List::Remove(&chunk->node);
       T_List::Remove(&chunk->room_node);
       cls->free_blocks -= cls->blocks_per_chunk;
+      cls->chunk_count -= 1;
       FreeChunk(pool, chunk);
     } else {
       cls->empty_chunks += 1;
@@ -252,13 +287,37 @@ void SimplePoolTrim(simempool_type* pool) {
     T_SimpleChunk* chunk = ChunkOf(node);
     node = pool->chunks.Next(node);
     T_SimpleSizeClass* cls = chunk->owner;
-    if (chunk->free_count != cls->blocks_per_chunk) continue;
+    if (cls == nullptr || chunk->free_count != cls->blocks_per_chunk) continue;
     T_List::Remove(&chunk->node);
     T_List::Remove(&chunk->room_node);
     cls->free_blocks -= cls->blocks_per_chunk;
     cls->empty_chunks -= 1;
+    cls->chunk_count -= 1;
     if (cls->current == chunk) cls->current = nullptr;
     FreeChunk(pool, chunk);
+  }
+  // A class of a serialised pool with no chunk left goes too, and the table
+  // shrinks back to the classes in use: blocks of many sizes, used once,
+  // would keep both at their peak. (In a locked pool an allocation may hold
+  // a class record while it makes a chunk outside the lock.)
+  if (!(pool->creation_flags & kSimplePoolSerialised)) return;
+  uint32_t used = kInitialClassCount;
+  for (uint32_t i = 0; i < pool->class_count; ++i) {
+    T_SimpleSizeClass* cls = pool->classes[i];
+    if (cls == nullptr) continue;
+    if (cls->chunk_count == 0) {
+      IDL_FreeVec(cls);
+      pool->classes[i] = nullptr;
+    } else if (i >= used) {
+      used = i + 1;
+    }
+  }
+  if (used < pool->class_count) {
+    void* table = IDL_ReAllocVec(pool->classes, used * sizeof(T_SimpleSizeClass*), 0);
+    if (table != nullptr) {
+      pool->classes = static_cast<T_SimpleSizeClass**>(table);
+      pool->class_count = used;
+    }
   }
 }
 
@@ -266,7 +325,7 @@ void SimplePool::Delete(simempool_type* pool) {
   if (pool == nullptr) return;
   while (T_ListNode* node = pool->chunks.RemHead()) {
     T_SimpleChunk* chunk = ChunkOf(node);
-    chunk->owner->free_blocks -= chunk->free_count;
+    if (chunk->owner != nullptr) chunk->owner->free_blocks -= chunk->free_count;
     FreeChunk(pool, chunk);
   }
   for (uint32_t i = 0; i < pool->class_count; ++i) IDL_FreeVec(pool->classes[i]);

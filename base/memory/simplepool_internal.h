@@ -14,6 +14,7 @@ struct T_SimpleSizeClass {
   uint32_t blocks_per_chunk;
   uint32_t free_blocks;       // over all chunks of this class
   uint32_t empty_chunks;      // chunks of this class with every block free
+  uint32_t chunk_count;       // chunks of this class
   // Exactly the chunks of this class that have a free block, the one that
   // regained room last first: finding room never walks full chunks or other
   // classes' chunks, however many have piled up.

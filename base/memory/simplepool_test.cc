@@ -209,6 +209,78 @@ TEST_F(SimplePoolTest, TrimGivesBackEveryWhollyFreeChunk) {
   }
 }
 
+TEST_F(SimplePoolTest, RegionPoolServesBlocksPastAChunkAsRegionsOfTheirOwn) {
+  simempool_type* pool = NewSimplePool(nullptr, 8192, 0x8000 | kSimplePoolChunkRegions);
+  ASSERT_NE(pool, nullptr);
+  struct Case {
+    size_t size;
+    bool lone;
+  };
+  // A chunk's blocks take 8192 bytes less its header.
+  const Case cases[] = {{8192 - sizeof(T_SimpleChunk) - 8, false},
+                        {8192 - sizeof(T_SimpleChunk) - 7, true},
+                        {512 * 1024, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    const uint32_t classes = pool->class_count;
+    auto* block = static_cast<unsigned char*>(SimplePoolAlloc(pool, c.size, kMemClear));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block[0] | block[c.size - 1], 0);
+    std::memset(block, 0xEE, c.size);
+    T_SimpleChunk* chunk = BackPointer(block);
+    EXPECT_EQ(chunk->owner == nullptr, c.lone);
+    if (c.lone) EXPECT_EQ(pool->class_count, classes) << "no class table entry far out";
+    SimplePoolFree(pool, block);
+    if (c.lone) {
+      MEMORY_BASIC_INFORMATION info = {};
+      ASSERT_NE(VirtualQuery(chunk, &info, sizeof info), 0u);
+      EXPECT_EQ(info.State, static_cast<DWORD>(MEM_FREE)) << "given back with the block";
+    }
+  }
+  // One still in use goes with the pool.
+  ASSERT_NE(SimplePoolAlloc(pool, 100000, 0), nullptr);
+  SimplePoolTrim(pool);
+  SimplePool::Delete(pool);
+}
+
+TEST(SimplePoolSerialisedTest, TrimLetsClassesWithoutChunksGoAndShrinksTheTable) {
+  for (const uint32_t flags : {0x8000u | kSimplePoolSerialised, 0x8000u}) {
+    SCOPED_TRACE(flags);
+    simempool_type* pool = NewSimplePool(nullptr, 8192, flags);
+    ASSERT_NE(pool, nullptr);
+    void* small = SimplePoolAlloc(pool, 100, 0);                  // index 27, in use
+    void* middle = SimplePoolAlloc(pool, 1500, 0);                // index 377, in use
+    std::vector<void*> gone = {SimplePoolAlloc(pool, 2000, 0),    // index 502
+                               SimplePoolAlloc(pool, 4000, 0)};   // index 1002
+    ASSERT_EQ(pool->class_count, 1003u);
+    for (void* block : gone) SimplePoolFree(pool, block);
+    SimplePoolTrim(pool);
+    if (flags & kSimplePoolSerialised) {
+      EXPECT_EQ(pool->class_count, 378u) << "up to the highest class in use";
+      EXPECT_EQ(pool->classes[502], nullptr);
+    } else {
+      EXPECT_EQ(pool->class_count, 1003u) << "a locked pool keeps its classes";
+    }
+    EXPECT_NE(pool->classes[27], nullptr);
+    EXPECT_EQ(BackPointer(middle)->owner, pool->classes[377]);
+    SimplePoolFree(pool, middle);
+    SimplePoolTrim(pool);
+    if (flags & kSimplePoolSerialised) EXPECT_EQ(pool->class_count, 256u) << "never below the first size";
+    // Allocation goes on after the trim, the table growing again as before.
+    void* again = SimplePoolAlloc(pool, 4000, kMemClear);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(pool->class_count, 1003u);
+    EXPECT_EQ(BackPointer(again)->owner, pool->classes[1002]);
+    for (uint32_t i = 257; i < 1002; ++i) {
+      if (flags & kSimplePoolSerialised) EXPECT_EQ(pool->classes[i], nullptr) << i;
+    }
+    EXPECT_EQ(BackPointer(small)->owner, pool->classes[27]);
+    SimplePoolFree(pool, again);
+    SimplePoolFree(pool, small);
+    SimplePool::Delete(pool);
+  }
+}
+
 TEST_F(SimplePoolTest, FullCurrentChunkFallsBackToAnotherWithRoom) {
   std::vector<void*> first;
   for (int i = 0; i < 4; ++i) first.push_back(SimplePoolAlloc(pool_, 2040, 0));

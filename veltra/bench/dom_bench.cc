@@ -376,16 +376,19 @@ double Megabytes(double bytes) { return bytes / (1024.0 * 1024.0); }
 // after the removals and after the cleanup.
 int MeasureCleanup() {
   if (Veltra_Init() != 1) return 1;
+  // The benchmark's own memory is had before the first figure and kept past
+  // the last: Wine's heap keeps the pages it once committed for small
+  // blocks, so the documents' paths and a vector of times grown among the
+  // tree's blocks would count as the library's.
   Figures unused;
+  for (std::vector<double>* times :
+       {&unused.build, &unused.make, &unused.lookups, &unused.save, &unused.save_reused, &unused.load}) {
+    times->reserve(2);
+  }
+  const Document doc(kDirs), big(kDirs * 10);
   const size_t before = CommittedMemory();
-  {
-    Document doc(kDirs);
-    TreeRun(doc, false, unused);
-  }
-  {
-    Document big(kDirs * 10);
-    TreeRun(big, false, unused);
-  }
+  TreeRun(doc, false, unused);
+  TreeRun(big, false, unused);
   const size_t removed = CommittedMemory();
   Veltra_Cleanup();
   const size_t cleaned = CommittedMemory();

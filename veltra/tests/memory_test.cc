@@ -162,31 +162,100 @@ void BuildSaveLoadAndRemoveATree(int dirs, double* with_tree) {
   ASSERT_EQ(Veltra_Remove_tpsi(nullptr, nullptr, "/mem", 1), 1);
 }
 
+// What the process held around a measured round of `round` (the size
+// `measured`), before it, with its tree, after its removal and after the
+// last cleanup. A first round, of the size `small`, with its own cleanup,
+// goes before: what earlier tests left goes, and the code, stack and C heap
+// pages the measured round touches are resident before it. Without it the
+// figure depends on which tests ran before (resident pages are all Wine
+// counts). Small, so that memory it kept would not serve the measured tree.
+struct HeldAround {
+  double before = 0, with_tree = 0, removed = 0, after = 0;
+};
+template <class Round>
+void MeasureAroundCleanup(Round round, int small, int measured, HeldAround* held) {
+  ASSERT_EQ(Veltra_Init(), 1);
+  round(small, &held->with_tree);
+  Veltra_Cleanup();
+  if (::testing::Test::HasFatalFailure()) return;
+  held->before = HeldMB();
+
+  ASSERT_EQ(Veltra_Init(), 1);
+  round(measured, &held->with_tree);
+  held->removed = HeldMB();
+  Veltra_Cleanup();
+  if (::testing::Test::HasFatalFailure()) return;
+  held->after = HeldMB();
+  std::printf("held: %.1f MB before, %.1f MB with the tree, %.1f MB removed, %.1f MB after cleanup\n",
+              held->before, held->with_tree, held->removed, held->after);
+}
+
 // The DLL holds a use of the library of its own; the application's last
 // cleanup still gives back what the trees it removed held.
 TEST(MemoryAfterCleanupTest, TheLastCleanupGivesBackWhatRemovedTreesHeld) {
-  // A first round, a tenth of the size, with its own cleanup: what earlier
-  // tests left goes, and the code, stack and C heap pages the measured round
-  // touches are resident before it. Without it the figure depends on which
-  // tests ran before (resident pages are all Wine counts). Small, so that
-  // memory it kept would not serve the measured tree.
-  double with_tree = 0;
-  ASSERT_EQ(Veltra_Init(), 1);
-  BuildSaveLoadAndRemoveATree(30, &with_tree);
-  Veltra_Cleanup();
+  HeldAround held;
+  MeasureAroundCleanup(BuildSaveLoadAndRemoveATree, 30, 300, &held);
   if (HasFatalFailure()) return;
-  const double before = HeldMB();
+  ASSERT_GT(held.with_tree - held.before, 20.0) << "the tree of 300,000 values is measured at all";
+  EXPECT_LT(held.after - held.before, 1.0) << "MB held after the tree was removed and the library cleaned up";
+}
 
-  ASSERT_EQ(Veltra_Init(), 1);
-  BuildSaveLoadAndRemoveATree(300, &with_tree);
-  const double removed = HeldMB();
-  Veltra_Cleanup();
+// The benchmark's pattern: a top dir of many dirs (its name index grows past
+// what a block pool chunk holds) with values made and set by path, looked up,
+// saved and loaded, in two rounds, everything removed. `saved` gets the
+// stream of the last round.
+void BuildWideTreesAndRemoveThem(int dirs, double* with_tree, Bytes* saved = nullptr) {
+  char path[64];
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(Veltra_MakeDir_tps(nullptr, nullptr, "/wide"), 1);
+    for (int d = 0; d < dirs; ++d) {
+      std::snprintf(path, sizeof path, "/wide/d%d", d);
+      ASSERT_EQ(Veltra_MakeDir_tps(nullptr, nullptr, path), 1);
+      for (int v = 0; v < 10; ++v) {
+        std::snprintf(path, sizeof path, "/wide/d%d/v%d", d, v);
+        const int made = round == 0 ? Veltra_Make32Bit_tpsi(nullptr, nullptr, path, v)
+                                    : Veltra_SetCString_tpss(nullptr, nullptr, path, "a text value");
+        ASSERT_EQ(made, 1);
+      }
+    }
+    for (int d = 0; d < dirs; d += 7) {
+      std::snprintf(path, sizeof path, "/wide/d%d/v3", d);
+      int value = 0;
+      ASSERT_EQ(Veltra_Read32Bit_tpsi(nullptr, nullptr, path, &value), 1);
+    }
+    MemoryStream stream;
+    ASSERT_EQ(Veltra_Save_tpssav(nullptr, nullptr, "/wide", nullptr, &MemoryStream::Callback, &stream), 1);
+    ASSERT_EQ(Load(stream.bytes, "/loaded"), 1) << Veltra_LastError();
+    ASSERT_EQ(Veltra_GetMembers_tps(nullptr, nullptr, "/loaded"), dirs);
+    *with_tree = HeldMB();
+    ASSERT_EQ(Veltra_Remove_tpsi(nullptr, nullptr, "/loaded", 1), 1);
+    ASSERT_EQ(Veltra_Remove_tpsi(nullptr, nullptr, "/wide", 1), 1);
+    if (saved != nullptr) *saved = stream.bytes;
+  }
+}
+
+TEST(MemoryAfterCleanupTest, TheLastCleanupGivesBackWhatWideTreesLeftBehind) {
+  HeldAround held;
+  MeasureAroundCleanup([](int dirs, double* with_tree) { BuildWideTreesAndRemoveThem(dirs, with_tree); }, 200,
+                       40000, &held);
   if (HasFatalFailure()) return;
-  const double after = HeldMB();
-  std::printf("held: %.1f MB before, %.1f MB with the tree, %.1f MB removed, %.1f MB after cleanup\n", before,
-              with_tree, removed, after);
-  ASSERT_GT(with_tree - before, 20.0) << "the tree of 300,000 values is measured at all";
-  EXPECT_LT(after - before, 1.0) << "MB held after the tree was removed and the library cleaned up";
+  ASSERT_GT(held.with_tree - held.before, 20.0) << "the trees of 400,000 values are measured at all";
+  EXPECT_LT(held.after - held.before, 1.0) << "MB held after the trees were removed and the library cleaned up";
+
+  // The library works on after what it kept went back: the trees built
+  // right after the cleanup save the same bytes as those built on what the
+  // same trees before them left (free lists, kept parent, spare blocks).
+  Bytes kept, given_back;
+  double unused = 0;
+  ASSERT_EQ(Veltra_Init(), 1);
+  BuildWideTreesAndRemoveThem(300, &unused);
+  BuildWideTreesAndRemoveThem(300, &unused, &kept);
+  Veltra_Cleanup();
+  ASSERT_EQ(Veltra_Init(), 1);
+  BuildWideTreesAndRemoveThem(300, &unused, &given_back);
+  Veltra_Cleanup();
+  ASSERT_FALSE(kept.empty());
+  EXPECT_TRUE(kept == given_back) << "the tree built after the cleanup saves other bytes";
 }
 
 }  // namespace

@@ -150,7 +150,8 @@ constexpr uint32_t kSimplePoolSerialised = 0x10000;
 // fit the chunk size (a region is committed by whole pages), and empty
 // chunks stay with their class until SimplePoolTrim: giving a region back
 // costs a system call, and a pool that empties chunks by the thousand
-// mostly fills them again soon.
+// mostly fills them again soon. A block larger than a chunk's blocks may
+// take is a region of its own, given back with it, and enters no class.
 constexpr uint32_t kSimplePoolChunkRegions = 0x20000;
 
 // Makes a simple pool whose chunks hold about `chunk_size` bytes of blocks;
@@ -161,7 +162,9 @@ void* SimplePoolAlloc(simempool_type* pool, size_t size, uint32_t flags);
 // Returns a block that SimplePoolAlloc gave; null is accepted.
 void SimplePoolFree(simempool_type* pool, void* block);
 // Gives back every chunk whose blocks are all free (the spare ones a class
-// keeps too); null is accepted.
+// keeps too); in a serialised pool the classes left without a chunk go as
+// well, and the class table shrinks to the classes still in use (never
+// below its first size). Null is accepted.
 void SimplePoolTrim(simempool_type* pool);
 
 struct SimplePool {

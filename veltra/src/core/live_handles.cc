@@ -1,6 +1,7 @@
 #include "core/live_handles.h"
 
 #include <iterator>
+#include <new>
 #include <unordered_map>
 
 #include "core/errors.h"
@@ -34,6 +35,16 @@ void CheckLiveHandle(const void* record, HandleKind kind) {
 bool IsLiveHandle(const void* record, HandleKind kind) {
   auto found = Table().find(record);
   return found != Table().end() && found->second == kind;
+}
+
+void PrepareLiveHandles() { Table(); }
+
+void ShrinkLiveHandles() {
+  try {
+    Table().rehash(0);
+  } catch (const std::bad_alloc&) {
+    // The buckets stay as they were.
+  }
 }
 
 void ForgetLiveHandles() {

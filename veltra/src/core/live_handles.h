@@ -35,6 +35,12 @@ void CheckLiveHandle(const void* record, HandleKind kind);
 bool IsLiveHandle(const void* record, HandleKind kind);
 // Every handle dies with the library, but for the unknown-type handlers.
 void ForgetLiveHandles();
+// Makes the table at the library's start, where it does not keep the heap's
+// pages committed behind blocks of a tree long gone.
+void PrepareLiveHandles();
+// The table's buckets shrink to the handles live now (handles made by the
+// thousand leave them at their peak); they stay when memory runs out.
+void ShrinkLiveHandles();
 
 // A record that is a live handle of `kind` for as long as this lives (the
 // records callbacks receive for the length of the call).

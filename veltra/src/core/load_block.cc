@@ -276,6 +276,8 @@ void DeleteSpareLoadBlocks() {
   for (T_LoadBlock* block : spares) FreeBlockMemory(block);
   spares.clear();
   spares.shrink_to_fit();
+  // The list of live blocks keeps the room of the most there ever were.
+  Blocks().shrink_to_fit();
   g_peak_bytes = g_live_bytes;
 }
 

@@ -40,6 +40,7 @@ T_TypeRegistry& Types() { return g_root->Types(); }
 
 bool InitDatabase() {
   if (!CreateBlockPool()) throw std::bad_alloc();
+  PrepareLiveHandles();
   CreateFreeLists();
   if (!CreateNotificationState()) return false;
   g_root = new T_Root();
@@ -51,6 +52,10 @@ bool InitDatabase() {
 
 void TrimDatabase() {
   if (g_root == nullptr) return;
+  // The kept parent's places hold the names of the last sets; with them the
+  // name registry's table shrinks back.
+  g_root->ForgetKeptParent();
+  ShrinkLiveHandles();
   EmptyFreeLists();
   DeleteSpareLoadBlocks();
   TrimBlockPool();

@@ -74,6 +74,8 @@ class T_Root {
     int32_t filled = 0;
   };
   KeptParent& LastSetParent() { return last_set_parent_; }
+  // Lets the kept parent go with the names its places hold.
+  void ForgetKeptParent() { last_set_parent_ = KeptParent(); }
 
  private:
   // Deleted after everything below has gone (members end in reverse order:
