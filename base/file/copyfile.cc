@@ -158,9 +158,6 @@ class CopyingBytes final : public T_VersionBytes {
 // wanted; the byte count or -1 with the error kept.
 int64_t CopyContent(FILE* source, FILE* target, T_CopiedSource* wanted, CopyError* error) {
   if (wanted == nullptr) return CopyStream(source, target, T_KeptBlock(kCopyBlock), error);
-  // The blocks are read straight into the scan's place, past the stream's
-  // buffer.
-  setvbuf(source, nullptr, _IONBF, 0);
   CopyingBytes bytes(source, target, error);
   wanted->has_version = IDL_ScanVersionText(bytes, wanted->version, wanted->text, wanted->size);
   if (error->failed()) return -1;
@@ -211,6 +208,10 @@ int64_t CopyFileWith(const char* source_path, const char* target_path, uint32_t 
     if (!target.get()) {
       error.FromLastError();
     } else {
+      // The blocks go straight in and out (into the scan's place too):
+      // through the streams' buffers a small file took two writes.
+      setvbuf(source.get(), nullptr, _IONBF, 0);
+      setvbuf(target.get(), nullptr, _IONBF, 0);
       result = CopyContent(source.get(), target.get(), wanted, &error);
       // The time goes on through the open target, once its bytes are out (a
       // later write would move it again), and comes from the open source: no
