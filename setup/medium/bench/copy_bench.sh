@@ -66,12 +66,15 @@ goal() {  # goal <what> <unit> <the setup's> <the installer's>
 # The silent install from a medium whose source folder holds the payload.
 setup_run() { (cd "$1" && "$WINE" mirelanta-setup.exe INSTALL SILENT); }
 
-# NSIS: the same files into a folder of the program-files folder.
+# NSIS: the same files into a folder of the program-files folder. Without
+# the search for data already in the installer, which made makensis take
+# more than ten minutes over the largest payload.
 nsis_script() {  # nsis_script <source folder> <installer>
   cat >"$2.nsi" <<NSI
 Unicode true
 Target amd64-unicode
 SetCompress off
+SetDatablockOptimize off
 Name "Payload"
 OutFile "$2"
 InstallDir "\$PROGRAMFILES64\\NsisPayload"
