@@ -33,11 +33,14 @@ loop="$build/setup/medium/setup_copy_loop_bench.exe"
 
 now() { date +%s.%N; }
 # median <command...>: the middle wall time of the rounds, each after
-# `prepare`.
+# `prepare` and after the disk has taken what is waiting to be written (the
+# payload just made, the medium's copy, the installer): else the first
+# contender in line copies while the system writes those back.
 median() {
   local t0 t1 times=()
   for _ in $(seq "$rounds"); do
     prepare
+    sync
     t0=$(now)
     "$@" >/dev/null 2>&1
     t1=$(now)
