@@ -5,8 +5,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <io.h>
-#include <memory>
-#include <new>
+#include <optional>
 
 #include "base/doserror.h"
 #include "base/files.h"
@@ -17,8 +16,8 @@
 
 namespace {
 
-// Large reads and writes, but a block that the heap hands out again from
-// file to file rather than fresh pages of the system for each copy.
+// Large reads and writes, through a kept block: a fresh one for each file
+// would cost a copy of many small files its pages' faults every time.
 constexpr size_t kCopyBlock = 262144;
 
 // Keeps a failure's Win32 code so that it can be set again once the files
@@ -39,18 +38,6 @@ class CopyError {
 
  private:
   DWORD code_ = NO_ERROR;
-};
-
-class ProcessHeapBlock {
- public:
-  explicit ProcessHeapBlock(size_t size) : block_(IDL_AllocVec(size, 0)) {}
-  ~ProcessHeapBlock() { IDL_FreeVec(block_); }
-  ProcessHeapBlock(const ProcessHeapBlock&) = delete;
-  ProcessHeapBlock& operator=(const ProcessHeapBlock&) = delete;
-  void* get() const { return block_; }
-
- private:
-  void* block_;
 };
 
 bool IdentityOf(HANDLE file, BY_HANDLE_FILE_INFORMATION* info) {
@@ -91,8 +78,7 @@ FILE* OpenTarget(const char* target, uint32_t flags) {
 }
 
 // Copies the whole stream; the byte count or -1 with the error kept.
-int64_t CopyStream(FILE* source, FILE* target, CopyError* error) {
-  ProcessHeapBlock buffer(kCopyBlock);
+int64_t CopyStream(FILE* source, FILE* target, const T_KeptBlock& buffer, CopyError* error) {
   if (!buffer.get()) {
     error->Set(ERROR_NOT_ENOUGH_MEMORY);
     return -1;
@@ -138,16 +124,21 @@ class CopyingBytes final : public T_VersionBytes {
 
   // What the scan passes over is copied all the same.
   bool PassTo(uint64_t position) override {
-    if (position > copied_ && !pass_block_) pass_block_.reset(new (std::nothrow) ProcessHeapBlock(kCopyBlock));
     while (position > copied_ && !error_->failed()) {
-      if (!pass_block_ || !pass_block_->get()) {
+      if (!Block().get()) {
         error_->Set(ERROR_NOT_ENOUGH_MEMORY);
         break;
       }
       const size_t wanted = static_cast<size_t>(std::min<uint64_t>(kCopyBlock, position - copied_));
-      if (Read(pass_block_->get(), wanted) < wanted) break;
+      if (Read(Block().get(), wanted) < wanted) break;
     }
     return !error_->failed();
+  }
+
+  // The block for what the scan passes over, and then for the rest.
+  const T_KeptBlock& Block() {
+    if (!pass_block_) pass_block_.emplace(kCopyBlock);
+    return *pass_block_;
   }
 
   int64_t copied() const { return static_cast<int64_t>(copied_); }
@@ -160,22 +151,19 @@ class CopyingBytes final : public T_VersionBytes {
   CopyError* error_;
   uint64_t copied_ = 0;
   bool at_end_ = false;
-  std::unique_ptr<ProcessHeapBlock> pass_block_;
+  std::optional<T_KeptBlock> pass_block_;
 };
 
 // Copies the whole source, reading its version on the way when one is
 // wanted; the byte count or -1 with the error kept.
 int64_t CopyContent(FILE* source, FILE* target, T_CopiedSource* wanted, CopyError* error) {
-  if (wanted == nullptr) return CopyStream(source, target, error);
-  // The blocks are read straight into the scan's place, past the stream's
-  // buffer.
-  setvbuf(source, nullptr, _IONBF, 0);
+  if (wanted == nullptr) return CopyStream(source, target, T_KeptBlock(kCopyBlock), error);
   CopyingBytes bytes(source, target, error);
   wanted->has_version = IDL_ScanVersionText(bytes, wanted->version, wanted->text, wanted->size);
   if (error->failed()) return -1;
   if (bytes.at_end()) return bytes.copied();
   // The rest behind the marker the scan took.
-  const int64_t rest = CopyStream(source, target, error);
+  const int64_t rest = CopyStream(source, target, bytes.Block(), error);
   return rest < 0 ? -1 : bytes.copied() + rest;
 }
 
@@ -220,6 +208,10 @@ int64_t CopyFileWith(const char* source_path, const char* target_path, uint32_t 
     if (!target.get()) {
       error.FromLastError();
     } else {
+      // The blocks go straight in and out (into the scan's place too):
+      // through the streams' buffers a small file took two writes.
+      setvbuf(source.get(), nullptr, _IONBF, 0);
+      setvbuf(target.get(), nullptr, _IONBF, 0);
       result = CopyContent(source.get(), target.get(), wanted, &error);
       // The time goes on through the open target, once its bytes are out (a
       // later write would move it again), and comes from the open source: no

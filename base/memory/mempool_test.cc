@@ -7,7 +7,10 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <thread>
+#include <vector>
 
 // This test program's own global allocation functions, so that a test can
 // make the run time's memory run out: while `gOutOfMemory` is set, the
@@ -216,6 +219,90 @@ TEST(AllocVecTest, FailedReAllocKeepsTheBlock) {
   EXPECT_EQ(IDL_ReAllocVec(block, static_cast<size_t>(1) << 62, kMemClear), nullptr);
   EXPECT_TRUE(AllBytesAre(block, 32, 0x33));
   IDL_FreeVec(block);
+}
+
+// The spares: what is given back is what the next reader of a size it fits
+// gets; two holders at once never share a block; a size beyond the spares is
+// a fresh block, and a larger block given back takes a smaller spare's place.
+TEST(KeptBlockTest, GivenBackBlocksServeTheNextReaders) {
+  const size_t size = 256 << 10;
+  void* first = nullptr;
+  void* second = nullptr;
+  {
+    const T_KeptBlock a(size);
+    const T_KeptBlock b(size);
+    ASSERT_NE(a.get(), nullptr);
+    ASSERT_NE(b.get(), nullptr);
+    EXPECT_NE(a.get(), b.get());
+    EXPECT_GE(a.size(), size);
+    EXPECT_GE(HeapSize(GetProcessHeap(), 0, a.get()), size);
+    first = a.get();
+    second = b.get();
+  }
+  {
+    const T_KeptBlock a(size);
+    const T_KeptBlock b(16);  // a smaller size takes a kept block too
+    EXPECT_TRUE((a.get() == first && b.get() == second) || (a.get() == second && b.get() == first));
+    EXPECT_EQ(b.size(), a.size());
+    const T_KeptBlock c(size);  // no spare left: a fresh block
+    ASSERT_NE(c.get(), nullptr);
+    EXPECT_NE(c.get(), first);
+    EXPECT_NE(c.get(), second);
+  }
+  void* large = nullptr;
+  {
+    const T_KeptBlock big(size * 4);  // larger than every spare
+    ASSERT_NE(big.get(), nullptr);
+    EXPECT_NE(big.get(), first);
+    EXPECT_NE(big.get(), second);
+    EXPECT_EQ(big.size(), size * 4);
+    large = big.get();
+  }
+  const T_KeptBlock again(size * 4);
+  EXPECT_EQ(again.get(), large);
+}
+
+// Holders taken and given back in random order and sizes, on two threads:
+// each fills its block with a byte of its own, and no other holder's work
+// may change it (a block handed to two holders at once would).
+TEST(KeptBlockTest, NoBlockServesTwoHoldersAtOnce) {
+  const auto run = [](unsigned seed, unsigned char first_mark, std::atomic<int>* faults) {
+    struct Held {
+      std::unique_ptr<T_KeptBlock> block;
+      size_t size;
+      unsigned char mark;
+    };
+    std::vector<Held> held;
+    unsigned state = seed;
+    const auto next = [&state] {
+      state = state * 1103515245u + 12345u;
+      return (state >> 16) & 0x7FFF;
+    };
+    unsigned char mark = first_mark;
+    for (int step = 0; step < 3000; ++step) {
+      if (held.size() < 4 && (held.empty() || next() % 2 == 0)) {
+        const size_t size = 1 + next() % 3 * (64 << 10) + next() % 4096;
+        Held item{std::make_unique<T_KeptBlock>(size), size, mark};
+        mark = static_cast<unsigned char>(mark + 2);
+        if (item.block->get() == nullptr || item.block->size() < size) {
+          ++*faults;
+          continue;
+        }
+        std::memset(item.block->get(), item.mark, size);
+        held.push_back(std::move(item));
+      } else {
+        held.erase(held.begin() + static_cast<std::ptrdiff_t>(next() % held.size()));
+      }
+      for (const Held& item : held) {
+        if (!AllBytesAre(item.block->get(), item.size, item.mark)) ++*faults;
+      }
+    }
+  };
+  std::atomic<int> faults{0};
+  std::thread other(run, 7u, static_cast<unsigned char>(1), &faults);
+  run(11u, 2, &faults);
+  other.join();
+  EXPECT_EQ(faults.load(), 0);
 }
 
 }  // namespace

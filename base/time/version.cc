@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <memory>
-#include <new>
+#include <optional>
 
 #include "base/handles.h"
+#include "base/mempool.h"
 
 namespace {
 
@@ -168,9 +168,12 @@ class FileBytes final : public T_VersionBytes {
 // most once and the code of a program not at all; `text` (when wanted,
 // text_size >= 2) receives that marker's line.
 bool ScanBytes(T_VersionBytes* bytes, T_Version* version, char* name, size_t size, char* text, size_t text_size) {
-  std::unique_ptr<char[]> block(bytes != nullptr ? new (std::nothrow) char[kBlockSize] : nullptr);
-  if (block) {
-    char* const window = block.get();
+  // A kept block: a scan of many small files would otherwise fault in a
+  // fresh block's pages for each of them.
+  std::optional<T_KeptBlock> block;
+  if (bytes != nullptr) block.emplace(kBlockSize);
+  if (block && block->get() != nullptr) {
+    char* const window = static_cast<char*>(block->get());
     uint64_t base = 0;  // the file position of window[0]
     size_t filled = 0;
     size_t at = 0;

@@ -217,4 +217,34 @@ void* IDL_AllocVecSized(size_t size, uint32_t flags);
 // The size is accepted and ignored.
 void IDL_FreeVecSized(void* block, size_t size);
 
+// ---------------------------------------------------------------------------
+// Kept blocks for file reads
+
+// A process-heap block for reading files through, kept for the next reader
+// when it is given back. Under Wine a heap block of this size is released to
+// the system when freed, and every read into a fresh one first faults in each
+// of its pages: a copy of many small files paid that for every file. Up to
+// kKeptBlockSpares blocks are kept (a copy and its version scan hold two at
+// once); a block is never handed to two holders at once, from any thread.
+constexpr size_t kKeptBlockSpares = 2;
+
+class T_KeptBlock {
+ public:
+  // A kept block of at least `size` bytes when one is spare, else a fresh
+  // one; get() is null when memory is exhausted. The contents are undefined.
+  explicit T_KeptBlock(size_t size);
+  // Back among the spares, or freed when they are full.
+  ~T_KeptBlock();
+  T_KeptBlock(const T_KeptBlock&) = delete;
+  T_KeptBlock& operator=(const T_KeptBlock&) = delete;
+
+  void* get() const { return block_; }
+  // At least the size asked for.
+  size_t size() const { return size_; }
+
+ private:
+  void* block_;
+  size_t size_;
+};
+
 #endif  // BASE_MEMPOOL_H_

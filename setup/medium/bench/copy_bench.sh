@@ -33,11 +33,14 @@ loop="$build/setup/medium/setup_copy_loop_bench.exe"
 
 now() { date +%s.%N; }
 # median <command...>: the middle wall time of the rounds, each after
-# `prepare`.
+# `prepare` and after the disk has taken what is waiting to be written (the
+# payload just made, the medium's copy, the installer): else the first
+# contender in line copies while the system writes those back.
 median() {
   local t0 t1 times=()
   for _ in $(seq "$rounds"); do
     prepare
+    sync
     t0=$(now)
     "$@" >/dev/null 2>&1
     t1=$(now)
@@ -66,12 +69,15 @@ goal() {  # goal <what> <unit> <the setup's> <the installer's>
 # The silent install from a medium whose source folder holds the payload.
 setup_run() { (cd "$1" && "$WINE" mirelanta-setup.exe INSTALL SILENT); }
 
-# NSIS: the same files into a folder of the program-files folder.
+# NSIS: the same files into a folder of the program-files folder. Without
+# the search for data already in the installer, which made makensis take
+# more than ten minutes over the largest payload.
 nsis_script() {  # nsis_script <source folder> <installer>
   cat >"$2.nsi" <<NSI
 Unicode true
 Target amd64-unicode
 SetCompress off
+SetDatablockOptimize off
 Name "Payload"
 OutFile "$2"
 InstallDir "\$PROGRAMFILES64\\NsisPayload"

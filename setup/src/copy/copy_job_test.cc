@@ -1,7 +1,10 @@
 #include "setup/copy_job.h"
 
+#include <algorithm>
 #include <functional>
+#include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/handles.h"
@@ -355,6 +358,110 @@ TEST_F(CopyJobTest, ConfigureFileRecordsOnlyAFolderItMade) {
   EXPECT_TRUE(MakeConfigureFile(*app_));
   EXPECT_EQ("@", tree_.Read("appdata\\Korval\\prod-1\\.configure"));
   EXPECT_EQ("<unset>", Records());
+}
+
+// Every file below a folder with its bytes, by relative path, in name order.
+void ListTree(const std::string& root, const std::string& relative, std::vector<std::string>* out) {
+  WIN32_FIND_DATAA entry;
+  const std::string folder = relative.empty() ? root : root + "\\" + relative;
+  T_FindHandle search(FindFirstFileA((folder + "\\*").c_str(), &entry));
+  if (!search.valid()) return;
+  std::vector<std::pair<std::string, bool>> names;
+  do {
+    const std::string name = entry.cFileName;
+    if (name != "." && name != "..") names.emplace_back(name, (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
+  } while (FindNextFileA(search.get(), &entry));
+  std::sort(names.begin(), names.end());
+  for (const auto& [name, folder_entry] : names) {
+    const std::string path = relative.empty() ? name : relative + "\\" + name;
+    if (folder_entry) {
+      out->push_back(path + "\\");
+      ListTree(root, path, out);
+      continue;
+    }
+    std::string bytes;
+    T_Stream file(fopen((root + "\\" + path).c_str(), "rb"));
+    for (int c; file.get() != nullptr && (c = fgetc(file.get())) != EOF;) bytes += static_cast<char>(c);
+    out->push_back(path + "=" + bytes);
+  }
+}
+
+// The text with every occurrence of `from` replaced and the protocol's time
+// stamps taken out (a run may cross a minute).
+std::string Normalised(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
+  static const std::regex stamp("[A-Z][a-z]+day \\d\\d-[A-Z][a-z][a-z]-\\d{4} \\d\\d:\\d\\d");
+  return std::regex_replace(text, stamp, "<time>");
+}
+
+// An unattended run skips the sizing pass, which only feeds the progress
+// shown: random trees copied once with a progress that shows nothing and
+// once with one that shows, each into a destination of its own that holds
+// the same earlier files, must give the same files, protocol lines, records
+// and result, copy after copy.
+TEST_F(CopyJobTest, UnattendedCopyMatchesTheShownOne) {
+  unsigned state = 73;
+  const auto next = [&state](unsigned range) {
+    state = state * 1103515245u + 12345u;
+    return ((state >> 16) & 0x7FFF) % range;
+  };
+  const char* const names[] = {"a.txt", "b.dll", ".dot", "c.bin", "d.txt", "e.png"};
+  const char* const patterns[] = {"", "*.txt;.*", "*.dll"};
+  const uint32_t flag_sets[] = {kCopyTree | kCopyRecord, kCopyTree | kCopyRecord | kCopyVersionCheck | kCopyDateCheck,
+                                kCopyTree | kCopyNeverOverwrite | kCopyRecordFirst, kCopyTree | kCopyDateCheck};
+  size_t shown_texts = 0;
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    const std::string source = "src" + std::to_string(round);
+    const int files = 1 + static_cast<int>(next(12));
+    for (int i = 0; i < files; ++i) {
+      std::string folder;
+      for (unsigned depth = next(3); depth > 0; --depth) folder += "f" + std::to_string(next(3)) + "\\";
+      const std::string name = names[next(6)];
+      const std::string bytes = next(2) ? Versioned("1." + std::to_string(next(4)) + ".0") : std::string(next(300), 'x');
+      tree_.Write(source + "\\" + folder + name, bytes);
+      // Some files stand at both destinations already.
+      if (next(3) == 0) {
+        const std::string bytes_there(next(50) + 1, 'o');
+        for (const char* side : {"quiet", "shown"}) {
+          const std::string path = tree_.Write(side + std::to_string(round) + "\\" + folder + name, bytes_there);
+          IDL_SetFileTime(path.c_str(), 1600000000 + round);
+        }
+      }
+    }
+    if (round == 5) tree_.MakeDir(source + "\\empty");
+    const char* pattern = patterns[next(3)];
+    const uint32_t flags = flag_sets[next(4)];
+    for (int pass = 0; pass < 2; ++pass) {
+      SCOPED_TRACE(pass);
+      std::string lines[2];
+      std::vector<std::string> records[2];
+      std::vector<std::string> trees[2];
+      bool results[2];
+      for (int side = 0; side < 2; ++side) {
+        const std::string target = tree_.Path((side == 0 ? "quiet" : "shown") + std::to_string(round));
+        ClearRecords();
+        const size_t before = Protocol().size();
+        SetupJobHolder job = NewCopyJob(*app_, "t", tree_.Path(source).c_str(), target.c_str(), flags, pattern, 1);
+        if (side == 0) {
+          results[side] = RunJob(*job);
+        } else {
+          TextProgress progress;
+          results[side] = job->Run(progress);
+          shown_texts += progress.texts.size();
+        }
+        lines[side] = Normalised(Protocol().substr(before), target, "<dst>");
+        for (const std::string& record : SortedRecords()) records[side].push_back(Normalised(record, target, "<dst>"));
+        ListTree(target, "", &trees[side]);
+      }
+      EXPECT_EQ(results[0], results[1]);
+      EXPECT_EQ(lines[0], lines[1]);
+      EXPECT_EQ(records[0], records[1]);
+      EXPECT_EQ(trees[0], trees[1]);
+    }
+  }
+  // The shown side did show: sizing and copying texts.
+  EXPECT_GT(shown_texts, 0u);
 }
 
 }  // namespace

@@ -81,6 +81,14 @@ class ErrorKeeper {
   int dos_;
 };
 
+// A source folder that cannot be listed: nothing could be copied from it,
+// a failure, not an empty copy.
+void CannotScan(SetupScan& scan, const char* source) {
+  ProtocolPrintWarn("", "Cannot scan dir %#s: %d, %s\n", source, static_cast<int32_t>(IDL_LastWin32Error()),
+                    IDL_IoErrText());
+  ReportFileError(scan, kFileErrorFile, source);
+}
+
 }  // namespace
 
 bool ScanPatterns::Accepts(const char* name) const {
@@ -264,26 +272,32 @@ bool CopyFolderTree(CopyScan& scan, JobProgress&, const char* source, const char
     return false;
   }
 
+  // The sizing pass only feeds the progress shown: an unattended run skips
+  // it (a second walk of the tree, with a look at every file).
+  const bool shown = dynamic_cast<SilentProgress*>(&scan.progress()) == nullptr;
   SizeScan sizing(scan.app(), scan.progress(), scan.patterns());
-  sizing.SetTitle(GetVariable(kTextSizing));
-  if (!sizing.Open(source)) {
-    ProtocolPrintWarn("", "Cannot scan dir %#s: %d, %s\n", source, static_cast<int32_t>(IDL_LastWin32Error()),
-                      IDL_IoErrText());
-    // Nothing could be copied from it: a failure, not an empty copy.
-    ReportFileError(scan, kFileErrorFile, source);
-    return false;
-  }
-  sizing.Walk();
-  if (sizing.Aborted()) {
-    ProtocolPrintWarn("", "Copy aborted\n");
-    return false;
+  if (shown) {
+    sizing.SetTitle(GetVariable(kTextSizing));
+    if (!sizing.Open(source)) {
+      CannotScan(scan, source);
+      return false;
+    }
+    sizing.Walk();
+    if (sizing.Aborted()) {
+      ProtocolPrintWarn("", "Copy aborted\n");
+      return false;
+    }
   }
 
   scan.SetTitle(GetVariable(kTextCopying));
   scan.SetTotals(sizing.total_bytes(), sizing.total_files());
   scan.SetTarget(target);
   if (!scan.Open(source)) {
-    ReportFileError(scan, kFileErrorFile, source);
+    if (!shown) {
+      CannotScan(scan, source);
+    } else {
+      ReportFileError(scan, kFileErrorFile, source);
+    }
     return false;
   }
   if (!scan.Walk()) return false;
