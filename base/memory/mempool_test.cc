@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -225,9 +226,13 @@ TEST(AllocVecTest, FailedReAllocKeepsTheBlock) {
 // gets; two holders at once never share a block; a size beyond the spares is
 // a fresh block, and a larger block given back takes a smaller spare's place.
 TEST(KeptBlockTest, GivenBackBlocksServeTheNextReaders) {
+  // Spares that earlier tests left (of any size) may serve the first two;
+  // every figure below follows the blocks this test saw.
   const size_t size = 256 << 10;
   void* first = nullptr;
   void* second = nullptr;
+  size_t first_size = 0;
+  size_t second_size = 0;
   {
     const T_KeptBlock a(size);
     const T_KeptBlock b(size);
@@ -235,30 +240,34 @@ TEST(KeptBlockTest, GivenBackBlocksServeTheNextReaders) {
     ASSERT_NE(b.get(), nullptr);
     EXPECT_NE(a.get(), b.get());
     EXPECT_GE(a.size(), size);
-    EXPECT_GE(HeapSize(GetProcessHeap(), 0, a.get()), size);
+    EXPECT_GE(HeapSize(GetProcessHeap(), 0, a.get()), a.size());
     first = a.get();
     second = b.get();
+    first_size = a.size();
+    second_size = b.size();
   }
+  size_t largest = std::max(first_size, second_size);
   {
     const T_KeptBlock a(size);
     const T_KeptBlock b(16);  // a smaller size takes a kept block too
     EXPECT_TRUE((a.get() == first && b.get() == second) || (a.get() == second && b.get() == first));
-    EXPECT_EQ(b.size(), a.size());
+    EXPECT_EQ(b.size(), b.get() == first ? first_size : second_size);
     const T_KeptBlock c(size);  // no spare left: a fresh block
     ASSERT_NE(c.get(), nullptr);
     EXPECT_NE(c.get(), first);
     EXPECT_NE(c.get(), second);
+    largest = std::max(largest, c.size());
   }
   void* large = nullptr;
   {
-    const T_KeptBlock big(size * 4);  // larger than every spare
+    const T_KeptBlock big(largest * 2);  // larger than every spare
     ASSERT_NE(big.get(), nullptr);
     EXPECT_NE(big.get(), first);
     EXPECT_NE(big.get(), second);
-    EXPECT_EQ(big.size(), size * 4);
+    EXPECT_EQ(big.size(), largest * 2);
     large = big.get();
   }
-  const T_KeptBlock again(size * 4);
+  const T_KeptBlock again(largest * 2);
   EXPECT_EQ(again.get(), large);
 }
 
