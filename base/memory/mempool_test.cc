@@ -260,10 +260,10 @@ TEST(KeptBlockTest, GivenBackBlocksServeTheNextReaders) {
   }
   void* large = nullptr;
   {
-    const T_KeptBlock big(largest * 2);  // larger than every spare
+    // Larger than every spare: a fresh block of the size asked for (the
+    // heap may place it where a spare that went was).
+    const T_KeptBlock big(largest * 2);
     ASSERT_NE(big.get(), nullptr);
-    EXPECT_NE(big.get(), first);
-    EXPECT_NE(big.get(), second);
     EXPECT_EQ(big.size(), largest * 2);
     large = big.get();
   }
