@@ -33,12 +33,36 @@ reset_foreign() {
     "reg add HKLM\\SOFTWARE\\Korval\\Mirelanta\\2.0 /v path /d C:\\victim2 /f >nul"
 }
 
-# add_records <kind> <entries>: appends entries to the kind's list.
+# record_list <kind>: the kind's list as it is stored, empty when there is
+# none. On a busy machine Wine now and then fails to start reg.exe from the
+# batch ("Can't recognize ..."): an empty answer then would drop the
+# install's own entries. reg's exit code tells a missing value (1) from a
+# list read (0); any other answer is asked again, twice at most.
+record_list() {
+  local kind=$1 answer try
+  for try in 1 2 3; do
+    answer=$(run_batch "@echo off" "reg query $records /v $kind 2>nul" "echo query-exit=%errorlevel%")
+    if ! grep -q "Can't recognize" <<<"$answer" && grep -q '^query-exit=[01]$' <<<"$answer"; then
+      sed -n "s/^ *$kind *REG_SZ *//p" <<<"$answer"
+      return 0
+    fi
+    echo "confined: reg query of '$kind' did not run (try $try of 3)" >&2
+  done
+  return 1
+}
+
+# add_records <kind> <entries>: appends entries to the kind's list; the list
+# is read back, and written again when the write was lost.
 add_records() {
-  local kind=$1 entries=$2 list
-  list=$(run_batch "@echo off" "reg query $records /v $kind 2>nul" | sed -n "s/^ *$kind *REG_SZ *//p")
+  local kind=$1 entries=$2 list try
+  list=$(record_list "$kind") || { fail "records '$kind' cannot be read"; return; }
   [ -n "$list" ] && entries="$list;$entries"
-  run_batch "@echo off" "reg add $records /v $kind /t REG_SZ /d \"$entries\" /f >nul" >/dev/null
+  for try in 1 2 3; do
+    run_batch "@echo off" "reg add $records /v $kind /t REG_SZ /d \"$entries\" /f >nul" >/dev/null
+    [ "$(record_list "$kind")" = "$entries" ] && return
+    echo "confined: records '$kind' not written (try $try of 3)" >&2
+  done
+  fail "records '$kind' cannot be written"
 }
 
 reset_foreign

@@ -117,9 +117,22 @@ last_protocol "$protocol" >"$WORK/update.txt"
 for page in 3 8 13 12 7; do check_has "update page $page" "$WORK/update.txt" "View Page #$page"; done
 
 # Wine's Add/Remove Programs client runs the entry's command; the restarted
-# copy shows the uninstall wizard.
-(cd "$WORK" && "$WINE" uninstaller --remove Korval-Mirelanta-4.0 </dev/null >"$WORK/setup.log" 2>&1) &
-setup_pid=$!
+# copy shows the uninstall wizard. The client ends once the installed
+# uninstaller has started its copy. On a busy machine Wine now and then
+# fails that start ("ShellExecuteEx failed: Internal error") and nothing
+# runs: the client is then started again, twice at most, said on stderr.
+for try in 1 2 3; do
+  (cd "$WORK" && "$WINE" uninstaller --remove Korval-Mirelanta-4.0 </dev/null >"$WORK/setup.log" 2>&1) &
+  setup_pid=$!
+  for _ in $(seq 1 300); do kill -0 "$setup_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$setup_pid" 2>/dev/null && break
+  grep -q 'ShellExecuteEx failed' "$WORK/setup.log" || break
+  [ "$try" -lt 3 ] || break
+  echo "driven: the uninstall's start was lost (try $try of 3):" >&2
+  tr -d '\r' <"$WORK/setup.log" >&2
+  wait "$setup_pid"
+  finish_prefix
+done
 drive "uninstall walk" "wait:Next >>" "press:Next >>" "wait:Start the uninstall routine" \
   "png:$(win_path "$WORK/uninstall.png")" "press:Start the uninstall routine" "wait:complete, quit" \
   "press:complete, quit"
