@@ -40,6 +40,9 @@ struct Leftovers {
 
 // The installed uninstaller and its folders, which go once it has ended.
 std::vector<std::string> g_after_starter;
+// What this run left for the next restart: a folder that holds one of them
+// cannot go before it, however long the uninstaller's end is awaited.
+std::vector<std::string> g_left_for_restart;
 
 void Collect(const std::string& path, const char* pattern, bool top, Leftovers* left) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
@@ -67,11 +70,19 @@ std::string StarterImage() {
   return SamePath(IDL_FilePart(own), IDL_FilePart(image.c_str())) ? image : "";
 }
 
+// The path itself or a folder it lies in.
+bool Holds(const std::string& item, const std::string& path) {
+  if (path.empty() || item.size() > path.size()) return false;
+  if (item.size() == path.size()) return SamePath(item, path);
+  return path[item.size()] == '\\' && SamePath(item, path.substr(0, item.size()));
+}
+
 // The starter's file or a folder it lies in.
-bool HoldsStarter(const std::string& item, const std::string& starter) {
-  if (starter.empty() || item.size() > starter.size()) return false;
-  if (item.size() == starter.size()) return SamePath(item, starter);
-  return starter[item.size()] == '\\' && SamePath(item, starter.substr(0, item.size()));
+bool HoldsStarter(const std::string& item, const std::string& starter) { return Holds(item, starter); }
+
+bool HoldsLeftForRestart(const std::string& folder) {
+  return std::any_of(g_left_for_restart.begin(), g_left_for_restart.end(),
+                     [&](const std::string& left) { return left.size() > folder.size() && Holds(folder, left); });
 }
 
 // Removes what can go of the leftovers and keeps the rest.
@@ -241,6 +252,7 @@ bool FinishRemoval(SetupApplication& app, const char* path, const char* pattern,
         g_after_starter.push_back(item);
       } else if (MoveFileExA(item.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) {
         ProtocolPrintWarn("", "In use, removed at the next restart: %#s\n", item.c_str());
+        g_left_for_restart.push_back(item);
         NoteRestartNeeded();
       } else {
         IDL_SetIoErrFromLastError();
@@ -254,7 +266,10 @@ bool FinishRemoval(SetupApplication& app, const char* path, const char* pattern,
 }
 
 void FinishAfterStarter() {
-  if (g_after_starter.empty()) return;
+  if (g_after_starter.empty()) {
+    g_left_for_restart.clear();
+    return;
+  }
   // The result first: the installed uninstaller ends once it has it.
   char own[2048] = "";
   GetModuleFileNameA(nullptr, own, sizeof(own));
@@ -270,8 +285,11 @@ void FinishAfterStarter() {
   const DWORD start = GetTickCount();
   for (const std::string& item : g_after_starter) {
     const bool folder = (GetFileAttributesA(item.c_str()) & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    // The starter's end frees its file and folders, but not a folder that
+    // still holds what waits for the restart: that goes with the restart.
+    const bool awaited = !folder || !HoldsLeftForRestart(item);
     bool removed;
-    while (!(removed = folder ? RemoveDirectoryA(item.c_str()) != 0 : DeleteFileA(item.c_str()) != 0) &&
+    while (!(removed = folder ? RemoveDirectoryA(item.c_str()) != 0 : DeleteFileA(item.c_str()) != 0) && awaited &&
            GetTickCount() - start < kStarterEndMilliseconds) {
       Sleep(100);
     }
@@ -285,6 +303,7 @@ void FinishAfterStarter() {
     }
   }
   g_after_starter.clear();
+  g_left_for_restart.clear();
 }
 
 bool DeferKeyRemoval(const char* key) {

@@ -9,6 +9,7 @@
 #include <thread>
 #include <utility>
 
+#include "base/paths.h"
 #include "base/registry.h"
 #include "setup/jobs.h"
 #include "setup/run_outcome.h"
@@ -170,6 +171,47 @@ TEST_F(PendingRemovalTest, InstallKeepsWhatItInstallsFromTheRestart) {
 
   // The test's entries leave the system's lists as they found them.
   IDL_RegisteryRemoveValue(REGROOT_LOCAL_MACHINE, kRunOnce, "SOFTWARE\\KorvalTest\\Other");
+  if (before.empty()) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+      RegDeleteValueA(key, "PendingFileRenameOperations");
+      RegCloseKey(key);
+    }
+  }
+}
+
+// The installed uninstaller's folder goes once it has ended, unless it holds
+// what waits for the restart: then it waits for the restart too, at once,
+// not after the time the uninstaller is given to end.
+TEST_F(PendingRemovalTest, StarterFolderHoldingARestartItemIsNotAwaited) {
+  const std::string before = Pending();
+  char own[MAX_PATH] = "";
+  ASSERT_NE(0u, GetModuleFileNameA(nullptr, own, sizeof(own)));
+  const std::string name = IDL_FilePart(own);
+  SetVariableText(kVarDstEnterAppPath, tree_.Path("product").c_str(), kCodePageSystem);
+  SetVariableText(kVarUninstallerName, name.c_str(), kCodePageSystem);
+  tree_.Write("product\\" + name, "starter");
+  Switches().silent = true;
+  Remove();
+  EXPECT_NE(std::string::npos,
+            Protocol().find("Removed once the uninstaller has ended: \"" + tree_.Path("product") + "\"\n"))
+      << Protocol();
+  const DWORD started = GetTickCount();
+  FinishAfterStarter();
+  const DWORD waited = GetTickCount() - started;
+  EXPECT_LT(waited, 10000u) << "the uninstaller's end was awaited for a folder that cannot go before the restart";
+  EXPECT_NE(std::string::npos,
+            Protocol().find("In use, removed at the next restart: \"" + tree_.Path("product") + "\"\n"))
+      << Protocol();
+  const std::string pending = Pending();
+  const size_t sub = pending.find(tree_.Path("product\\sub") + "|");
+  const size_t top = pending.find(tree_.Path("product") + "|");
+  EXPECT_NE(std::string::npos, top) << pending;
+  EXPECT_LT(sub, top) << pending;  // the folder after what it holds
+
+  std::string result = own;
+  result.resize(static_cast<size_t>(IDL_FilePart(own) - own));
+  DeleteFileA((result + kUninstallResultFile).c_str());
   if (before.empty()) {
     HKEY key = nullptr;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
