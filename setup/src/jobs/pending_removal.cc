@@ -70,15 +70,13 @@ std::string StarterImage() {
   return SamePath(IDL_FilePart(own), IDL_FilePart(image.c_str())) ? image : "";
 }
 
-// The path itself or a folder it lies in.
+// The path itself or a folder it lies in (the starter's file or folders,
+// a folder above what waits for the restart).
 bool Holds(const std::string& item, const std::string& path) {
   if (path.empty() || item.size() > path.size()) return false;
   if (item.size() == path.size()) return SamePath(item, path);
   return path[item.size()] == '\\' && SamePath(item, path.substr(0, item.size()));
 }
-
-// The starter's file or a folder it lies in.
-bool HoldsStarter(const std::string& item, const std::string& starter) { return Holds(item, starter); }
 
 bool HoldsLeftForRestart(const std::string& folder) {
   return std::any_of(g_left_for_restart.begin(), g_left_for_restart.end(),
@@ -238,7 +236,7 @@ bool FinishRemoval(SetupApplication& app, const char* path, const char* pattern,
     Collect(path, pattern, true, &left);
     RemoveEach(&left);
     size_t first = 0;
-    while (first < left.files.size() && HoldsStarter(left.files[first], starter)) ++first;
+    while (first < left.files.size() && Holds(left.files[first], starter)) ++first;
     if (first == left.files.size() || Switches().silent) break;
     const DWORD why = DeleteFileA(left.files[first].c_str()) ? ERROR_SUCCESS : GetLastError();
     if (why != ERROR_SUCCESS && !AskRetryFileInUse(app, left.files[first].c_str(), static_cast<int32_t>(why))) break;
@@ -247,7 +245,7 @@ bool FinishRemoval(SetupApplication& app, const char* path, const char* pattern,
   bool all_left = true;
   for (const std::vector<std::string>* list : {&left.files, &left.folders}) {
     for (const std::string& item : *list) {
-      if (HoldsStarter(item, starter)) {
+      if (Holds(item, starter)) {
         ProtocolPrint("", "Removed once the uninstaller has ended: %#s\n", item.c_str());
         g_after_starter.push_back(item);
       } else if (MoveFileExA(item.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) {

@@ -61,6 +61,16 @@ class PendingRemovalTest : public SetupTest {
     return text;
   }
 
+  // The system's list as the test found it: a list the test made goes.
+  static void ForgetPending(const std::string& before) {
+    if (!before.empty()) return;
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+      RegDeleteValueA(key, "PendingFileRenameOperations");
+      RegCloseKey(key);
+    }
+  }
+
   SetupApplicationHolder app_;
   HANDLE held_ = INVALID_HANDLE_VALUE;
 };
@@ -129,13 +139,7 @@ TEST_F(PendingRemovalTest, UnattendedHeldFileWaitsForTheRestart) {
   IDL_RegisteryRemoveValue(REGROOT_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce",
                            "SOFTWARE\\KorvalTest\\Pending");
   // The test's entries leave the system's list as they found it.
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
-    if (before.empty()) {
-      RegDeleteValueA(key, "PendingFileRenameOperations");
-    }
-    RegCloseKey(key);
-  }
+  ForgetPending(before);
 }
 
 // An install of the same product before that restart keeps what it installs
@@ -171,13 +175,7 @@ TEST_F(PendingRemovalTest, InstallKeepsWhatItInstallsFromTheRestart) {
 
   // The test's entries leave the system's lists as they found them.
   IDL_RegisteryRemoveValue(REGROOT_LOCAL_MACHINE, kRunOnce, "SOFTWARE\\KorvalTest\\Other");
-  if (before.empty()) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
-      RegDeleteValueA(key, "PendingFileRenameOperations");
-      RegCloseKey(key);
-    }
-  }
+  ForgetPending(before);
 }
 
 // The installed uninstaller's folder goes once it has ended, unless it holds
@@ -212,13 +210,7 @@ TEST_F(PendingRemovalTest, StarterFolderHoldingARestartItemIsNotAwaited) {
   std::string result = own;
   result.resize(static_cast<size_t>(IDL_FilePart(own) - own));
   DeleteFileA((result + kUninstallResultFile).c_str());
-  if (before.empty()) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
-      RegDeleteValueA(key, "PendingFileRenameOperations");
-      RegCloseKey(key);
-    }
-  }
+  ForgetPending(before);
 }
 
 }  // namespace
