@@ -77,7 +77,8 @@ for run in $(seq 1 "$runs"); do
   # after they passed, and the run's line counts them.
   tests_log="$log_dir/run-$run.tests.log"
   cp "$BUILD_DIR/Testing/Temporary/LastTest.log" "$tests_log" 2>/dev/null
-  lost=$(grep -c -e "wine-run: start lost" -e "StartTestProcess: Wine lost" "$tests_log" 2>/dev/null)
+  lost=$(grep -c -e "wine-run: start lost" -e "StartTestProcess: Wine lost" -e "SetupTest: Wine lost" \
+    "$tests_log" 2>/dev/null)
   killed=$(grep -c "killed by Wine after it ended with all cases passed" "$tests_log" 2>/dev/null)
   line="run $run: $(tail -n 1 "$log") ($(($(date +%s) - run_start)) s, load $(cut -d' ' -f1 /proc/loadavg);"
   line="$line Wine lost ${lost:-0} starts, killed ${killed:-0} passed programs)"

@@ -236,13 +236,13 @@ TEST_F(MachineChecksTest, DirectXInstallerRunsOnlyWhenTheProbeFails) {
     for (const std::string& installer : c.installers) recorder.Install(folder + "\\" + installer);
     if (c.probe != nullptr) CopyFileA(c.probe, tree_.Path(folder + "\\gpucheck64.dll").c_str(), FALSE);
     const size_t before = recorder.Lines().size();
-    EnsureDirectX9(*app_);
+    RunStartingStep([&] { EnsureDirectX9(*app_); });
     const std::vector<std::string> lines = recorder.Lines();
     if (c.started == nullptr) {
       EXPECT_EQ(before, lines.size()) << c.medium;
       continue;
     }
-    ASSERT_EQ(before + 2, lines.size()) << c.medium;
+    ASSERT_EQ(before + 2, lines.size()) << c.medium << "\n" << Protocol();
     const std::string start = lines[before];
     EXPECT_EQ(start.size() - strlen(c.started), start.rfind(c.started)) << start;
     EXPECT_EQ(0u, lines[before + 1].find("end|")) << lines[before + 1];

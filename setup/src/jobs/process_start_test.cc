@@ -19,7 +19,9 @@ TEST_F(ProcessStartTest, ExecuteProcessWaitsForTheProgramToEnd) {
   const std::string folder = tree_.Path("medium\\Net 20");
   RecorderLog::Script("PROCESS_RECORDER_SLEEP_MS", "2000");
 
-  ASSERT_TRUE(ExecuteProcess(*app_, folder.c_str(), "NetFx64.exe", "/Q"));
+  bool started = false;
+  RunStartingStep([&] { started = ExecuteProcess(*app_, folder.c_str(), "NetFx64.exe", "/Q"); });
+  ASSERT_TRUE(started);
   // Its end is already recorded: the call came back after the sleep.
   const std::vector<std::string> lines = recorder.Lines();
   ASSERT_EQ(2u, lines.size());

@@ -206,13 +206,13 @@ TEST_F(RegistrationTest, RuntimeInstallersRunOnlyWhenTheirProbeSaysSo) {
     const std::string installer = recorder.Install(medium + "\\" + c.folder + "\\" + c.installer);
     if (c.probe != nullptr) CopyFileA(c.probe, (folder + "\\" + c.probe_name).c_str(), FALSE);
     const size_t before = recorder.Lines().size();
-    c.install(*app_);
+    RunStartingStep([&] { c.install(*app_); });
     const std::vector<std::string> lines = recorder.Lines();
     if (c.expected_arguments == nullptr) {
       EXPECT_EQ(before, lines.size()) << c.probe_name;
       continue;
     }
-    ASSERT_EQ(before + 2, lines.size()) << c.probe_name;
+    ASSERT_EQ(before + 2, lines.size()) << c.probe_name << "\n" << Protocol();
     EXPECT_EQ("start|" + installer + "|" + folder + "|\"" + installer + "\" " + c.expected_arguments, lines[before]);
     EXPECT_EQ("end|" + installer, lines[before + 1]);
     RecorderLog::Script("PROCESS_RECORDER_SLEEP_MS", "");

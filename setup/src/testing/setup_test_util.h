@@ -4,7 +4,9 @@
 #define SETUP_SRC_SETUP_TEST_UTIL_H_
 
 #include <gtest/gtest.h>
+#include <windows.h>
 
+#include <cstdio>
 #include <string>
 
 #include "base/protocol.h"
@@ -37,6 +39,27 @@ class SetupTest : public ::testing::Test {
   }
 
   std::string Protocol() const { return tree_.Read("protocol.txt"); }
+  // Runs a step of the setup that starts a program and waits for it. Under
+  // load Wine now and then fails a start with an internal error, which the
+  // setup protocols as "failed err=1359"; such a step is run again, twice at
+  // most, and said on stderr, where the stress runs count lost starts.
+  template <typename Step>
+  void RunStartingStep(Step step) {
+    for (int attempt = 0;; ++attempt) {
+      const size_t mark = Protocol().size();
+      step();
+      const std::string said = Protocol().substr(mark);
+      const std::string mark_of_loss = "failed err=1359\n";
+      const size_t lost = said.find(mark_of_loss);
+      if (lost == std::string::npos || attempt == 2) return;
+      const size_t line_end = lost + mark_of_loss.size() - 1;
+      const size_t newline = said.rfind('\n', lost);
+      const size_t line_start = newline == std::string::npos ? 0 : newline + 1;
+      fprintf(stderr, "SetupTest: Wine lost a start of the setup (%s), running the step once more\n",
+              said.substr(line_start, line_end - line_start).c_str());
+      Sleep(200);
+    }
+  }
   static std::string Text(const T_String& text) { return string_text(text) != nullptr ? string_text(text) : "<unset>"; }
   static std::string Variable(int32_t id) { return Text(GetVariable(id)); }
 
