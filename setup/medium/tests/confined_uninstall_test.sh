@@ -68,7 +68,14 @@ add_records() {
 reset_foreign
 snapshot before
 run_setup "$medium" mirelanta-setup.exe INSTALL SILENT REGHPRJ
-check_eq "install exit code" 0 $?
+code=$?
+check_eq "install exit code" 0 "$code"
+# A failed install is taken back, and the uninstall below would then find
+# nothing of the product: its protocol says why it failed.
+if [ "$code" != 0 ]; then
+  last_protocol "$protocol" >"$WORK/install.txt"
+  show_log install "$WORK/install.txt"
+fi
 
 # The cases: each line a kind, then its entries (";"-separated).
 install='C:\Program Files\Korval\Mirelanta-4.0'
