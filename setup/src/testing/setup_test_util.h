@@ -41,15 +41,16 @@ class SetupTest : public ::testing::Test {
   std::string Protocol() const { return tree_.Read("protocol.txt"); }
   // Runs a step of the setup that starts a program and waits for it. Under
   // load Wine now and then fails a start with an internal error, which the
-  // setup protocols as "failed err=1359"; such a step is run again, twice at
-  // most, and said on stderr, where the stress runs count lost starts.
+  // setup protocols as "failed err=" with ERROR_INTERNAL_ERROR's number; such
+  // a step is run again, twice at most, and said on stderr, where the stress
+  // runs count lost starts.
   template <typename Step>
   void RunStartingStep(Step step) {
     for (int attempt = 0;; ++attempt) {
       const size_t mark = Protocol().size();
       step();
       const std::string said = Protocol().substr(mark);
-      const std::string mark_of_loss = "failed err=1359\n";
+      const std::string mark_of_loss = "failed err=" + std::to_string(ERROR_INTERNAL_ERROR) + "\n";
       const size_t lost = said.find(mark_of_loss);
       if (lost == std::string::npos || attempt == 2) return;
       const size_t line_end = lost + mark_of_loss.size() - 1;
