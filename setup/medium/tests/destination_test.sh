@@ -10,7 +10,6 @@ own_display || exit 1
 prepare_prefix
 reset_product
 medium=$(copy_medium destination)
-win_path() { printf 'Z:%s' "${1//\//\\}"; }
 START_LINK='C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Korval\Mirelanta 4.0 Start.lnk'
 DESKTOP_LINK='C:\users\Public\Desktop\Mirelanta 4.0.lnk'
 accept="I accept the terms of this License Agreement"

@@ -19,7 +19,6 @@ DEST="$DRIVE_C/t/dest"
 DEST_WIN='C:\t\dest'
 CODEC="$DRIVE_C/windows/system32/korval-codec.dll"
 flags="$WORK/flags"
-win_path() { printf 'Z:%s' "${1//\//\\}"; }
 rm -rf "$DRIVE_C/t" "$flags" "$WORK"/*.png
 mkdir -p "$DRIVE_C/t" "$flags" "$WORK/cd"
 echo x >"$DRIVE_C/t/file.txt"
@@ -71,9 +70,8 @@ finish_prefix
 snapshot before
 
 # The codec's place in the system folder is held open: the first run fails.
-"$WINE" "$HOLDER" 'C:\windows\system32\korval-codec.dll' "$(win_path "$flags")" </dev/null >/dev/null 2>&1 &
-holder_pid=$!
-for _ in $(seq 1 200); do [ -e "$flags/held" ] && break; sleep 0.1; done
+start_holder "$flags" 'C:\windows\system32\korval-codec.dll'
+holder_pid=$HOLDER_PID
 check_eq "codec place held" yes "$([ -e "$flags/held" ] && echo yes)"
 
 start_setup mirelanta-setup.exe INSTALL REGHPRJ PREMIERE

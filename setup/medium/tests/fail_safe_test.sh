@@ -75,7 +75,6 @@ compare_snapshots "failed install" before failed
 
 # --- An install before the restart that an uninstall asked for --------------
 [ -n "$(product_registry_left)" ] && reset_product
-win_path() { printf 'Z:%s' "${1//\//\\}"; }
 run_setup "$medium" mirelanta-setup.exe INSTALL SILENT REGHPRJ
 check_eq "first install: exit code" 0 $?
 # A program holds the support library while the product is uninstalled; a
@@ -84,11 +83,10 @@ check_eq "first install: exit code" 0 $?
 held="$WORK/held" session="$WORK/session"
 rm -rf "$held" "$session"
 mkdir -p "$held" "$session"
-"$WINE" "$HOLDER" "$INSTALL_DIR_WIN\\Mirelanta40DsSupport.dll" "$(win_path "$held")" existing </dev/null >/dev/null 2>&1 &
-held_pid=$!
-"$WINE" "$HOLDER" "$(win_path "$session")\\session.tmp" "$(win_path "$session")" </dev/null >/dev/null 2>&1 &
-session_pid=$!
-for _ in $(seq 1 200); do [ -e "$held/held" ] && [ -e "$session/held" ] && break; sleep 0.1; done
+start_holder "$held" "$INSTALL_DIR_WIN\\Mirelanta40DsSupport.dll" existing
+held_pid=$HOLDER_PID
+start_holder "$session" "$(win_path "$session")\\session.tmp"
+session_pid=$HOLDER_PID
 check_eq "support library held" yes "$([ -e "$held/held" ] && echo yes)"
 (cd "$medium" && timeout 120 "$WINE" mirelanta-setup.exe UNINSTALL SILENT </dev/null >/dev/null 2>&1)
 code=$?

@@ -378,6 +378,37 @@ run_unattended() {
   return $code
 }
 
+# A Unix path as Wine's Z: drive shows it to a Windows program.
+win_path() { printf 'Z:%s' "${1//\//\\}"; }
+
+# start_holder <flag folder> <file> [existing]: the file holder in the
+# background, holding <file> until "<flag folder>/release" exists; its pid in
+# HOLDER_PID, its output in "<flag folder>/holder.log". Answers 0 once it
+# holds the file. A holder that ended with 1 without holding lost its start
+# (see run_setup): it is started again, twice at most, said on stderr.
+start_holder() {
+  local flags=$1 file=$2 start code
+  shift 2
+  for start in 1 2 3; do
+    "$WINE" "$HOLDER" "$file" "$(win_path "$flags")" "$@" </dev/null >"$flags/holder.log" 2>&1 &
+    HOLDER_PID=$!
+    for _ in $(seq 1 600); do
+      [ -e "$flags/held" ] && return 0
+      kill -0 "$HOLDER_PID" 2>/dev/null || break
+      sleep 0.1
+    done
+    [ -e "$flags/held" ] && return 0
+    kill -0 "$HOLDER_PID" 2>/dev/null && break
+    wait "$HOLDER_PID"
+    code=$?
+    [ "$code" = 1 ] && [ "$start" -lt 3 ] || break
+    echo "start_holder: start lost: the holder of $file ended with 1; start $((start + 1)) of 3" >&2
+  done
+  echo "start_holder: $file not held (exit code ${code:-none: still running})" >&2
+  tr -d '\r' <"$flags/holder.log" >&2
+  return 1
+}
+
 # The exit code a Windows program's caller reads, as the shell sees it (its
 # low byte).
 exit_byte() { echo $(($1 & 255)); }

@@ -48,15 +48,13 @@ check_has "uninstaller restarted from its copy" "$WORK/mirelanta-protocol.txt" \
 check_has "the copy's result" "$WORK/mirelanta-protocol.txt" "Uninstaller ended: 0"
 
 # --- The program in use -------------------------------------------------------
-win_path() { printf 'Z:%s' "${1//\//\\}"; }
 flags="$WORK/flags"
 rm -rf "$flags"
 mkdir -p "$flags"
 run_setup "$medium" mirelanta-setup.exe INSTALL SILENT REGHPRJ
 check_eq "second install exit code" 0 $?
-"$WINE" "$HOLDER" "$INSTALL_DIR_WIN\\Mirelanta.exe" "$(win_path "$flags")" existing </dev/null >/dev/null 2>&1 &
-holder_pid=$!
-for _ in $(seq 1 200); do [ -e "$flags/held" ] && break; sleep 0.1; done
+start_holder "$flags" "$INSTALL_DIR_WIN\\Mirelanta.exe" existing
+holder_pid=$HOLDER_PID
 check_eq "program held" yes "$([ -e "$flags/held" ] && echo yes)"
 (cd "$WORK" && timeout 120 "$WINE" "$INSTALL_DIR/uninstall.exe" uninstall spcp PATHVERSION "4.0" MAINNAME "Mirelanta" \
   silent </dev/null >/dev/null 2>&1)
