@@ -77,8 +77,10 @@ for run in $(seq 1 "$runs"); do
   # after they passed, and the run's line counts them.
   tests_log="$log_dir/run-$run.tests.log"
   cp "$BUILD_DIR/Testing/Temporary/LastTest.log" "$tests_log" 2>/dev/null
-  lost=$(grep -c -e "wine-run: start lost" -e "StartTestProcess: Wine lost" -e "SetupTest: Wine lost" \
-    "$tests_log" 2>/dev/null)
+  # Lost starts as the runner, the programs' helpers and the medium's
+  # scenarios say them (a Wine tool's run that did nothing is said with its
+  # try).
+  lost=$(grep -c -E -e "start lost:|Wine lost|start was lost|\(try [0-9] of 3\)" "$tests_log" 2>/dev/null)
   killed=$(grep -c "killed by Wine after it ended with all cases passed" "$tests_log" 2>/dev/null)
   line="run $run: $(tail -n 1 "$log") ($(($(date +%s) - run_start)) s, load $(cut -d' ' -f1 /proc/loadavg);"
   line="$line Wine lost ${lost:-0} starts, killed ${killed:-0} passed programs)"
