@@ -343,16 +343,32 @@ copy_medium() {
 # in its folder and waits until every program it started has ended too.
 # Now and then Wine loses a new process before its first instruction on a
 # busy machine: it ends with exit code 1 within a second, having done
-# nothing (seen: a silent install that wrote no protocol line). Such a start
-# is made again, twice at most, and said on stderr; a setup that faults ends
-# with 1 too, but only after its crash report, well past a second.
+# nothing (seen: a silent install and an uninstall that wrote no protocol
+# line). Such a start is made again, twice at most, and said on stderr; a
+# setup that faults ends with 1 too, but only after its crash report, well
+# past a second.
 run_setup() {
-  local folder=$1
-  shift
+  run_in_folder "" "$@"
+}
+
+# run_unattended <folder> <program> <arguments...>: run_setup for a run that
+# must open no window: one still running after two minutes (a window waiting
+# for a user who is not there) is ended, and the answer is 124.
+run_unattended() {
+  run_in_folder 120 "$@"
+}
+
+# run_in_folder <time limit in seconds, or empty> <folder> <program>
+# <arguments...>: the start, the retry and the wait of run_setup.
+run_in_folder() {
+  local limit=$1 folder=$2
+  shift 2
   local code started elapsed_ms start=1
+  local -a runner=()
+  [ -n "$limit" ] && runner=(timeout "$limit")
   while :; do
     started=$(date +%s%N)
-    (cd "$folder" && "$WINE" "$@" </dev/null >/dev/null 2>&1)
+    (cd "$folder" && "${runner[@]}" "$WINE" "$@" </dev/null >/dev/null 2>&1)
     code=$?
     elapsed_ms=$(( ($(date +%s%N) - started) / 1000000 ))
     if [ "$code" != 1 ] || [ "$elapsed_ms" -ge 1000 ] || [ "$start" -ge 3 ]; then
@@ -361,19 +377,7 @@ run_setup() {
     start=$((start + 1))
     echo "run_setup: start lost: $1 ended with 1 after $elapsed_ms ms; start $start of 3" >&2
   done
-  finish_prefix
-  return $code
-}
-
-# run_unattended <folder> <program> <arguments...>: run_setup for a run that
-# must open no window: one still running after two minutes (a window waiting
-# for a user who is not there) is ended, and the answer is 124.
-run_unattended() {
-  local folder=$1
-  shift
-  (cd "$folder" && timeout 120 "$WINE" "$@" </dev/null >/dev/null 2>&1)
-  local code=$?
-  [ "$code" = 124 ] && "$WINESERVER" -k
+  [ "$code" = 124 ] && [ -n "$limit" ] && "$WINESERVER" -k
   finish_prefix
   return $code
 }
