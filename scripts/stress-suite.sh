@@ -6,8 +6,10 @@
 # twice in a shuffled order within one process (GTEST_REPEAT, GTEST_SHUFFLE),
 # so that state one case or one run leaves behind shows as a failure. Stops
 # at the first failing run; every run's log is kept (run-N.log, and every
-# program's output in run-N.tests.log). The last line reads
-# "stress: R runs, F failed".
+# program's output in run-N.tests.log). Each run's line in summary.txt gives
+# its time, the machine's load, how many starts Wine lost (and were started
+# again) and how many passed programs Wine killed on their way out. The last
+# line reads "stress: R runs, F failed".
 #
 #   scripts/stress-suite.sh [runs]          (default 20)
 #
