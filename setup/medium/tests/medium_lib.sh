@@ -433,9 +433,10 @@ normalise_reg() {
 # its display, now and then while a snapshot is taken), the machine's
 # hardware description, network cards and the links of its devices'
 # interfaces (volatile keys Wine's boot writes at each session start: an
-# export taken while that boot is still busy lacks some of them) and its
-# bookkeeping of links.
-VOLATILE_REG='^\[HKEY_LOCAL_MACHINE\\Hardware\\|\\CurrentVersion\\NetworkCards[]\\]|\\Control\\DeviceClasses\\.*\\#\\Control\]|\\Enum\\DISPLAY\\|\\Enum\\PCI\\|\\Control\\Video\\|\\Control\\Class\\\{4D36E968-|\\Control\\Class\\\{4D36E96E-|\\DEVICEMAP\\VIDEO|DriverDateData|\\Wine\\MenuFiles|^\[HKEY_CURRENT_USER\\Console'
+# export taken while that boot is still busy lacks some of them; so are the
+# service manager's count of its starts and the mount manager's drive list)
+# and its bookkeeping of links.
+VOLATILE_REG='^\[HKEY_LOCAL_MACHINE\\Hardware\\|\\Control\\ServiceCurrent\]|^\[HKEY_LOCAL_MACHINE\\System\\MountedDevices\]|\\CurrentVersion\\NetworkCards[]\\]|\\Control\\DeviceClasses\\.*\\#\\Control\]|\\Enum\\DISPLAY\\|\\Enum\\PCI\\|\\Control\\Video\\|\\Control\\Class\\\{4D36E968-|\\Control\\Class\\\{4D36E96E-|\\DEVICEMAP\\VIDEO|DriverDateData|\\Wine\\MenuFiles|^\[HKEY_CURRENT_USER\\Console'
 
 # What an uninstall leaves: the codec (other programs may use it) with its
 # registration, the project-file type, and the empty folders and keys above

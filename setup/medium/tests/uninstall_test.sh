@@ -83,5 +83,5 @@ check_lacks "after the restart: not in the programs list" "$WORK/programs.txt" "
 snapshot restarted
 # Beside what an uninstall keeps, what Wine's boot writes of its own.
 compare_snapshots "uninstall and restart" before restarted \
-  "$UNINSTALL_KEPT|DeviceClasses|ServiceCurrent|Hardware Profiles|CurrentControlSet.Control.Video|Temporary System Parameters"
+  "$UNINSTALL_KEPT|DeviceClasses|Hardware Profiles|CurrentControlSet.Control.Video|Temporary System Parameters"
 finish
