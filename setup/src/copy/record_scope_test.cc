@@ -58,8 +58,18 @@ TEST_F(RecordScopeTest, RecordsOutsideTheProductAreRefused) {
   const std::string in = install_;
   const std::string host = tree_.Path("host\\plugins");
   const std::string outside = tree_.Path("outside");
-  char short_name[MAX_PATH] = "";
-  GetShortPathNameA(in.c_str(), short_name, sizeof(short_name));
+  // A place spelled with its short name. Wine's short names are hashes of
+  // the long ones, and one shared with a sibling would name that sibling:
+  // this place's siblings have 8.3 names, where the tree's root has many
+  // siblings in the temporary folder.
+  const std::string long_place = tree_.Path("long place name");
+  tree_.Write("long place name\\file.dll", "x");
+  scope_.AddFolder(long_place.c_str(), 1);
+  char short_path[MAX_PATH] = "";
+  GetShortPathNameA(long_place.c_str(), short_path, sizeof(short_path));
+  const char* short_leaf = strrchr(short_path, '\\') != nullptr ? strrchr(short_path, '\\') + 1 : "";
+  ASSERT_NE(nullptr, strchr(short_leaf, '~')) << short_path;
+  const std::string short_name = tree_.Path(short_leaf);
   std::string upper = in;
   CharUpperA(&upper[0]);
   const Row rows[] = {
@@ -78,8 +88,8 @@ TEST_F(RecordScopeTest, RecordsOutsideTheProductAreRefused) {
       // Inside: spelled with repeated and forward separators, dots, another
       // case, the short name; the deployed folder's files.
       {kRecordCopy, in + "\\\\sub//file.dll;" + in + "\\.\\sub\\x\\..\\file.dll;" + upper + "\\sub;" + short_name +
-                        "\\sub\\file.dll;" + host + "\\fx.prm;" + host + "\\new\\;",
-       in + "\\sub\\file.dll;" + in + "\\sub\\file.dll;" + upper + "\\sub;" + short_name + "\\sub\\file.dll;" +
+                        "\\file.dll;" + host + "\\fx.prm;" + host + "\\new\\;",
+       in + "\\sub\\file.dll;" + in + "\\sub\\file.dll;" + upper + "\\sub;" + short_name + "\\file.dll;" +
            host + "\\fx.prm;" + host + "\\new",
        0},
       {kRecordRegisterService, "C:\\windows\\system32\\evil.dll;" + host + "\\fx.prm", host + "\\fx.prm", 1},
