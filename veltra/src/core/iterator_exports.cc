@@ -16,9 +16,13 @@ T_Position* StartOf(Veltra_Iterator iterator) {
 }
 
 // The position of a handle that an operation needs; code 1 for null.
+// An iterator that stands nowhere (a value-like driver node's, made in its
+// callback) has none either.
 T_Position& PositionOf(Veltra_Iterator iterator) {
   if (iterator == nullptr) ThrowDatabaseError(kErrGeneral);
-  return *RecordOf(iterator).position;
+  T_Position* position = RecordOf(iterator).position;
+  if (position == nullptr) ThrowDatabaseError(kErrGeneral);
+  return *position;
 }
 
 Veltra_Iterator Wrap(PositionHolder position) { return ToHandle(NewIteratorHandle(std::move(position))); }
@@ -48,7 +52,7 @@ int MoveExport(Veltra_Iterator iterator, Move&& move) {
       SetLastPublicError(kPublicGeneral);
       return 0;
     }
-    return move(*RecordOf(iterator).position) ? 1 : 0;
+    return move(PositionOf(iterator)) ? 1 : 0;
   });
 }
 
@@ -111,7 +115,7 @@ void Veltra_Free_t(Veltra_Iterator iterator) {
 int Veltra_IsEqual_tt(Veltra_Iterator a, Veltra_Iterator b) {
   if (a == nullptr || b == nullptr) return 0;
   return ClearingExport(0, [&] {
-    return RecordOf(a).position->IsEqual(*RecordOf(b).position) ? 1 : 0;
+    return PositionOf(a).IsEqual(PositionOf(b)) ? 1 : 0;
   });
 }
 
@@ -181,14 +185,14 @@ int Veltra_Match_ts(Veltra_Iterator iterator, const char* pattern) {
 
 int Veltra_EnableNotify_t(Veltra_Iterator iterator) {
   return ClearingExport(1, [&] {
-    if (iterator != nullptr) RecordOf(iterator).position->EnableEvents(true);
+    if (T_Position* position = StartOf(iterator)) position->EnableEvents(true);
     return 1;
   });
 }
 
 int Veltra_DisableNotify_t(Veltra_Iterator iterator) {
   return ClearingExport(1, [&] {
-    if (iterator != nullptr) RecordOf(iterator).position->EnableEvents(false);
+    if (T_Position* position = StartOf(iterator)) position->EnableEvents(false);
     return 1;
   });
 }

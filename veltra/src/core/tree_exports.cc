@@ -182,7 +182,8 @@ int Veltra_Remove_tpsiiii(Veltra_Iterator iterator, Veltra_Path path, const char
     if (count <= 0) return 1;
     PositionHolder position = ResolveAddressAt(Addr(iterator, path, text), index, mode, &status);
     if (!position) return 0;
-    if (iterator != nullptr && !RecordOf(iterator).position->EventsEnabled()) {
+    const T_Position* start = iterator != nullptr ? RecordOf(iterator).position : nullptr;
+    if (start != nullptr && !start->EventsEnabled()) {
       position->EnableEvents(false);
     }
     for (int pass = 0; pass < count; ++pass) {
