@@ -261,7 +261,10 @@ typedef int (*Veltra_StreamCallback)(int kind, Veltra_StreamRequest* request);
 /* Saves the addressed container (links are followed) to a file, through a
  * callback, or, with a file name, to the file with the callback as progress
  * report (kind 3 calls whose position is the bytes written so far). A null
- * format-type name is stored as an empty one. */
+ * format-type name is stored as an empty one. Callers' code that the save
+ * runs (this callback, the drivers' save callbacks) may read the tree; a
+ * change it makes to the tree fails the save with error 1 (see the driver
+ * callbacks below). */
 VELTRA_API int Veltra_Save_tpsss(Veltra_Iterator it, Veltra_Path path, const char* text,
                                  const char* file_name, const char* format_type);
 VELTRA_API int Veltra_Save_tpssav(Veltra_Iterator it, Veltra_Path path, const char* text,
@@ -282,7 +285,22 @@ VELTRA_API int Veltra_Load_tpsssav(Veltra_Iterator it, Veltra_Path path, const c
                                    Veltra_StreamCallback callback, void* user);
 
 /* Driver callbacks: not 0 for success. On failure a callback sets its public
- * code with Veltra_SetError_hi first. */
+ * code with Veltra_SetError_hi first.
+ *
+ * The save and load callbacks may call any export, and the tree they change
+ * is the one the save or load goes on with. One rule for value and
+ * directory drivers alike:
+ *  - Save: any change to the tree (a node made, removed, moved or renamed, a
+ *    value written, a driver freed while nodes of its type live) fails the
+ *    save with error 1 when the callback returns, unless the callback
+ *    answered 0 with a code of its own. The change stays. A save that
+ *    answers 1 has therefore written the tree exactly as it stands.
+ *  - Load: changes are allowed and seen: what the callback adds to or
+ *    removes from the tree being loaded (reached through
+ *    Veltra_AllocIterator_h) is part of the loaded tree. Removing or moving
+ *    away the node being loaded or a container being filled with it fails
+ *    the load with error 1, and nothing of the loaded tree is inserted.
+ * After a callback removed its own node, its handle reaches nothing. */
 typedef int (*Veltra_DriverMakeCallback)(Veltra_DriverHandle handle, Veltra_DriverHandle source);
 typedef int (*Veltra_DriverCallback)(Veltra_DriverHandle handle);
 typedef int (*Veltra_DriverValueCallback)(Veltra_DriverHandle handle, Veltra_Type type,

@@ -61,6 +61,7 @@ T_ChildList::~T_ChildList() {
 }
 
 void T_ChildList::InsertBefore(T_ChildEntry* entry, T_ChildEntry* before) {
+  NoteTreeChange();
   if (before == nullptr) {
     entry->previous = last_;
     entry->next = nullptr;
@@ -88,7 +89,7 @@ void T_ChildList::InsertBefore(T_ChildEntry* entry, T_ChildEntry* before) {
 
 void T_ChildList::Unlink(T_ChildEntry* entry) {
   NoteShapeChange();
-  NoteRelease();
+  NoteTreeChange();
   if (names_ != nullptr) names_->Remove(entry);
   if (entry->previous != nullptr) {
     entry->previous->next = entry->next;
@@ -163,6 +164,7 @@ bool T_ChildList::MakeNameIndex(uint32_t expected) {
 
 void T_ChildList::Rename(T_ChildEntry* entry, const T_NameAtom& name) {
   NoteShapeChange();
+  NoteTreeChange();
   if (names_ != nullptr) names_->Remove(entry);
   try {
     AssignAtom(entry->name, name);
@@ -569,7 +571,7 @@ T_NotifyConnection* T_ContainerPosition::ConnectChildWatcher(T_Notify* notify) {
 T_Node* T_ContainerPosition::ExchangeNode(T_Node* node) {
   if (current_ == nullptr) ThrowDatabaseError(kErrGeneral);
   NoteShapeChange();
-  NoteRelease();
+  NoteTreeChange();
   T_Node* taken = current_->node;
   current_->node = node;
   if (node != nullptr) node->SetParent(container_);

@@ -15,15 +15,17 @@ inline uint64_t g_tree_shape_changes = 0;
 inline void NoteShapeChange() { ++g_tree_shape_changes; }
 inline uint64_t ShapeChanges() { return g_tree_shape_changes; }
 
-// A count of the changes that can free memory a reader of the tree holds: a
-// child unlinked (its subtree goes with it), a node exchanged in its entry,
-// a value written (its storage may be replaced). A reader that lets callers'
-// code run on the way (a save's stream callbacks) compares it before and
-// after.
-inline uint64_t g_tree_releases = 0;
+// A count of every change of the tree's content: a child linked in or
+// unlinked (its subtree goes with it), renamed, its node exchanged in its
+// entry, a value written (its storage may be replaced), a driver freed
+// while nodes of its type live. A save that lets callers' code run on the
+// way (its stream callbacks, the drivers' save callbacks) compares it before
+// and after: a change may have freed what the save holds, or made what it
+// has written so far differ from the tree, so the save fails instead.
+inline uint64_t g_tree_changes = 0;
 
-inline void NoteRelease() { ++g_tree_releases; }
-inline uint64_t Releases() { return g_tree_releases; }
+inline void NoteTreeChange() { ++g_tree_changes; }
+inline uint64_t TreeChanges() { return g_tree_changes; }
 
 }  // namespace database
 

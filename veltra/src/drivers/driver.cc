@@ -7,6 +7,7 @@
 #include "core/containers.h"
 #include "core/errors.h"
 #include "core/live_handles.h"
+#include "core/tree_shape.h"
 #include "streams/stream_persistent.h"
 #include "values/value_request.h"
 
@@ -134,13 +135,20 @@ void T_DriverBinding::Save(T_POStream& stream) {
   if (!driver_) return;
   CallbackHandle handle(Handle());
   handle.Record().output = &stream;
+  const uint64_t changes = TreeChanges();
+  // The callback may free this node, its container or anything the save
+  // holds further out: nothing of them is read from here on. A change of
+  // the tree fails the save, as one made by a stream callback does.
   if (!driver_->save_(handle.Get())) RaiseDriverError();
+  if (TreeChanges() != changes) ThrowDatabaseError(kErrGeneral);
 }
 
 void T_DriverBinding::Load(T_PIStream& stream) {
   if (!driver_) ThrowDatabaseError(kErrNotSupported);
   CallbackHandle handle(Handle());
   handle.Record().input = &stream;
+  // The callback may free this node: nothing of it is read from here on.
+  // The container loading it checks that its place still holds it.
   if (!driver_->load_(handle.Get())) RaiseDriverError();
 }
 
@@ -237,6 +245,8 @@ T_Driver::T_Driver(T_NameAtom* type, Kind kind, int32_t user_size,
       save_(save) {}
 
 T_Driver::~T_Driver() {
+  // Its nodes lose their bytes: a save running now would write them without.
+  if (live_) NoteTreeChange();
   while (live_) live_->LetGo();
 }
 

@@ -4,6 +4,13 @@
 // A value-like driver makes leaves; a directory driver makes "dir"
 // containers with the caller's data after them.
 //
+// Save and load callbacks run callers' code in the middle of a save or
+// load: a save fails (code 1) when a callback changed the tree at all (the
+// tree-change count of tree_shape.h, as for a save's stream callbacks); a
+// load keeps the changes and fails only when the node or a container being
+// filled was removed or moved (the stream's places, T_PIStream::PlaceScope).
+// The public header states the rule for callers.
+//
 // The driver keeps a list of its live nodes. Freeing it lets go of them (their
 // destroy callback runs then, while the caller's code is still there), so a
 // node that outlives its driver answers "not supported" instead of calling

@@ -49,11 +49,11 @@ int64_t SeekTarget(int32_t position, int32_t mode, int32_t tell) {
 
 void T_OutBuffer::Send(const void* bytes, int32_t count) {
   // The save goes on reading the nodes it stands in (and, inside a record,
-  // the bytes it is sending) after the callback: a callback that removed or
-  // rewrote any of the tree ends the save before anything freed is read.
-  const uint64_t releases = Releases();
+  // the bytes it is sending) after the callback: a callback that changed
+  // any of the tree ends the save before anything freed is read.
+  const uint64_t changes = TreeChanges();
   if (!requests_.Transfer(kStreamWrite, base_, const_cast<void*>(bytes), count) ||
-      requests_.Count() != count || Releases() != releases) {
+      requests_.Count() != count || TreeChanges() != changes) {
     Fail();
   }
   base_ += count;

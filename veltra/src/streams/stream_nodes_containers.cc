@@ -71,11 +71,27 @@ void T_ContainerNode::Load(T_PIStream& stream) {
   // stream binds the name).
   BASE_DCHECK(dynamic_cast<T_ContainerPosition*>(opened.get()) != nullptr);
   auto* at = static_cast<T_ContainerPosition*>(opened.get());
+  T_PIStream::PlaceScope place(stream, *at);
+  // Callers' code may run while a record is read (a stream callback, an
+  // unknown-type handler, a child's driver callbacks) and change the tree
+  // through the exports, each of which moves the shape count. The names set
+  // knows only the names appended here: from then on the name index serves.
+  // And a callback that removed or moved a child being loaded or a
+  // container being filled, here or further out, ends the load before
+  // anything freed is read; the caller releases what was loaded.
+  uint64_t shape = ShapeChanges();
+  const auto after_callers_code = [&] {
+    if (ShapeChanges() == shape) return;
+    shape = ShapeChanges();
+    loaded.Drop();
+    stream.CheckPlaces();
+  };
   for (uint32_t i = 0; i < count; ++i) {
     stream.SetNames(named);
     stream.ReadRecord();
     // A type nobody can make costs nothing but the seek to the record end.
     NodeHolder child = stream.MakeNode();
+    after_callers_code();
     if (child) {
       T_Node* node = child.get();
       T_NameAtom* name = named ? stream.RecordName(i) : nullptr;
@@ -86,12 +102,9 @@ void T_ContainerNode::Load(T_PIStream& stream) {
         ThrowDatabaseError(kErrExists);
       }
       at->AppendEntry(name, std::move(child));
-      // A child's load may run callers' code (a driver's callback), which
-      // may change this dir through the exports; the set knows only the
-      // names appended here, so from then on the name index serves.
-      const uint64_t shape = ShapeChanges();
+      place.Loading(node);
       node->Load(stream);
-      if (ShapeChanges() != shape) loaded.Drop();
+      after_callers_code();
     }
     stream.EndRecord();
   }

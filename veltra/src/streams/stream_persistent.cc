@@ -432,6 +432,12 @@ T_LoadedNames& T_PIStream::LoadedNames() {
   return *loaded_names_[depth];
 }
 
+void T_PIStream::CheckPlaces() const {
+  for (const T_FillPlace& place : places_) {
+    if (place.at->IsDead() || place.at->CurrentNode() != place.child) ThrowDatabaseError(kErrGeneral);
+  }
+}
+
 bool T_LoadedNames::Start(uint32_t count) {
   if (busy_) return false;
   if (++stamp_ == 0) {

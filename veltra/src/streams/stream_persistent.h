@@ -130,6 +130,12 @@ class T_LoadedNames {
   bool busy_ = false;
 };
 
+// A place being filled by a load (see T_PIStream::PlaceScope).
+struct T_FillPlace {
+  T_Position* at;  // standing on the child's entry
+  T_Node* child;   // null until the first child is appended
+};
+
 class T_PIStream : public T_InBuffer {
  public:
   T_PIStream(Veltra_StreamCallback callback, void* user, T_TypeRegistry& types, T_Root& root);
@@ -221,6 +227,29 @@ class T_PIStream : public T_InBuffer {
   // depth.
   T_LoadedNames& LoadedNames();
 
+  // The places being filled, one per container whose records are read,
+  // innermost last: the container's position, standing on the entry of the
+  // child being loaded into it. Callers' code that runs during the load (a
+  // driver's load callback above all) may remove or move any of them.
+  class PlaceScope {
+   public:
+    PlaceScope(T_PIStream& stream, T_Position& at) : places_(stream.places_) {
+      places_.push_back({&at, nullptr});
+    }
+    ~PlaceScope() { places_.pop_back(); }
+    PlaceScope(const PlaceScope&) = delete;
+    PlaceScope& operator=(const PlaceScope&) = delete;
+
+    // The child now appended at the place, before its own load.
+    void Loading(T_Node* child) { places_.back().child = child; }
+
+   private:
+    std::vector<T_FillPlace>& places_;
+  };
+  // Raises code 1 when a place is gone (its entry or its container removed)
+  // or holds another node than the child being loaded there (moved away).
+  void CheckPlaces() const;
+
  private:
   void ReadUnboundedBlock(uint64_t bytes, std::vector<uint8_t>& into);
   // The factory of the current record's type when the registry named one
@@ -305,6 +334,7 @@ class T_PIStream : public T_InBuffer {
     return names_at_[depth > 0 ? depth - 1 : 0];
   }
   std::vector<int32_t> record_ends_;
+  std::vector<T_FillPlace> places_;
   std::string format_type_;
   // Per depth, made when a directory there first needs it.
   std::vector<std::unique_ptr<T_LoadedNames>> loaded_names_;

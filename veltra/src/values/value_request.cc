@@ -49,7 +49,7 @@ void Read(T_Position& at, int32_t op, T_NameAtom* type, int32_t kind, void* payl
 void Write(T_Position& at, int32_t op, T_NameAtom* type, int32_t kind, void* payload) {
   T_RequestHeader header{op, AtomRef(type), kind};
   T_ValueRequest request{&header, payload};
-  NoteRelease();
+  NoteTreeChange();
   at.WriteRequest(request, true);
 }
 
