@@ -251,6 +251,65 @@ TEST_F(DriverCallbacksTest, ACallbackThatRemovesWhatItsSaveOrLoadHoldsFailsIt) {
   }
 }
 
+// What a callback's own handle and iterator answer: a value node's iterator
+// stands nowhere, and a handle whose node the callback removed reaches
+// nothing. Each answers its failure value and a code, without a fault.
+TEST_F(DriverCallbacksTest, HandlesAndIteratorsWithoutANodeAnswerCodes) {
+  struct Probe {
+    const char* what;
+    std::function<bool(Veltra_DriverHandle, Veltra_Iterator)> call;  // whether it answered failure
+    int error;
+  };
+  const Probe probes[] = {
+      {"parent of an iterator standing nowhere",
+       [](Veltra_DriverHandle, Veltra_Iterator it) { return Veltra_AllocParent_ti(it, 1) == nullptr; }, 1},
+      {"clone of it", [](Veltra_DriverHandle, Veltra_Iterator it) { return Veltra_Clone_t(it) == nullptr; }, 1},
+      {"inside of it", [](Veltra_DriverHandle, Veltra_Iterator it) { return Veltra_AllocEnter_t(it) == nullptr; }, 1},
+      {"its first child", [](Veltra_DriverHandle, Veltra_Iterator it) { return Veltra_Begin_t(it) == 0; }, 1},
+      {"it compared with itself", [](Veltra_DriverHandle, Veltra_Iterator it) { return Veltra_IsEqual_tt(it, it) == 0; },
+       1},
+      {"the user data of a removed node",
+       [](Veltra_DriverHandle h, Veltra_Iterator) {
+         Veltra_Remove_tpsi(nullptr, nullptr, "/t/d", 1);
+         Veltra_SetError_hi(h, 0);
+         return Veltra_GetObject_h(h) == nullptr;
+       },
+       0},
+      {"an iterator inside a removed node",
+       [](Veltra_DriverHandle h, Veltra_Iterator) {
+         Veltra_Remove_tpsi(nullptr, nullptr, "/t/d", 1);
+         return Veltra_AllocIterator_h(h) == nullptr;
+       },
+       1},
+  };
+  for (bool dir : {false, true}) {
+    for (const Probe& probe : probes) {
+      const std::string what = std::string(probe.what) + (dir ? " (directory node)" : " (value node)");
+      // The first five are about a value node's iterator.
+      if (dir && &probe - probes < 5) continue;
+      ASSERT_EQ(Veltra_MakeDir_tps(nullptr, nullptr, "/t"), 1);
+      MakeDriverNode("/t/d", dir, 5);
+      bool ran = false, failed = false;
+      int error = -1;
+      g_on_save = [&](int32_t, Veltra_DriverHandle h) {
+        if (ran) return false;
+        ran = true;
+        Veltra_Iterator it = Veltra_AllocIterator_h(h);
+        failed = probe.call(h, it);
+        error = Veltra_LastError();
+        Veltra_Free_t(it);
+        return false;
+      };
+      Save("/t", nullptr);
+      g_on_save = nullptr;
+      EXPECT_TRUE(failed) << what;
+      EXPECT_EQ(error, probe.error) << what;
+      EXPECT_EQ(faults_.Take(), 0) << what << ": faults inside the library, the first " << faults_.First();
+      watch_("remove /t", [] { Veltra_Remove_tpsi(nullptr, nullptr, "/t", 1); });
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Random changes by the callbacks of random trees
 

@@ -15,23 +15,52 @@ namespace database {
 
 void RaiseDriverError() { ThrowDatabaseError(PublicToInternalError(LastPublicError())); }
 
-namespace {
-
-// The handle a callback receives: a live handle for the length of the call.
-class CallbackHandle {
+// The handle a callback receives: a live handle for the length of the call,
+// known to the node's binding so that a node removed during the call leaves
+// it reaching nothing (null node and user data) instead of freed memory.
+class T_CallbackHandle {
  public:
-  explicit CallbackHandle(const T_DriverHandle& handle)
-      : handle_(handle), live_(&handle_, HandleKind::kDriverHandle) {}
-  CallbackHandle(const CallbackHandle&) = delete;
-  CallbackHandle& operator=(const CallbackHandle&) = delete;
+  // Null: an empty handle (the make callback's source for a new node).
+  explicit T_CallbackHandle(const T_DriverBinding* binding)
+      : handle_(binding ? binding->Handle() : T_DriverHandle{}),
+        live_(&handle_, HandleKind::kDriverHandle),
+        binding_(binding) {
+    if (binding_ == nullptr) return;
+    next_ = binding_->calls_;
+    binding_->calls_ = this;
+  }
+  ~T_CallbackHandle() {
+    if (binding_ == nullptr) return;
+    for (T_CallbackHandle** at = &binding_->calls_; *at != nullptr; at = &(*at)->next_) {
+      if (*at == this) {
+        *at = next_;
+        break;
+      }
+    }
+  }
+  T_CallbackHandle(const T_CallbackHandle&) = delete;
+  T_CallbackHandle& operator=(const T_CallbackHandle&) = delete;
 
   T_DriverHandle& Record() { return handle_; }
   Veltra_DriverHandle Get() { return reinterpret_cast<Veltra_DriverHandle>(&handle_); }
 
  private:
+  friend class T_DriverBinding;
+
+  // The node is going.
+  void Orphan() {
+    handle_.node = nullptr;
+    handle_.object = nullptr;
+    binding_ = nullptr;
+  }
+
   T_DriverHandle handle_;
   ScopedLiveHandle live_;
+  const T_DriverBinding* binding_;
+  T_CallbackHandle* next_ = nullptr;
 };
+
+namespace {
 
 // The type a value callback receives: a cell that holds the atom, laid out
 // as a type handle and live as one for the length of the call.
@@ -78,9 +107,17 @@ T_DriverBinding::T_DriverBinding(T_Driver* driver, T_Node* node, void* object)
   driver_->Link(this);
 }
 
+T_DriverBinding::~T_DriverBinding() {
+  while (calls_ != nullptr) {
+    T_CallbackHandle* call = calls_;
+    calls_ = call->next_;
+    call->Orphan();
+  }
+}
+
 void T_DriverBinding::Construct(const T_DriverBinding* source) {
-  CallbackHandle handle(Handle());
-  CallbackHandle source_handle(source ? source->Handle() : T_DriverHandle{});
+  T_CallbackHandle handle(this);
+  T_CallbackHandle source_handle(source);
   if (driver_->make_(handle.Get(), source ? source_handle.Get() : nullptr)) return;
   Detach();
   RaiseDriverError();
@@ -94,7 +131,7 @@ void T_DriverBinding::Detach() {
 
 void T_DriverBinding::LetGo() {
   if (!driver_) return;
-  CallbackHandle handle(Handle());
+  T_CallbackHandle handle(this);
   // The answer of the destroy callback is not looked at.
   driver_->destroy_(handle.Get());
   Detach();
@@ -106,7 +143,7 @@ void T_DriverBinding::Read(T_ValueRequest& request) {
     case OpValue: {
       CallbackType type(request.header->type.Get());
       T_DataBuffer fields = PayloadFields(request);
-      CallbackHandle handle(Handle());
+      T_CallbackHandle handle(this);
       if (!driver_->read_(handle.Get(), type.Get(), fields.data, fields.size)) {
         RaiseDriverError();
       }
@@ -124,7 +161,7 @@ void T_DriverBinding::Write(T_ValueRequest& request) {
   if (!driver_ || request.Op() != OpValue) ThrowDatabaseError(kErrNotSupported);
   CallbackType type(request.header->type.Get());
   T_DataBuffer fields = PayloadFields(request);
-  CallbackHandle handle(Handle());
+  T_CallbackHandle handle(this);
   if (!driver_->write_(handle.Get(), type.Get(), fields.data, fields.size)) {
     RaiseDriverError();
   }
@@ -133,7 +170,7 @@ void T_DriverBinding::Write(T_ValueRequest& request) {
 void T_DriverBinding::Save(T_POStream& stream) {
   // A node whose driver is gone has no bytes of its own left to write.
   if (!driver_) return;
-  CallbackHandle handle(Handle());
+  T_CallbackHandle handle(this);
   handle.Record().output = &stream;
   const uint64_t changes = TreeChanges();
   // The callback may free this node, its container or anything the save
@@ -145,7 +182,7 @@ void T_DriverBinding::Save(T_POStream& stream) {
 
 void T_DriverBinding::Load(T_PIStream& stream) {
   if (!driver_) ThrowDatabaseError(kErrNotSupported);
-  CallbackHandle handle(Handle());
+  T_CallbackHandle handle(this);
   handle.Record().input = &stream;
   // The callback may free this node: nothing of it is read from here on.
   // The container loading it checks that its place still holds it.

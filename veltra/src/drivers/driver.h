@@ -27,6 +27,7 @@
 
 namespace database {
 
+class T_CallbackHandle;
 class T_Driver;
 class T_PIStream;
 class T_POStream;
@@ -45,6 +46,10 @@ static_assert(sizeof(T_DriverHandle) == 40, "the handle is an external record");
 class T_DriverBinding {
  public:
   T_DriverBinding(T_Driver* driver, T_Node* node, void* object);
+  // A callback of this node still running (the node was removed by it, or
+  // by code it called) keeps a handle that reaches neither the node nor its
+  // user data from now on.
+  ~T_DriverBinding();
   T_DriverBinding(const T_DriverBinding&) = delete;
   T_DriverBinding& operator=(const T_DriverBinding&) = delete;
 
@@ -71,6 +76,7 @@ class T_DriverBinding {
   void Load(T_PIStream& stream);
 
  private:
+  friend class T_CallbackHandle;
   friend class T_Driver;
 
   T_Driver* driver_;
@@ -79,6 +85,8 @@ class T_DriverBinding {
   AtomRef type_;  // the name outlives the driver
   T_DriverBinding* previous_ = nullptr;
   T_DriverBinding* next_ = nullptr;
+  // The handles of this node's callbacks now running, innermost first.
+  mutable T_CallbackHandle* calls_ = nullptr;
 };
 
 class T_Driver : public T_TypeFactory {

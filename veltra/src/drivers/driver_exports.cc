@@ -89,7 +89,10 @@ Veltra_Iterator Veltra_AllocIterator_h(Veltra_DriverHandle handle) {
     if (!handle) ThrowDatabaseError(kErrGeneral);
     // A directory driver's node opens a position inside it; a value-like
     // node has none, and its iterator stands nowhere.
-    PositionHolder inside = FromHandle(handle)->node->OpenPosition(nullptr);
+    // A node removed during the callback leaves the handle without one.
+    T_Node* node = FromHandle(handle)->node;
+    if (node == nullptr) ThrowDatabaseError(kErrGeneral);
+    PositionHolder inside = node->OpenPosition(nullptr);
     return ToHandle(NewIteratorHandle(std::move(inside)));
   });
 }
