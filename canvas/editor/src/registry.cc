@@ -192,7 +192,7 @@ int CanvasNodeRequestA(Veltra_DriverHandle handle, Veltra_Type request, void* da
   }
   main_ns::T_Base* base = static_cast<main_ns::T_Base*>(WordOf(data_word));
   SetBase(data, base);
-  T_CanvasView* view = new (std::nothrow) T_CanvasView(base, g_pending_settings);
+  T_CanvasView* view = T_CanvasView::Make(base, g_pending_settings);
   Veltra_Free_t(g_pending_settings);
   g_pending_settings = nullptr;
   ReplaceView(data, view);
