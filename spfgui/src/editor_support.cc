@@ -157,7 +157,7 @@ void PreviewInDialog(interface_kcom_ns::IDC_Unknown* model, const std::string& t
   T_ObjectHolder<main_ns::T_DialogWindow> dialog =
       NewEditorDialog(base, ModelGui(model, kcom_ns::GUID_ModelSpecifyGui.guid), title.c_str(),
                       second_text.c_str(), {main_ns::kDialogSizable, main_ns::kDialogConfirmButton});
-  if (dialog) dialog->RunModal();
+  if (main_ns::T_DialogWindow* window = dialog.Get()) seh_ns::TryOutside([&] { return window->RunModal(); });
 }
 
 }  // namespace spfgui_ns
