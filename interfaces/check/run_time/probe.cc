@@ -4,8 +4,9 @@
 // libraries as outside callers do (the loads themselves show that every
 // name the libraries import is there), calls their operations across the
 // tables, passes holders by value both ways, catches the project library's
-// failure, and runs the launcher. Each check prints one line; the exit code
-// is the number of failed checks.
+// failure, has this side's libraries raise their own C++ exception under
+// the libraries' calls (BORDER_THROW), and runs the launcher. Each check
+// prints one line; the exit code is the number of failed checks.
 #include "ms_side.h"
 #include "canvas_editor/library_names.h"
 #include "canvas_editor/view_shell.h"
@@ -446,6 +447,30 @@ void CanvasLibrary() {
         "the canvas node removed with its view");
 }
 
+// ---- the control --------------------------------------------------------------
+
+void ThrowForControl() { ms_side::ThrowScripted("control"); }
+
+// Without the guard, this side's exception passes over a frame of our
+// compiler: its object is not ended and its catch (...) does not run; only
+// this side's catch above it sees the exception.
+void OurFrameControl() {
+  HMODULE library = LoadLibraryA("border_our_frame.dll");
+  auto frame = Export<void (*)(void (*)(), int32_t*, int32_t*)>(library, "OurFrame");
+  Check(frame != nullptr, "control: a frame of our compiler loads");
+  if (frame == nullptr) return;
+  int32_t ends = 0;
+  int32_t caught = 0;
+  bool outside = false;
+  try {
+    frame(&ThrowForControl, &ends, &caught);
+  } catch (...) {
+    outside = true;
+  }
+  Check(outside && ends == 0 && caught == 0,
+        "control: unguarded, this side's exception passes over our frame's destructor and catch", ends + caught);
+}
+
 // ---- the launcher -----------------------------------------------------------
 
 void Launcher() {
@@ -546,6 +571,7 @@ extern "C" void ProbeStart() {
   SetEnvironmentVariableA("BORDER_TRACE", path);
   g_trace_path = path;
 
+  OurFrameControl();
   ProjectLibrary();
   PanelsLibrary();
   CanvasLibrary();
