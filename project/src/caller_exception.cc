@@ -7,13 +7,15 @@ extern "C" IMAGE_DOS_HEADER __ImageBase;
 namespace project_ns {
 namespace {
 
+namespace ms = ms_exception_ns;
+
 // The records live in the library's image, as the offsets require; they are
 // filled once, at the first throw.
 struct ThrowRecords {
   CallerTypeDescriptor type;
-  CallerCatchableType catchable;
-  CallerCatchableTypes types;
-  CallerThrowInfo info;
+  ms::CatchableType catchable;
+  ms::CatchableTypeArray types;
+  ms::ThrowInfo info;
 };
 
 int32_t ImageOffset(const void* record) {
@@ -58,10 +60,10 @@ void ThrowToCaller(Project_Error_Enum error) {
   // The object stays in this frame, which lives until the caller's catch
   // has copied it, as with that compiler's own throw.
   Project_Error_Enum thrown = error;
-  const ULONG_PTR parameters[kParamCount] = {kCallerExceptionMagic, reinterpret_cast<ULONG_PTR>(&thrown),
-                                             reinterpret_cast<ULONG_PTR>(&g_records.info),
-                                             reinterpret_cast<ULONG_PTR>(&__ImageBase)};
-  RaiseException(kCallerExceptionCode, EXCEPTION_NONCONTINUABLE, kParamCount, parameters);
+  const ULONG_PTR parameters[ms::kParamCount] = {ms::kMagic, reinterpret_cast<ULONG_PTR>(&thrown),
+                                                 reinterpret_cast<ULONG_PTR>(&g_records.info),
+                                                 reinterpret_cast<ULONG_PTR>(&__ImageBase)};
+  RaiseException(ms::kCode, EXCEPTION_NONCONTINUABLE, ms::kParamCount, parameters);
   __builtin_unreachable();
 }
 

@@ -11,9 +11,10 @@
 //  - HandleExport: the last error is set to 0 first, then as PlainExport;
 //    the operation may set another code itself.
 //  - TreeBuilderExport: the last error is set to 0, the builder runs, and a
-//    failed step (Project_Error_Enum or any other C++ exception) is raised
-//    to the caller as Project_Error_Step outside the guard; a fault answers
-//    0.
+//    failed step (Project_Error_Enum or any other C++ exception, an outside
+//    library's too, which the border's guard turns into ours at the call,
+//    base/outside_call.h) is raised to the caller as Project_Error_Step
+//    outside the guard; a fault answers 0.
 #ifndef PROJECT_SRC_EXPORT_BOUNDARY_H_
 #define PROJECT_SRC_EXPORT_BOUNDARY_H_
 

@@ -8,7 +8,8 @@ namespace project_ns {
 void FailStep() { throw Project_Error_Step; }
 
 T_ForeignLibrary T_ForeignLibrary::Open(const char* type_name) {
-  void* const* table = Veltra_LibraryBase_j(Veltra_OpenLibrary_ys(nullptr, type_name));
+  void* const* table =
+      seh_ns::CallOutside([&] { return Veltra_LibraryBase_j(Veltra_OpenLibrary_ys(nullptr, type_name)); });
   if (table == nullptr) FailStep();
   return T_ForeignLibrary(table);
 }
@@ -28,6 +29,10 @@ T_ForeignNodeHandle::T_ForeignNodeHandle(const T_ForeignLibrary& library, Veltra
   if (handle_ == nullptr) FailStep();
 }
 
-T_ForeignNodeHandle::~T_ForeignNodeHandle() { library_.Call<void>(kWordFreeHandle, handle_); }
+T_ForeignNodeHandle::~T_ForeignNodeHandle() {
+  // A destructor cannot fail: a free that raised is only written down.
+  const auto free_handle = library_.Function<void, void*>(kWordFreeHandle);
+  seh_ns::TryOutside([&] { free_handle(handle_); });
+}
 
 }  // namespace project_ns

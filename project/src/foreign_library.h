@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "base/outside_call.h"
 #include "timeline/table_words.h"
 #include "veltra/veltra.h"
 
@@ -25,12 +26,17 @@ class T_ForeignLibrary {
   // that cannot be opened fails the step (throws Project_Error_Enum).
   static T_ForeignLibrary Open(const char* type_name);
 
-  // Calls a word of the table as a function of the given signature. A word
-  // the table leaves empty fails the step instead of jumping to null.
+  // Calls a word of the table as a function of the given signature, through
+  // the border's guard: a call that raised fails the step. A word the table
+  // leaves empty fails the step instead of jumping to null.
   template <class R, class... Args>
   R Call(ForeignWord word, Args... args) const {
-    using Function = R (*)(Args...);
-    return reinterpret_cast<Function>(Word(word))(args...);
+    const auto function = Function<R, Args...>(word);
+    return seh_ns::CallOutside([&] { return function(args...); });
+  }
+  template <class R, class... Args>
+  auto Function(ForeignWord word) const {
+    return reinterpret_cast<R (*)(Args...)>(Word(word));
   }
   bool Has(ForeignWord word) const { return table_[word] != nullptr; }
 

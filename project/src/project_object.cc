@@ -4,6 +4,7 @@
 
 #include "base/check.h"
 #include "base/mempool.h"
+#include "base/outside_call.h"
 #include "project_tree.h"
 #include "veltratandem/veltratandem.h"
 
@@ -67,12 +68,13 @@ bool T_ProjectHandle::WriteGeneration(int32_t value) const {
   return Veltra_Set32Bit_tpsi(Node(), nullptr, kGeneration, value) == 1;
 }
 
+// The companion is outside code: asked through the border's guard.
 void T_ProjectHandle::CreateTree() const {
-  BuildProjectTree(Node(), TreeMode::kCreate, Veltra_GetApplicationType());
+  BuildProjectTree(Node(), TreeMode::kCreate, seh_ns::CallOutside([] { return Veltra_GetApplicationType(); }));
 }
 
 void T_ProjectHandle::RepairTree() const {
-  BuildProjectTree(Node(), TreeMode::kRepair, Veltra_GetApplicationType());
+  BuildProjectTree(Node(), TreeMode::kRepair, seh_ns::CallOutside([] { return Veltra_GetApplicationType(); }));
 }
 
 Veltra_Iterator T_ProjectHandle::AllocTimelineIterator() const {

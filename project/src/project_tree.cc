@@ -1,5 +1,6 @@
 #include "project_tree.h"
 
+#include "base/comref.h"
 #include "foreign_library.h"
 #include "kcom/kcom.h"
 #include "timeline_wiring.h"
@@ -88,11 +89,10 @@ class T_TreeBuilder {
   }
 
   static void WireThrough(const T_ForeignLibrary& timeline, void* handle) {
-    auto* object = timeline.Call<interface_kcom_ns::IDC_Unknown*>(kWordTimelineObject, handle);
-    if (object == nullptr) FailStep();
-    const bool wired = WireTimeline(object);
-    object->Release();
-    Require(wired);
+    const T_ComRef<interface_kcom_ns::IDC_Unknown> object(
+        timeline.Call<interface_kcom_ns::IDC_Unknown*>(kWordTimelineObject, handle));
+    if (!object) FailStep();
+    Require(WireTimeline(object.get()));
   }
 
   void BuildMasterColumnLink() {

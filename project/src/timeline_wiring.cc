@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "base/comref.h"
+#include "base/outside_call.h"
 #include "veltra/veltra.h"
 
 namespace project_ns {
@@ -11,13 +12,19 @@ namespace {
 using interface_kcom_ns::IDC_NamedGUID;
 using interface_kcom_ns::IDC_Unknown;
 
+using seh_ns::CallOutside;
+
 // An object that `from` offers under `id`: only an answer of 0 with an
-// object counts (and only then is there a reference to give back).
+// object counts (and only then is there a reference to give back). Every
+// call into the timeline's objects goes through the border's guard: one
+// that raised throws in our code, and the references held so far are given
+// back on the way out.
 template <class T>
 T_ComRef<T> Query(IDC_Unknown* from, const IDC_NamedGUID& id) {
   if (from == nullptr) return T_ComRef<T>();
   IDC_Unknown* out = nullptr;
-  if (from->QueryInterface(&id.guid, &out) != 0 || out == nullptr) return T_ComRef<T>();
+  if (CallOutside([&] { return from->QueryInterface(&id.guid, &out); }) != 0 || out == nullptr)
+    return T_ComRef<T>();
   return T_ComRef<T>(static_cast<T*>(out));
 }
 
@@ -37,7 +44,8 @@ int32_t BaseType() {
   void* application = reinterpret_cast<void*>(static_cast<intptr_t>(address));
   void* const* table = *static_cast<void* const* const*>(application);
   using Capability = int32_t (*)(void* self, int32_t what, int32_t argument);
-  const int32_t answer = reinterpret_cast<Capability>(table[kApplicationWordCapability])(application, 4, 0);
+  const auto capability = reinterpret_cast<Capability>(table[kApplicationWordCapability]);
+  const int32_t answer = CallOutside([&] { return capability(application, 4, 0); });
   return answer == 1 ? kBaseTypeSelected : kBaseTypeDefault;
 }
 
@@ -52,19 +60,21 @@ bool WireTimeline(IDC_Unknown* timeline) {
   T_ComRef<IDC_TimelineParams> params =
       Query<IDC_TimelineParams>(param_source.get(), main_ns::kcom_ns::T_TimelineParam);
   if (!params) return false;
-  params->SetParameter(kParamSubObject, kParamSubObjectKind, &kcom_ns::GUID_TimelineSubVumostaV1,
-                       sizeof(IDC_NamedGUID), 0);
+  CallOutside([&] {
+    return params->SetParameter(kParamSubObject, kParamSubObjectKind, &kcom_ns::GUID_TimelineSubVumostaV1,
+                                sizeof(IDC_NamedGUID), 0);
+  });
 
   T_ComRef<IDC_Query> query = Query<IDC_Query>(manager.get(), main_ns::kcom_ns::T_Query);
   IDC_Unknown* made = nullptr;
-  if (query) query->Create(&kcom_ns::GUID_TimelineCreateObject, &made, params.get());
+  if (query) CallOutside([&] { return query->Create(&kcom_ns::GUID_TimelineCreateObject, &made, params.get()); });
   T_ComRef<IDC_Unknown> created(made);
   if (!created) return false;
 
   T_ComRef<IDC_VumData> vum_data = Query<IDC_VumData>(created.get(), main_ns::kcom_ns::T_VumData);
   if (vum_data) {
     const int32_t base_type = BaseType();
-    vum_data->SetParameter(kParamBaseType, &base_type, sizeof(base_type), 0);
+    CallOutside([&] { return vum_data->SetParameter(kParamBaseType, &base_type, sizeof(base_type), 0); });
   }
   return true;
 }

@@ -20,15 +20,16 @@ inline int g_caught_error = 0;
 
 inline LONG ProjectErrorFilter(EXCEPTION_POINTERS* pointers) {
   using namespace project_ns;
+  using namespace ms_exception_ns;
   const EXCEPTION_RECORD* record = pointers->ExceptionRecord;
-  if (record->ExceptionCode != kCallerExceptionCode || record->NumberParameters != kParamCount ||
-      record->ExceptionInformation[kParamMagic] != kCallerExceptionMagic)
+  if (record->ExceptionCode != kCode || record->NumberParameters != kParamCount ||
+      record->ExceptionInformation[kParamMagic] != kMagic)
     return EXCEPTION_CONTINUE_SEARCH;
   const char* base = reinterpret_cast<const char*>(record->ExceptionInformation[kParamImageBase]);
-  const auto* info = reinterpret_cast<const CallerThrowInfo*>(record->ExceptionInformation[kParamThrowInfo]);
-  const auto* types = reinterpret_cast<const CallerCatchableTypes*>(base + info->catchable_types);
+  const auto* info = reinterpret_cast<const ThrowInfo*>(record->ExceptionInformation[kParamThrowInfo]);
+  const auto* types = reinterpret_cast<const CatchableTypeArray*>(base + info->catchable_types);
   for (int32_t i = 0; i < types->count; ++i) {
-    const auto* type = reinterpret_cast<const CallerCatchableType*>(base + types->types[i]);
+    const auto* type = reinterpret_cast<const CatchableType*>(base + types->types[i]);
     const auto* descriptor = reinterpret_cast<const CallerTypeDescriptor*>(base + type->type);
     if (std::strcmp(descriptor->name, kErrorTypeName) != 0 || type->size != sizeof(Project_Error_Enum)) continue;
     std::memcpy(&g_caught_error, reinterpret_cast<const void*>(record->ExceptionInformation[kParamObject]),

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "base/outside_call.h"
 #include "base/string.h"
 #include "components.h"
 #include "gui/font.h"
@@ -130,14 +131,22 @@ T_ObjectHolder<main_ns::T_DialogWindow> NewEditorDialog(main_ns::T_Base* base, m
                                                         const char* title, const char* second_text,
                                                         std::initializer_list<int32_t> options) {
   if (base == nullptr || !content) return T_ObjectHolder<main_ns::T_DialogWindow>();
-  T_ObjectHolder<main_ns::T_DialogWindow> dialog = main_ns::NewDialogWindow(base);
-  if (!dialog) return dialog;
-  for (int32_t option : options) dialog->SetOption(option);
-  if (title != nullptr) dialog->SetTitle(title, kCodePageUtf8);
-  // The dialog is the application base's, which ends the holder itself.
-  HandOver(dialog.Get(), &main_ns::T_Gui::AddChild, std::move(content), 0);
-  dialog->SetTextEx(second_text, 1, kCodePageUtf8);
-  dialog->SetParentWindow(main_ns::DialogParentWindow(base));
+  // Every call into the application base goes through the border's guard;
+  // one that raised leaves no dialog (a made one is disposed again).
+  std::optional<T_ObjectHolder<main_ns::T_DialogWindow>> made =
+      seh_ns::TryOutside([&] { return main_ns::NewDialogWindow(base); });
+  if (!made || !*made) return T_ObjectHolder<main_ns::T_DialogWindow>();
+  T_ObjectHolder<main_ns::T_DialogWindow> dialog = std::move(*made);
+  main_ns::T_DialogWindow* window = dialog.Get();
+  const bool built = seh_ns::TryOutside([&] {
+    for (int32_t option : options) window->SetOption(option);
+    if (title != nullptr) window->SetTitle(title, kCodePageUtf8);
+    // The dialog is the application base's, which ends the holder itself.
+    HandOver(window, &main_ns::T_Gui::AddChild, std::move(content), 0);
+    window->SetTextEx(second_text, 1, kCodePageUtf8);
+    window->SetParentWindow(main_ns::DialogParentWindow(base));
+  });
+  if (!built) return T_ObjectHolder<main_ns::T_DialogWindow>();
   return dialog;
 }
 
@@ -148,7 +157,7 @@ void PreviewInDialog(interface_kcom_ns::IDC_Unknown* model, const std::string& t
   T_ObjectHolder<main_ns::T_DialogWindow> dialog =
       NewEditorDialog(base, ModelGui(model, kcom_ns::GUID_ModelSpecifyGui.guid), title.c_str(),
                       second_text.c_str(), {main_ns::kDialogSizable, main_ns::kDialogConfirmButton});
-  if (dialog) dialog->RunModal();
+  if (main_ns::T_DialogWindow* window = dialog.Get()) seh_ns::TryOutside([&] { return window->RunModal(); });
 }
 
 }  // namespace spfgui_ns

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "components.h"
+#include "base/outside_call.h"
 #include "kcom/tree_holders.h"
 #include "kcom/tree_interfaces.h"
 #include "run_time_panel.h"
@@ -43,8 +44,9 @@ main_ns::T_Gui* MakeGadgetGui(IDC_Unknown* gadget) {
   kcom::IteratorHolder node(storage ? storage->AllocIterator() : nullptr);
   kcom::IteratorHolder settings(node ? Veltra_AllocIterator_tps(node.get(), nullptr, "settings") : nullptr);
   static constexpr char kObjectType[] = "object.rz-epgui.VumCompA";
-  IDC_AutoSPtr<main_ns::T_Gui> widget = main_ns::NewVeltraGuiObject(base, kObjectType, kObjectType, settings.get());
-  return widget.Detach();
+  std::optional<IDC_AutoSPtr<main_ns::T_Gui>> widget = seh_ns::TryOutside(
+      [&] { return main_ns::NewVeltraGuiObject(base, kObjectType, kObjectType, settings.get()); });
+  return widget ? widget->Detach() : nullptr;
 }
 
 main_ns::T_Gui* MakeTabItemGui(IDC_Unknown* item) {

@@ -1,5 +1,6 @@
 #include "library.h"
 
+#include "base/outside_call.h"
 #include "components.h"
 #include "gui/module.h"
 #include "language_text.h"
@@ -42,7 +43,8 @@ bool AttachLibrary() {
   g_selector = Veltra_AllocSelector();
   if (g_selector == nullptr) return false;
   for (const ComponentEntry& entry : kComponents) {
-    if (Veltra_AppendGuid_lai(g_selector, &entry.record->guid, entry.number) == 0) {
+    if (seh_ns::TryOutside([&] { return Veltra_AppendGuid_lai(g_selector, &entry.record->guid, entry.number); })
+            .value_or(0) == 0) {
       Veltra_Free_l(g_selector);
       g_selector = nullptr;
       return false;

@@ -3,6 +3,7 @@
 // added. A child list holds one reference on its owner and one on the
 // container; every element it hands out is bound to the owner first.
 #include "components.h"
+#include "base/outside_call.h"
 #include "handover.h"
 #include "kcom/tree_interfaces.h"
 #include "multi_data_value.h"
@@ -67,7 +68,11 @@ class TChildList : public kcom::TComponent<Class, Interface> {
     if (!vector || !element) return false;
     // The container is built by the other compiler: the shared reference
     // is its own from the call on.
-    if (HandOver(vector.Get(), &T_ContainerSmartVec::Append, kcom::Share(element.Get())) == 0) return false;
+    IDC_AutoSPtr<IDC_Unknown> shared = kcom::Share(element.Get());
+    T_ContainerSmartVec* container = vector.Get();
+    if (seh_ns::TryOutside([&] { return HandOver(container, &T_ContainerSmartVec::Append, std::move(shared)); })
+            .value_or(0) == 0)
+      return false;
     if (out != nullptr) {
       BindToListOwner(element.Get(), owner_.Get());
       *out = element.Detach();
@@ -99,7 +104,8 @@ class T_GadgetList : public TChildList<T_GadgetList, main_ns::kcom_ns::T_SpfGuiG
     IDC_AutoSPtr<IDC_Unknown> value(made_value->Unknown());
     static_cast<libkcom_ns::T_32BitValue*>(made_value)->Set(preset, nullptr);
     IDC_Unknown* gadget = nullptr;
-    Veltra_QKCom_aaa(&libspfgui::lib_ns::GUID_Prv_SpfGuiEpVumComA.guid, &gadget, value.Get());
+    IDC_Unknown* const context = value.Get();
+    seh_ns::TryOutside([&] { return Veltra_QKCom_aaa(&libspfgui::lib_ns::GUID_Prv_SpfGuiEpVumComA.guid, &gadget, context); });
     return AppendAndHandOut(IDC_AutoSPtr<IDC_Unknown>(gadget), out);
   }
 };

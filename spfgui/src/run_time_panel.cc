@@ -1,6 +1,7 @@
 #include "run_time_panel.h"
 
 
+#include "base/outside_call.h"
 #include "gui/font.h"
 #include "rzlibbase/settings.h"
 
@@ -166,10 +167,21 @@ bool T_TabGadget::OnTabNotify(uint64_t self, intui_gui::IDC_EntryEvent*) {
 
 void T_TabGadget::SetStateName(const char* name) { state_name_ = name != nullptr ? name : ""; }
 
+// The application base's section for the tabs' state, through the border's
+// guard: none when the store raised.
+IDC_AutoSPtr<main_ns::T_SettingsSection> T_TabGadget::TabStateSection() const {
+  std::optional<IDC_AutoSPtr<main_ns::T_SettingsSection>> section =
+      seh_ns::TryOutside([&] { return main_ns::OpenSettingsSection(base_, kTabStateSection); });
+  return section ? std::move(*section) : IDC_AutoSPtr<main_ns::T_SettingsSection>();
+}
+
 bool T_TabGadget::LoadState() {
   if (!state_name_.empty()) {
-    if (IDC_AutoSPtr<main_ns::T_SettingsSection> section = main_ns::OpenSettingsSection(base_, kTabStateSection))
-      SelectAndMark(section->ReadInt(state_name_.c_str(), 0));
+    if (IDC_AutoSPtr<main_ns::T_SettingsSection> section = TabStateSection()) {
+      main_ns::T_SettingsSection* store = section.Get();
+      const char* key = state_name_.c_str();
+      SelectAndMark(seh_ns::TryOutside([&] { return store->ReadInt(key, 0); }).value_or(0));
+    }
   }
   EveryPage([](main_ns::T_Gui* page) { page->LoadState(); });
   return true;
@@ -180,8 +192,11 @@ bool T_TabGadget::SaveState() {
   if (state_name_.empty()) return true;
   const IDC_GadgetValue* value = tabs_.GetValue();
   if (value == nullptr) return true;
-  if (IDC_AutoSPtr<main_ns::T_SettingsSection> section = main_ns::OpenSettingsSection(base_, kTabStateSection))
-    section->WriteInt(state_name_.c_str(), static_cast<int32_t>(value->id));
+  if (IDC_AutoSPtr<main_ns::T_SettingsSection> section = TabStateSection()) {
+    main_ns::T_SettingsSection* store = section.Get();
+    const char* key = state_name_.c_str();
+    seh_ns::TryOutside([&] { return store->WriteInt(key, static_cast<int32_t>(value->id)); });
+  }
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include "base/list.h"
 #include "gui/gadget.h"
 #include "gui/layout.h"
+#include "rzlibbase/settings.h"
 #include "spfgui/controls/tab_control.h"
 
 namespace main_ns {
@@ -69,6 +70,7 @@ class T_TabGadget final : public main_ns::T_Gui {
     bool owned;
   };
   static bool OnTabNotify(uint64_t self, intui_gui::IDC_EntryEvent* event);
+  IDC_AutoSPtr<main_ns::T_SettingsSection> TabStateSection() const;
   // Shows the page (clamped); nothing without pages.
   void ShowPage(int32_t index);
   // ShowPage, and the tab header follows.

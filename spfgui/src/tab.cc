@@ -3,6 +3,7 @@
 // query it does not answer itself goes to the container, so the tab's node
 // is the container's.
 #include "components.h"
+#include "base/outside_call.h"
 #include "kcom/tree_interfaces.h"
 #include "spfgui/panel_interfaces.h"
 #include "veltratandem/tandem_components.h"
@@ -21,7 +22,7 @@ class T_Tab : public kcom::TComponent<T_Tab, main_ns::kcom_ns::T_SpfGuiTab, main
  public:
   explicit T_Tab(main_ns::T_Base* base) : base_(base) {
     IDC_Unknown* container = nullptr;
-    Veltra_QKCom_aaa(&libkcom_ns::GUID_VeltraItcContainer.guid, &container, nullptr);
+    seh_ns::TryOutside([&] { return Veltra_QKCom_aaa(&libkcom_ns::GUID_VeltraItcContainer.guid, &container, nullptr); });
     container_.Adopt(IDC_AutoSPtr<IDC_Unknown>(container));
   }
 

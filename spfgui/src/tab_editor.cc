@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/outside_call.h"
 #include "components.h"
 #include "editor_support.h"
 #include "language_text.h"
@@ -155,11 +156,15 @@ bool T_ImpSpfGuiTab_EditGui::Edit(bool new_item) {
                : NewEditorDialog(base, ModelGui(item.Get(), kcom_ns::GUID_ModelSettings.guid), title.c_str(),
                                  second_text.c_str(), {main_ns::kDialogSizable, main_ns::kDialogConfirmButton});
   if (!dialog) return false;
-  const bool confirmed = dialog->RunModal() != 0;
+  // The dialog is the application base's: a run that raised counts as not
+  // confirmed (through the border's guard).
+  main_ns::T_DialogWindow* window = dialog.Get();
+  const bool confirmed = seh_ns::TryOutside([&] { return window->RunModal(); }).value_or(0) != 0;
   // What the user typed into an existing page is kept whichever way the
   // dialog ended.
   if (new_item && !confirmed) return false;
-  if (main_ns::T_Gui* editor = dialog->GetChild(0)) editor->Commit();
+  if (main_ns::T_Gui* editor = seh_ns::TryOutside([&] { return window->GetChild(0); }).value_or(nullptr))
+    editor->Commit();
   FillList(false);
   return true;
 }

@@ -2,6 +2,7 @@
 // ("title"), with its gadgets in an outside list container at "list".
 // Bound to its tab, it hands every query it does not answer to it.
 #include "components.h"
+#include "base/outside_call.h"
 #include "kcom/tree_holders.h"
 #include "kcom/tree_interfaces.h"
 #include "spfgui/panel_interfaces.h"
@@ -76,7 +77,7 @@ class T_TabItem : public kcom::TComponent<T_TabItem, main_ns::kcom_ns::T_SpfGuiT
   template <class Work>
   bool WithNewContainer(Veltra_Iterator, Veltra_Path path, const char* text, Work work) {
     IDC_Unknown* made = nullptr;
-    Veltra_QKCom_aaa(&libkcom_ns::GUID_VeltraItcContainer.guid, &made, nullptr);
+    seh_ns::TryOutside([&] { return Veltra_QKCom_aaa(&libkcom_ns::GUID_VeltraItcContainer.guid, &made, nullptr); });
     if (made == nullptr) return false;
     container_.Adopt(IDC_AutoSPtr<IDC_Unknown>(made));
     IDC_AutoSPtr<veltra_ns::T_ObjectInstance> list = kcom::QueryAs<veltra_ns::T_ObjectInstance>(made);

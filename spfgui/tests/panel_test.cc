@@ -12,6 +12,7 @@
 
 #include "base/handles.h"
 #include "gtest/gtest.h"
+#include "handover.h"
 #include "panel_fixture.h"
 #include "second_process.h"
 #include "rzlibbase/base_context.h"
@@ -273,6 +274,35 @@ TEST_F(PanelTest, ASavedPanelOpensInANewProcessWithItsOrder) {
   EXPECT_EQ(OpenInSecondProcess(stream, report), expected);
   DeleteFileA(stream.c_str());
   DeleteFileA(report.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// The companion's list container is called as the real one, built by the
+// other compiler, is: the callee ends the holder argument, a refused
+// element too (an index past the end, a failure the companion was told to
+// make), so nothing keeps a reference the caller handed over.
+TEST(CompanionContainerTest, ARefusedElementIsEndedByTheContainer) {
+  using apputil_ns::libkcom_ns::T_ContainerVecEdit;
+  struct Refusal {
+    const char* what;
+    uint32_t index;
+    const char* failing_call;
+  };
+  for (const Refusal& refusal : {Refusal{"index past the end", 1, nullptr},
+                                 Refusal{"scripted failure", 0, "container.Append"}}) {
+    SCOPED_TRACE(refusal.what);
+    Ref container = Make(libkcom_ns::GUID_VeltraItcContainer, nullptr);
+    IDC_AutoSPtr<T_ContainerVecEdit> edit = As<T_ContainerVecEdit>(container);
+    Ref element = Make(libkcom_ns::GUID_VeltraItcContainer, nullptr);
+    ASSERT_TRUE(edit && element);
+    if (refusal.failing_call != nullptr) VeltraTandem_FailCall(refusal.failing_call, 1);
+    EXPECT_EQ(HandOver(edit.Get(), &T_ContainerVecEdit::Insert, nullptr, refusal.index, kcom::Share(element.Get())),
+              0);
+    EXPECT_EQ(CountOf(element.Get()), 1u);
+  }
 }
 
 }  // namespace

@@ -116,8 +116,13 @@ class T_ListContainer
   }
 
   // T_ContainerVecEdit
+  // Called as the real library, built by the other compiler, is called: the
+  // callee ends the holder argument, so a refused element is released here.
   int32_t Insert(IDC_Unknown*, uint32_t index, ElementRef element) override {
-    if (!element || index > elements_.size() || Fails("container.Append")) return 0;
+    if (!element || index > elements_.size() || Fails("container.Append")) {
+      element.Reset();
+      return 0;
+    }
     Element added{std::move(element), std::string()};
     if (node_ && !GiveSlot(added)) return 0;
     elements_.insert(elements_.begin() + index, std::move(added));

@@ -40,8 +40,12 @@ class IteratorHolder {
 IDC_Unknown* MakeViewForNode(Veltra_Iterator place, const char* name, T_CanvasView** view_out) {
   if (Veltra_Make_tpsy(place, nullptr, name, CanvasNodeType()) == 0) return nullptr;
   main_ns::T_Base* base = canvas_ns::ApplicationBaseAtFixedPath();
-  T_CanvasView* view = new (std::nothrow) T_CanvasView(base, nullptr);
-  if (view == nullptr) return nullptr;
+  T_CanvasView* view = T_CanvasView::Make(base, nullptr);
+  if (view == nullptr) {
+    // No view for the node: the node, made for it alone, goes again.
+    Veltra_Remove_tpsi(place, nullptr, name, 1);
+    return nullptr;
+  }
   void* words[2] = {nullptr, view};
   // The node adopts the view whatever the answer; a failed request leaves
   // no component.

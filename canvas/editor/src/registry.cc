@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/outside_call.h"
 #include "canvas/app_base.h"
 #include "canvas/canvas_view.h"
 #include "canvas_editor/library_names.h"
@@ -43,8 +44,13 @@ bool AppendNames(Registry* registry) {
   bool all = Veltra_Append_lysi(registry->selector, registry->node_type, nullptr, 0) == 1;
   for (int32_t number = 1; number <= kRequestCount; ++number)
     all = Veltra_Append_lysi(registry->selector, nullptr, kRequestNames[number], number) == 1 && all;
-  all = Veltra_AppendGuid_lai(registry->selector, &GUID_CanvasViewAtPlace.guid, kComponentAtPlace) != 0 && all;
-  all = Veltra_AppendGuid_lai(registry->selector, &GUID_CanvasViewFixed.guid, kComponentFixedNode) != 0 && all;
+  // The companion is outside code: asked through the border's guard.
+  const auto append = [&](const interface_kcom_ns::IDC_NamedGUID& record, int number) {
+    return seh_ns::TryOutside([&] { return Veltra_AppendGuid_lai(registry->selector, &record.guid, number); })
+               .value_or(0) != 0;
+  };
+  all = append(GUID_CanvasViewAtPlace, kComponentAtPlace) && all;
+  all = append(GUID_CanvasViewFixed, kComponentFixedNode) && all;
   return all;
 }
 
@@ -192,7 +198,7 @@ int CanvasNodeRequestA(Veltra_DriverHandle handle, Veltra_Type request, void* da
   }
   main_ns::T_Base* base = static_cast<main_ns::T_Base*>(WordOf(data_word));
   SetBase(data, base);
-  T_CanvasView* view = new (std::nothrow) T_CanvasView(base, g_pending_settings);
+  T_CanvasView* view = T_CanvasView::Make(base, g_pending_settings);
   Veltra_Free_t(g_pending_settings);
   g_pending_settings = nullptr;
   ReplaceView(data, view);

@@ -71,8 +71,13 @@ class T_CanvasView {
   static constexpr int32_t kFlagPointerOutside = 13, kFlagPointerInside = 14;
   static constexpr int32_t kFlagMenuOpen = 15, kFlagMenuClosed = 16;
 
-  // `settings` names the settings node; the view does not keep it.
+  // `settings` names the settings node; the view does not keep it. An
+  // application base whose settings store raises fails the construction
+  // (seh_ns::T_OutsideException): see Make.
   T_CanvasView(main_ns::T_Base* base, Veltra_Iterator settings);
+  // A new view, or null when there is no memory for it or the application
+  // base raised while it was made.
+  static T_CanvasView* Make(main_ns::T_Base* base, Veltra_Iterator settings);
   virtual ~T_CanvasView();
   T_CanvasView(const T_CanvasView&) = delete;
   T_CanvasView& operator=(const T_CanvasView&) = delete;

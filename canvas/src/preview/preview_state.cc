@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string>
 #include <new>
+#include <optional>
+#include <string>
 
+#include "base/outside_call.h"
 #include "canvas/transform_group.h"
 #include "core/canvas_log.h"
 #include "rzlibbase/settings.h"
@@ -20,6 +22,12 @@ using canvas_settings_ns::IDC_ZoomSettings;
 constexpr int kStyleAApplicationType = 2;
 // The capability the base is asked before video frames are shown.
 constexpr int32_t kVideoCapability = 2;
+
+// A stored integer of the application's settings store, through the
+// border's guard: the default when the store raised.
+int32_t ReadSetting(main_ns::T_SettingsSection* section, const char* key, int32_t default_value) {
+  return seh_ns::TryOutside([&] { return section->ReadInt(key, default_value); }).value_or(default_value);
+}
 
 // A COLORREF (red in the lowest byte) as a preview colour.
 T_PreviewColour FromColorRef(int32_t value) {
@@ -108,8 +116,11 @@ T_PreviewState::T_PreviewState(main_ns::T_Base* base) : callback_{this, &Rendere
   // Elements laid out on the view read the playback time through the link.
   link_.clock = this;
   ResetLook();
-  if (IDC_AutoSPtr<main_ns::T_SettingsSection> section = main_ns::OpenSettingsSection(base_, kPreviewSection)) {
-    const int32_t kind = section->ReadInt(kKeyRendererKind, 0);
+  // A settings store that raises here leaves no view to make: the failure
+  // ends the construction (the view's makers answer no view).
+  if (IDC_AutoSPtr<main_ns::T_SettingsSection> section =
+          seh_ns::CallOutside([&] { return main_ns::OpenSettingsSection(base_, kPreviewSection); })) {
+    const int32_t kind = ReadSetting(section.Get(), kKeyRendererKind, 0);
     renderer_kind_ = (kind == 0 || kind == 1) ? kind : 0;
   }
   LayoutPreview();
@@ -188,12 +199,16 @@ void T_PreviewState::LayoutPreview() {
 
 void T_PreviewState::LoadPreviewSettings() {
   ResetLook();
-  if (IDC_AutoSPtr<main_ns::T_SettingsSection> section = main_ns::OpenSettingsSection(base_, kPreviewSection)) {
-    overlay_mode_ = std::clamp(section->ReadInt(kKeyOverlayMode, 2), 0, 2);
-    if (main_ns::QueryCapability(base_, kVideoCapability, 0))
-      show_video_ = section->ReadInt(kKeyShowVideoFrame, 1) != 0;
-    pattern_ = section->ReadInt(kKeyPattern, 1) != 0;
-    full_window_ = section->ReadInt(kKeyFullWindow, 1) != 0;
+  // Later (the application's command) a store that raises leaves the
+  // defaults.
+  std::optional<IDC_AutoSPtr<main_ns::T_SettingsSection>> opened =
+      seh_ns::TryOutside([&] { return main_ns::OpenSettingsSection(base_, kPreviewSection); });
+  if (main_ns::T_SettingsSection* section = opened ? opened->Get() : nullptr) {
+    overlay_mode_ = std::clamp(ReadSetting(section, kKeyOverlayMode, 2), 0, 2);
+    if (seh_ns::TryOutside([&] { return main_ns::QueryCapability(base_, kVideoCapability, 0); }).value_or(false))
+      show_video_ = ReadSetting(section, kKeyShowVideoFrame, 1) != 0;
+    pattern_ = ReadSetting(section, kKeyPattern, 1) != 0;
+    full_window_ = ReadSetting(section, kKeyFullWindow, 1) != 0;
     struct T_Override {
       const char* key;
       T_PreviewColourIndex colour;
@@ -204,8 +219,8 @@ void T_PreviewState::LoadPreviewSettings() {
                                                 {kKeyClippedSurroundColour, kColourSurroundA}};
     for (const T_Override& o : kOverrides) {
       const std::string enable = std::string(o.key) + "On";
-      if (section->ReadInt(enable.c_str(), 0) == 0) continue;
-      colours_[o.colour] = FromColorRef(section->ReadInt(o.key, 0));
+      if (ReadSetting(section, enable.c_str(), 0) == 0) continue;
+      colours_[o.colour] = FromColorRef(ReadSetting(section, o.key, 0));
       if (o.colour == kColourMargin) colours_[kColourMarks] = colours_[kColourMargin];
     }
     TellWindowLayout();
@@ -454,7 +469,7 @@ void T_PreviewState::DrawRenderer(RndTarget* target, const T_PreviewScene& scene
   Rnd_Begin(target);
   const bool overlay = overlay_mode_ != 0;
   const RndImage handed = AsRendererImage(*image);
-  if (Veltra_GetApplicationType() == kStyleAApplicationType) {
+  if (seh_ns::TryOutside([] { return Veltra_GetApplicationType(); }).value_or(0) == kStyleAApplicationType) {
     DrawSurroundPacked(image.Get(), scene, ox, oy);
     DrawPicturePacked(image.Get(), scene, ox, oy);
     if (scene.mode == 1 && overlay) DrawCrosshair(image.Get(), scene, ox, oy);

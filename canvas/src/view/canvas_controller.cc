@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "base/outside_call.h"
 #include "canvas/canvas_window.h"
 #include "canvas/scene_constants.h"
 #include "canvas/scene_document.h"
@@ -236,7 +237,8 @@ int32_t RunCompanionDragAndDrop(IDC_Unknown* data) {
   using namespace canvas_ids_ns;
   if (data == nullptr) return 0;
   IDC_Unknown* made = nullptr;
-  if (Veltra_QKCom_aaa(&kDragSourceClass.guid, &made, nullptr) != 0 || made == nullptr) {
+  if (seh_ns::TryOutside([&] { return Veltra_QKCom_aaa(&kDragSourceClass.guid, &made, nullptr); }).value_or(-1) != 0 ||
+      made == nullptr) {
     CANVAS_LOG("\aCanvasController: no drag source");
     return 0;
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/outside_call.h"
 #include "canvas/scene_constants.h"
 #include "core/canvas_log.h"
 #include "gui/module.h"
@@ -50,7 +51,8 @@ void T_CanvasWindowState::WindowClosing() {
 void T_CanvasWindowState::RegisterDropTarget() {
   if (hwnd_ == nullptr || controller_ == nullptr) return;
   IDC_Unknown* made = nullptr;
-  if (Veltra_QKCom_aaa(&kDropTargetClass.guid, &made, nullptr) != 0 || made == nullptr) {
+  if (seh_ns::TryOutside([&] { return Veltra_QKCom_aaa(&kDropTargetClass.guid, &made, nullptr); }).value_or(-1) != 0 ||
+      made == nullptr) {
     CANVAS_LOG("\aCanvasGadget: no drop target, the window takes no dropped data");
     return;
   }

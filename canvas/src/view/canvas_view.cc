@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "base/outside_call.h"
 #include "canvas/canvas_window.h"
 #include "canvas/gadget.h"
 #include "canvas/matrix4.h"
@@ -67,18 +68,34 @@ T_CanvasView::T_CanvasView(main_ns::T_Base* base, Veltra_Iterator settings)
       extent_width_(kInitialViewExtent),
       extent_height_(kInitialViewExtent),
       preview_(base) {
+  // The calls into the application base and the companion go through the
+  // border's guard; one that raised is written down and counts as failed.
+  IDC_Unknown** settings_out = settings_.out();
   if (settings != nullptr &&
-      Veltra_QueryNodeComponent_tiaa(settings, 0, &IDC_Unknown::kId.guid, settings_.out()) != 0)
+      seh_ns::TryOutside([&] {
+        return Veltra_QueryNodeComponent_tiaa(settings, 0, &IDC_Unknown::kId.guid, settings_out);
+      }).value_or(-1) != 0)
     settings_.Take();  // a failed query's out value is no reference
   // The base keeps the holders and ends them itself.
-  HandOver(&main_ns::Append, base_, kZoomCommand, IDC_AutoSPtr<main_ns::T_CmdHandle>(&zoom_handle_));
-  HandOver(&main_ns::Append, base_, kPreviewSettingsCommand, IDC_AutoSPtr<main_ns::T_CmdHandle>(&settings_handle_));
+  IDC_AutoSPtr<main_ns::T_CmdHandle> zoom(&zoom_handle_);
+  seh_ns::TryOutside([&] { HandOver(&main_ns::Append, base_, kZoomCommand, std::move(zoom)); });
+  IDC_AutoSPtr<main_ns::T_CmdHandle> preview_settings(&settings_handle_);
+  seh_ns::TryOutside([&] { HandOver(&main_ns::Append, base_, kPreviewSettingsCommand, std::move(preview_settings)); });
   content_ = NewGroup();
   overlay_ = NewGroup();
   if (content_ == nullptr || overlay_ == nullptr)
     CANVAS_LOG("\aCanvasView %p: no memory for a layer group", static_cast<void*>(this));
   InitLink(&content_link_);
   InitLink(&overlay_link_);
+}
+
+T_CanvasView* T_CanvasView::Make(main_ns::T_Base* base, Veltra_Iterator settings) {
+  try {
+    return new (std::nothrow) T_CanvasView(base, settings);
+  } catch (const seh_ns::T_OutsideException&) {
+    CANVAS_LOG("\aCanvasView: the application base raised while a view was made");
+    return nullptr;
+  }
 }
 
 // The preview state goes last, with the members: the preview shape in the
@@ -92,8 +109,8 @@ T_CanvasView::~T_CanvasView() {
   delete content_;
   overlay_ = content_ = nullptr;
   listeners_.DetachAll();
-  main_ns::Remove(base_, kPreviewSettingsCommand, &settings_handle_);
-  main_ns::Remove(base_, kZoomCommand, &zoom_handle_);
+  seh_ns::TryOutside([&] { return main_ns::Remove(base_, kPreviewSettingsCommand, &settings_handle_); });
+  seh_ns::TryOutside([&] { return main_ns::Remove(base_, kZoomCommand, &zoom_handle_); });
   settings_.reset();
   Veltra_Free_t(node_);
   if (creation_base_ != nullptr) Veltra_Free_b(creation_base_);
@@ -115,11 +132,11 @@ int32_t T_CanvasView::RunViewCommand(main_ns::cmd_type type) {
 
 void T_CanvasView::ReadZoom() {
   IDC_AutoSPtr<IDC_ZoomSettings> zoom = kcom::QueryAs<IDC_ZoomSettings>(settings_.get());
-  if (zoom) zoom->ReadZoom(&zoom_x_, &zoom_y_);
+  if (zoom) seh_ns::TryOutside([&] { zoom->ReadZoom(&zoom_x_, &zoom_y_); });
 }
 
 void T_CanvasView::PostTextCommand(const char* text) {
-  Veltra_Iterator message = main_ns::MessageNode(base_);
+  Veltra_Iterator message = seh_ns::TryOutside([&] { return main_ns::MessageNode(base_); }).value_or(nullptr);
   if (message == nullptr) {
     CANVAS_LOG("\aCanvasView %p: the application gives no message node", static_cast<void*>(this));
     return;
@@ -127,7 +144,7 @@ void T_CanvasView::PostTextCommand(const char* text) {
   if (Veltra_MakeDir_tps(message, nullptr, main_ns::kMessageDirectory) == 0 ||
       Veltra_MakeString_tpss(message, nullptr, main_ns::kMessageText, text != nullptr ? text : "") == 0)
     CANVAS_LOG("\aCanvasView %p: the text message could not be written", static_cast<void*>(this));
-  main_ns::SendCommand(base_, kTextCommand, &message);
+  seh_ns::TryOutside([&] { return main_ns::SendCommand(base_, kTextCommand, &message); });
   if (message != nullptr) Veltra_Free_t(message);
 }
 

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "base/outside_call.h"
 #include "canvas/app_base.h"
 #include "core/canvas_log.h"
 #include "veltra/veltra.h"
@@ -45,7 +46,8 @@ Veltra_Iterator T_CanvasViewShell::NodeIterator() {
 
 IDC_Unknown* T_CanvasViewShell::NodeComponent() {
   if (view_ == nullptr || view_->NodeIterator() == nullptr) return nullptr;
-  return Veltra_QueryNodeHandle_tii(view_->NodeIterator(), 0, 0);
+  Veltra_Iterator node = view_->NodeIterator();
+  return seh_ns::TryOutside([&] { return Veltra_QueryNodeHandle_tii(node, 0, 0); }).value_or(nullptr);
 }
 
 T_CanvasViewShell::~T_CanvasViewShell() {

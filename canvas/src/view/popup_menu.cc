@@ -1,11 +1,13 @@
 #include "canvas/popup_menu.h"
 
+#include "base/outside_call.h"
 #include "canvas/app_base.h"
 #include "core/canvas_log.h"
 #include "rzlibbase/commands.h"
 
 namespace canvas_ns {
 namespace {
+using seh_ns::TryOutside;
 int32_t g_live_objects = 0;
 }  // namespace
 
@@ -46,11 +48,17 @@ bool T_MenuCommand::AddTo(IDC_ContextMenuBuilder* builder) {
   main_ns::T_Base* base = CurrentApplicationBase();
   builder->SetCommand(this);
   char text[kTextLimit + 1] = {};
-  if (main_ns::CommandText(base, id_, kTextKind, text, sizeof(text)) > 0) builder->SetLabel(text);
+  // The application base's answers through the border's guard: a call that
+  // raised answers as a command without text, image, check or run.
+  if (TryOutside([&] { return main_ns::CommandText(base, id_, kTextKind, text, sizeof(text)); }).value_or(0) > 0)
+    builder->SetLabel(text);
+  const bool check = id_ >= kFirstCheckId && id_ <= kLastCheckId;
+  const bool checked = check && TryOutside([&] { return main_ns::CommandChecked(base, id_); }).value_or(false);
   main_ns::T_Image* image =
-      (id_ >= kFirstCheckId && id_ <= kLastCheckId)
-          ? main_ns::ServiceImage(base, main_ns::CommandChecked(base, id_) ? kImageChecked : kImageUnchecked)
-          : main_ns::CommandImage(base, id_, kImageVariant);
+      TryOutside([&] {
+        return check ? main_ns::ServiceImage(base, checked ? kImageChecked : kImageUnchecked)
+                     : main_ns::CommandImage(base, id_, kImageVariant);
+      }).value_or(nullptr);
   builder->SetImage(image);
   return builder->AddItem();
 }
@@ -58,11 +66,12 @@ bool T_MenuCommand::AddTo(IDC_ContextMenuBuilder* builder) {
 bool T_MenuCommand::IsEnabled() {
   if (state_ != 0) return state_ > 0;
   main_ns::T_Base* base = CurrentApplicationBase();
-  return main_ns::CommandEnabled(base, id_) && main_ns::CommandKnown(base, id_);
+  return TryOutside([&] { return main_ns::CommandEnabled(base, id_) && main_ns::CommandKnown(base, id_); })
+      .value_or(false);
 }
 
 void T_MenuCommand::Execute(int64_t value) {
-  if (run_) main_ns::RunCommand(CurrentApplicationBase(), id_, value);
+  if (run_) TryOutside([&] { return main_ns::RunCommand(CurrentApplicationBase(), id_, value); });
 }
 
 // ---------------------------------------------------------------------------

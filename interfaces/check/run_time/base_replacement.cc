@@ -110,6 +110,7 @@ RZLIBBASE_API T_Image* CommandImage(T_Base*, int32_t, int32_t) { return nullptr;
 RZLIBBASE_API T_Image* ServiceImage(T_Base*, int32_t) { return nullptr; }
 RZLIBBASE_API bool RunCommand(T_Base*, int32_t, int64_t) { return false; }
 RZLIBBASE_API IDC_AutoSPtr<T_SettingsSection> OpenSettingsSection(T_Base*, const char*) {
+  if (ms_side::Scripted("base.OpenSettingsSection")) ms_side::ThrowScripted("base.OpenSettingsSection");
   return IDC_AutoSPtr<T_SettingsSection>();
 }
 RZLIBBASE_API bool QueryCapability(T_Base*, int32_t, int32_t) { return false; }

@@ -43,6 +43,8 @@ int _fltused = 0;
 int _purecall() {
   ExitProcess(3);
 }
+// An exception that leaves a function that may not throw (a destructor).
+void __std_terminate() { ExitProcess(3); }
 
 // Type descriptors point at type_info's table; a catch compares names.
 extern const void* const kTypeInfoTable[2] __asm__("??_7type_info@@6B@");

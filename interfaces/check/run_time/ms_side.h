@@ -135,6 +135,17 @@ inline void Trace(const char* text, int64_t number = INT64_MIN) {
   CloseHandle(file);
 }
 
+// Whether the probe asked for a throw at `at`: BORDER_THROW names the one
+// call of the replacements that raises this side's C++ exception.
+inline bool Scripted(const char* at) {
+  char wanted[64];
+  const DWORD length = GetEnvironmentVariableA("BORDER_THROW", wanted, sizeof(wanted));
+  return length != 0 && length < sizeof(wanted) && Same(wanted, at);
+}
+// Raises this side's C++ exception (thrower.cc, built with exceptions on):
+// an error object whose end is traced as "thrown.Ended".
+[[noreturn]] void ThrowScripted(const char* at);
+
 // Class and interface identifiers compare by their bytes.
 template <class Guid>
 bool SameGuid(const void* a, const Guid& b) {

@@ -4,8 +4,9 @@
 // libraries as outside callers do (the loads themselves show that every
 // name the libraries import is there), calls their operations across the
 // tables, passes holders by value both ways, catches the project library's
-// failure, and runs the launcher. Each check prints one line; the exit code
-// is the number of failed checks.
+// failure, has this side's libraries raise their own C++ exception under
+// the libraries' calls (BORDER_THROW), and runs the launcher. Each check
+// prints one line; the exit code is the number of failed checks.
 #include "ms_side.h"
 #include "canvas_editor/library_names.h"
 #include "canvas_editor/view_shell.h"
@@ -45,6 +46,53 @@ void Check(bool ok, const char* what, int64_t seen = INT64_MIN) {
   if (!ok) ++g_failed;
 }
 
+// How often `line` stands in the trace so far (defined with the trace).
+int TraceCount(const char* line);
+
+// The crash reporter's dumps of this program (named after it) in the
+// user's application data.
+int DumpCount() {
+  char pattern[MAX_PATH];
+  if (GetEnvironmentVariableA("APPDATA", pattern, sizeof(pattern)) == 0) return 0;
+  ms_side::Put(pattern, sizeof(pattern), "\\Korval\\CrashReport\\border_probe*.dmp");
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA(pattern, &found);
+  if (search == INVALID_HANDLE_VALUE) return 0;
+  int count = 0;
+  do ++count;
+  while (FindNextFileA(search, &found));
+  FindClose(search);
+  return count;
+}
+
+// An outside library that raises at `at` from now on (null: none).
+void ThrowAt(const char* at) { SetEnvironmentVariableA("BORDER_THROW", at); }
+
+// What an exception raised by this side's library at the border must leave:
+// the object thrown ended once (by whoever took the exception) and no crash
+// dump, as for any failed call.
+struct ThrowMarks {
+  int ended = TraceCount("thrown.Ended");
+  int dumps = DumpCount();
+};
+void CheckTaken(const ThrowMarks& before, const char* what) {
+  char line[160] = {};
+  ms_side::Put(line, sizeof(line), what);
+  ms_side::Put(line, sizeof(line), ": the thrown object ended once");
+  Check(TraceCount("thrown.Ended") - before.ended == 1, line, TraceCount("thrown.Ended") - before.ended);
+  line[0] = 0;
+  ms_side::Put(line, sizeof(line), what);
+  ms_side::Put(line, sizeof(line), ": no crash dump");
+  Check(DumpCount() == before.dumps, line);
+}
+
+bool NodeExists(const char* path) {
+  Veltra_Iterator at = Veltra_AllocIterator_tps(nullptr, nullptr, path);
+  if (at == nullptr) return false;
+  Veltra_Free_t(at);
+  return true;
+}
+
 template <class F>
 F Export(HMODULE module, const char* name) {
   return reinterpret_cast<F>(GetProcAddress(module, name));
@@ -65,14 +113,16 @@ I* Query(IDC_Unknown* object, const IDC_GUID& id) {
 
 // A component made through a library's protocol export, as the companion
 // makes it.
-IDC_Unknown* MakeComponent(HMODULE library, const IDC_NamedGUID& id, IDC_Unknown* context) {
+IDC_Unknown* MakeComponent(HMODULE library, const IDC_NamedGUID& id, IDC_Unknown* context,
+                           int32_t* answer = nullptr) {
   auto make = Export<decltype(&Library_QKCom_yaa)>(library, "Library_QKCom_yaa");
   if (make == nullptr) return nullptr;
   char name[40];
   ms_side::ClassTypeName(&id.guid, name);
   Veltra_Type type = Veltra_AllocType_si(name, 0);
   IDC_Unknown* made = nullptr;
-  make(type, &made, context);
+  const int32_t answered = make(type, &made, context);
+  if (answer != nullptr) *answer = answered;
   Veltra_Free_y(type);
   return made;
 }
@@ -171,6 +221,51 @@ void ProjectLibrary() {
   }
   Check(built == 1, "Project_Create_h with the timeline library of this side", built);
   free_handle(handle);
+
+  // The timeline's objects raise this side's exception in the middle of the
+  // wiring: the library raises its documented failure, and every cleanup
+  // of its own has run on the way: the references it held given back (the
+  // timeline object then destroyed), the node handle freed, the new
+  // "timeline" removed.
+  struct Throwing {
+    const char* at;
+    const char* project;
+    const char* timeline;
+  };
+  static const Throwing kSteps[] = {
+      {"timeline.Create", "/border_throw_create", "/border_throw_create/timeline"},
+      {"timeline.SetParameter", "/border_throw_parameter", "/border_throw_parameter/timeline"}};
+  for (const Throwing& step : kSteps) {
+    make(nullptr, nullptr, step.project);
+    handle = alloc_handle(nullptr, nullptr, step.project);
+    const ThrowMarks marks;
+    const int made = TraceCount("timeline.TimelineObject");
+    const int destroyed = TraceCount("timeline.Destroyed");
+    const int allocated = TraceCount("timeline.AllocHandle");
+    const int freed = TraceCount("timeline.FreeHandle");
+    caught = 0;
+    ThrowAt(step.at);
+    try {
+      built = create(handle);
+    } catch (Project_Error_Enum error) {
+      caught = error;
+    } catch (...) {
+      caught = -1;
+    }
+    ThrowAt(nullptr);
+    char what[160] = {};
+    ms_side::Put(what, sizeof(what), step.at);
+    ms_side::Put(what, sizeof(what), " raises in Project_Create_h");
+    Check(caught == Project_Error_Step, what, caught);
+    Check(TraceCount("timeline.TimelineObject") - made == 1 && TraceCount("timeline.Destroyed") - destroyed == 1,
+          "  every reference to the timeline's object given back");
+    Check(TraceCount("timeline.AllocHandle") - allocated == 1 && TraceCount("timeline.FreeHandle") - freed == 1,
+          "  the timeline's node handle freed");
+    Check(!NodeExists(step.timeline), "  the new \"timeline\" removed");
+    CheckTaken(marks, step.at);
+    free_handle(handle);
+    Veltra_Remove_tpsi(nullptr, nullptr, step.project, 1);
+  }
   set_type(0);
 }
 
@@ -298,6 +393,29 @@ void CanvasLibrary() {
   auto open = Export<decltype(&Library_Open_y)>(library, "Library_Open_y");
   Check(open != nullptr && open(nullptr) == 1, "Library_Open_y");
   Veltra_MakeDirTree_tps(nullptr, nullptr, canvas_editor_ns::kStandaloneCanvasPath);
+  char node_path[96] = {};
+  ms_side::Put(node_path, sizeof(node_path), canvas_editor_ns::kStandaloneCanvasPath);
+  ms_side::Put(node_path, sizeof(node_path), "/");
+  ms_side::Put(node_path, sizeof(node_path), canvas_editor_ns::kFixedNodeName);
+  {
+    // The application base's settings store raises while the view is made:
+    // the creation fails as a failed call, with no node left for a view
+    // that is not there, and no command handle left registered.
+    const ThrowMarks marks;
+    const int appended = TraceCount("base.Append 87") + TraceCount("base.Append 111");
+    const int removed = TraceCount("base.Remove 87") + TraceCount("base.Remove 111");
+    int32_t answer = 0;
+    ThrowAt("base.OpenSettingsSection");
+    IDC_Unknown* failed = MakeComponent(library, canvas_editor_ns::GUID_CanvasViewFixed, nullptr, &answer);
+    ThrowAt(nullptr);
+    Check(answer == -1 && failed == nullptr, "base.OpenSettingsSection raises in Library_QKCom_yaa: -1, no view",
+          answer);
+    Check(!NodeExists(node_path), "  no canvas node left");
+    Check(TraceCount("base.Append 87") + TraceCount("base.Append 111") - appended ==
+              TraceCount("base.Remove 87") + TraceCount("base.Remove 111") - removed,
+          "  no command handle left with the application base");
+    CheckTaken(marks, "base.OpenSettingsSection");
+  }
   IDC_Unknown* view = MakeComponent(library, canvas_editor_ns::GUID_CanvasViewFixed, nullptr);
   Check(view != nullptr, "a canvas view through Library_QKCom_yaa");
   if (view == nullptr) return;
@@ -329,6 +447,30 @@ void CanvasLibrary() {
         "the canvas node removed with its view");
 }
 
+// ---- the control --------------------------------------------------------------
+
+void ThrowForControl() { ms_side::ThrowScripted("control"); }
+
+// Without the guard, this side's exception passes over a frame of our
+// compiler: its object is not ended and its catch (...) does not run; only
+// this side's catch above it sees the exception.
+void OurFrameControl() {
+  HMODULE library = LoadLibraryA("border_our_frame.dll");
+  auto frame = Export<void (*)(void (*)(), int32_t*, int32_t*)>(library, "OurFrame");
+  Check(frame != nullptr, "control: a frame of our compiler loads");
+  if (frame == nullptr) return;
+  int32_t ends = 0;
+  int32_t caught = 0;
+  bool outside = false;
+  try {
+    frame(&ThrowForControl, &ends, &caught);
+  } catch (...) {
+    outside = true;
+  }
+  Check(outside && ends == 0 && caught == 0,
+        "control: unguarded, this side's exception passes over our frame's destructor and catch", ends + caught);
+}
+
 // ---- the launcher -----------------------------------------------------------
 
 void Launcher() {
@@ -351,7 +493,7 @@ void Launcher() {
 
 // ---- the trace --------------------------------------------------------------
 
-char g_trace[16384];
+char g_trace[65536];
 
 void ReadTrace(const char* path) {
   HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
@@ -380,6 +522,13 @@ int CountLines(const char* line) {
   int count = 0;
   for (const char* at = FindLine(g_trace, line); at != nullptr; at = FindLine(at, line)) ++count;
   return count;
+}
+
+const char* g_trace_path = "";
+
+int TraceCount(const char* line) {
+  ReadTrace(g_trace_path);
+  return CountLines(line);
 }
 
 // The lines in this order, others between them allowed.
@@ -420,7 +569,9 @@ extern "C" void ProbeStart() {
   ms_side::Put(path, sizeof(path), ".txt");
   DeleteFileA(path);
   SetEnvironmentVariableA("BORDER_TRACE", path);
+  g_trace_path = path;
 
+  OurFrameControl();
   ProjectLibrary();
   PanelsLibrary();
   CanvasLibrary();

@@ -49,6 +49,7 @@ class Timeline final : public interface_kcom_ns::IDC_TimelineParams,
   }
   // IDC_TimelineParams
   int32_t SetParameter(int32_t id, int32_t kind, const void*, int32_t, int32_t) override {
+    if (ms_side::Scripted("timeline.SetParameter")) ms_side::ThrowScripted("timeline.SetParameter");
     Trace("timeline.SetParameter", id);
     Trace("timeline.SetParameter.kind", kind);
     return 0;
@@ -56,6 +57,7 @@ class Timeline final : public interface_kcom_ns::IDC_TimelineParams,
   // IDC_Query: the object made is this one again.
   int32_t Create(const IDC_NamedGUID* what, IDC_Unknown** out, IDC_Unknown*) override {
     if (what == nullptr || !ms_side::SameGuid(&what->guid, kcom_ns::GUID_TimelineCreateObject.guid)) return -1;
+    if (ms_side::Scripted("timeline.Create")) ms_side::ThrowScripted("timeline.Create");
     Trace("timeline.Create");
     *out = static_cast<IDC_TimelineParams*>(this);
     AddRef();
@@ -82,8 +84,12 @@ int32_t MakeNode(Veltra_Iterator iterator, Veltra_Path path, const char* name) {
   Veltra_Free_t(made);
   return 1;
 }
-void FreeHandle(void* handle) { Veltra_Free_t(static_cast<Veltra_Iterator>(handle)); }
+void FreeHandle(void* handle) {
+  Trace("timeline.FreeHandle");
+  Veltra_Free_t(static_cast<Veltra_Iterator>(handle));
+}
 void* AllocHandle(Veltra_Iterator iterator, Veltra_Path path, const char* name) {
+  Trace("timeline.AllocHandle");
   return Veltra_AllocIterator_tps(iterator, path, name);
 }
 int32_t InitTimeline(void*, int32_t) { return 1; }

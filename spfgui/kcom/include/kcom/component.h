@@ -17,6 +17,7 @@
 #include <new>
 #include <utility>
 
+#include "base/outside_call.h"
 #include "kcom/kcom.h"
 #include "rzlibbase/autosptr.h"
 
@@ -65,7 +66,10 @@ inline int32_t Offer(IDC_Unknown* offered, IDC_Unknown** out) {
 template <class I>
 IDC_AutoSPtr<I> QueryAs(IDC_Unknown* object) {
   IDC_Unknown* answer = nullptr;
-  if (object == nullptr || object->QueryInterface(&I::kId.guid, &answer) != 0 || answer == nullptr)
+  // The object may be outside code's: asked through the border's guard.
+  if (object == nullptr ||
+      seh_ns::TryOutside([&] { return object->QueryInterface(&I::kId.guid, &answer); }).value_or(-1) != 0 ||
+      answer == nullptr)
     return IDC_AutoSPtr<I>();
   // Every interface derives from IDC_Unknown alone, so the answered table is
   // the interface's own.

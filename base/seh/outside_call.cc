@@ -1,0 +1,85 @@
+#include "base/outside_call.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "base/debugout.h"
+#include "ms_exception.h"
+
+namespace seh_ns {
+namespace {
+
+namespace ms = ms_exception_ns;
+
+// clang's __try only sees exceptions raised inside functions called from
+// the guarded block: keep the outside call behind a real call.
+__attribute__((noinline)) void CallWork(GuardedWork work, void* context) { work(context); }
+
+// What the filter took, for the protocol line written after the unwinding.
+struct Taken {
+  char type_name[96];
+  const void* object;
+};
+
+bool IsOutsideCxxException(const EXCEPTION_RECORD* record) {
+  if (record->ExceptionCode != ms::kCode || record->NumberParameters < ms::kParamCount) return false;
+  const ULONG_PTR magic = record->ExceptionInformation[ms::kParamMagic];
+  return magic == ms::kMagic || magic == ms::kMagicNoexceptTypes || magic == ms::kMagicLatest;
+}
+
+// The thrown type's decorated name (the first catchable type is the
+// object's own), or "?" when the records give none.
+void ReadTypeName(const char* image, const ms::ThrowInfo* info, char (&out)[96]) {
+  std::strcpy(out, "?");
+  if (image == nullptr || info->catchable_types == 0) return;
+  const auto* types = reinterpret_cast<const ms::CatchableTypeArray*>(image + info->catchable_types);
+  if (types->count < 1 || types->types[0] == 0) return;
+  const auto* type = reinterpret_cast<const ms::CatchableType*>(image + types->types[0]);
+  if (type->type == 0) return;
+  const char* name = image + type->type + ms::kTypeDescriptorNameOffset;
+  std::strncpy(out, name, sizeof(out) - 1);
+  out[sizeof(out) - 1] = 0;
+}
+
+// Takes an exception of the outside form: the thrown object is ended here,
+// while the thrower's frame that holds it still stands; nobody else ends it,
+// as no catch of that compiler takes the exception.
+LONG TakeOutsideException(EXCEPTION_POINTERS* pointers, Taken* taken) {
+  const EXCEPTION_RECORD* record = pointers->ExceptionRecord;
+  if (!IsOutsideCxxException(record)) return EXCEPTION_CONTINUE_SEARCH;
+  void* object = reinterpret_cast<void*>(record->ExceptionInformation[ms::kParamObject]);
+  const auto* info = reinterpret_cast<const ms::ThrowInfo*>(record->ExceptionInformation[ms::kParamThrowInfo]);
+  const char* image = reinterpret_cast<const char*>(record->ExceptionInformation[ms::kParamImageBase]);
+  taken->object = object;
+  if (info == nullptr) {
+    // A rethrow with nothing in flight: no object to end.
+    std::strcpy(taken->type_name, "?");
+    return EXCEPTION_EXECUTE_HANDLER;
+  }
+  ReadTypeName(image, info, taken->type_name);
+  if (object != nullptr && info->unwind_function != 0 && image != nullptr)
+    reinterpret_cast<ms::ObjectDestructor>(const_cast<char*>(image) + info->unwind_function)(object);
+  return EXCEPTION_EXECUTE_HANDLER;
+}
+
+__attribute__((noinline)) bool RunUnderOutsideFilter(GuardedWork work, void* context, Taken* taken) {
+  __try {
+    CallWork(work, context);
+  } __except (TakeOutsideException(GetExceptionInformation(), taken)) {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool RunOutsideCall(GuardedWork work, void* context) {
+  Taken taken{};
+  if (RunUnderOutsideFilter(work, context, &taken)) return true;
+  // The libraries' protocol is the debugger output; "\a" marks an error.
+  DebugPrintf("\aborder: an outside library's C++ exception %s (object %p) taken at its call\n", taken.type_name,
+              taken.object);
+  return false;
+}
+
+}  // namespace seh_ns
