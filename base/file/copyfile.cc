@@ -40,6 +40,20 @@ class CopyError {
   DWORD code_ = NO_ERROR;
 };
 
+// Writes a whole block; false with the error kept. A write that the system
+// cuts short without failing leaves the last error as some earlier call set
+// it (an open over an existing file leaves ERROR_ALREADY_EXISTS, which reads
+// as a file in use). For a disk file that means the device took no more,
+// the run time's own reading of a short write (ENOSPC): Wine gives a full
+// disk's last bytes so.
+bool WriteBlock(const void* block, size_t size, FILE* target, CopyError* error) {
+  SetLastError(NO_ERROR);
+  if (fwrite(block, 1, size, target) == size) return true;
+  const DWORD code = GetLastError();
+  error->Set(code != NO_ERROR ? code : ERROR_DISK_FULL);
+  return false;
+}
+
 bool IdentityOf(HANDLE file, BY_HANDLE_FILE_INFORMATION* info) {
   return file != INVALID_HANDLE_VALUE && GetFileInformationByHandle(file, info);
 }
@@ -90,10 +104,7 @@ int64_t CopyStream(FILE* source, FILE* target, const T_KeptBlock& buffer, CopyEr
       error->FromLastError();
       return -1;
     }
-    if (got > 0 && fwrite(buffer.get(), 1, got, target) != got) {
-      error->FromLastError();
-      return -1;
-    }
+    if (got > 0 && !WriteBlock(buffer.get(), got, target, error)) return -1;
     total += static_cast<int64_t>(got);
     if (got < kCopyBlock) return total;
   }
@@ -113,10 +124,7 @@ class CopyingBytes final : public T_VersionBytes {
       error_->FromLastError();
       return 0;
     }
-    if (got > 0 && fwrite(into, 1, got, target_) != got) {
-      error_->FromLastError();
-      return 0;
-    }
+    if (got > 0 && !WriteBlock(into, got, target_, error_)) return 0;
     copied_ += got;
     at_end_ = got < wanted;
     return got;

@@ -31,6 +31,13 @@ int DosCodeOf(uint32_t win32_code) {
       return DOSERR_INVALID_NAME;
     case ERROR_NOT_ENOUGH_QUOTA:
       return DOSERR_QUOTA;
+    // The run time's own codes for these, so that a failing run-time call
+    // that sets errno itself reads the same.
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return DOSERR_DISK_FULL;
+    case IDL_ERROR_DIRECTORY_NOT_SUPPORTED:
+      return DOSERR_IS_DIRECTORY;
     default:
       return DOSERR_UNKNOWN;
   }
@@ -61,6 +68,10 @@ const char* DosErrorText(int code) {
       return "Permission denied";
     case DOSERR_INVALID_NAME:
       return "Invalid argument or name";
+    case DOSERR_IS_DIRECTORY:
+      return "Is a directory, not a file";
+    case DOSERR_DISK_FULL:
+      return "There is not enough space on the disk";
     case DOSERR_QUOTA:
       return "Not enough quota is available to process this command";
     case DOSERR_UNKNOWN:

@@ -17,7 +17,9 @@ TEST(DosError, TextOfEveryCode) {
       {2, "No such file or directory"},
       {12, "Not enough memory"},
       {13, "Permission denied"},
+      {21, "Is a directory, not a file"},
       {22, "Invalid argument or name"},
+      {28, "There is not enough space on the disk"},
       {69, "Not enough quota is available to process this command"},
       {201, "unknown error"},
       {202, "write protected"},
@@ -51,7 +53,11 @@ TEST(DosError, Win32CodesMapToDosCodes) {
       {ERROR_NOT_ENOUGH_QUOTA, 69},
       {ERROR_NO_MORE_FILES, 201},  // 18: the end of a directory walk
       {ERROR_INVALID_HANDLE, 201},
-      {ERROR_DISK_FULL, 201},
+      // A full disk and a folder met by a file's operation are named, not
+      // "unknown".
+      {ERROR_DISK_FULL, 28},
+      {ERROR_HANDLE_DISK_FULL, 28},
+      {IDL_ERROR_DIRECTORY_NOT_SUPPORTED, 21},
       {0xFFFFFFFFu, 201},
   };
   for (const Case& c : cases) {

@@ -94,16 +94,18 @@ int64_t LocalSecondsSince1970(const FILETIME& utc) {
   return (LocalTimeSince1970(utc) + kUnitsPerSecond / 2) / kUnitsPerSecond;
 }
 
-bool IDL_FileSizeAndTime(const char* path, uint64_t* size, int64_t* seconds) {
+bool IDL_FileSizeAndTime(const char* path, uint64_t* size, int64_t* seconds, bool* is_directory) {
   *size = 0;
   *seconds = 0;
+  if (is_directory != nullptr) *is_directory = false;
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) {
     IDL_SetIoErrFromLastError();
     return false;
   }
-  if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-    *size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  const bool directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  if (is_directory != nullptr) *is_directory = directory;
+  if (!directory) *size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
   *seconds = LocalSecondsSince1970(data.ftLastWriteTime);
   return true;
 }

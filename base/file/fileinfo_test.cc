@@ -131,9 +131,13 @@ TEST(FileInfo, TimeInLocalSecondsRoundedToNearest) {
   EXPECT_EQ(0u, size);
   EXPECT_EQ(0, seconds);
   EXPECT_EQ(2, IDL_IoErr());
-  // A folder has a time but no size.
-  EXPECT_TRUE(IDL_FileSizeAndTime(tree.root().c_str(), &size, &seconds));
+  // A folder has a time but no size, and says it is one; a file says not.
+  bool is_directory = false;
+  EXPECT_TRUE(IDL_FileSizeAndTime(tree.root().c_str(), &size, &seconds, &is_directory));
   EXPECT_EQ(0u, size);
+  EXPECT_TRUE(is_directory);
+  EXPECT_TRUE(IDL_FileSizeAndTime(file.c_str(), &size, &seconds, &is_directory));
+  EXPECT_FALSE(is_directory);
 }
 
 TEST(FileInfo, SetFileTimeRoundTrips) {

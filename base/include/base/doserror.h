@@ -18,12 +18,18 @@ enum : int {
   DOSERR_NOT_FOUND = 2,
   DOSERR_NO_MEMORY = 12,
   DOSERR_PERMISSION = 13,
+  DOSERR_IS_DIRECTORY = 21,  // a folder where a file must be
   DOSERR_INVALID_NAME = 22,
+  DOSERR_DISK_FULL = 28,
   DOSERR_QUOTA = 69,
   DOSERR_UNKNOWN = 201,
   DOSERR_WRITE_PROTECTED = 202,
   DOSERR_IN_USE = 203,
 };
+
+// Win32's ERROR_DIRECTORY_NOT_SUPPORTED, which not every SDK's headers
+// name: a file's operation met a folder.
+constexpr uint32_t IDL_ERROR_DIRECTORY_NOT_SUPPORTED = 336;
 
 // Sets `errno` to the DOS-style code mapped from the Win32 code and keeps the
 // Win32 code for IDL_LastWin32Error.

@@ -57,8 +57,9 @@ bool IDL_FileSize(const char* path, uint64_t* size);
 // second; the path may hold wildcards (the first match counts).
 bool IDL_FileTime(const char* path, int64_t* seconds);
 // IDL_FileSize and IDL_FileTime of one path from one look at it (no
-// wildcards); a folder's size is 0.
-bool IDL_FileSizeAndTime(const char* path, uint64_t* size, int64_t* seconds);
+// wildcards); a folder's size is 0, and *is_directory (when given) says
+// whether the path is one.
+bool IDL_FileSizeAndTime(const char* path, uint64_t* size, int64_t* seconds, bool* is_directory = nullptr);
 // Sets the last-write time (local seconds since 1970) only.
 bool IDL_SetFileTime(const char* path, int64_t seconds);
 

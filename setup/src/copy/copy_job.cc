@@ -46,6 +46,7 @@ bool HasUnversionedExtension(const char* path) {
 
 struct FileFacts {
   bool exists = false;
+  bool is_directory = false;
   uint64_t size = 0;
   int64_t time = 0;
   char shown_time[64] = "";
@@ -64,7 +65,7 @@ const char* ShownTime(int64_t time, char* shown, size_t size) {
 
 FileFacts FactsOf(const char* path) {
   FileFacts facts;
-  facts.exists = IDL_FileSizeAndTime(path, &facts.size, &facts.time);
+  facts.exists = IDL_FileSizeAndTime(path, &facts.size, &facts.time, &facts.is_directory);
   if (facts.exists) ShownTime(facts.time, facts.shown_time, sizeof(facts.shown_time));
   return facts;
 }
@@ -244,6 +245,13 @@ bool CopyJob::CopyFile(const char* source, const char* destination) {
     }
   }
   const FileFacts target = FactsOf(destination);
+  if (target.is_directory) {
+    // A folder is no older or newer copy of the file, and the file cannot
+    // go where it stands: neither up to date nor to be skipped.
+    ProtocolPrintError("", "Not a file: %#s is a folder\n", destination);
+    IDL_SetIoErr(IDL_ERROR_DIRECTORY_NOT_SUPPORTED);
+    return false;
+  }
   if (date_check) {
     const FileFacts facts = FactsOf(source);
     ProtocolPrint("", "Source %#s [%LD Bytes, %s]\n", name, facts.size, facts.shown_time);
@@ -284,10 +292,12 @@ bool CopyJob::CopyNewFile(const char* source, const char* destination, bool* res
   T_CopiedSource facts{false, &version, text, sizeof(text), 0};
   const int64_t copied = IDL_CopyFileReadingVersion(source, destination, IDL_COPY_NEW_ONLY, &facts);
   if (copied < 0) {
-    // A destination that was there is the usual course's; so is one that
-    // this attempt made, and removed again, or could not make.
+    // A destination that was there is the usual course's (a folder too,
+    // whatever the system calls it); so is one that this attempt made, and
+    // removed again, or could not make.
     const uint32_t win32 = IDL_LastWin32Error();
-    if (win32 == ERROR_FILE_EXISTS || !Exists(destination)) return false;
+    const int32_t attributes = IDL_GetAttributes(destination);
+    if (win32 == ERROR_FILE_EXISTS || attributes == -1 || (attributes & IDL_ATTR_DIRECTORY) != 0) return false;
     // What the attempt made could not be removed: it must not pass for a
     // file that is up to date.
     ProtocolPrintError("", "Win32Err=%d\n", static_cast<int32_t>(win32));

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/doserror.h"
 #include "base/handles.h"
 #include "testing/copy_test_util.h"
 #include "setup/build_settings.h"
@@ -207,6 +208,45 @@ TEST_F(CopyJobTest, AFileInTheWayOfTheDestinationIsNamed) {
     EXPECT_NE(std::string::npos, lines.find(": a file is in the way: \"" + tree_.Path("blocked") + "\"")) << lines;
     EXPECT_EQ(std::string::npos, lines.find("No such file or directory")) << lines;
     EXPECT_EQ("x", tree_.Read("blocked"));
+  }
+}
+
+// A folder where the file goes is neither up to date nor already there,
+// whatever its date: under every rule the copy fails, says so, and leaves
+// the folder's own error for the report (and the folder as it was).
+TEST_F(CopyJobTest, AFolderWhereTheFileGoesFailsTheCopy) {
+  const struct {
+    const char* what;
+    const char* name;
+    uint32_t flags;
+    std::string source;
+  } cases[] = {
+      {"date", "a.avx", 17, "plain"},
+      {"version and date, no version", "b.avx", 19, "plain"},
+      {"version and date", "c.dll", 19, Versioned("1.0.0")},
+      {"version only", "d.dll", 2, Versioned("1.0.0")},
+      {"never overwrite", "e.txt", 9, "plain"},
+      {"replace only", "f.txt", 83, "plain"},
+      {"always", "g.txt", 0, "plain"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    tree_.Write(std::string("src\\") + c.name, c.source);
+    IDL_SetFileTime(tree_.Path(std::string("src\\") + c.name).c_str(), 1600000000);
+    const std::string destination = tree_.Path(std::string("dst\\") + c.name);
+    tree_.MakeDir(std::string("dst\\") + c.name + "\\inside");
+    // Newer than the source: by its date alone it would pass.
+    IDL_SetFileTime(destination.c_str(), 1700000000);
+    SetupJobHolder job = NewCopyJob(*app_, "t", "", "", c.flags, "", 1);
+    const size_t before = Protocol().size();
+    EXPECT_FALSE(CopyFileWithVersionCheck(*job, tree_.Path(std::string("src\\") + c.name).c_str(),
+                                          destination.c_str()));
+    EXPECT_EQ(DOSERR_IS_DIRECTORY, IDL_IoErr());
+    const std::string lines = Protocol().substr(before);
+    EXPECT_NE(std::string::npos, lines.find("Not a file: \"" + destination + "\" is a folder")) << lines;
+    EXPECT_EQ(std::string::npos, lines.find("up to date")) << lines;
+    EXPECT_EQ(std::string::npos, lines.find("already exists")) << lines;
+    EXPECT_TRUE(tree_.Exists(std::string("dst\\") + c.name + "\\inside"));
   }
 }
 

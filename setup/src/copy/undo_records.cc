@@ -147,15 +147,23 @@ bool MakeFolderTree(const char* path) {
   NoteFolderMake(path);
   const std::string text = path;
   std::string in_the_way;
+  // The first folder that could not be made since the last one that is
+  // there: every folder below it then fails as missing, which is not why.
+  uint32_t cause = 0;
   // Each prefix up to a separator, then the whole path; a drive ("C:") or
   // a share's first parts simply fail or exist and are passed over.
   for (size_t at = text.find_first_of("\\/", 1); at != std::string::npos; at = text.find_first_of("\\/", at + 1)) {
     const std::string part = text.substr(0, at);
     if (part.empty() || part.back() == ':') continue;
     if (!Exists(part.c_str())) {
-      IDL_MakeDir(part.c_str());
-    } else if (in_the_way.empty() && IsFile(part)) {
-      in_the_way = part;
+      if (IDL_MakeDir(part.c_str()) >= 0) {
+        cause = 0;
+      } else if (cause == 0) {
+        cause = IDL_LastWin32Error();
+      }
+    } else {
+      cause = 0;
+      if (in_the_way.empty() && IsFile(part)) in_the_way = part;
     }
   }
   const int32_t made = IDL_MakeDir(path);
@@ -168,6 +176,8 @@ bool MakeFolderTree(const char* path) {
   if (!in_the_way.empty()) {
     FileInTheWay() = in_the_way;
     IDL_SetIoErr(ERROR_DIRECTORY);
+  } else if (cause != 0) {
+    IDL_SetIoErr(cause);
   }
   return false;
 }

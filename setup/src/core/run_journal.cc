@@ -68,6 +68,12 @@ bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) !
 
 std::string RegistryShown(int32_t root, const std::string& key) { return std::string(RegistryRootName(root)) + "\\" + key; }
 
+// What a take-back found: the change undone, nothing of it on the machine
+// (the write or the making never happened), or the change still there.
+enum class TakeBackResult { kTakenBack, kUntouched, kFailed };
+
+TakeBackResult ResultOf(bool taken_back) { return taken_back ? TakeBackResult::kTakenBack : TakeBackResult::kFailed; }
+
 // A made folder goes whole, read-only files included; a link inside it goes
 // as a link, never what it leads to.
 bool RemoveTree(const std::string& path) {
@@ -81,24 +87,61 @@ bool RemoveTree(const std::string& path) {
   return RemoveDirectoryA(path.c_str()) != 0 && removed;
 }
 
-bool TakeBackFile(const NotedChange& change) {
-  if (change.kept.empty()) {
-    const DWORD attributes = GetFileAttributesA(change.path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return true;
-    if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesA(change.path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    return DeleteFileA(change.path.c_str()) != 0;
-  }
-  const DWORD attributes = GetFileAttributesA(change.path.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-    SetFileAttributesA(change.path.c_str(), FILE_ATTRIBUTE_NORMAL);
-  return CopyFileA(change.kept.c_str(), change.path.c_str(), FALSE) != 0;
+T_FileHandle OpenToCompare(const std::string& path) {
+  // Shared every way: a program holding the file open for its own reading
+  // (as one holds its libraries) lets it be read beside it.
+  return T_FileHandle(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-bool TakeBackKey(const NotedChange& change) {
+// The file holds the kept copy's bytes: the write that was to replace it
+// never happened (the file was held open or could not be written). One that
+// cannot be read is not known to be the same.
+bool SameAsKept(const std::string& path, const std::string& kept) {
+  const T_FileHandle file = OpenToCompare(path);
+  const T_FileHandle copy = OpenToCompare(kept);
+  LARGE_INTEGER file_size;
+  LARGE_INTEGER copy_size;
+  if (!file.valid() || !copy.valid() || !GetFileSizeEx(file.get(), &file_size) ||
+      !GetFileSizeEx(copy.get(), &copy_size) || file_size.QuadPart != copy_size.QuadPart)
+    return false;
+  constexpr DWORD kBlock = 65536;
+  std::vector<char> file_bytes(kBlock);
+  std::vector<char> copy_bytes(kBlock);
+  for (;;) {
+    DWORD file_got = 0;
+    DWORD copy_got = 0;
+    if (!ReadFile(file.get(), file_bytes.data(), kBlock, &file_got, nullptr) ||
+        !ReadFile(copy.get(), copy_bytes.data(), kBlock, &copy_got, nullptr) || file_got != copy_got ||
+        memcmp(file_bytes.data(), copy_bytes.data(), file_got) != 0)
+      return false;
+    if (file_got == 0) return true;
+  }
+}
+
+TakeBackResult TakeBackFile(const NotedChange& change) {
+  const DWORD attributes = GetFileAttributesA(change.path.c_str());
+  if (change.kept.empty()) {
+    if (attributes == INVALID_FILE_ATTRIBUTES) return TakeBackResult::kUntouched;
+    if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesA(change.path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    return ResultOf(DeleteFileA(change.path.c_str()) != 0);
+  }
+  if (SameAsKept(change.path, change.kept)) return TakeBackResult::kUntouched;
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+    SetFileAttributesA(change.path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  return ResultOf(CopyFileA(change.kept.c_str(), change.path.c_str(), FALSE) != 0);
+}
+
+TakeBackResult TakeBackFolder(const NotedChange& change) {
+  if (GetFileAttributesA(change.path.c_str()) == INVALID_FILE_ATTRIBUTES) return TakeBackResult::kUntouched;
+  return ResultOf(RemoveTree(change.path));
+}
+
+TakeBackResult TakeBackKey(const NotedChange& change) {
   char path[REG_PATH_BUFFER];
   snprintf(path, sizeof(path), "%s", change.path.c_str());
-  if (IDL_RegisteryValueType(change.root, change.path.c_str(), nullptr) == 0) return true;
-  return IDL_RegisteryDeleteTree(change.root, path) != 0;
+  if (IDL_RegisteryValueType(change.root, change.path.c_str(), nullptr) == 0) return TakeBackResult::kUntouched;
+  return ResultOf(IDL_RegisteryDeleteTree(change.root, path) != 0);
 }
 
 bool TakeBackValue(const NotedChange& change) {
@@ -118,20 +161,20 @@ bool TakeBackValue(const NotedChange& change) {
   return result == ERROR_SUCCESS;
 }
 
-bool TakeBack(const NotedChange& change) {
+TakeBackResult TakeBack(const NotedChange& change) {
   switch (change.kind) {
     case ChangeKind::kFile:
       return TakeBackFile(change);
     case ChangeKind::kFolder:
-      return RemoveTree(change.path);
+      return TakeBackFolder(change);
     case ChangeKind::kRegistryKey:
       return TakeBackKey(change);
     case ChangeKind::kRegistryValue:
-      return TakeBackValue(change);
+      return ResultOf(TakeBackValue(change));
     case ChangeKind::kOther:
-      return !change.take_back || change.take_back();
+      return ResultOf(!change.take_back || change.take_back());
   }
-  return false;
+  return TakeBackResult::kFailed;
 }
 
 void NoteMadeFolder(Journal& journal, const std::string& folder) {
@@ -332,7 +375,11 @@ int TakeBackNotedChanges(const std::function<bool(const NotedChange&)>& keep) {
       left.push_back(std::move(*change));
       continue;
     }
-    if (TakeBack(*change)) {
+    const TakeBackResult result = TakeBack(*change);
+    // What never came about is not named: the protocol tells only what
+    // this run did change.
+    if (result == TakeBackResult::kUntouched) continue;
+    if (result == TakeBackResult::kTakenBack) {
       ProtocolPrint("", "Taken back: %#s\n", change->shown.c_str());
       continue;
     }

@@ -1,6 +1,8 @@
 // The scripts of install, update and extra pack, and the pieces they share.
 #include "setup/job_scripts.h"
 
+#include <windows.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -66,7 +68,13 @@ class MissingSourceJob final : public SetupJob {
   explicit MissingSourceJob(std::string source) : source_(std::move(source)) {}
   void Title(T_String* out) override { *out = T_String("@Missing source", kCodePageUtf8); }
   bool Run(JobProgress&) override {
-    ProtocolPrintError("", "Missing source %#s: the product's files cannot be copied\n", source_.c_str());
+    // The name as the settings give it, and the place it stands for: a
+    // relative name reads from the current folder, which DIR may have moved.
+    char looked_for[MAX_PATH * 4] = "";
+    const DWORD length = GetFullPathNameA(source_.c_str(), sizeof(looked_for), looked_for, nullptr);
+    if (length == 0 || length >= sizeof(looked_for)) snprintf(looked_for, sizeof(looked_for), "%s", source_.c_str());
+    ProtocolPrintError("", "Missing source %#s: the product's files cannot be copied (looked for at %#s)\n",
+                       source_.c_str(), looked_for);
     return false;
   }
 
