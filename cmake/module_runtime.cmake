@@ -1,0 +1,28 @@
+# module_runtime_into_every_dll(): called once every target is declared. Puts
+# the object of base/runtime into each DLL of the build, product, plug-in,
+# stand-in and test DLL alike: what it mends belongs to the static runtime
+# that every DLL links (see base/runtime/module_runtime.cc), so no DLL may be
+# left to remember it.
+function(_module_runtime_collect_dlls dir out)
+  set(dlls)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "SHARED_LIBRARY" OR type STREQUAL "MODULE_LIBRARY")
+      list(APPEND dlls ${target})
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(subdir IN LISTS subdirs)
+    _module_runtime_collect_dlls(${subdir} below)
+    list(APPEND dlls ${below})
+  endforeach()
+  set(${out} ${dlls} PARENT_SCOPE)
+endfunction()
+
+function(module_runtime_into_every_dll)
+  _module_runtime_collect_dlls(${PROJECT_SOURCE_DIR} dlls)
+  foreach(dll IN LISTS dlls)
+    target_sources(${dll} PRIVATE $<TARGET_OBJECTS:base_runtime>)
+  endforeach()
+endfunction()
