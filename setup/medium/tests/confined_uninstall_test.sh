@@ -25,12 +25,9 @@ reset_foreign() {
     mkdir -p "$DRIVE_C/$name"
     echo "$name" >"$DRIVE_C/$name/keep.txt"
   done
-  run_batch "@echo off" "reg delete HKCU\\Software\\KorvalVictim /f >nul 2>&1" \
-    "reg delete HKLM\\SOFTWARE\\KorvalVictim /f >nul 2>&1" \
-    "reg add HKCU\\Software\\KorvalVictim\\Sub /v keep /d 1 /f >nul" \
-    "reg add HKLM\\SOFTWARE\\KorvalVictim\\Sub /v keep /d 1 /f >nul" \
-    "reg add HKLM\\SOFTWARE\\Korval\\Other\\1.0 /v path /d C:\\victim /f >nul" \
-    "reg add HKLM\\SOFTWARE\\Korval\\Mirelanta\\2.0 /v path /d C:\\victim2 /f >nul"
+  reg_remove 'HKCU\Software\KorvalVictim' '' 'HKLM\SOFTWARE\KorvalVictim' ''
+  reg_write 'HKCU\Software\KorvalVictim\Sub' keep 1 'HKLM\SOFTWARE\KorvalVictim\Sub' keep 1 \
+    'HKLM\SOFTWARE\Korval\Other\1.0' path 'C:\victim' 'HKLM\SOFTWARE\Korval\Mirelanta\2.0' path 'C:\victim2'
 }
 
 # record_list <kind>: the kind's list as it is stored, empty when there is
@@ -124,7 +121,9 @@ check_lacks "no undo record read" "$WORK/uninstall.txt" "Restore file"
 reset_product
 run_setup "$medium" mirelanta-setup.exe INSTALL SILENT
 wide_path="$install"'\..\..'
-run_batch "@echo off" "reg add HKLM\\SOFTWARE\\Korval\\Mirelanta\\4.0 /v path /d \"$wide_path\" /f >nul" >/dev/null
+# Read back before the uninstall: a "path" whose write Wine lost would leave
+# the install's own, and the uninstall would rightly take the program files.
+reg_write 'HKLM\SOFTWARE\Korval\Mirelanta\4.0' path "$wide_path"
 run_setup "$medium" mirelanta-setup.exe UNINSTALL SILENT
 code=$?
 check_eq "uninstall exit code: install folder refused" "$(exit_byte 1603)" "$code"
@@ -149,8 +148,7 @@ if [ -n "$(cd "$user/Temp" && find . -mindepth 1 -iname 'korval-uninstall-*')" ]
   grep -a '^"PendingFileRenameOperations"' "$PREFIX/system.reg" >"$WORK/pending.txt"
   check_has "restart copy removed at the next start" "$WORK/pending.txt" 'korval-uninstall-'
 fi
-"$WINE" wineboot -r >/dev/null 2>&1
-finish_prefix
+restart_machine
 left=$(cd "$user/Temp" && find . -mindepth 1 \( -iname 'korval-uninstall-*' -o -iname '*.exe' -o -iname '*extroversion*' \))
 check_eq "nothing of the setup left in the temporary folder" "" "$left"
 [ -d "$INSTALL_DIR" ] && fail "install folder left after the restarted uninstall"
