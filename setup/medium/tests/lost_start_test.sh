@@ -53,22 +53,30 @@ read_value() {
 
 WINE=$real_wine reg_write "$key" gone 'to be deleted' >/dev/null
 WINE=$lossy
+# What the helpers say of the starts they made again goes to a file of its
+# own: the stress runs count such lines in the suite's log as Wine's.
+said="$WORK/said.txt"
+: >"$said"
 
 # A value written, and one deleted: each read back with the real Wine.
-reg_write "$key" path 'C:\Program Files\Korval\Mirelanta-4.0\..\..'
+reg_write "$key" path 'C:\Program Files\Korval\Mirelanta-4.0\..\..' 2>>"$said"
 check_eq "reg_write: the value is there" 'REG_SZ C:\Program Files\Korval\Mirelanta-4.0\..\..' "$(read_value path)"
-reg_remove "$key" gone
+reg_remove "$key" gone 2>>"$said"
 check_eq "reg_remove: the value is gone" none "$(read_value gone)"
 # A query answers what is there, not the empty answer of a lost start.
-answer=$(run_batch "@echo off" "reg query $key /v path")
+answer=$(run_batch "@echo off" "reg query $key /v path" 2>>"$said")
 check_has "run_batch: the query's answer" <(echo "$answer") '    path    REG_SZ    C:\Program Files\Korval'
 # A program started directly, and one in the background, end as they would
 # have without the lost start.
-start_again_when_lost "$WORK/programs.txt" "$WINE" uninstaller --list
+start_again_when_lost "$WORK/programs.txt" "$WINE" uninstaller --list 2>>"$said"
 check_eq "start_again_when_lost: the program's exit code" 0 $?
-start_in_background "$WORK" /dev/null cmd /c exit 7
+start_in_background "$WORK" /dev/null cmd /c exit 7 2>>"$said"
 wait "$BACKGROUND_PID"
 check_eq "start_in_background: the program's exit code" 7 $?
+# Each start made again is said.
+check_eq "lost starts said" 2 "$(grep -c '^start lost: ' "$said")"
+check_eq "batches run again said" 6 "$(grep -c '^medium: a start of the batch was lost (try [12] of 3)' "$said")"
+check_eq "writes and deletes made again said" 2 "$(grep -c 'not read back\|still there' "$said")"
 
 WINE=$real_wine
 reg_remove "$key" '' >/dev/null
