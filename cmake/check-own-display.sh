@@ -3,20 +3,21 @@
 # the screen runs on the shared display (and so in the shared Wine desktop,
 # where another program's window takes its focus or lies over its captures).
 #
-#   check-own-display.sh LIST BUILD_DIR
+#   check-own-display.sh LIST MODULES
 #
 # LIST holds one line per test program: name, 1 when it has a prefix and a
 # display of its own, and its programs ('|'-separated: the test program's
-# path, then the file names of programs it starts). What a program can do is
-# read from its import table and from the import tables of the DLLs of this
-# build it links, followed down: SetFocus, SetForegroundWindow, SendInput,
+# path, then the file names of programs it starts). MODULES holds the path of
+# every program and DLL the build's targets make, one a line. What a program
+# can do is read from its import table and from the import tables of the
+# DLLs of this build it links, followed down: SetFocus, SetForegroundWindow, SendInput,
 # keybd_event or mouse_event take the focus or type; PrintWindow, or BitBlt
 # beside GetDC/GetWindowDC, read the screen. A program may import these and
 # never call them in its cases; it is counted as one that does, since a case
 # added later would share the display without a word.
 set -uo pipefail
 list=$1
-build=$2
+modules=$2
 objdump=${OBJDUMP:-x86_64-w64-mingw32-objdump}
 
 if ! command -v "$objdump" >/dev/null; then
@@ -25,14 +26,17 @@ if ! command -v "$objdump" >/dev/null; then
 fi
 
 # Every DLL and program of the build by file name (lower case, as Windows
-# matches them), outside the Wine prefixes and the medium's copies.
+# matches them), as the build's targets name them: a file of the same name
+# that lies elsewhere in the build folder (a Wine prefix's system DLLs, a
+# copy, the other side's stand-in) is not the one a test program links.
 declare -A built
-while IFS= read -r -d '' file; do
+while IFS= read -r file; do
+  [ -n "$file" ] || continue
   key=${file##*/}
   key=${key,,}
   [ -n "${built[$key]:-}" ] || built[$key]=$file
-done < <(find "$build" \( -name 'wineprefix*' -o -name 'medium*' -o -name 'test-results' \) -prune -o \
-  -type f \( -iname '*.dll' -o -iname '*.exe' -o -iname '*.ofx' \) -print0)
+done <"$modules"
+[ "${#built[@]}" -gt 0 ] || { echo "own-display check: no modules listed in $modules" >&2; exit 1; }
 
 declare -A own_imports
 # The names one module imports itself, and the build's DLLs among those it

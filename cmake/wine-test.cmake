@@ -72,14 +72,41 @@ function(base_add_wine_test name target)
     TIMEOUT 300)
 endfunction()
 
+# The targets of a folder and of every folder below it.
+function(_base_targets_below dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    _base_targets_below(${sub} below)
+    list(APPEND targets ${below})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
 # After every test is declared: the list of Wine test programs and the check
 # that each one taking focus, typing or reading the screen has a display of
-# its own (a Linux-side check of the programs' import tables).
+# its own (a Linux-side check of the programs' import tables). The build's
+# own programs and DLLs are the files its targets make (build/own-modules.txt),
+# never files that merely lie under the build folder: Wine prefixes there hold
+# Wine's own DLLs, and a folder of the other side's modules holds libraries of
+# the product's names.
 function(base_add_own_display_check)
   get_property(tests GLOBAL PROPERTY BASE_WINE_TESTS)
   string(REPLACE ";" "" tests "${tests}")
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/wine-tests.txt CONTENT "${tests}")
+  _base_targets_below(${PROJECT_SOURCE_DIR} targets)
+  set(modules "")
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY)$")
+      string(APPEND modules "$<TARGET_FILE:${target}>\n")
+    endif()
+  endforeach()
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/own-modules.txt CONTENT "${modules}")
+  # The check runs twice: as it stands, and with a DLL of a system library's
+  # name planted under the build folder, which must change nothing.
   add_test(NAME own_display_check
-    COMMAND bash ${PROJECT_SOURCE_DIR}/cmake/check-own-display.sh ${CMAKE_BINARY_DIR}/wine-tests.txt ${CMAKE_BINARY_DIR})
-  set_tests_properties(own_display_check PROPERTIES TIMEOUT 120)
+    COMMAND bash ${PROJECT_SOURCE_DIR}/cmake/check-own-display-test.sh ${PROJECT_SOURCE_DIR}/cmake/check-own-display.sh
+            ${CMAKE_BINARY_DIR}/wine-tests.txt ${CMAKE_BINARY_DIR}/own-modules.txt ${CMAKE_BINARY_DIR})
+  set_tests_properties(own_display_check PROPERTIES TIMEOUT 240)
 endfunction()

@@ -113,7 +113,7 @@ add_editors() {
       echo REGEDIT4
       grep -v '^REGEDIT4' "$FIXTURES/$name.reg" | sed 's/@ROOT@/C:\\\\Program Files/g'
     } >"$DRIVE_C/editors.reg"
-    "$WINE" regedit /S 'C:\editors.reg' || return 1
+    start_again_when_lost /dev/null "$WINE" regedit /S 'C:\editors.reg' || return 1
     rm -f "$DRIVE_C/editors.reg"
     # Only the folders: no plug-in of an earlier product generation.
     while IFS= read -r line; do
@@ -124,7 +124,7 @@ add_editors() {
     sed -n 's/^"[^"]*path"="@ROOT@\(.*\)"$/\1/Ip' "$FIXTURES/$name.reg" | sed 's/\\\\/\\/g' |
       while IFS= read -r line; do echo "editor $HOSTS_ROOT_WIN$line"; done
   done
-  "$WINE" "$TEST_PICTURE" "$(windows_path "$DEMO/input.png")" || return 1
+  start_again_when_lost "$WORK/test-picture.txt" "$WINE" "$TEST_PICTURE" "$(windows_path "$DEMO/input.png")" || return 1
   echo "test picture build/demo/input.png"
 }
 
@@ -144,7 +144,8 @@ install_product() {
 # --- 2. Found where a user looks ---------------------------------------------------
 find_installed() {
   local programs links found=0
-  programs=$("$WINE" uninstaller --list 2>/dev/null | tr -d '\r' | grep -i korval)
+  start_again_when_lost "$WORK/programs.txt" "$WINE" uninstaller --list
+  programs=$(tr -d '\r' <"$WORK/programs.txt" | grep -i korval)
   echo "Add/Remove Programs: ${programs:-nothing from Korval}"
   [ -n "$programs" ] || return 1
   for links in "$DRIVE_C/ProgramData/Microsoft/Windows/Start Menu/Programs/Korval"/*.lnk \
@@ -155,7 +156,7 @@ find_installed() {
   done
   [ "$found" -gt 0 ] || { echo "no shortcut"; return 1; }
   step_protocol="$WORK/query.txt"
-  "$WINE" reg query "$PRODUCT_KEY" 2>&1 | tr -d '\r' >"$step_protocol"
+  run_batch "@echo off" "reg query $PRODUCT_KEY" >"$step_protocol"
   grep -q 'path' "$step_protocol" || return 1
   echo "registry $PRODUCT_KEY:"
   grep 'REG_' "$step_protocol" | sed 's/^ */  /'
@@ -179,9 +180,9 @@ render_ofx() {
   local plugin
   plugin="$OFX_BUNDLE_WIN\\Contents\\Win64\\Mirelanta.ofx"
   echo "plug-in $plugin"
-  "$WINE" "$OFX_TEST_HOST" "$plugin" "$(windows_path "$WORK/ofx.state")" \
-    filter "input=$(windows_path "$DEMO/input.png")" render "output=$(windows_path "$DEMO/ofx-output.png")" 2>&1 |
-    tr -d '\r' >"$step_protocol"
+  start_again_when_lost "$WORK/ofx.raw" "$WINE" "$OFX_TEST_HOST" "$plugin" "$(windows_path "$WORK/ofx.state")" \
+    filter "input=$(windows_path "$DEMO/input.png")" render "output=$(windows_path "$DEMO/ofx-output.png")"
+  tr -d '\r' <"$WORK/ofx.raw" >"$step_protocol"
   # The test host is strict: every call the standard forbids and every
   # output byte other than the library's answer is a FAIL line.
   grep -E '^(input|render|output|FAIL) ' "$step_protocol"
@@ -193,9 +194,9 @@ render_rtfx() {
   local plugin
   plugin=$STUDIO_PLUGIN_WIN
   echo "plug-in $plugin"
-  "$WINE" "$RTFX_TEST_HOST" "$plugin" "$(windows_path "$WORK/rtfx.state")" filter create render \
-    "input=$(windows_path "$DEMO/input.png")" "output=$(windows_path "$DEMO/rtfx-output.png")" 2>&1 |
-    tr -d '\r' >"$step_protocol"
+  start_again_when_lost "$WORK/rtfx.raw" "$WINE" "$RTFX_TEST_HOST" "$plugin" "$(windows_path "$WORK/rtfx.state")" \
+    filter create render "input=$(windows_path "$DEMO/input.png")" "output=$(windows_path "$DEMO/rtfx-output.png")"
+  tr -d '\r' <"$WORK/rtfx.raw" >"$step_protocol"
   grep -E '^(input |render hr=|output )' "$step_protocol"
   grep -q '^render hr=0x00000000' "$step_protocol" && check_output rtfx
 }
@@ -214,7 +215,8 @@ uninstall_product() {
   [ "$code" = 0 ] || return 1
   [ ! -e "$INSTALL_DIR" ] || { echo "$INSTALL_DIR_WIN is still there"; return 1; }
   local programs
-  programs=$("$WINE" uninstaller --list 2>/dev/null | tr -d '\r' | grep -i korval)
+  start_again_when_lost "$WORK/programs.txt" "$WINE" uninstaller --list
+  programs=$(tr -d '\r' <"$WORK/programs.txt" | grep -i korval)
   [ -z "$programs" ] || { echo "still listed: $programs"; return 1; }
 }
 

@@ -8,11 +8,17 @@ set -euo pipefail
 wine_run=$1
 writer=$2
 work=$3
+# shellcheck source=../../cmake/start-again.sh
+. "$(dirname "$0")/../../cmake/start-again.sh"
 
 rm -rf "$work"
 mkdir -p "$work"
 windows_root="Z:$(echo "$work" | tr '/' '\\')"
-records=$("$wine_run" "$writer" "$windows_root" 2>/dev/null | tr -d '\r')
+# The writer prints its records as one line; the runner starts a program
+# without a results file only once, so a start Wine lost is made again here.
+start_again_when_lost "$work/writer.txt" "$wine_run" "$writer" "$windows_root" ||
+  { echo "the link writer ended with $?:"; cat "$work/writer.txt"; exit 1; }
+records=$(tr -d '\r' <"$work/writer.txt" | grep -F "$windows_root" | tail -n 1 || true)
 
 fail=0
 expect() {  # file, lnkinfo line, expected value

@@ -25,44 +25,32 @@ reset_foreign() {
     mkdir -p "$DRIVE_C/$name"
     echo "$name" >"$DRIVE_C/$name/keep.txt"
   done
-  run_batch "@echo off" "reg delete HKCU\\Software\\KorvalVictim /f >nul 2>&1" \
-    "reg delete HKLM\\SOFTWARE\\KorvalVictim /f >nul 2>&1" \
-    "reg add HKCU\\Software\\KorvalVictim\\Sub /v keep /d 1 /f >nul" \
-    "reg add HKLM\\SOFTWARE\\KorvalVictim\\Sub /v keep /d 1 /f >nul" \
-    "reg add HKLM\\SOFTWARE\\Korval\\Other\\1.0 /v path /d C:\\victim /f >nul" \
-    "reg add HKLM\\SOFTWARE\\Korval\\Mirelanta\\2.0 /v path /d C:\\victim2 /f >nul"
+  reg_remove 'HKCU\Software\KorvalVictim' '' 'HKLM\SOFTWARE\KorvalVictim' ''
+  reg_write 'HKCU\Software\KorvalVictim\Sub' keep 1 'HKLM\SOFTWARE\KorvalVictim\Sub' keep 1 \
+    'HKLM\SOFTWARE\Korval\Other\1.0' path 'C:\victim' 'HKLM\SOFTWARE\Korval\Mirelanta\2.0' path 'C:\victim2'
 }
 
-# record_list <kind>: the kind's list as it is stored, empty when there is
-# none. On a busy machine Wine now and then fails to start reg.exe from the
-# batch ("Can't recognize ..."): an empty answer then would drop the
-# install's own entries. reg's exit code tells a missing value (1) from a
-# list read (0); any other answer is asked again, twice at most.
-record_list() {
-  local kind=$1 answer try
-  for try in 1 2 3; do
-    answer=$(run_batch "@echo off" "reg query $records /v $kind 2>nul" "echo query-exit=%errorlevel%")
-    if ! grep -q "Can't recognize" <<<"$answer" && grep -q '^query-exit=[01]$' <<<"$answer"; then
-      sed -n "s/^ *$kind *REG_SZ *//p" <<<"$answer"
-      return 0
-    fi
-    echo "confined: reg query of '$kind' did not run (try $try of 3)" >&2
-  done
-  return 1
-}
-
-# add_records <kind> <entries>: appends entries to the kind's list; the list
-# is read back, and written again when the write was lost.
+# add_records <row...>: appends each row's entries ("<kind>|<entries>") to
+# the kind's list as the install left it. The lists are read in one batch
+# and written in one, each read back and written again while it does not
+# read as written (reg_write): a list read or written by a start Wine lost
+# would drop the install's own entries or the hostile ones.
 add_records() {
-  local kind=$1 entries=$2 list try
-  list=$(record_list "$kind") || { fail "records '$kind' cannot be read"; return; }
-  [ -n "$list" ] && entries="$list;$entries"
-  for try in 1 2 3; do
-    run_batch "@echo off" "reg add $records /v $kind /t REG_SZ /d \"$entries\" /f >nul" >/dev/null
-    [ "$(record_list "$kind")" = "$entries" ] && return
-    echo "confined: records '$kind' not written (try $try of 3)" >&2
+  local answer row kind list kinds=() writes=()
+  local -A added=()
+  for row in "$@"; do
+    kind=${row%%|*}
+    [ -n "${added[$kind]+set}" ] || kinds+=("$kind")
+    added[$kind]="${added[$kind]:+${added[$kind]};}${row#*|}"
   done
-  fail "records '$kind' cannot be written"
+  # reg's exit code tells a missing key (1) from the lists read (0).
+  answer=$(run_batch "@echo off" "reg query $records" "echo query-exit=%errorlevel%")
+  grep -q '^query-exit=[01]$' <<<"$answer" || { fail "records cannot be read"; return; }
+  for kind in "${kinds[@]}"; do
+    list=$(sed -n "s/^ *$kind *REG_SZ *//p" <<<"$answer")
+    writes+=("$records" "$kind" "${list:+$list;}${added[$kind]}")
+  done
+  reg_write "${writes[@]}"
 }
 
 reset_foreign
@@ -90,9 +78,7 @@ hostile=(
   'reg-dir-machine|SOFTWARE;SOFTWARE\KorvalVictim;SOFTWARE\Korval;SOFTWARE\Korval\Other;SOFTWARE\Korval\Mirelanta\2.0;SOFTWARE\Korval\Mirelanta'
   'reg-key-machine|SOFTWARE\KorvalVictim\Sub\keep;SOFTWARE\Korval\Mirelanta\2.0\path'
 )
-for row in "${hostile[@]}"; do
-  add_records "${row%%|*}" "${row#*|}"
-done
+add_records "${hostile[@]}"
 # A planted undo record (the install made none) naming a foreign file.
 mkdir -p "$INSTALL_DIR/uii/x"
 echo planted >"$INSTALL_DIR/uii/x/file"
@@ -124,7 +110,9 @@ check_lacks "no undo record read" "$WORK/uninstall.txt" "Restore file"
 reset_product
 run_setup "$medium" mirelanta-setup.exe INSTALL SILENT
 wide_path="$install"'\..\..'
-run_batch "@echo off" "reg add HKLM\\SOFTWARE\\Korval\\Mirelanta\\4.0 /v path /d \"$wide_path\" /f >nul" >/dev/null
+# Read back before the uninstall: a "path" whose write Wine lost would leave
+# the install's own, and the uninstall would rightly take the program files.
+reg_write 'HKLM\SOFTWARE\Korval\Mirelanta\4.0' path "$wide_path"
 run_setup "$medium" mirelanta-setup.exe UNINSTALL SILENT
 code=$?
 check_eq "uninstall exit code: install folder refused" "$(exit_byte 1603)" "$code"
@@ -149,8 +137,7 @@ if [ -n "$(cd "$user/Temp" && find . -mindepth 1 -iname 'korval-uninstall-*')" ]
   grep -a '^"PendingFileRenameOperations"' "$PREFIX/system.reg" >"$WORK/pending.txt"
   check_has "restart copy removed at the next start" "$WORK/pending.txt" 'korval-uninstall-'
 fi
-"$WINE" wineboot -r >/dev/null 2>&1
-finish_prefix
+restart_machine
 left=$(cd "$user/Temp" && find . -mindepth 1 \( -iname 'korval-uninstall-*' -o -iname '*.exe' -o -iname '*extroversion*' \))
 check_eq "nothing of the setup left in the temporary folder" "" "$left"
 [ -d "$INSTALL_DIR" ] && fail "install folder left after the restarted uninstall"

@@ -23,14 +23,14 @@ install_into() {
   printf '%s\n' "wait:Next >>" "press:Next >>" "wait:$accept" "press:$accept" "wait:Browse" "type:$typed" \
     "wait:Next >>" "press:Next >>" "text:Choose plug-ins" "press:Next >>" "wait:Install" "press:Install" \
     "wait:complete, quit" "press:complete, quit" >"$WORK/$name-steps.txt"
-  (cd "$medium" && "$WINE" mirelanta-setup.exe INSTALL </dev/null >"$WORK/$name-setup.log" 2>&1) &
-  local setup_pid=$! code
-  "$WINE" "$DRIVER" "*  (64bit)" "@$(win_path "$WORK/$name-steps.txt")" </dev/null >"$WORK/$name-driver.log" 2>&1
+  start_in_background "$medium" "$WORK/$name-setup.log" mirelanta-setup.exe INSTALL
+  local setup_pid=$BACKGROUND_PID code
+  start_again_when_lost "$WORK/$name-driver.log" "$WINE" "$DRIVER" "*  (64bit)" "@$(win_path "$WORK/$name-steps.txt")"
   code=$?
   check_eq "$name: wizard walked" 0 $code
   [ $code -eq 0 ] || { show_log driver "$WORK/$name-driver.log"; show_log setup "$WORK/$name-setup.log"; }
   for _ in $(seq 1 300); do kill -0 "$setup_pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$setup_pid" 2>/dev/null && "$WINE" "$DRIVER" "*  (64bit)" close </dev/null >/dev/null 2>&1
+  kill -0 "$setup_pid" 2>/dev/null && start_again_when_lost /dev/null "$WINE" "$DRIVER" "*  (64bit)" close
   wait "$setup_pid"
   check_eq "$name: exit code" 0 $?
   finish_prefix
@@ -80,9 +80,9 @@ install_into() {
   run_unattended "$WORK" "$dir/uninstall.exe" uninstall spcp PATHVERSION "4.0" MAINNAME "Mirelanta" silent
   check_eq "$name: uninstall exit code" 0 $?
   check_eq "$name: install folder gone" no "$([ -e "$dir" ] && echo yes || echo no)"
-  "$WINE" uninstaller --list >"$WORK/$name-programs.txt" 2>&1
+  start_again_when_lost "$WORK/$name-programs.txt" "$WINE" uninstaller --list
   check_lacks "$name: entry gone" "$WORK/$name-programs.txt" "Korval-Mirelanta-4.0"
-  "$WINE" reg query "$PRODUCT_KEY" >"$WORK/$name-gone.txt" 2>&1
+  run_batch "@echo off" "reg query $PRODUCT_KEY" >"$WORK/$name-gone.txt"
   check_lacks "$name: product key gone" "$WORK/$name-gone.txt" "REG_SZ"
 }
 

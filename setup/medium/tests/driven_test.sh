@@ -28,7 +28,7 @@ echo x >"$DRIVE_C/t/file.txt"
 drive() {
   local what=$1 code
   shift
-  "$WINE" "$DRIVER" "*  (64bit)" "$@" </dev/null >"$WORK/driver.log" 2>&1
+  start_again_when_lost "$WORK/driver.log" "$WINE" "$DRIVER" "*  (64bit)" "$@"
   code=$?
   check_eq "$what" 0 $code
   [ $code -eq 0 ] || { show_log driver "$WORK/driver.log"; show_log setup "$WORK/setup.log"; }
@@ -37,7 +37,7 @@ drive() {
 # product's name) answered.
 answer() {
   local code
-  "$WINE" "$DRIVER" Mirelanta "$2" "$(win_path "$WORK/$1.png")" </dev/null >"$WORK/driver.log" 2>&1
+  start_again_when_lost "$WORK/driver.log" "$WINE" "$DRIVER" Mirelanta "$2" "$(win_path "$WORK/$1.png")"
   code=$?
   check_eq "$1 answered" 0 $code
   [ $code -eq 0 ] || { show_log driver "$WORK/driver.log"; show_log setup "$WORK/setup.log"; }
@@ -45,8 +45,8 @@ answer() {
 # start_setup <program> <arguments...>: a setup in the background, in the
 # medium's folder, its output kept in setup.log.
 start_setup() {
-  (cd "$medium" && "$WINE" "$@" </dev/null >"$WORK/setup.log" 2>&1) &
-  setup_pid=$!
+  start_in_background "$medium" "$WORK/setup.log" "$@"
+  setup_pid=$BACKGROUND_PID
 }
 # end_setup <what>: the setup has ended by itself (a wizard left open is
 # closed after a while), and with it every program of the prefix.
@@ -55,7 +55,7 @@ end_setup() {
   if kill -0 "$setup_pid" 2>/dev/null; then
     fail "$1: the wizard stayed open"
     show_log setup "$WORK/setup.log"
-    "$WINE" "$DRIVER" "*  (64bit)" close </dev/null >/dev/null 2>&1
+    start_again_when_lost /dev/null "$WINE" "$DRIVER" "*  (64bit)" close
   fi
   wait "$setup_pid"
   finish_prefix
@@ -65,7 +65,7 @@ reset_hosts
 import_fixtures premiere
 # D: is an optical drive (Wine reads the drive types when it starts).
 ln -sfn "$WORK/cd" "$PREFIX/dosdevices/d:"
-run_batch "@echo off" "reg add HKLM\\Software\\Wine\\Drives /v d: /d cdrom /f >nul"
+reg_write 'HKLM\Software\Wine\Drives' d: cdrom
 finish_prefix
 snapshot before
 
@@ -120,8 +120,8 @@ for page in 3 8 13 12 7; do check_has "update page $page" "$WORK/update.txt" "Vi
 # fails that start ("ShellExecuteEx failed: Internal error") and nothing
 # runs: the client is then started again, twice at most, said on stderr.
 for try in 1 2 3; do
-  (cd "$WORK" && "$WINE" uninstaller --remove Korval-Mirelanta-4.0 </dev/null >"$WORK/setup.log" 2>&1) &
-  setup_pid=$!
+  start_in_background "$WORK" "$WORK/setup.log" uninstaller --remove Korval-Mirelanta-4.0
+  setup_pid=$BACKGROUND_PID
   for _ in $(seq 1 300); do kill -0 "$setup_pid" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$setup_pid" 2>/dev/null && break
   grep -q 'ShellExecuteEx failed' "$WORK/setup.log" || break
@@ -155,6 +155,6 @@ last_protocol "$medium/mirelanta-protocol.txt" >"$WORK/empty.txt"
 check_has "empty uninstall has no jobs" "$WORK/empty.txt" "Nothing to do - no Jobs"
 
 rm -f "$PREFIX/dosdevices/d:"
-run_batch "@echo off" "reg delete HKLM\\Software\\Wine\\Drives /v d: /f >nul"
+reg_remove 'HKLM\Software\Wine\Drives' d:
 reset_hosts
 finish

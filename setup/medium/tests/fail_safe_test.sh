@@ -88,13 +88,15 @@ held_pid=$HOLDER_PID
 start_holder "$session" "$(win_path "$session")\\session.tmp"
 session_pid=$HOLDER_PID
 check_eq "support library held" yes "$([ -e "$held/held" ] && echo yes)"
-(cd "$medium" && timeout 120 "$WINE" mirelanta-setup.exe UNINSTALL SILENT </dev/null >/dev/null 2>&1)
+# (Not run_unattended: the holders keep the prefix busy, and that waits for
+# every program of the prefix to end.)
+(cd "$medium" && start_again_when_lost /dev/null timeout 120 "$WINE" mirelanta-setup.exe UNINSTALL SILENT)
 code=$?
 check_eq "uninstall in use: exit code" "$(exit_byte 3010)" "$code"
 touch "$held/release"
 wait "$held_pid"
 # The program has ended; the user installs again before restarting.
-(cd "$medium" && timeout 120 "$WINE" mirelanta-setup.exe INSTALL SILENT REGHPRJ </dev/null >/dev/null 2>&1)
+(cd "$medium" && start_again_when_lost /dev/null timeout 120 "$WINE" mirelanta-setup.exe INSTALL SILENT REGHPRJ)
 check_eq "install before the restart: exit code" 0 $?
 touch "$session/release"
 wait "$session_pid"
@@ -120,9 +122,10 @@ check_lacks "after the restart: no removal pending" "$WORK/left.txt" PendingFile
 check_eq "after the restart: nothing of the product left to run once" "" "$(run_once_commands | grep -i korval)"
 # The OpenFX plug-in finds the support library through the product key and
 # renders a frame.
-"$WINE" "$OFX_TEST_HOST" \
+start_again_when_lost "$WORK/ofx.raw" "$WINE" "$OFX_TEST_HOST" \
   'C:\Program Files\Common Files\OFX\Plugins\Korval\Mirelanta.ofx.bundle\Contents\Win64\Mirelanta.ofx' \
-  "$(win_path "$WORK")\\ofx.state" filter render 2>&1 | tr -d '\r' >"$WORK/ofx.txt"
+  "$(win_path "$WORK")\\ofx.state" filter render
+tr -d '\r' <"$WORK/ofx.raw" >"$WORK/ofx.txt"
 check_has "after the restart: the plug-in renders" "$WORK/ofx.txt" "render 0 out"
 check_lacks "after the restart: no refused call" "$WORK/ofx.txt" "FAIL"
 finish

@@ -102,9 +102,8 @@ if diff -r "$medium/current/.ofx/Mirelanta.ofx.bundle" "$bundle" >/dev/null 2>&1
   echo "ok: Liquid 6 left alone"
 
 query="$WORK/query.txt"
-"$WINE" reg query "$VERSION_KEY\\uninstall-path" /v copy >"$query" 2>&1
-"$WINE" reg query 'HKLM\SOFTWARE\Pinnacle Systems\3DServer' /v MLimiterMB >>"$query" 2>&1
-tr -d '\r' <"$query" >"$query.unix" && mv "$query.unix" "$query"
+run_batch "@echo off" "reg query \"$VERSION_KEY\\uninstall-path\" /v copy" \
+  "reg query \"HKLM\\SOFTWARE\\Pinnacle Systems\\3DServer\" /v MLimiterMB" >"$query"
 while IFS='|' read -r source target; do
   # The replaced older plug-in comes back through its undo record instead.
   [ "$DRIVE_C/$target" = "$older" ] && continue
@@ -130,7 +129,8 @@ run_host() {
   local name=$1 expected=$2 host=$3 plugin=$4
   shift 4
   local out="$WORK/$name.txt"
-  "$WINE" "$host" "$plugin" "$work_win\\$name.state" "$@" 2>&1 | tr -d '\r' >"$out"
+  start_again_when_lost "$out.raw" "$WINE" "$host" "$plugin" "$work_win\\$name.state" "$@"
+  tr -d '\r' <"$out.raw" >"$out"
   check_has "$name host renders the deployed plug-in" "$out" "$expected"
 }
 run_host rtfx "render hr=0x00000000" "$RTFX_TEST_HOST" \

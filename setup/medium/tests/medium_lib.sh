@@ -7,6 +7,10 @@
 set -u
 
 WINE=${WINE:-/usr/lib/wine/wine64}
+# start_again_when_lost: every Wine start of the scenarios goes through it,
+# or through run_batch, whose commands' starts are checked one by one.
+# shellcheck source=../../../cmake/start-again.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../../../cmake/start-again.sh"
 WINESERVER=${WINESERVER:-/usr/lib/wine/wineserver}
 # Wine's menu builder would copy every link into the desktop files of the
 # machine's own user: not in a scratch prefix.
@@ -99,7 +103,7 @@ reset_hosts() {
     sed -n 's/^; owns: //p' "$FIXTURES"/*.reg | tr -d '\r' | sort -u | sed 's/^/[-HKEY_LOCAL_MACHINE\\/; s/$/]/'
     echo '[-HKEY_LOCAL_MACHINE\Software\KorvalTest]'
   } >"$DRIVE_C/fixture.reg"
-  "$WINE" regedit /S 'C:\fixture.reg'
+  start_again_when_lost /dev/null "$WINE" regedit /S 'C:\fixture.reg'
   rm -rf "$DRIVE_C/fixture.reg" "$HOSTS" "$PROGRAM_FILES/Avid" "$PROGRAM_FILES/Movie Maker" "$PROGRAM_FILES/CyberLink" \
     "$PROGRAM_FILES/Common Files/OFX" "$COMMON_APPDATA/Magix"
 }
@@ -127,7 +131,7 @@ import_fixtures() {
       grep -v '^REGEDIT4' "$reg" | sed -e 's/@ROOT@/C:\\\\hosts/g' -e 's/@PROGRAMFILES@/C:\\\\Program Files/g'
     done
   } >"$DRIVE_C/fixture.reg"
-  "$WINE" regedit /S 'C:\fixture.reg' || fail "regedit of the fixtures"
+  start_again_when_lost /dev/null "$WINE" regedit /S 'C:\fixture.reg' || fail "regedit of the fixtures"
   rm -f "$DRIVE_C/fixture.reg"
   for name in "${names[@]}"; do
     dirs="$FIXTURES/$name.dirs"
@@ -176,12 +180,13 @@ make_ready_prefix() {
     flock 9
     if [ ! -f "$dir/.ready-2" ]; then
       export WINEPREFIX="$dir"
-      "$WINE" wineboot --init >/dev/null 2>&1
-      "$WINE" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /t REG_SZ \
-        /d false /f >/dev/null 2>&1
-      "$WINE" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Auto /t REG_SZ /d 1 /f \
-        >/dev/null 2>&1
-      "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+      DRIVE_C="$dir/drive_c"
+      start_again_when_lost /dev/null "$WINE" wineboot --init
+      # A setting whose write Wine lost would stay missing from every copy:
+      # each is read back, and the prefix is ready only with all of them.
+      reg_write 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' Debugger false \
+        'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' Auto 1 \
+        'HKCU\Software\Wine\X11 Driver' Managed N || exit 1
       "$WINESERVER" -w
       touch "$dir/.ready-2"
     fi
@@ -196,10 +201,10 @@ make_ready_prefix() {
 # earlier run left, reset_product).
 prepare_prefix() {
   if [ -z "${TEMPLATE:-}" ]; then
-    make_ready_prefix "$PREFIX"
+    make_ready_prefix "$PREFIX" || fail "the prefix cannot be made"
     return
   fi
-  make_ready_prefix "$TEMPLATE"
+  make_ready_prefix "$TEMPLATE" || fail "the template prefix cannot be made"
   # What a killed earlier run of this scenario left running goes first.
   [ -d "$PREFIX" ] && timeout 60 "$WINESERVER" -k >/dev/null 2>&1
   sh "$(dirname "${BASH_SOURCE[0]}")/../../../cmake/clone-prefix.sh" "$TEMPLATE" "$PREFIX" ||
@@ -233,7 +238,7 @@ restart_machine() {
   finish_prefix
   local commands
   commands=$(run_once_commands)
-  "$WINE" wineboot -r </dev/null >/dev/null 2>&1
+  start_again_when_lost /dev/null "$WINE" wineboot -r
   # The machine keys the commands remove, as the saved hive names them.
   finish_prefix
   local key left=""
@@ -289,14 +294,107 @@ reset_product_once() {
 
 # run_batch <lines...>: runs the lines as one batch file of the prefix (one
 # Wine start for many commands; quoted arguments as the command shell reads
-# them), its output on our standard output.
+# them), its output on our standard output. Wine now and then loses a start
+# on a busy machine: the command shell's own (no output at all), or a
+# command's start from the batch, which the shell answers with "Can't
+# recognize ..." and error level 9009, hidden where the line sends its errors
+# to nul. A mark after each line and one at the end tell such a run, and the
+# batch runs again, twice at most, said on stderr. The lines are therefore
+# ones that may run twice (reg's writes with /f, deletes, queries, exports).
+BATCH_LOST="medium-batch: a command's start was lost"
+BATCH_END="medium-batch: end"
 run_batch() {
-  printf '%s\r\n' "$@" >"$DRIVE_C/medium-test.bat"
-  # Through a file, not a pipe: Wine's services, started by the first
-  # program, inherit its output and would hold a pipe open while they live.
-  "$WINE" cmd /c 'C:\medium-test.bat' >"$WORK/batch-output.txt" 2>&1
-  tr -d '\r' <"$WORK/batch-output.txt"
+  local line try first="" lines=()
+  for line in "$@"; do
+    lines+=("$line" "@if errorlevel 9009 echo $BATCH_LOST")
+    [ -z "$first" ] && [ "${line#@}" = "$line" ] && first=$line
+  done
+  lines+=("@echo $BATCH_END")
+  printf '%s\r\n' "${lines[@]}" >"$DRIVE_C/medium-test.bat"
+  for try in 1 2 3; do
+    # Through a file, not a pipe: Wine's services, started by the first
+    # program, inherit its output and would hold a pipe open while they live.
+    "$WINE" cmd /c 'C:\medium-test.bat' </dev/null >"$WORK/batch-output.txt" 2>&1
+    tr -d '\r' <"$WORK/batch-output.txt" >"$WORK/batch-answer.txt"
+    grep -qxF "$BATCH_END" "$WORK/batch-answer.txt" && ! grep -qxF "$BATCH_LOST" "$WORK/batch-answer.txt" && break
+    [ "$try" -lt 3 ] && echo "medium: a start of the batch was lost (try $try of 3): $first" >&2
+  done
+  grep -vxF -e "$BATCH_LOST" -e "$BATCH_END" "$WORK/batch-answer.txt"
   rm -f "$DRIVE_C/medium-test.bat"
+  return 0
+}
+
+# reg_write <key> <value> <data> [<key> <value> <data>...]: writes each value
+# (REG_SZ) and reads it back in the same batch; a value not read back as
+# written (a write whose start was lost) is written again, twice at most,
+# said on stderr. Answers 1, and fails the scenario, when one never is.
+reg_write() {
+  local args=("$@") lines=("@echo off") expected=() i line try answer missing=""
+  for ((i = 0; i < ${#args[@]}; i += 3)); do
+    lines+=("reg add \"${args[i]}\" /v \"${args[i + 1]}\" /t REG_SZ /d \"${args[i + 2]}\" /f >nul")
+    expected+=("    ${args[i + 1]}    REG_SZ    ${args[i + 2]}")
+  done
+  for ((i = 0; i < ${#args[@]}; i += 3)); do
+    lines+=("reg query \"${args[i]}\" /v \"${args[i + 1]}\"")
+  done
+  for try in 1 2 3; do
+    answer=$(run_batch "${lines[@]}")
+    missing=""
+    for line in "${expected[@]}"; do
+      grep -qxF -- "$line" <<<"$answer" || { missing=$line; break; }
+    done
+    [ -z "$missing" ] && return 0
+    echo "medium: a written value was not read back (try $try of 3):$missing" >&2
+  done
+  fail "registry value not written:$missing"
+  return 1
+}
+
+# reg_remove <key> <value> [<key> <value>...]: deletes each value (the whole
+# key where the value is empty), and asks for it again in the same batch; one
+# still found is deleted again, twice at most, said on stderr. Answers 1, and
+# fails the scenario, when one stays.
+reg_remove() {
+  local args=("$@") lines=("@echo off") i try answer left=""
+  for ((i = 0; i < ${#args[@]}; i += 2)); do
+    if [ -n "${args[i + 1]}" ]; then
+      lines+=("reg delete \"${args[i]}\" /v \"${args[i + 1]}\" /f >nul 2>&1")
+    else
+      lines+=("reg delete \"${args[i]}\" /f >nul 2>&1")
+    fi
+  done
+  for ((i = 0; i < ${#args[@]}; i += 2)); do
+    # reg's exit code: 1 when the key or value is not there.
+    if [ -n "${args[i + 1]}" ]; then
+      lines+=("reg query \"${args[i]}\" /v \"${args[i + 1]}\" >nul 2>&1")
+    else
+      lines+=("reg query \"${args[i]}\" >nul 2>&1")
+    fi
+    lines+=("echo removed-$i=%errorlevel%")
+  done
+  for try in 1 2 3; do
+    answer=$(run_batch "${lines[@]}")
+    left=""
+    for ((i = 0; i < ${#args[@]}; i += 2)); do
+      grep -qx "removed-$i=1" <<<"$answer" || { left="${args[i]} ${args[i + 1]}"; break; }
+    done
+    [ -z "$left" ] && return 0
+    echo "medium: a deleted registry entry is still there (try $try of 3): $left" >&2
+  done
+  fail "registry entry not deleted: $left"
+  return 1
+}
+
+# start_in_background <folder> <output file> <program> <arguments...>: a
+# program of the prefix started in its folder in the background (a wizard
+# that a driver then walks), a start Wine lost made again as
+# start_again_when_lost says; its pid in BACKGROUND_PID, whose exit code is
+# the program's.
+start_in_background() {
+  local folder=$1 output=$2
+  shift 2
+  (cd "$folder" && start_again_when_lost "$output" "$WINE" "$@") &
+  BACKGROUND_PID=$!
 }
 
 # reg_export <key> <file in C:\>: the system's own export of a key. On a busy
@@ -363,20 +461,11 @@ run_unattended() {
 run_in_folder() {
   local limit=$1 folder=$2
   shift 2
-  local code started elapsed_ms start=1
+  local code
   local -a runner=()
   [ -n "$limit" ] && runner=(timeout "$limit")
-  while :; do
-    started=$(date +%s%N)
-    (cd "$folder" && "${runner[@]}" "$WINE" "$@" </dev/null >/dev/null 2>&1)
-    code=$?
-    elapsed_ms=$(( ($(date +%s%N) - started) / 1000000 ))
-    if [ "$code" != 1 ] || [ "$elapsed_ms" -ge 1000 ] || [ "$start" -ge 3 ]; then
-      break
-    fi
-    start=$((start + 1))
-    echo "run_setup: start lost: $1 ended with 1 after $elapsed_ms ms; start $start of 3" >&2
-  done
+  (cd "$folder" && start_again_when_lost /dev/null "${runner[@]}" "$WINE" "$@")
+  code=$?
   [ "$code" = 124 ] && [ -n "$limit" ] && "$WINESERVER" -k
   finish_prefix
   return $code
@@ -500,7 +589,7 @@ check_installed() {
   query="$WORK/query.txt"
   run_batch "@echo off" "reg query $PRODUCT_KEY /v path" "reg query $ARP_KEY" "reg query HKCR\\.mprj /ve" \
     "reg query HKCR\\MPRJFile\\Shell\\Open\\Command /ve" "reg query \"$DRIVERS32\" /v vidc.kRVL" >"$query"
-  "$WINE" uninstaller --list >"$WORK/programs.txt" 2>&1
+  start_again_when_lost "$WORK/programs.txt" "$WINE" uninstaller --list
   check_has "product key path" "$query" "    path    REG_SZ    $dir_win"
   check_has "entry name" "$query" "    DisplayName    REG_SZ    Korval Mirelanta 4.0 (64bit)"
   check_has "entry uninstall command" "$query" "    UninstallString    REG_SZ    \"$dir_win\\uninstall.exe\""

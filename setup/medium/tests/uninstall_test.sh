@@ -56,8 +56,10 @@ check_eq "second install exit code" 0 $?
 start_holder "$flags" "$INSTALL_DIR_WIN\\Mirelanta.exe" existing
 holder_pid=$HOLDER_PID
 check_eq "program held" yes "$([ -e "$flags/held" ] && echo yes)"
-(cd "$WORK" && timeout 120 "$WINE" "$INSTALL_DIR/uninstall.exe" uninstall spcp PATHVERSION "4.0" MAINNAME "Mirelanta" \
-  silent </dev/null >/dev/null 2>&1)
+# (Not run_unattended: the holder's program keeps the prefix busy, and that
+# waits for every program of the prefix to end.)
+(cd "$WORK" && start_again_when_lost /dev/null timeout 120 "$WINE" "$INSTALL_DIR/uninstall.exe" uninstall spcp \
+  PATHVERSION "4.0" MAINNAME "Mirelanta" silent)
 code=$?
 check_eq "uninstall in use: exit code restart needed" "$(exit_byte 3010)" "$code"
 # Read while the session lasts (the holder keeps it): Wine's next session
@@ -65,9 +67,9 @@ check_eq "uninstall in use: exit code restart needed" "$(exit_byte 3010)" "$code
 # that has ended.
 for _ in $(seq 1 100); do [ -e "$INSTALL_DIR/uninstall.exe" ] || break; sleep 0.1; done
 check_eq "in use: only the program stays" "./Mirelanta.exe" "$(cd "$INSTALL_DIR" && find . -type f)"
-"$WINE" uninstaller --list >"$WORK/programs.txt" 2>&1
+start_again_when_lost "$WORK/programs.txt" "$WINE" uninstaller --list
 check_has "in use: still in the programs list" "$WORK/programs.txt" "Korval-Mirelanta-4.0|||"
-"$WINE" reg query "$PRODUCT_KEY" /v path 2>&1 | tr -d '\r' >"$WORK/key.txt"
+run_batch "@echo off" "reg query $PRODUCT_KEY /v path" >"$WORK/key.txt"
 check_has "in use: product key kept" "$WORK/key.txt" "    path    REG_SZ    $INSTALL_DIR_WIN"
 touch "$flags/release"
 wait "$holder_pid"
@@ -78,7 +80,7 @@ check_has "in use: the program left for the restart" "$WORK/in-use.txt" \
 check_has "in use: exit code in the protocol" "$WORK/in-use.txt" "Exit code 3010"
 # The restart: Wine's boot handles the pending removals and the run-once list.
 restart_machine
-"$WINE" uninstaller --list >"$WORK/programs.txt" 2>&1
+start_again_when_lost "$WORK/programs.txt" "$WINE" uninstaller --list
 check_lacks "after the restart: not in the programs list" "$WORK/programs.txt" "Korval-Mirelanta-4.0"
 snapshot restarted
 # Beside what an uninstall keeps, what Wine's boot writes of its own.

@@ -41,7 +41,7 @@ check_lacks "update with CPAPP is still an update" "$WORK/update-cpapp.txt" "Cre
 run_setup "$medium" mirelanta-setup.exe EXTRAPACK SILENT ExtraPackName "PackOne" ExtraPackMinVer "1.0" \
   ExtraPackMaxVer "5.0"
 check_eq "extra pack exit code" 0 $?
-"$WINE" reg query "$PRODUCT_KEY" /v PackOne >"$WORK/pack.txt" 2>&1
+run_batch "@echo off" "reg query $PRODUCT_KEY /v PackOne" >"$WORK/pack.txt"
 check_has "extra pack marks the installation" "$WORK/pack.txt" "    PackOne    REG_SZ    1"
 last_protocol "$protocol" >"$WORK/extra-pack.txt"
 check_has "extra pack found 4.0" "$WORK/extra-pack.txt" 'Find App "Mirelanta 4.0"'

@@ -17,15 +17,15 @@ recorded="$WORK/recorded.txt"
 rm -f "$recorded"
 export PROCESS_RECORDER_LOG="Z:${recorded//\//\\}"
 
-(cd "$medium" && "$WINE" mirelanta-setup.exe INSTALL PAGE 5 </dev/null >/dev/null 2>&1) &
-setup_pid=$!
-"$WINE" "$DRIVER" "*  (64bit)" "png:Z:${WORK//\//\\}\\finish.png" "press:Launch Mirelanta" </dev/null >/dev/null 2>&1
+start_in_background "$medium" /dev/null mirelanta-setup.exe INSTALL PAGE 5
+setup_pid=$BACKGROUND_PID
+start_again_when_lost /dev/null "$WINE" "$DRIVER" "*  (64bit)" "png:Z:${WORK//\//\\}\\finish.png" "press:Launch Mirelanta"
 check_eq "driver exit code" 0 $?
 # The wizard closes by itself; a wizard left open is ended after a while.
 for _ in $(seq 1 300); do kill -0 "$setup_pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$setup_pid" 2>/dev/null; then
   fail "the wizard stayed open after Launch"
-  "$WINE" "$DRIVER" "*  (64bit)" close </dev/null >/dev/null 2>&1
+  start_again_when_lost /dev/null "$WINE" "$DRIVER" "*  (64bit)" close
 fi
 wait "$setup_pid"
 finish_prefix
