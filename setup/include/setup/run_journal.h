@@ -62,7 +62,9 @@ void NoteRegistryWrite(int32_t root, const char* key, const char* name, bool key
 void NoteOtherChange(const std::string& shown, std::function<bool()> take_back);
 
 // Takes back the noted changes, newest first, except those `keep` answers
-// true for. A change that cannot be taken back is an error line naming it.
+// true for. A change that never came about (nothing made, a replaced file
+// still holding its kept copy's bytes) is dropped without a line; one that
+// cannot be taken back is an error line naming it.
 // What was not taken back (kept or failed) stays noted; answers the number
 // of failures.
 int TakeBackNotedChanges(const std::function<bool(const NotedChange&)>& keep);

@@ -32,28 +32,36 @@ import_fixtures mediacomposer
 mkdir -p "$OFX_PLUGINS" "$KORVAL_FILES" "$DRIVE_C/Apps"
 snapshot before
 
-# failed <name> <what the scenario planted> <arguments...>: an unattended
-# run of the medium's setup that must end 1603 and leave the machine as it
-# was but for what the scenario planted (a pattern of the snapshot's lines);
-# its protocol in "$WORK/<name>.txt".
-failed() {
-  local name=$1 planted=$2
-  shift 2
+# refused <name> <arguments...>: an unattended run of the medium's setup
+# that must end 1603; its protocol in "$WORK/<name>.txt".
+refused() {
+  local name=$1
+  shift
   run_unattended "$medium" mirelanta-setup.exe "$@"
   local code=$?
   check_eq "$name: exit code" "$(exit_byte 1603)" "$code"
   last_protocol "$protocol" >"$WORK/$name.txt"
+}
+
+# failed <name> <what the scenario planted> <arguments...>: refused, after
+# a change of the machine that must be taken back: the machine as it was
+# but for what the scenario planted (a pattern of the snapshot's lines).
+failed() {
+  local name=$1 planted=$2
+  shift 2
+  refused "$name" "$@"
   snapshot "$name"
   compare_snapshots "$name" before "$name" "$planted"
 }
 
 # --- A missing source says where it was looked for -------------------------
+# (A run without its source changes nothing: the fail-safe scenario shows.)
 mv "$medium/current" "$medium/current-away"
-failed missing-source '^$' INSTALL SILENT
+refused missing-source INSTALL SILENT
 check_has "missing source: where" "$WORK/missing-source.txt" \
   "Missing source \"current\": the product's files cannot be copied (looked for at \"$(win_path "$medium")\\current\")"
 mv "$medium/current-away" "$medium/current"
-failed moved-folder '^$' INSTALL SILENT DIR 'C:\Apps'
+refused moved-folder INSTALL SILENT DIR 'C:\Apps'
 check_has "moved folder: where" "$WORK/moved-folder.txt" '(looked for at "C:\Apps\current")'
 
 # --- A folder where the plug-in file goes ----------------------------------
