@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# How runs end that do not end as planned, and what they leave: the
+# installed uninstaller started in its own folder (as a double-click starts
+# it) leaves neither that folder nor its protocol there, its last lines end
+# in the user's product folder.
+# DRIVER names the window driver, HOLDER the file holder.
+. "$(dirname "$0")/medium_lib.sh"
+own_display || exit 1
+prepare_prefix
+reset_product
+medium=$(copy_medium run-end)
+user=$(user_dir)
+protocol="$user/AppData/Roaming/Korval/Mirelanta-4.0/mirelanta-protocol.txt"
+TEMP_DIR="$user/Temp"
+accept="I accept the terms of this License Agreement"
+plugins="Choose plug-ins"
+
+# drive <what> <caption> <steps...>: the window driver on a window of the
+# setup, its exit code checked.
+drive() {
+  local what=$1
+  shift
+  start_in_folder "" "$WORK" "$DRIVER" "$@"
+  check_eq "$what" 0 $?
+}
+
+# start_wizard <arguments...>: the medium's setup in the background, through
+# the retry of run_setup; its exit code lands in wizard-exit.txt.
+start_wizard() {
+  rm -f "$WORK/wizard-exit.txt"
+  (run_setup "$medium" mirelanta-setup.exe "$@"; echo $? >"$WORK/wizard-exit.txt") &
+  wizard_pid=$!
+}
+
+# end_wizard <what>: waits for the wizard's run (a wizard still open after
+# a while is closed) and answers its exit code.
+end_wizard() {
+  for _ in $(seq 1 300); do [ -s "$WORK/wizard-exit.txt" ] && break; sleep 0.1; done
+  if [ ! -s "$WORK/wizard-exit.txt" ]; then
+    fail "$1: the wizard stayed open"
+    start_in_folder "" "$WORK" "$DRIVER" "*  (64bit)" close
+  fi
+  wait "$wizard_pid"
+  cat "$WORK/wizard-exit.txt"
+}
+
+# kept_folders: the folders of kept copies in the user's temporary folder.
+kept_folders() { (cd "$TEMP_DIR" 2>/dev/null && ls -d korval-replaced-* 2>/dev/null); }
+
+# setup_process: the id of the medium's setup running in this scenario's
+# prefix (Wine runs a program as a process of the same name).
+setup_process() {
+  local proc
+  for proc in /proc/[0-9]*; do
+    { tr '\0' '\n' <"$proc/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$PREFIX" || continue
+    { tr '\0' ' ' <"$proc/cmdline"; } 2>/dev/null | grep -qiF "mirelanta-setup.exe" && echo "${proc#/proc/}"
+  done
+}
+
+# --- The installed uninstaller started in its own folder -------------------
+run_setup "$medium" mirelanta-setup.exe INSTALL SILENT
+check_eq "install: exit code" 0 $?
+# The command of the Add/Remove Programs entry, started in the install
+# folder: the uninstaller restarts from a copy, waits for it and ends with
+# its result.
+run_setup "$INSTALL_DIR" "$INSTALL_DIR/uninstall.exe" uninstall spcp PATHVERSION "4.0" MAINNAME "Mirelanta" silent
+check_eq "uninstall from its folder: exit code" 0 $?
+check_eq "uninstall from its folder: the folder is gone" "" "$(ls -d "$INSTALL_DIR" 2>/dev/null)"
+check_has "uninstall from its folder: its last lines in the user's product folder" "$protocol" "Uninstaller ended: 0"
+check_has "uninstall from its folder: the copy's lines there too" "$protocol" "End processing jobs"
+
+finish
