@@ -2,7 +2,9 @@
 # How runs end that do not end as planned, and what they leave: the
 # installed uninstaller started in its own folder (as a double-click starts
 # it) leaves neither that folder nor its protocol there, its last lines end
-# in the user's product folder.
+# in the user's product folder; a cancel in the progress window while the
+# files are copied ends the run as cancelled (exit code 1602) with the
+# machine as before.
 # DRIVER names the window driver, HOLDER the file holder.
 . "$(dirname "$0")/medium_lib.sh"
 own_display || exit 1
@@ -68,5 +70,29 @@ check_eq "uninstall from its folder: exit code" 0 $?
 check_eq "uninstall from its folder: the folder is gone" "" "$(ls -d "$INSTALL_DIR" 2>/dev/null)"
 check_has "uninstall from its folder: its last lines in the user's product folder" "$protocol" "Uninstaller ended: 0"
 check_has "uninstall from its folder: the copy's lines there too" "$protocol" "End processing jobs"
+
+# --- Cancel while the files are copied -----------------------------------
+# Many small program files make the copy last while the window driver
+# finds the progress window and cancels there; the abort question is
+# answered Yes.
+mkdir -p "$medium/current/pad"
+for i in $(seq -w 1 3000); do echo "$i" >"$medium/current/pad/pad-$i.dll"; done
+snapshot before-cancel
+start_wizard INSTALL
+drive "install walk to the processing page" "*  (64bit)" "wait:Next >>" "press:Next >>" "wait:$accept" \
+  "press:$accept" "wait:Next >>" "press:Next >>" "text:$plugins" "press:Next >>" "wait:Install" "press:Install"
+drive "cancel in the progress window" "*- Installation ..." "text:pad-" "press:Cancel"
+drive "abort answered Yes" Mirelanta 6
+drive "wizard closed" "*  (64bit)" "wait:Install" "press:Cancel"
+code=$(end_wizard cancel)
+check_eq "cancel during the copy: exit code" "$(exit_byte 1602)" "$code"
+last_protocol "$protocol" >"$WORK/cancel.txt"
+check_has "cancel during the copy: the copy stopped" "$WORK/cancel.txt" "Copy aborted"
+check_has "cancel during the copy: the user's abort" "$WORK/cancel.txt" "User abort - jobs"
+check_lacks "cancel during the copy: no failed job" "$WORK/cancel.txt" "jobs abort"
+check_has "cancel during the copy: taken back" "$WORK/cancel.txt" "Everything this run changed is taken back"
+snapshot cancelled
+compare_snapshots "cancel during the copy" before-cancel cancelled
+rm -rf "$medium/current/pad"
 
 finish

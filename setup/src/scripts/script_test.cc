@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "setup/jobs.h"
 #include "setup/processing.h"
 #include "setup/product_key.h"
+#include "setup/run_journal.h"
 #include "setup/run_outcome.h"
 #include "setup/texts.h"
 #include "setup/uninstall_entry.h"
@@ -254,6 +256,91 @@ TEST_F(ScriptTest, FailedRunTakesBackWhatItChanged) {
   if (before[0] == "<none>") IDL_RegisteryRemoveDir(REGROOT_LOCAL_MACHINE, "SOFTWARE\\Korval", 0);
   if (before[2] == "<none>") IDL_RegisteryRemoveDir(REGROOT_CURRENT_USER, "Software\\Korval", 0);
   EXPECT_EQ(before, Exports());
+  SetVariableNumber(kVarInstallMode, kModeNotChosen);
+}
+
+// A progress whose user chooses to abort at its `from`-th question and
+// holds to it, as the progress window does once asked.
+class AbortingProgress final : public JobProgress {
+ public:
+  explicit AbortingProgress(int from) : from_(from) {}
+  void Fraction(double) override {}
+  void Step(int32_t, int32_t) override {}
+  void Begin(int32_t, int32_t, int32_t) override {}
+  bool AbortRequested() override { return ++asked_ >= from_; }
+  void ShowText(const T_String&) override {}
+
+ private:
+  int from_;
+  int asked_ = 0;
+};
+
+// A job that writes a file as the copy does (noted first); with `polls`, it
+// then asks the progress whether to go on and stops when told to abort.
+class WritingJob final : public SetupJob {
+ public:
+  WritingJob(std::string path, bool polls) : path_(std::move(path)), polls_(polls) {}
+  bool Run(JobProgress& progress) override {
+    NoteFileWrite(path_.c_str());
+    if (T_Stream file{fopen(path_.c_str(), "wb")}) fputs("new", file.get());
+    return !polls_ || !progress.AbortRequested();
+  }
+
+ private:
+  std::string path_;
+  bool polls_;
+};
+
+// A job that only counts its runs.
+class CountedJob final : public SetupJob {
+ public:
+  explicit CountedJob(int* runs) : runs_(runs) {}
+  bool Run(JobProgress&) override {
+    ++*runs_;
+    return true;
+  }
+
+ private:
+  int* runs_;
+};
+
+// A run the user aborts ends cancelled, not failed, and takes back what it
+// changed: whether the abort stopped a job that asks while it runs (the
+// copy) or came between two jobs.
+TEST_F(ScriptTest, AbortedRunTakesBackAndEndsCancelled) {
+  struct Case {
+    const char* what;
+    bool polls;  // the second job asks, and stops at the abort
+    int from;    // the question that the user answers with an abort
+  };
+  const Case cases[] = {
+      {"abort inside a job", true, 2},
+      {"abort between jobs", false, 1},
+  };
+  SetVariableNumber(kVarDoModify, 1);
+  SetVariableNumber(kVarInstallMode, kModeInstall);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tree_.Write("there\\old.dll", "old");
+    FreeJobList();
+    int third_runs = 0;
+    AddJob(*app_, "", 3, SetupJobHolder(new WritingJob(tree_.Path("there\\made.dll"), false)));
+    AddJob(*app_, "", 2, SetupJobHolder(new WritingJob(tree_.Path("there\\old.dll"), c.polls)));
+    AddJob(*app_, "", 1, SetupJobHolder(new CountedJob(&third_runs)));
+    const size_t before = Protocol().size();
+    ResetRunOutcome();
+    AbortingProgress progress(c.from);
+    EXPECT_FALSE(ProcessJobs(*app_, progress));
+    EXPECT_EQ(kExitCancelled, RunExitCode());
+    EXPECT_EQ(0, third_runs);
+    EXPECT_FALSE(tree_.Exists("there\\made.dll"));
+    EXPECT_EQ("old", tree_.Read("there\\old.dll"));
+    const std::string protocol = Protocol().substr(before);
+    EXPECT_NE(std::string::npos, protocol.find("User abort - jobs\nTaking back what this run changed\n")) << protocol;
+    EXPECT_NE(std::string::npos, protocol.find("Everything this run changed is taken back\n")) << protocol;
+    EXPECT_EQ(std::string::npos, protocol.find("jobs abort")) << protocol;
+  }
+  ResetRunOutcome();
   SetVariableNumber(kVarInstallMode, kModeNotChosen);
 }
 
