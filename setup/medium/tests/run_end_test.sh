@@ -4,7 +4,8 @@
 # it) leaves neither that folder nor its protocol there, its last lines end
 # in the user's product folder; a cancel in the progress window while the
 # files are copied ends the run as cancelled (exit code 1602) with the
-# machine as before.
+# machine as before; an update killed while it replaces files leaves its
+# kept copies in the temporary folder, and the next run removes them.
 # DRIVER names the window driver, HOLDER the file holder.
 . "$(dirname "$0")/medium_lib.sh"
 own_display || exit 1
@@ -95,4 +96,33 @@ snapshot cancelled
 compare_snapshots "cancel during the copy" before-cancel cancelled
 rm -rf "$medium/current/pad"
 
+# --- An update killed while it replaces files -----------------------------
+run_setup "$medium" mirelanta-setup.exe INSTALL SILENT
+check_eq "install before the update: exit code" 0 $?
+# A newer release: every file of the medium is replaced. One of them is
+# held by a program: the update stops at the question for it, with files
+# kept aside, and is killed there.
+find "$medium/current" -type f -exec touch {} +
+flags="$WORK/flags"
+rm -rf "$flags"
+mkdir -p "$flags"
+start_holder "$flags" "$INSTALL_DIR_WIN\\Mirelanta40DsSupport.dll" existing
+holder_pid=$HOLDER_PID
+start_wizard CPAPP
+drive "update walk" "*  (64bit)" "wait:Next >>" "press:Next >>" "wait:$accept" "press:$accept" \
+  "text:$plugins" "press:Next >>" "wait:Start update routine" "press:Start update routine"
+drive "update at the file in use" Mirelanta "png:$(win_path "$WORK/in-use.png")"
+kept=$(kept_folders)
+check_eq "killed update: its kept copies" yes "$([ -n "$kept" ] && [ -n "$(ls -A "$TEMP_DIR/$kept")" ] && echo yes)"
+for pid in $(setup_process); do kill -9 "$pid"; done
+touch "$flags/release"
+wait "$holder_pid"
+end_wizard "killed update" >/dev/null
+check_eq "killed update: its kept copies stay" "$kept" "$(kept_folders)"
+# The next run repairs the installation and removes what the killed one kept.
+run_setup "$medium" mirelanta-setup.exe SILENT CPAPP
+check_eq "the next update: exit code" 0 $?
+check_eq "the next update: no kept copies left" "" "$(kept_folders)"
+last_protocol "$protocol" >"$WORK/next.txt"
+check_has "the next update: says so" "$WORK/next.txt" "Removed the kept copies of an ended run"
 finish

@@ -344,6 +344,56 @@ TEST_F(ScriptTest, AbortedRunTakesBackAndEndsCancelled) {
   SetVariableNumber(kVarInstallMode, kModeNotChosen);
 }
 
+// The folders that runs keep replaced files in are named by the owning
+// process's id and creation time: a later run removes those whose owner
+// has ended (also when the id now belongs to another process) and leaves
+// those of running setups alone.
+TEST_F(ScriptTest, KeptCopiesOfEndedRunsGoThoseOfRunningOnesStay) {
+  char temp[MAX_PATH + 1] = "";
+  GetTempPathA(sizeof(temp), temp);
+  FILETIME times[4];
+  ASSERT_TRUE(GetProcessTimes(GetCurrentProcess(), &times[0], &times[1], &times[2], &times[3]));
+  const unsigned long long created =
+      (static_cast<unsigned long long>(times[0].dwHighDateTime) << 32) | times[0].dwLowDateTime;
+  const auto folder = [&](unsigned long long time, const char* rest) {
+    char name[96];
+    snprintf(name, sizeof(name), "korval-replaced-%lu-%016llx%s", GetCurrentProcessId(), time, rest);
+    return std::string(temp) + name;
+  };
+  struct Case {
+    std::string path;
+    bool stays;
+  };
+  const Case cases[] = {
+      {folder(created, "-0"), true},       // this run's own, made by the journal below
+      {folder(created, "-7"), true},       // another journal of a running process
+      {folder(created + 1, "-0"), false},  // the id now belongs to another process
+      {folder(created, "") + "x", false},  // not a name of that form
+  };
+  // An earlier version named the folder by the id and the start tick.
+  char old_form[96];
+  snprintf(old_form, sizeof(old_form), "%skorval-replaced-%lu-%lu", temp, GetCurrentProcessId(), GetTickCount());
+  for (size_t i = 1; i < sizeof(cases) / sizeof(cases[0]); ++i) {
+    ASSERT_TRUE(CreateDirectoryA(cases[i].path.c_str(), nullptr)) << cases[i].path;
+    tree_.Write("kept.dll", "kept");
+    ASSERT_TRUE(CopyFileA(tree_.Path("kept.dll").c_str(), (cases[i].path + "\\1").c_str(), FALSE));
+  }
+  ASSERT_TRUE(CreateDirectoryA(old_form, nullptr));
+  tree_.Write("there\\old.dll", "old");
+  OpenRunJournal();
+  NoteFileWrite(tree_.Path("there\\old.dll").c_str());
+
+  RemoveKeptCopiesOfEndedRuns();
+  for (const Case& c : cases)
+    EXPECT_EQ(c.stays, GetFileAttributesA(c.path.c_str()) != INVALID_FILE_ATTRIBUTES) << c.path;
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(old_form));
+  EXPECT_NE(std::string::npos, Protocol().find("Removed the kept copies of an ended run: \"" + cases[2].path + "\"\n"));
+  CloseRunJournal();
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(cases[0].path.c_str())) << "the journal's own goes with it";
+  DeleteFileA((cases[1].path + "\\1").c_str());
+  RemoveDirectoryA(cases[1].path.c_str());
+}
+
 TEST(UninstallEntry, PackedVersions) {
   EXPECT_EQ(0x04012000u, PackedVersion("4.0.288"));
   EXPECT_EQ(0x04000000u, PackedVersion("4.0"));
