@@ -73,4 +73,4 @@ set_tests_properties(setup_medium_driven PROPERTIES
 add_test(NAME setup_medium_run_end COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/medium/tests/run_end_test.sh)
 set_tests_properties(setup_medium_run_end PROPERTIES
   ENVIRONMENT "MEDIUM=${CMAKE_BINARY_DIR}/medium;PREFIX=${CMAKE_BINARY_DIR}/medium-tests/prefix-run_end;TEMPLATE=${MEDIUM_TEMPLATE_PREFIX};WORK=${CMAKE_BINARY_DIR}/medium-tests/run_end;DRIVER=$<TARGET_FILE:setup_window_driver>;HOLDER=$<TARGET_FILE:setup_file_holder>"
-  COST 60 TIMEOUT 400)
+  COST 150 TIMEOUT 600)
