@@ -66,3 +66,11 @@ add_test(NAME setup_medium_driven COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/mediu
 set_tests_properties(setup_medium_driven PROPERTIES
   ENVIRONMENT "MEDIUM=${CMAKE_BINARY_DIR}/medium;PREFIX=${CMAKE_BINARY_DIR}/medium-tests/prefix-driven;TEMPLATE=${MEDIUM_TEMPLATE_PREFIX};WORK=${CMAKE_BINARY_DIR}/medium-tests/driven;DRIVER=$<TARGET_FILE:setup_window_driver>;HOLDER=$<TARGET_FILE:setup_file_holder>"
   COST 70 TIMEOUT 400)
+
+# Runs that end otherwise than planned: the installed uninstaller started in
+# its own folder, a cancel in the progress window during the copy, an update
+# killed while it replaces files and the run after it.
+add_test(NAME setup_medium_run_end COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/medium/tests/run_end_test.sh)
+set_tests_properties(setup_medium_run_end PROPERTIES
+  ENVIRONMENT "MEDIUM=${CMAKE_BINARY_DIR}/medium;PREFIX=${CMAKE_BINARY_DIR}/medium-tests/prefix-run_end;TEMPLATE=${MEDIUM_TEMPLATE_PREFIX};WORK=${CMAKE_BINARY_DIR}/medium-tests/run_end;DRIVER=$<TARGET_FILE:setup_window_driver>;HOLDER=$<TARGET_FILE:setup_file_holder>"
+  COST 150 TIMEOUT 600)

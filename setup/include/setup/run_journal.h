@@ -49,6 +49,10 @@ void OpenRunJournal();
 void CloseRunJournal();
 bool IsRunJournalOpen();
 
+// Removes the folders of kept copies that runs which no longer run left
+// behind (a setup killed before it ended); those of running setups stay.
+void RemoveKeptCopiesOfEndedRuns();
+
 // Before a file is written at `path`: made new or replaced.
 void NoteFileWrite(const char* path);
 // After a file was made at `path` where there was none.

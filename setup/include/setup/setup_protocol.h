@@ -23,10 +23,17 @@ void OpenProtocol(const char* file_name, const char* version_text);
 // to the copy target, when one is set, and deletes the file when it was
 // written elsewhere.
 void CloseProtocol();
-// At the end of a run that knows an install folder (variable 19): the
-// target becomes "<user app data>\Korval\<product folder>\" plus the
-// protocol's name (the folder is made). Always true.
+// At the end of a run that knows an install folder (variable 19), or that
+// was told to leave it (LeaveProtocolPlace): the target becomes "<user app
+// data>\Korval\<product folder>\" plus the protocol's name (the folder is
+// made). Always true.
 bool SetProtocolCopyTarget();
+// For a run whose protocol lies in `folder`, which an uninstall empties
+// while the run still writes (the installed uninstaller started in its own
+// folder): the run ends as one that knows its install folder, with its
+// protocol appended to the user's product folder and deleted from
+// `folder`. Nothing when the protocol lies elsewhere.
+void LeaveProtocolPlace(const char* folder);
 // For a run that an exception ended: appends the protocol to the user's
 // product folder and deletes it.
 void AbortProtocol();

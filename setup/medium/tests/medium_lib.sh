@@ -459,6 +459,19 @@ run_unattended() {
 # run_in_folder <time limit in seconds, or empty> <folder> <program>
 # <arguments...>: the start, the retry and the wait of run_setup.
 run_in_folder() {
+  local limit=$1
+  start_in_folder "$@"
+  local code=$?
+  [ "$code" = 124 ] && [ -n "$limit" ] && "$WINESERVER" -k
+  finish_prefix
+  return $code
+}
+
+# start_in_folder <time limit in seconds, or empty> <folder> <program>
+# <arguments...>: the start and the retry of run_setup, answering the
+# program's exit code without waiting for the programs it started (a program
+# that works beside a window still open, such as the window driver).
+start_in_folder() {
   local limit=$1 folder=$2
   shift 2
   local code
@@ -466,8 +479,6 @@ run_in_folder() {
   [ -n "$limit" ] && runner=(timeout "$limit")
   (cd "$folder" && start_again_when_lost /dev/null "${runner[@]}" "$WINE" "$@")
   code=$?
-  [ "$code" = 124 ] && [ -n "$limit" ] && "$WINESERVER" -k
-  finish_prefix
   return $code
 }
 

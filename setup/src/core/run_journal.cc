@@ -15,6 +15,7 @@
 #include "base/paths.h"
 #include "base/protocol.h"
 #include "base/registry.h"
+#include "base/string.h"
 #include "setup/admin_folder.h"
 
 namespace setup_ns {
@@ -186,6 +187,62 @@ void NoteMadeFolder(Journal& journal, const std::string& folder) {
   journal.changes.push_back(std::move(change));
 }
 
+// The folders of kept copies lie in the user's temporary folder, named
+// "korval-replaced-<process id>-<its creation time>-<serial>": a run killed
+// before its end leaves its folder, and a later run tells by the name
+// whether the owner still runs. The process id alone would not do: the
+// system gives it to another process once the owner has ended.
+constexpr char kKeptFolderPrefix[] = "korval-replaced-";
+
+std::string TempFolder() {
+  char temp[MAX_PATH + 1] = "";
+  GetTempPathA(sizeof(temp), temp);
+  return temp;
+}
+
+// The creation time of a process, in the system's 100 ns units.
+bool CreationTime(HANDLE process, uint64_t* created) {
+  FILETIME times[4];
+  if (!GetProcessTimes(process, &times[0], &times[1], &times[2], &times[3])) return false;
+  *created = (static_cast<uint64_t>(times[0].dwHighDateTime) << 32) | times[0].dwLowDateTime;
+  return true;
+}
+
+// A new folder of this run's own: nobody else may swap a kept file before
+// it goes back. Empty when none can be made.
+std::string MakeKeptFolder() {
+  uint64_t created = 0;
+  if (!CreationTime(GetCurrentProcess(), &created)) return std::string();
+  char name[64];
+  for (int serial = 0; serial < 100; ++serial) {
+    snprintf(name, sizeof(name), "%s%lu-%016llx-%d", kKeptFolderPrefix, GetCurrentProcessId(),
+             static_cast<unsigned long long>(created), serial);
+    const std::string folder = TempFolder() + name;
+    if (CreateAdminOnlyFolder(folder.c_str())) return folder;
+    if (GetLastError() != ERROR_ALREADY_EXISTS) break;
+  }
+  return std::string();
+}
+
+// Whether the run that named a kept folder (its name after the prefix)
+// still runs: a process of that id made at that time. A name without an id
+// and a time names no owner, and one of an earlier version ("<id>-<start
+// tick>") no process made at that time; a process that refuses to be asked
+// counts as running.
+bool KeptFolderOwnerRuns(const char* stamp) {
+  unsigned long id = 0;
+  unsigned long long created = 0;
+  int length = 0;
+  if (sscanf(stamp, "%lu-%llx%n", &id, &created, &length) != 2 || (stamp[length] != '-' && stamp[length] != '\0'))
+    return false;
+  const T_Handle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, id));
+  if (!process) return GetLastError() == ERROR_ACCESS_DENIED;
+  // An ended process whose object another handle still keeps.
+  if (WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0) return false;
+  uint64_t actual = 0;
+  return !CreationTime(process.get(), &actual) || actual == created;
+}
+
 }  // namespace
 
 void ForEachEntryOf(const std::string& folder, const std::function<void(const std::string&)>& visit) {
@@ -290,14 +347,7 @@ void NoteFileWrite(const char* path) {
   change.kind = ChangeKind::kFile;
   change.shown = file;
   change.path = file;
-  if (journal.kept_folder.empty()) {
-    char temp[MAX_PATH + 1] = "";
-    GetTempPathA(sizeof(temp), temp);
-    const std::string base =
-        std::string(temp) + "korval-replaced-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount());
-    // A folder of our own: nobody else may swap a kept file before it goes back.
-    if (CreateAdminOnlyFolder(base.c_str())) journal.kept_folder = base;
-  }
+  if (journal.kept_folder.empty()) journal.kept_folder = MakeKeptFolder();
   const std::string kept = journal.kept_folder.empty()
                                ? std::string()
                                : JoinPath(journal.kept_folder, std::to_string(++journal.kept_count));
@@ -413,5 +463,24 @@ bool EmptyMadeFolderBut(const std::string& folder, const std::vector<std::string
 }
 
 const std::vector<NotedChange>& NotedChanges() { return TheJournal().changes; }
+
+void RemoveKeptCopiesOfEndedRuns() {
+  const std::string temp = TempFolder();
+  if (temp.empty()) return;
+  const size_t prefix = strlen(kKeptFolderPrefix);
+  ForEachEntryOf(temp.substr(0, temp.size() - 1), [&](const std::string& path) {
+    const char* name = IDL_FilePart(path.c_str());
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (IDL_StrNCmpNoCase(name, kKeptFolderPrefix, prefix) != 0 || attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 || KeptFolderOwnerRuns(name + prefix))
+      return;
+    if (RemoveTree(path)) {
+      ProtocolPrint("", "Removed the kept copies of an ended run: %#s\n", path.c_str());
+    } else {
+      IDL_SetIoErrFromLastError();
+      ProtocolPrintError("", "Cannot remove the kept copies of an ended run %#s: %s\n", path.c_str(), IDL_IoErrText());
+    }
+  });
+}
 
 }  // namespace setup_ns

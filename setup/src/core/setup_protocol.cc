@@ -8,6 +8,7 @@
 #include "base/paths.h"
 #include "base/protocol.h"
 #include "base/string.h"
+#include "setup/run_journal.h"
 #include "setup/variables.h"
 
 namespace setup_ns {
@@ -19,6 +20,9 @@ struct ProtocolState {
   unsigned long long run_number = 0;
   char copy_target[kPathSize] = "";
   char delete_after_copy[kPathSize] = "";
+  // The run ends with its protocol in the user's product folder, though it
+  // knows no install folder.
+  bool leave_place = false;
 };
 
 ProtocolState g_state;
@@ -78,11 +82,12 @@ void OpenProtocol(const char* file_name, const char* version_text) {
   ProtocolPrint("", "\n");
   g_state.copy_target[0] = '\0';
   g_state.delete_after_copy[0] = '\0';
+  g_state.leave_place = false;
 }
 
 bool SetProtocolCopyTarget() {
   const char* install_folder = VariableText(kVarDstEnterAppPath);
-  if (install_folder == nullptr || *install_folder == '\0') return true;
+  if ((install_folder == nullptr || *install_folder == '\0') && !g_state.leave_place) return true;
   const T_String folder = UserProductFolder();
   IDL_MakeDirPath(folder.c_str());
   char target[kPathSize];
@@ -93,6 +98,10 @@ bool SetProtocolCopyTarget() {
   if (IDL_StrCmpNoCase(TheProtocol()->path, g_state.copy_target) != 0)
     CopyPath(g_state.delete_after_copy, TheProtocol()->path);
   return true;
+}
+
+void LeaveProtocolPlace(const char* folder) {
+  if (folder != nullptr && IsAtOrBelow(FoldedPath(TheProtocol()->path), FoldedPath(folder))) g_state.leave_place = true;
 }
 
 void CloseProtocol() {

@@ -26,6 +26,7 @@
 #include "setup/requesters.h"
 #include "setup/run_files.h"
 #include "setup/run_outcome.h"
+#include "setup/setup_protocol.h"
 #include "setup/shortcuts.h"
 #include "setup/variables.h"
 
@@ -185,6 +186,10 @@ void StartInstalledUninstaller(SetupApplication& app) {
     SetRunOutcome(kExitFailed);
     return;
   }
+  // Started in its own folder (as a double-click starts it), this run's
+  // protocol lies in the folder the copy removes: its last lines would
+  // bring the file back there, and the folder would stay for it.
+  LeaveProtocolPlace(installed.c_str());
   const std::string name = GetVariableAnsi(kVarUninstallerName).c_str();
   const std::string source = JoinPath(installed.view(), name);
   const char* temp_folder = IDL_TempDir(nullptr, 0);

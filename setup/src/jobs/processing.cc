@@ -130,16 +130,21 @@ bool ProcessJobs(SetupApplication& app, JobProgress& progress) {
     T_String title;
     job->Title(&title);
     ProtocolPrintInit("", "Job %d): %s\n", i + 1, title.c_str());
-    if (!job->Run(progress)) {
-      ProtocolPrintError("", "jobs abort\n");
+    const bool ran = job->Run(progress);
+    // A job that polls the progress (the copy) stops when the user chose to
+    // abort, and the abort is sticky: asked again, the progress says so
+    // without a question. Such a stop, like an abort between jobs, is the
+    // user's end of the run, not a failure; either way what the run changed
+    // is taken back.
+    const bool aborted = progress.AbortRequested();
+    if (!ran || aborted) {
+      if (aborted) {
+        ProtocolPrintWarn("", "User abort - jobs\n");
+      } else {
+        ProtocolPrintError("", "jobs abort\n");
+      }
       if (journal) TakeBackFailedRun(app);
-      SetRunOutcome(kExitFailed);
-      return false;
-    }
-    if (progress.AbortRequested()) {
-      ProtocolPrintWarn("", "User abort - jobs\n");
-      CloseRunJournal();
-      SetRunOutcome(kExitCancelled);
+      SetRunOutcome(aborted ? kExitCancelled : kExitFailed);
       return false;
     }
     done += weight;

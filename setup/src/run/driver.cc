@@ -161,6 +161,8 @@ void RunInstallFlow(SetupApplication& app) {
   const int32_t mode = VariableNumber(kVarInstallMode);
   if (mode == kModeExtraPack) FindExtraPackBase(app);
   SetVariableFormatted(kVarDstAppSize, "%DMBytes", VariableNumber(kVarDstAppSize) / 1048576 + 1);
+  // What a killed setup kept aside would stay for good otherwise.
+  if (VariableNumber(kVarDoModify) != 0) RemoveKeptCopiesOfEndedRuns();
   // The host scans may make a host's folder already: a run that fails takes
   // that back too.
   if (VariableNumber(kVarDoModify) != 0 && mode != kModeUninstall) OpenRunJournal();

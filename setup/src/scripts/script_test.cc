@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "setup/jobs.h"
 #include "setup/processing.h"
 #include "setup/product_key.h"
+#include "setup/run_journal.h"
 #include "setup/run_outcome.h"
 #include "setup/texts.h"
 #include "setup/uninstall_entry.h"
@@ -255,6 +257,141 @@ TEST_F(ScriptTest, FailedRunTakesBackWhatItChanged) {
   if (before[2] == "<none>") IDL_RegisteryRemoveDir(REGROOT_CURRENT_USER, "Software\\Korval", 0);
   EXPECT_EQ(before, Exports());
   SetVariableNumber(kVarInstallMode, kModeNotChosen);
+}
+
+// A progress whose user chooses to abort at its `from`-th question and
+// holds to it, as the progress window does once asked.
+class AbortingProgress final : public JobProgress {
+ public:
+  explicit AbortingProgress(int from) : from_(from) {}
+  void Fraction(double) override {}
+  void Step(int32_t, int32_t) override {}
+  void Begin(int32_t, int32_t, int32_t) override {}
+  bool AbortRequested() override { return ++asked_ >= from_; }
+  void ShowText(const T_String&) override {}
+
+ private:
+  int from_;
+  int asked_ = 0;
+};
+
+// A job that writes a file as the copy does (noted first); with `polls`, it
+// then asks the progress whether to go on and stops when told to abort.
+class WritingJob final : public SetupJob {
+ public:
+  WritingJob(std::string path, bool polls) : path_(std::move(path)), polls_(polls) {}
+  bool Run(JobProgress& progress) override {
+    NoteFileWrite(path_.c_str());
+    if (T_Stream file{fopen(path_.c_str(), "wb")}) fputs("new", file.get());
+    return !polls_ || !progress.AbortRequested();
+  }
+
+ private:
+  std::string path_;
+  bool polls_;
+};
+
+// A job that only counts its runs.
+class CountedJob final : public SetupJob {
+ public:
+  explicit CountedJob(int* runs) : runs_(runs) {}
+  bool Run(JobProgress&) override {
+    ++*runs_;
+    return true;
+  }
+
+ private:
+  int* runs_;
+};
+
+// A run the user aborts ends cancelled, not failed, and takes back what it
+// changed: whether the abort stopped a job that asks while it runs (the
+// copy) or came between two jobs.
+TEST_F(ScriptTest, AbortedRunTakesBackAndEndsCancelled) {
+  struct Case {
+    const char* what;
+    bool polls;  // the second job asks, and stops at the abort
+    int from;    // the question that the user answers with an abort
+  };
+  const Case cases[] = {
+      {"abort inside a job", true, 2},
+      {"abort between jobs", false, 1},
+  };
+  SetVariableNumber(kVarDoModify, 1);
+  SetVariableNumber(kVarInstallMode, kModeInstall);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tree_.Write("there\\old.dll", "old");
+    FreeJobList();
+    int third_runs = 0;
+    AddJob(*app_, "", 3, SetupJobHolder(new WritingJob(tree_.Path("there\\made.dll"), false)));
+    AddJob(*app_, "", 2, SetupJobHolder(new WritingJob(tree_.Path("there\\old.dll"), c.polls)));
+    AddJob(*app_, "", 1, SetupJobHolder(new CountedJob(&third_runs)));
+    const size_t before = Protocol().size();
+    ResetRunOutcome();
+    AbortingProgress progress(c.from);
+    EXPECT_FALSE(ProcessJobs(*app_, progress));
+    EXPECT_EQ(kExitCancelled, RunExitCode());
+    EXPECT_EQ(0, third_runs);
+    EXPECT_FALSE(tree_.Exists("there\\made.dll"));
+    EXPECT_EQ("old", tree_.Read("there\\old.dll"));
+    const std::string protocol = Protocol().substr(before);
+    EXPECT_NE(std::string::npos, protocol.find("User abort - jobs\nTaking back what this run changed\n")) << protocol;
+    EXPECT_NE(std::string::npos, protocol.find("Everything this run changed is taken back\n")) << protocol;
+    EXPECT_EQ(std::string::npos, protocol.find("jobs abort")) << protocol;
+  }
+  ResetRunOutcome();
+  SetVariableNumber(kVarInstallMode, kModeNotChosen);
+}
+
+// The folders that runs keep replaced files in are named by the owning
+// process's id and creation time: a later run removes those whose owner
+// has ended (also when the id now belongs to another process) and leaves
+// those of running setups alone.
+TEST_F(ScriptTest, KeptCopiesOfEndedRunsGoThoseOfRunningOnesStay) {
+  char temp[MAX_PATH + 1] = "";
+  GetTempPathA(sizeof(temp), temp);
+  FILETIME times[4];
+  ASSERT_TRUE(GetProcessTimes(GetCurrentProcess(), &times[0], &times[1], &times[2], &times[3]));
+  const unsigned long long created =
+      (static_cast<unsigned long long>(times[0].dwHighDateTime) << 32) | times[0].dwLowDateTime;
+  const auto folder = [&](unsigned long long time, const char* rest) {
+    char name[96];
+    snprintf(name, sizeof(name), "korval-replaced-%lu-%016llx%s", GetCurrentProcessId(), time, rest);
+    return std::string(temp) + name;
+  };
+  struct Case {
+    std::string path;
+    bool stays;
+  };
+  const Case cases[] = {
+      {folder(created, "-0"), true},       // this run's own, made by the journal below
+      {folder(created, "-7"), true},       // another journal of a running process
+      {folder(created + 1, "-0"), false},  // the id now belongs to another process
+      {folder(created, "") + "x", false},  // not a name of that form
+  };
+  // An earlier version named the folder by the id and the start tick.
+  char old_form[96];
+  snprintf(old_form, sizeof(old_form), "%skorval-replaced-%lu-%lu", temp, GetCurrentProcessId(), GetTickCount());
+  for (size_t i = 1; i < sizeof(cases) / sizeof(cases[0]); ++i) {
+    ASSERT_TRUE(CreateDirectoryA(cases[i].path.c_str(), nullptr)) << cases[i].path;
+    tree_.Write("kept.dll", "kept");
+    ASSERT_TRUE(CopyFileA(tree_.Path("kept.dll").c_str(), (cases[i].path + "\\1").c_str(), FALSE));
+  }
+  ASSERT_TRUE(CreateDirectoryA(old_form, nullptr));
+  tree_.Write("there\\old.dll", "old");
+  OpenRunJournal();
+  NoteFileWrite(tree_.Path("there\\old.dll").c_str());
+
+  RemoveKeptCopiesOfEndedRuns();
+  for (const Case& c : cases)
+    EXPECT_EQ(c.stays, GetFileAttributesA(c.path.c_str()) != INVALID_FILE_ATTRIBUTES) << c.path;
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(old_form));
+  EXPECT_NE(std::string::npos, Protocol().find("Removed the kept copies of an ended run: \"" + cases[2].path + "\"\n"));
+  CloseRunJournal();
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(cases[0].path.c_str())) << "the journal's own goes with it";
+  DeleteFileA((cases[1].path + "\\1").c_str());
+  RemoveDirectoryA(cases[1].path.c_str());
 }
 
 TEST(UninstallEntry, PackedVersions) {
