@@ -47,6 +47,8 @@ std::wstring FullPath(const std::wstring& path) {
   return length > 0 && length < MAX_PATH ? std::wstring(full, length) : path;
 }
 
+std::wstring FileName(const std::wstring& path) { return path.substr(path.find_last_of(L'\\') + 1); }
+
 bool IsUnder(const std::wstring& path, const std::wstring& folder) {
   return path.size() > folder.size() && path[folder.size()] == L'\\' &&
          CompareStringOrdinal(path.c_str(), static_cast<int>(folder.size()), folder.c_str(),
@@ -210,7 +212,7 @@ TEST_P(UnloadCycles, GivesBackWhatItsLoadTook) {
   const Census after = Take();
   const long long growth = static_cast<long long>(after.committed) - static_cast<long long>(before.committed);
   std::printf("%-40s %5d cycles: free TLS %d -> %d, free FLS %d -> %d, committed private %+lld bytes\n",
-              Narrow(dll.substr(dll.find_last_of(L'\\') + 1)).c_str(), g_cycles, before.free_tls, after.free_tls,
+              Narrow(FileName(dll)).c_str(), g_cycles, before.free_tls, after.free_tls,
               before.free_fls, after.free_fls, growth);
   EXPECT_EQ(after.free_tls, before.free_tls) << "TLS indexes taken and kept";
   EXPECT_EQ(after.free_fls, before.free_fls) << "fiber-local indexes taken and kept";
@@ -228,15 +230,16 @@ TEST(ShippedDlls, TheWalkFindsTheDeliverables) {
   for (const wchar_t* name : expected) {
     bool found = false;
     for (const std::wstring& dll : dlls) {
-      const std::wstring file = dll.substr(dll.find_last_of(L'\\') + 1);
-      found = found || CompareStringOrdinal(file.c_str(), -1, name, -1, TRUE) == CSTR_EQUAL;
+      found = found || CompareStringOrdinal(FileName(dll).c_str(), -1, name, -1, TRUE) == CSTR_EQUAL;
     }
     EXPECT_TRUE(found) << Narrow(name);
   }
 }
 
 std::string CaseName(const testing::TestParamInfo<std::wstring>& info) {
-  std::string name = Narrow(info.param.substr(FullPath(UNLOAD_MEDIUM_FOLDER).size()));
+  const std::wstring medium = FullPath(UNLOAD_MEDIUM_FOLDER);
+  const std::wstring& dll = info.param;
+  std::string name = Narrow(IsUnder(dll, medium) ? dll.substr(medium.size()) : L"\\" + FileName(dll));
   for (char& c : name) {
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
   }
