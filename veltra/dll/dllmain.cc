@@ -6,9 +6,10 @@
 
 #include "base/seh.h"
 #include "core/library.h"
+#include "core/live_handles.h"
 #include "veltra/veltra.h"
 
-BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   switch (reason) {
     case DLL_PROCESS_ATTACH: {
       database::SetModuleHandle(instance);
@@ -20,6 +21,9 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     }
     case DLL_PROCESS_DETACH:
       seh_ns::Guarded([] { Veltra_Cleanup(); });
+      // A host that frees the library may load it again; at process exit
+      // (reserved set) the table stays for the handles freed after us.
+      if (reserved == nullptr) database::DestroyLiveHandles();
       return TRUE;
     default:
       return TRUE;

@@ -2,8 +2,9 @@
 // and over in one process, as a host does when it scans, instances and
 // previews (LoadLibrary and FreeLibrary, nothing else called). After a
 // warm-up, the cycles must take no TLS or fiber-local index, leave none of
-// our modules loaded, and grow the process's committed private memory by no
-// more than 1 MB. A process that dies (the runtime aborts when no TLS index
+// our modules loaded, grow the process's committed private memory by no more
+// than 1 MB, and leave no heap block behind at each load (a few dozen bytes a
+// load take thousands of loads to show in committed memory). A process that dies (the runtime aborts when no TLS index
 // is left) fails the test as well.
 //
 //   setup_medium_unload_tests.exe          200 cycles per DLL after 20
@@ -31,6 +32,10 @@ namespace {
 int g_cycles = 200;
 int g_warm_up = 20;
 constexpr SIZE_T kGrowthBound = 1 << 20;
+// Allocated heap bytes may grow by this much a cycle on average: less than
+// the smallest block a load could leave each time, more than the odd block
+// the system's libraries keep once.
+constexpr long long kHeapGrowthPerCycle = 4;
 
 // Folders whose modules are ours: each must be gone after FreeLibrary.
 const wchar_t* const kProductFolders[] = {UNLOAD_MEDIUM_FOLDER, UNLOAD_PROBE_FOLDER};
@@ -172,13 +177,31 @@ SIZE_T CommittedPrivateBytes() {
   return total;
 }
 
+// The bytes allocated in all of the process's heaps. Nothing is allocated
+// while a heap is walked: the walk holds its lock.
+SIZE_T AllocatedHeapBytes() {
+  HANDLE heaps[64];
+  const DWORD count = std::min<DWORD>(GetProcessHeaps(64, heaps), 64);
+  SIZE_T total = 0;
+  for (DWORD i = 0; i < count; ++i) {
+    if (!HeapLock(heaps[i])) continue;
+    PROCESS_HEAP_ENTRY entry = {};
+    while (HeapWalk(heaps[i], &entry)) {
+      if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) total += entry.cbData;
+    }
+    HeapUnlock(heaps[i]);
+  }
+  return total;
+}
+
 struct Census {
   int free_tls;
   int free_fls;
   SIZE_T committed;
+  SIZE_T heap;
 };
 
-Census Take() { return {FreeTlsIndexes(), FreeFlsIndexes(), CommittedPrivateBytes()}; }
+Census Take() { return {FreeTlsIndexes(), FreeFlsIndexes(), CommittedPrivateBytes(), AllocatedHeapBytes()}; }
 
 // One load and free; false (with the failure noted) when the load fails or
 // one of our modules stays.
@@ -211,12 +234,14 @@ TEST_P(UnloadCycles, GivesBackWhatItsLoadTook) {
   }
   const Census after = Take();
   const long long growth = static_cast<long long>(after.committed) - static_cast<long long>(before.committed);
-  std::printf("%-40s %5d cycles: free TLS %d -> %d, free FLS %d -> %d, committed private %+lld bytes\n",
+  const long long heap_growth = static_cast<long long>(after.heap) - static_cast<long long>(before.heap);
+  std::printf("%-40s %5d cycles: free TLS %d -> %d, free FLS %d -> %d, committed private %+lld bytes, heap %+lld bytes\n",
               Narrow(FileName(dll)).c_str(), g_cycles, before.free_tls, after.free_tls,
-              before.free_fls, after.free_fls, growth);
+              before.free_fls, after.free_fls, growth, heap_growth);
   EXPECT_EQ(after.free_tls, before.free_tls) << "TLS indexes taken and kept";
   EXPECT_EQ(after.free_fls, before.free_fls) << "fiber-local indexes taken and kept";
   EXPECT_LE(growth, static_cast<long long>(kGrowthBound)) << "committed private memory grew";
+  EXPECT_LE(heap_growth, kHeapGrowthPerCycle * g_cycles) << "heap blocks left behind by the loads";
 }
 
 // The product's own deliverables must be among the DLLs found, or the walk

@@ -9,11 +9,14 @@
 namespace database {
 namespace {
 
-// The library is used from one thread at a time. Made on first use and
-// never destroyed, so that no handle freed during process exit finds it gone.
+// The library is used from one thread at a time. Made on first use; only the
+// module's unload destroys it, so that no handle freed during process exit
+// finds it gone.
+std::unordered_map<const void*, HandleKind>* g_table = nullptr;
+
 std::unordered_map<const void*, HandleKind>& Table() {
-  static auto* table = new std::unordered_map<const void*, HandleKind>();
-  return *table;
+  if (g_table == nullptr) g_table = new std::unordered_map<const void*, HandleKind>();
+  return *g_table;
 }
 
 }  // namespace
@@ -51,6 +54,11 @@ void ForgetLiveHandles() {
   for (auto entry = Table().begin(); entry != Table().end();) {
     entry = entry->second == HandleKind::kTypeHandler ? std::next(entry) : Table().erase(entry);
   }
+}
+
+void DestroyLiveHandles() {
+  delete g_table;
+  g_table = nullptr;
 }
 
 }  // namespace database

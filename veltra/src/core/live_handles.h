@@ -41,6 +41,10 @@ void PrepareLiveHandles();
 // The table's buckets shrink to the handles live now (handles made by the
 // thousand leave them at their peak); they stay when memory runs out.
 void ShrinkLiveHandles();
+// The table goes, handlers and all: for the module's unload by its host, after
+// the library's cleanup. Not at process exit, where handles freed by other
+// modules' ends still look it up.
+void DestroyLiveHandles();
 
 // A record that is a live handle of `kind` for as long as this lives (the
 // records callbacks receive for the length of the call).
