@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/timeutil.h"
 #include "core/block_pool.h"
 #include "core/tree_events.h"
 #include "notify/command_table.h"
@@ -14,6 +15,16 @@
 
 namespace database {
 namespace {
+
+// Under a busy Wine the tick count moves in the steps of the server's own
+// timer, so a fixed sleep may pass while the library's clock stands still.
+// Cases that need a later due time wait until the clock has moved (two
+// seconds at most).
+void SleepUntilTheClockMoved() {
+  const double start = TickClockSeconds();
+  Sleep(20);
+  for (int i = 0; i < 400 && TickClockSeconds() <= start; ++i) Sleep(5);
+}
 
 // The queues need nothing of the tree but the library's block pool.
 class BlockPoolScope {
@@ -124,11 +135,11 @@ TEST_F(NotifyPoolTest, QueueTypesDecideWhatThreeEventsLeave) {
     T_NotifyEvent first = Event(1);
     EnqueueEvent(pool_, notify, first);
     double first_due = pool_->queue_zero.IsEmpty() ? 0 : FirstDue(&pool_->queue_zero);
-    Sleep(20);
+    SleepUntilTheClockMoved();
     T_NotifyEvent second = Event(2);
     T_NotifyEvent third = Event(3);
     EnqueueEvent(pool_, notify, second);
-    Sleep(20);
+    SleepUntilTheClockMoved();
     EnqueueEvent(pool_, notify, third);
     EXPECT_EQ(Contents(&pool_->queue_zero), c.left);
     if (!c.left.empty()) {
