@@ -14,6 +14,13 @@
 // - The exception runtime's emergency pool (about 73 KB), allocated by a
 //   static initialiser and never freed; its own release function frees it
 //   when the module's static objects end.
+// - The exception runtime's per-thread record (the exceptions being handled,
+//   the count of those thrown and not yet caught). The runtime keeps it in
+//   emulated thread-local storage, which on a thread's first throw takes a
+//   threading-library key and record and, through them, a TLS index, none of
+//   them given back: a DLL that threw once while loaded cost its host one
+//   TLS index for good. Here it is the compiler's own thread-local data,
+//   which the system's loader gives each thread and takes back with the DLL.
 #include <windows.h>
 
 #include <cstdint>
@@ -58,6 +65,25 @@ struct FreeRuntimeAtUnload {
 } g_free_runtime_at_unload;
 
 }  // namespace
+
+namespace __cxxabiv1 {
+
+// The exception runtime's layout of the record (its header is not public).
+struct __cxa_eh_globals {
+  void* caughtExceptions;
+  unsigned int uncaughtExceptions;
+};
+
+namespace {
+// Zero at each thread's start, with no code to run.
+thread_local __cxa_eh_globals t_eh_globals;
+}  // namespace
+
+extern "C" __cxa_eh_globals* __cxa_get_globals() noexcept { return &t_eh_globals; }
+
+extern "C" __cxa_eh_globals* __cxa_get_globals_fast() noexcept { return &t_eh_globals; }
+
+}  // namespace __cxxabiv1
 
 // 1: the caller initialises the static and then calls release (or abort when
 // its initialiser throws); 0: the static is initialised already.

@@ -1,6 +1,8 @@
 // Every DLL the medium carries, and the Direct3D probe, loaded and freed over
 // and over in one process, as a host does when it scans, instances and
-// previews (LoadLibrary and FreeLibrary, nothing else called). After a
+// previews (LoadLibrary and FreeLibrary, nothing else called); and a DLL of
+// the build that throws and catches an exception at each load, as a plug-in
+// does when some of its work fails (the runtime it links is every DLL's). After a
 // warm-up, the cycles must take no TLS or fiber-local index, leave none of
 // our modules loaded, grow the process's committed private memory by no more
 // than 1 MB, and leave no heap block behind at each load (a few dozen bytes a
@@ -22,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <list>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -146,9 +149,9 @@ std::list<T_ModuleHandle>& SystemLibrariesKept() {
   return kept;
 }
 
-void KeepSystemLibrariesLoaded() {
+void KeepSystemLibrariesLoaded(const std::wstring& cycled) {
   for (const std::wstring& path : LoadedModules()) {
-    if (IsOurs(path) || GetModuleHandleW(nullptr) == GetModuleHandleW(path.c_str())) continue;
+    if (IsOurs(path) || path == cycled || GetModuleHandleW(nullptr) == GetModuleHandleW(path.c_str())) continue;
     SystemLibrariesKept().emplace_back(LoadLibraryW(path.c_str()));
   }
 }
@@ -203,29 +206,50 @@ struct Census {
 
 Census Take() { return {FreeTlsIndexes(), FreeFlsIndexes(), CommittedPrivateBytes(), AllocatedHeapBytes()}; }
 
-// One load and free; false (with the failure noted) when the load fails or
-// one of our modules stays.
-bool Cycle(const std::wstring& dll, int number) {
-  T_ModuleHandle module(LoadLibraryExW(dll.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+// A DLL to cycle, and the export (taking nothing, answering nonzero) called
+// at each load, if any.
+struct DllCase {
+  std::wstring path;
+  const char* call;
+};
+
+// One load and free; false (with the failure noted) when the load or the
+// call fails or one of our modules stays.
+bool Cycle(const DllCase& dll, int number) {
+  T_ModuleHandle module(LoadLibraryExW(dll.path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
   if (!module) {
     ADD_FAILURE() << "load " << number << " failed with error " << GetLastError();
     return false;
   }
+  if (dll.call != nullptr) {
+    auto call = reinterpret_cast<int (*)()>(reinterpret_cast<void (*)()>(GetProcAddress(module.get(), dll.call)));
+    if (call == nullptr || call() == 0) {
+      ADD_FAILURE() << "at load " << number << ", " << dll.call << " is missing or failed";
+      return false;
+    }
+  }
   module.reset(nullptr);
-  const std::vector<std::wstring> left = OurModulesLoaded();
+  std::vector<std::wstring> left = OurModulesLoaded();
+  if (GetModuleHandleW(dll.path.c_str()) != nullptr && std::find(left.begin(), left.end(), dll.path) == left.end()) {
+    left.push_back(dll.path);
+  }
   for (const std::wstring& path : left) ADD_FAILURE() << "after free " << number << ", still loaded: " << Narrow(path);
   return left.empty();
 }
 
-class UnloadCycles : public testing::TestWithParam<std::wstring> {};
+void PrintTo(const DllCase& dll, std::ostream* out) {
+  *out << Narrow(FileName(dll.path)) << (dll.call != nullptr ? std::string(" calling ") + dll.call : std::string());
+}
+
+class UnloadCycles : public testing::TestWithParam<DllCase> {};
 
 TEST_P(UnloadCycles, GivesBackWhatItsLoadTook) {
-  const std::wstring& dll = GetParam();
+  const DllCase& dll = GetParam();
   ASSERT_TRUE(OurModulesLoaded().empty());
   {
-    T_ModuleHandle first(LoadLibraryExW(dll.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+    T_ModuleHandle first(LoadLibraryExW(dll.path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
     ASSERT_TRUE(first) << "error " << GetLastError();
-    KeepSystemLibrariesLoaded();
+    KeepSystemLibrariesLoaded(dll.path);
   }
   for (int i = 1; i <= g_warm_up; ++i) ASSERT_TRUE(Cycle(dll, i));
   const Census before = Take();
@@ -236,7 +260,7 @@ TEST_P(UnloadCycles, GivesBackWhatItsLoadTook) {
   const long long growth = static_cast<long long>(after.committed) - static_cast<long long>(before.committed);
   const long long heap_growth = static_cast<long long>(after.heap) - static_cast<long long>(before.heap);
   std::printf("%-40s %5d cycles: free TLS %d -> %d, free FLS %d -> %d, committed private %+lld bytes, heap %+lld bytes\n",
-              Narrow(FileName(dll)).c_str(), g_cycles, before.free_tls, after.free_tls,
+              Narrow(FileName(dll.path)).c_str(), g_cycles, before.free_tls, after.free_tls,
               before.free_fls, after.free_fls, growth, heap_growth);
   EXPECT_EQ(after.free_tls, before.free_tls) << "TLS indexes taken and kept";
   EXPECT_EQ(after.free_fls, before.free_fls) << "fiber-local indexes taken and kept";
@@ -261,9 +285,16 @@ TEST(ShippedDlls, TheWalkFindsTheDeliverables) {
   }
 }
 
-std::string CaseName(const testing::TestParamInfo<std::wstring>& info) {
+std::vector<DllCase> Cases() {
+  std::vector<DllCase> cases;
+  for (const std::wstring& dll : ShippedDlls()) cases.push_back({dll, nullptr});
+  cases.push_back({FullPath(UNLOAD_THROWING_DLL), "ThrowAndCatch"});
+  return cases;
+}
+
+std::string CaseName(const testing::TestParamInfo<DllCase>& info) {
   const std::wstring medium = FullPath(UNLOAD_MEDIUM_FOLDER);
-  const std::wstring& dll = info.param;
+  const std::wstring& dll = info.param.path;
   std::string name = Narrow(IsUnder(dll, medium) ? dll.substr(medium.size()) : L"\\" + FileName(dll));
   for (char& c : name) {
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
@@ -271,7 +302,7 @@ std::string CaseName(const testing::TestParamInfo<std::wstring>& info) {
   return std::to_string(info.index) + name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Shipped, UnloadCycles, testing::ValuesIn(ShippedDlls()), CaseName);
+INSTANTIATE_TEST_SUITE_P(Shipped, UnloadCycles, testing::ValuesIn(Cases()), CaseName);
 
 }  // namespace
 
