@@ -22,7 +22,7 @@ mkdir -p "$OFX_PLUGINS" "$DRIVE_C/Apps"
 # entries: what the refused runs must leave as they found it.
 drive_files() {
   (cd "$DRIVE_C" && find . -mindepth 1 \( -path ./windows/temp -o -path './users/*/Temp' \) -prune -o -print) |
-    grep -Ev '/AppData/Roaming/Korval|^\./snap-|^\./medium-test\.bat' | LC_ALL=C sort
+    grep -Ev '/AppData/Roaming/Korval|^\./medium-test\.bat' | LC_ALL=C sort
 }
 
 # refused <name> <line of the protocol> <arguments...>: an unattended

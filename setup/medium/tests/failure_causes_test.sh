@@ -118,10 +118,15 @@ held="$WORK/held"
 rm -rf "$held"
 mkdir -p "$held"
 if start_holder "$held" "$INSTALL_DIR_WIN\\korvalver0x1.dll" existing; then
-  run_unattended "$newer" mirelanta-setup.exe SILENT CPAPP
+  # Not run_unattended: it waits for every program of the prefix, the holder
+  # among them, which would hold on until its own time limit. The holder
+  # lets go first, then the prefix is waited for.
+  start_in_folder 120 "$newer" mirelanta-setup.exe SILENT CPAPP
   code=$?
   touch "$held/release"
   wait "$HOLDER_PID"
+  [ "$code" = 124 ] && "$WINESERVER" -k
+  finish_prefix
   check_eq "held update: exit code" "$(exit_byte 1603)" "$code"
   last_protocol "$protocol" >"$WORK/held-update.txt"
   check_has "held update: the file in use" "$WORK/held-update.txt" "File already in use."

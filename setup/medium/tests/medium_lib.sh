@@ -517,15 +517,44 @@ start_holder() {
 # low byte).
 exit_byte() { echo $(($1 & 255)); }
 
-# The registry as "key|value" lines, sorted: a value keeps its key, so that a
-# difference names both. Continued lines are joined.
-normalise_reg() {
-  iconv -f UTF-16 -t UTF-8 "$1" | tr -d '\r' | awk '
+# hive_lines <hive file> <root> [<key>]: a hive as the prefix's server saved
+# it, as sorted "key|value" lines under the root's name ("[HKEY_...\\Path]|"
+# for each key, then "[...]|value" for each of its values), the way the
+# system's export would name them. With <key>, only what lies under that key,
+# which then stands for the root (the classes under "Software\\Classes").
+# Every key above a saved one has its line too, as an export lists every
+# key; the server's time stamps are left out; continued lines are joined.
+# Read after finish_prefix: the server writes its hives when it ends, and
+# reading them starts no Wine program of its own.
+hive_lines() {
+  awk -v root="$2" -v only="${3:-}" '
+    function key_lines(path,   parts, n, i, name) {
+      n = split(path, parts, "\\")
+      name = root
+      for (i = 1; i <= n; i++) {
+        name = name "\\" parts[i]
+        if (!(name in listed)) { listed[name] = 1; print "[" name "]|" }
+      }
+      return "[" name "]"
+    }
     /\\$/ { sub(/\\$/, ""); pending = pending $0; next }
     { line = pending $0; pending = "" }
-    line ~ /^\[/ { key = line; print key "|"; next }
-    line != "" && line !~ /^Windows Registry Editor/ { print key "|" line }
-  ' | LC_ALL=C sort
+    line ~ /^\[.*\] [0-9]+$/ {
+      sub(/ [0-9]+$/, "", line)
+      path = substr(line, 2, length(line) - 2)
+      gsub(/\\\\/, "\\", path)
+      key = ""
+      if (only != "") {
+        if (tolower(path) == tolower(only)) { print "[" root "]|"; key = "[" root "]"; next }
+        if (tolower(substr(path, 1, length(only) + 1)) != tolower(only "\\")) next
+        path = substr(path, length(only) + 2)
+      }
+      key = key_lines(path)
+      next
+    }
+    line ~ /^#time=/ || line == "" { next }
+    key != "" { print key "|" line }
+  ' "$1" | LC_ALL=C sort
 }
 
 # What Wine itself changes as it runs: its display driver's, adapter's and
@@ -543,21 +572,23 @@ VOLATILE_REG='^\[HKEY_LOCAL_MACHINE\\Hardware\\|\\Control\\ServiceCurrent\]|^\[H
 # the product's own (the OpenFX plug-in's among them).
 UNINSTALL_KEPT='windows/system32/korval-codec\.dll$|^[-+] \./Program Files/Common Files/OFX(/Plugins(/Korval)?)?$|vidc\.kRVL|drivers\.desc\]\|"korval-codec\.dll"|\\\.mprj|\\MPRJFile|drivers\.desc\]\|$|^[-+] \./Program Files/Korval$|Programs/Korval$|\[HKEY_LOCAL_MACHINE\\SOFTWARE\\Korval(\\Mirelanta)?\]\|$'
 
-# snapshot <name>: the three hives and the drive's file list (protocol
-# folder and temporary folders left out: they are the setup's working places).
+# snapshot <name>: the three hives as the server saved them after a session
+# of their own, and the drive's file list (protocol folder and temporary
+# folders left out: they are the setup's working places).
 snapshot() {
   local name=$1
   local out="$WORK/$name"
   mkdir -p "$out"
-  reg_exports HKLM snap-hklm.reg HKCU snap-hkcu.reg HKCR snap-hkcr.reg
+  # A session of its own first, as any program of the machine would meet it:
+  # a session's start is Wine's restart (what a run left for the restart is
+  # done then), and its boot writes the session's own entries.
+  start_again_when_lost /dev/null "$WINE" cmd /c exit 0 </dev/null
   finish_prefix
-  local hive
-  for hive in hklm hkcu hkcr; do
-    normalise_reg "$DRIVE_C/snap-$hive.reg" | grep -Ev "$VOLATILE_REG" >"$out/$hive.txt"
-    rm -f "$DRIVE_C/snap-$hive.reg"
-  done
+  hive_lines "$PREFIX/system.reg" HKEY_LOCAL_MACHINE | grep -Ev "$VOLATILE_REG" >"$out/hklm.txt"
+  hive_lines "$PREFIX/user.reg" HKEY_CURRENT_USER | grep -Ev "$VOLATILE_REG" >"$out/hkcu.txt"
+  hive_lines "$PREFIX/system.reg" HKEY_CLASSES_ROOT 'Software\Classes' | grep -Ev "$VOLATILE_REG" >"$out/hkcr.txt"
   (cd "$DRIVE_C" && find . -mindepth 1 \( -path ./windows/temp -o -path './users/*/Temp' \) -prune -o -print) |
-    grep -Ev '/AppData/Roaming/Korval|^\./snap-|^\./medium-test\.bat' | LC_ALL=C sort >"$out/files.txt"
+    grep -Ev '/AppData/Roaming/Korval|^\./medium-test\.bat' | LC_ALL=C sort >"$out/files.txt"
 }
 
 # compare_snapshots <what> <before> <after> [allowed regex]: every line added
