@@ -13,7 +13,12 @@
 //   setup_medium_unload_tests.exe --long   5,000 cycles per DLL after 100
 //
 // Each DLL is a case of its own (--gtest_filter picks some) and prints its
-// figures.
+// figures. The cases run side by side, each DLL in a child process of this
+// program of its own (--child with the filter naming its case), a few at a
+// time: no DLL meets another in one process, and a machine with cores to
+// spare runs the test in a fraction of the time. Each case of the parent
+// waits for its child's answer and shows its figures; the child's whole
+// output when it failed.
 #include <windows.h>
 #include <psapi.h>
 
@@ -24,16 +29,27 @@
 #include <cstdio>
 #include <cstring>
 #include <list>
+#include <map>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "base/handles.h"
+#include "base/testing/process_start.h"
 
 namespace {
 
 int g_cycles = 200;
 int g_warm_up = 20;
+bool g_long = false;
+// This process is a child that cycles its DLL itself.
+bool g_child = false;
+constexpr int kChildrenAtOnce = 4;
+// How long a case waits for its child at most, in minutes (the long form's
+// DLLs take up to an hour each on a busy machine).
+constexpr DWORD kChildMinutes = 30;
+constexpr DWORD kLongChildMinutes = 6 * 60;
 constexpr SIZE_T kGrowthBound = 1 << 20;
 // Allocated heap bytes may grow by this much a cycle on average: less than
 // the smallest block a load could leave each time, more than the odd block
@@ -241,10 +257,192 @@ void PrintTo(const DllCase& dll, std::ostream* out) {
   *out << Narrow(FileName(dll.path)) << (dll.call != nullptr ? std::string(" calling ") + dll.call : std::string());
 }
 
+// The children of the parent process: one for each case that runs, started
+// in the order of the cases, at most kChildrenAtOnce at a time, each with its
+// output in a file of its own.
+class Children {
+ public:
+  static Children& Get() {
+    static Children children;
+    return children;
+  }
+
+  // Called before the cases run, with the full names of those that will.
+  void Plan(const std::vector<std::string>& cases) {
+    for (const std::string& name : cases) {
+      runs_.emplace_back();
+      runs_.back().name = name;
+      index_[name] = runs_.size() - 1;
+    }
+  }
+
+  // Waits until the child of the named case has ended; false when it did
+  // not end in time or could not be started, with what went wrong in
+  // *output.
+  bool Wait(const std::string& name, DWORD* exit_code, std::string* output) {
+    auto found = index_.find(name);
+    if (found == index_.end()) {
+      *output = "no child planned for " + name;
+      return false;
+    }
+    Run& run = runs_[found->second];
+    const DWORD minutes = g_long ? kLongChildMinutes : kChildMinutes;
+    const DWORD deadline = GetTickCount() + minutes * 60 * 1000;
+    while (!run.ended) {
+      while (Running() < kChildrenAtOnce && next_ < runs_.size()) Start(&runs_[next_++]);
+      std::vector<HANDLE> running;
+      for (Run& other : runs_) {
+        if (other.process) running.push_back(other.process->get());
+      }
+      if (running.empty()) {
+        *output = "no child left running for " + name;
+        return false;
+      }
+      const DWORD left = deadline - GetTickCount();
+      if (static_cast<LONG>(left) <= 0 ||
+          WaitForMultipleObjects(static_cast<DWORD>(running.size()), running.data(), FALSE, left) == WAIT_TIMEOUT) {
+        *output = "the child did not end within " + std::to_string(minutes) + " minutes";
+        return false;
+      }
+      for (Run& other : runs_) {
+        if (other.process && WaitForSingleObject(other.process->get(), 0) == WAIT_OBJECT_0) {
+          Collect(&other);
+        }
+      }
+    }
+    *exit_code = run.exit_code;
+    *output = run.output;
+    return run.ended;
+  }
+
+  ~Children() {
+    for (Run& run : runs_) {
+      if (run.process) TerminateProcess(run.process->get(), 1);
+    }
+  }
+
+ private:
+  struct Run {
+    std::string name;
+    std::wstring output_path;
+    std::unique_ptr<T_Handle> process;  // while it runs
+    int starts = 0;
+    bool ended = false;
+    DWORD exit_code = 0;
+    std::string output;
+  };
+
+  int Running() const {
+    int count = 0;
+    for (const Run& run : runs_) count += run.process ? 1 : 0;
+    return count;
+  }
+
+  // Starts the child; one that cannot start ends at once with its error as
+  // its output.
+  void Start(Run* run) {
+    ++run->starts;
+    wchar_t temp[MAX_PATH];
+    const DWORD length = GetTempPathW(MAX_PATH, temp);
+    run->output_path = std::wstring(temp, length < MAX_PATH ? length : 0) + L"unload-child-" +
+                       std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(run - runs_.data()) + L".txt";
+    SECURITY_ATTRIBUTES inherited = {sizeof(inherited), nullptr, TRUE};
+    T_FileHandle output(CreateFileW(run->output_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                    &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr));
+    char program[MAX_PATH];
+    const DWORD program_length = GetModuleFileNameA(nullptr, program, MAX_PATH);
+    if (!output.valid() || program_length == 0 || program_length >= MAX_PATH) {
+      Fail(run, "the child's output file or this program's path: error " + std::to_string(GetLastError()));
+      return;
+    }
+    std::string command = std::string("\"") + program + "\" --child --gtest_filter=" + run->name;
+    if (g_long) command += " --long";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = output.get();
+    startup.hStdError = output.get();
+    PROCESS_INFORMATION process = {};
+    if (!StartTestProcess(program, &command[0], TRUE, 0, nullptr, &startup, &process)) {
+      Fail(run, "the child could not be started: error " + std::to_string(GetLastError()));
+      return;
+    }
+    CloseHandle(process.hThread);
+    run->process = std::make_unique<T_Handle>(process.hProcess);
+  }
+
+  void Fail(Run* run, const std::string& why) {
+    run->ended = true;
+    run->exit_code = 1;
+    run->output = why;
+  }
+
+  // Reads an ended child's answer. A child that ended with nothing written
+  // lost its start in Wine (it never ran an instruction of its own): it is
+  // started again, twice at most, and said on stderr.
+  void Collect(Run* run) {
+    DWORD code = 1;
+    GetExitCodeProcess(run->process->get(), &code);
+    run->process.reset();
+    std::string text;
+    {
+      T_FileHandle file(CreateFileW(run->output_path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr));
+      char buffer[4096];
+      DWORD got = 0;
+      while (file.valid() && ReadFile(file.get(), buffer, sizeof(buffer), &got, nullptr) && got > 0) {
+        text.append(buffer, got);
+      }
+    }
+    DeleteFileW(run->output_path.c_str());
+    if (code != 0 && text.empty() && run->starts < 3) {
+      std::fprintf(stderr, "unload cycles: Wine lost the start of the child for %s (exit code %lu, no output), "
+                   "starting it once more\n", run->name.c_str(), static_cast<unsigned long>(code));
+      Start(run);
+      return;
+    }
+    run->ended = true;
+    run->exit_code = code;
+    run->output = text;
+  }
+
+  std::vector<Run> runs_;
+  std::map<std::string, size_t> index_;
+  size_t next_ = 0;
+};
+
+// The figures lines of a child's output.
+std::string FiguresOf(const std::string& output) {
+  std::string figures;
+  size_t begin = 0;
+  while (begin < output.size()) {
+    size_t end = output.find('\n', begin);
+    if (end == std::string::npos) end = output.size();
+    const std::string line = output.substr(begin, end - begin);
+    if (line.find(" cycles: free TLS ") != std::string::npos) figures += line + "\n";
+    begin = end + 1;
+  }
+  return figures;
+}
+
+std::string FullName(const testing::TestInfo& info) {
+  return std::string(info.test_suite_name()) + "." + info.name();
+}
+
 class UnloadCycles : public testing::TestWithParam<DllCase> {};
 
 TEST_P(UnloadCycles, GivesBackWhatItsLoadTook) {
   const DllCase& dll = GetParam();
+  if (!g_child) {
+    DWORD code = 1;
+    std::string output;
+    const bool ended = Children::Get().Wait(FullName(*testing::UnitTest::GetInstance()->current_test_info()), &code,
+                                            &output);
+    std::fputs(FiguresOf(output).c_str(), stdout);
+    ASSERT_TRUE(ended) << output;
+    EXPECT_EQ(0u, code) << "the child of " << Narrow(FileName(dll.path)) << " failed:\n" << output;
+    return;
+  }
   ASSERT_TRUE(OurModulesLoaded().empty());
   {
     T_ModuleHandle first(LoadLibraryExW(dll.path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
@@ -304,15 +502,43 @@ std::string CaseName(const testing::TestParamInfo<DllCase>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Shipped, UnloadCycles, testing::ValuesIn(Cases()), CaseName);
 
+// Plans the parent's children once the filter has picked the cases that run.
+class PlanChildren : public testing::Environment {
+ public:
+  void SetUp() override {
+    if (planned_) return;
+    planned_ = true;
+    std::vector<std::string> cases;
+    const testing::UnitTest& unit = *testing::UnitTest::GetInstance();
+    for (int i = 0; i < unit.total_test_suite_count(); ++i) {
+      const testing::TestSuite& suite = *unit.GetTestSuite(i);
+      if (std::strcmp(suite.name(), "Shipped/UnloadCycles") != 0) continue;
+      for (int j = 0; j < suite.total_test_count(); ++j) {
+        if (suite.GetTestInfo(j)->should_run()) cases.push_back(FullName(*suite.GetTestInfo(j)));
+      }
+    }
+    Children::Get().Plan(cases);
+  }
+
+ private:
+  bool planned_ = false;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  testing::InitGoogleTest(&argc, argv);
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--long") == 0) {
+      g_long = true;
       g_cycles = 5000;
       g_warm_up = 100;
+    } else if (std::strcmp(argv[i], "--child") == 0) {
+      g_child = true;
     }
   }
+  // The results file the environment names is the parent's.
+  if (g_child) GTEST_FLAG_SET(output, "");
+  testing::InitGoogleTest(&argc, argv);
+  if (!g_child) testing::AddGlobalTestEnvironment(new PlanChildren);
   return RUN_ALL_TESTS();
 }
