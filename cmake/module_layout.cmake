@@ -11,6 +11,7 @@
 set(MODULE_LAYOUT_FIRST_BASE 0x180000000)
 set(MODULE_LAYOUT_SLOT 0x1000000)
 
+# The DLLs are those module_runtime.cmake's walk finds (include it first).
 function(module_layout_for_every_dll)
   _module_runtime_collect_dlls(${PROJECT_SOURCE_DIR} dlls)
   list(SORT dlls)
