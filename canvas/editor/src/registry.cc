@@ -6,6 +6,7 @@
 #include "base/outside_call.h"
 #include "canvas/app_base.h"
 #include "canvas/canvas_view.h"
+#include "canvas/input_scope.h"
 #include "canvas_editor/library_names.h"
 #include "core/canvas_log.h"
 #include "node_gadget.h"
@@ -69,12 +70,14 @@ int Refuse(Veltra_DriverHandle handle, int code) {
 
 // The view forgets its node first: its component shell, released with it,
 // would otherwise take the node out of the tree while the node is going or
-// is getting a new view.
+// is getting a new view. A listener of the view may be what asked (the node
+// removed or given a new view from inside input): the view then ends once
+// the input no longer walks its lists.
 void DestroyView(CanvasNodeData* data) {
   if (data->view == nullptr) return;
   Veltra_Iterator none = nullptr;
   data->view->SetNodeIterator(&none);
-  delete data->view;
+  canvas_ns::EndAfterInput([](void* view) { delete static_cast<T_CanvasView*>(view); }, data->view);
   data->view = nullptr;
 }
 

@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "canvas_editor/library_names.h"
@@ -15,7 +18,9 @@
 #include "gtest/gtest.h"
 #include "gui/native_gadget.h"
 #include "rzlibbase/base_context.h"
+#include "veltra/testing/call_watch.h"
 #include "veltra/veltra.h"
+#include "veltratandem/canvas_identifiers_controls.h"
 #include "veltratandem/tandem_controls.h"
 #include "veltratandem/veltratandem.h"
 
@@ -200,6 +205,12 @@ int32_t TypeIntoLabel(CanvasEvent event, const void*) {
   return 1;
 }
 
+constexpr char kNode[] = "/window/canvas";
+
+int ReadRequest(int32_t request, void* data, int size) {
+  return Veltra_Read_tpsyssi(nullptr, nullptr, kNode, nullptr, kRequestNames[request], data, size);
+}
+
 class CanvasEditorWindow : public ::testing::Test {
  protected:
   // Whatever the test left: the node, the host, the opened library.
@@ -213,14 +224,11 @@ class CanvasEditorWindow : public ::testing::Test {
   }
 
   HWND host_ = nullptr;
-  static constexpr char kNode[] = "/window/canvas";
 
   int Write(int32_t request, const void* data, int size) {
     return Veltra_Write_tpsyssi(nullptr, nullptr, kNode, nullptr, kRequestNames[request], data, size);
   }
-  int Read(int32_t request, void* data, int size) {
-    return Veltra_Read_tpsyssi(nullptr, nullptr, kNode, nullptr, kRequestNames[request], data, size);
-  }
+  int Read(int32_t request, void* data, int size) { return ReadRequest(request, data, size); }
 
   // Through the opened library's function table: the node, its settings and
   // base, then its view and gadget; the gadget's window in a new host window.
@@ -259,6 +267,27 @@ class CanvasEditorWindow : public ::testing::Test {
     *canvas = window->GetHwnd();
     ASSERT_NE(*canvas, nullptr);
   }
+
+  // A document with a path in A 255, R 255, G 127, B 0 that takes input, on
+  // the view's layer 1; a point of the path as the window painted it.
+  static void DrawInputPath(HMODULE module, CanvasView view, HWND canvas, CanvasDocument* document, POINT* on_path) {
+    *document = CANVAS_BIND(module, NewSceneDocument)();
+    ASSERT_NE(*document, nullptr);
+    auto begin_path = Bind<CanvasBeginPathFn>(module, "BeginPath");
+    auto add_point = CANVAS_BIND(module, AddPoint);
+    ASSERT_EQ(begin_path(*document, 1, 0), 1);
+    add_point(*document, 40, 40);
+    add_point(*document, 200, 40);
+    add_point(*document, 200, 160);
+    ASSERT_EQ(CANVAS_BIND(module, EndElement)(*document, 0, 0, 0), 1);
+    ASSERT_EQ(CANVAS_BIND(module, SetElementColorF)(*document, 1, 1.0, 0.5, 0.0, 1.0), 1);
+    CANVAS_BIND(module, SetElementWidth)(*document, 1, 5);
+    CANVAS_BIND(module, SetElementFlag4)(*document, 1, 1);  // the element takes input
+    ASSERT_EQ(CANVAS_BIND(module, AttachDocumentToLayer)(view, *document, 1), 1);
+    ASSERT_EQ(CANVAS_BIND(module, DocumentCallA)(*document, 0, 0, 0), 1);
+    ASSERT_GE(PumpUntil(2.0, [&] { return Capture::Of(canvas).Find(255, 127, 0, on_path); }), 0.0)
+        << "no pixel of the path's colour";
+  }
 };
 
 TEST_F(CanvasEditorWindow, CompanionOpensTheLibraryAClientDrawsAPathAndHearsAClickOnIt) {
@@ -277,31 +306,15 @@ TEST_F(CanvasEditorWindow, CompanionOpensTheLibraryAClientDrawsAPathAndHearsACli
   HWND canvas = nullptr;
   ASSERT_NO_FATAL_FAILURE(ShowGadgetWindow(window, &canvas));
 
-  // The client's document.
-  CanvasDocument document = CANVAS_BIND(module, NewSceneDocument)();
-  ASSERT_NE(document, nullptr);
-  auto begin_path = Bind<CanvasBeginPathFn>(module, "BeginPath");
-  auto add_point = CANVAS_BIND(module, AddPoint);
-  ASSERT_EQ(begin_path(document, 1, 0), 1);
-  add_point(document, 40, 40);
-  add_point(document, 200, 40);
-  add_point(document, 200, 160);
-  ASSERT_EQ(CANVAS_BIND(module, EndElement)(document, 0, 0, 0), 1);
-  ASSERT_EQ(CANVAS_BIND(module, SetElementColorF)(document, 1, 1.0, 0.5, 0.0, 1.0), 1);
-  CANVAS_BIND(module, SetElementWidth)(document, 1, 5);
-  CANVAS_BIND(module, SetElementFlag4)(document, 1, 1);  // the element takes input
+  // The client's document, with a listener; the path on screen as the
+  // window paints itself.
+  CanvasDocument document = nullptr;
+  POINT on_path{};
+  ASSERT_NO_FATAL_FAILURE(DrawInputPath(module, view, canvas, &document, &on_path));
   Listened listened{{}, CANVAS_BIND(module, EventActionCode)};
   g_listened = &listened;
   CanvasListener listener = CANVAS_BIND(module, AddDocumentListener)(document, &RecordAction, nullptr);
   ASSERT_NE(listener, nullptr);
-  ASSERT_EQ(CANVAS_BIND(module, AttachDocumentToLayer)(view, document, 1), 1);
-  ASSERT_EQ(CANVAS_BIND(module, DocumentCallA)(document, 0, 0, 0), 1);
-
-  // A 255, R 255, G 127, B 0: the path in that colour, on screen as the
-  // window paints itself.
-  POINT on_path{};
-  EXPECT_GE(PumpUntil(2.0, [&] { return Capture::Of(canvas).Find(255, 127, 0, &on_path); }), 0.0)
-      << "no pixel of the path's colour";
   EXPECT_TRUE(Capture::Of(canvas).WriteBitmap(CANVAS_TEST_RESULTS_DIR "canvas_editor_window.bmp"));
 
   // The client changes the colour and gives no input: the canvas shows the
@@ -415,6 +428,243 @@ TEST_F(CanvasEditorWindow, TheLibraryLoadedAgainMakesItsWindowAgain) {
     EXPECT_EQ(LoadedEditor(), nullptr) << "unloaded";
   }
 }
+
+// A caller's listener may end what the event it hears came through: drop
+// the canvas gadget, remove the canvas node (and with it the view), or let
+// the document go, from inside any input the library dispatches. The host
+// lives: no fault anywhere in the process, and what was ended is gone once
+// the event returned. The unchanged dispatch (no ending) is the control.
+enum class Input { kPress, kRelease, kDrag, kHover, kKey, kDrop };
+enum class Ending { kNone, kDropGadget, kRemoveNode, kReleaseDocument };
+
+const char* NameOf(Input input) {
+  static const char* const kNames[] = {"press", "release", "drag", "hover", "key", "drop"};
+  return kNames[static_cast<int>(input)];
+}
+const char* NameOf(Ending ending) {
+  static const char* const kNames[] = {"none", "drop gadget", "remove node", "release document"};
+  return kNames[static_cast<int>(ending)];
+}
+
+// Dragged data for the captured press of the drop case: lives in the test.
+class T_TestDragData : public interface_kcom_ns::IDC_Unknown {
+ public:
+  int32_t QueryInterface(const interface_kcom_ns::IDC_GUID*, IDC_Unknown** out) override {
+    *out = this;
+    return 0;
+  }
+  uint32_t AddRef() override { return 2; }
+  uint32_t Release() override { return 1; }
+
+ private:
+  void* DeletingDestructor(uint32_t) override { return this; }
+};
+
+// A host's next allocations reuse what the library freed. The listener
+// fills the heap's free blocks with a pattern right after its ending, so
+// that a read from a freed object finds the pattern (a call through it
+// faults) rather than the old contents; the blocks are kept to the case's
+// end.
+class HeapFiller {
+ public:
+  ~HeapFiller() {
+    for (void* block : blocks_) free(block);
+  }
+  void Fill() {
+    for (size_t size = 16; size <= 4096; size += 16) {
+      for (int i = 0; i < 4; ++i) {
+        void* block = malloc(size);
+        if (block == nullptr) continue;
+        memset(block, 0xE5, size);
+        blocks_.push_back(block);
+      }
+    }
+  }
+
+ private:
+  std::vector<void*> blocks_;
+};
+
+// One case as the listeners see it.
+struct Closing {
+  Input input = Input::kPress;
+  Ending ending = Ending::kNone;
+  int32_t trigger = 0;  // the action on which the first listener ends
+  bool ended = false;
+  std::vector<int32_t> heard;  // by the second listener
+  CanvasView view = nullptr;
+  CanvasDocument document = nullptr;
+  T_TestDragData drag_data;
+  HeapFiller filler;
+  int32_t (*action_code)(CanvasEvent) = nullptr;
+  int32_t (*ask_drag)(CanvasEvent, void*) = nullptr;
+  int32_t (*detach)(CanvasView, CanvasDocument, int32_t) = nullptr;
+  void (*release_document)(CanvasDocument) = nullptr;
+};
+
+Closing* g_closing = nullptr;
+
+// The first listener: takes the press (so that release and drag follow),
+// asks for a drag-and-drop in the drop case, and ends at its trigger.
+int32_t EndOnTrigger(CanvasEvent event, const void*) {
+  Closing& c = *g_closing;
+  const int32_t action = c.action_code(event);
+  if (action == 22 && c.input == Input::kDrop) {
+    c.ask_drag(event, &c.drag_data);
+    return 1;
+  }
+  if (action == c.trigger && !c.ended) {
+    c.ended = true;
+    int32_t unused = 0;
+    switch (c.ending) {
+      case Ending::kNone: break;
+      case Ending::kDropGadget: EXPECT_EQ(ReadRequest(kRequestDropGadget, &unused, 8), 1); break;
+      case Ending::kRemoveNode: EXPECT_EQ(Veltra_Remove_tpsi(nullptr, nullptr, kNode, 1), 1); break;
+      case Ending::kReleaseDocument:
+        c.detach(c.view, c.document, 1);
+        c.release_document(c.document);
+        c.document = nullptr;
+        break;
+    }
+    c.filler.Fill();
+  }
+  return action == 1 ? 1 : 0;
+}
+
+int32_t HearAction(CanvasEvent event, const void*) {
+  g_closing->heard.push_back(g_closing->action_code(event));
+  return 0;
+}
+
+// One case: an input kind, the action its first listener ends on, and the
+// ending.
+struct EndingCase {
+  Input input;
+  int32_t trigger;
+  Ending ending;
+};
+
+// Press: offered for capture; release: after the final move; drag: a move
+// after the drag delay; hover: entered; key: a character to the view's
+// listeners; drop: the captured press's drag-and-drop dropped.
+std::vector<EndingCase> EveryEndingCase() {
+  const std::pair<Input, int32_t> kInputs[] = {{Input::kPress, 22}, {Input::kRelease, 4}, {Input::kDrag, 2},
+                                               {Input::kHover, 7},  {Input::kKey, 10},    {Input::kDrop, 24}};
+  const Ending kEndings[] = {Ending::kNone, Ending::kDropGadget, Ending::kRemoveNode, Ending::kReleaseDocument};
+  std::vector<EndingCase> cases;
+  for (const auto& input : kInputs)
+    for (Ending ending : kEndings) cases.push_back({input.first, input.second, ending});
+  return cases;
+}
+
+class CanvasEditorListenerEnds : public CanvasEditorWindow, public ::testing::WithParamInterface<EndingCase> {};
+
+TEST_P(CanvasEditorListenerEnds, TheHostLives) {
+  const EndingCase& row = GetParam();
+  const Ending ending = row.ending;
+  veltra_test::FaultWatch faults;
+  Veltra_Library library = Veltra_OpenLibrary_ys(nullptr, kLibraryName);
+  ASSERT_NE(library, nullptr);
+  HMODULE module = LoadedEditor();
+  Closing closing;
+  closing.input = row.input;
+  closing.ending = ending;
+  closing.trigger = row.trigger;
+  closing.action_code = CANVAS_BIND(module, EventActionCode);
+  closing.ask_drag = CANVAS_BIND(module, EventCall3);
+  closing.detach = CANVAS_BIND(module, DetachDocumentFromLayer);
+  closing.release_document = CANVAS_BIND(module, ReleaseObject);
+  g_closing = &closing;
+  intui_gui::IDC_NativeGadget* window = nullptr;
+  ASSERT_NO_FATAL_FAILURE(MakeGadgetWindow(library, &closing.view, &window));
+  HWND canvas = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ShowGadgetWindow(window, &canvas));
+  POINT on_path{};
+  ASSERT_NO_FATAL_FAILURE(DrawInputPath(module, closing.view, canvas, &closing.document, &on_path));
+  CanvasListener first = nullptr, second = nullptr;
+  if (row.input == Input::kKey) {
+    first = CANVAS_BIND(module, AddCharListener)(closing.view, &EndOnTrigger, nullptr, 2.0, nullptr);
+    second = CANVAS_BIND(module, AddCharListener)(closing.view, &HearAction, nullptr, 1.0, nullptr);
+  } else {
+    first = CANVAS_BIND(module, AddDocumentListener)(closing.document, &EndOnTrigger, nullptr);
+    second = CANVAS_BIND(module, AddDocumentListener)(closing.document, &HearAction, nullptr);
+  }
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  VeltraTandem_SetDragOutcome(row.input == Input::kDrop ? 1 : -1);
+  faults.Take();
+
+  const LPARAM at = MAKELPARAM(on_path.x, on_path.y);
+  switch (row.input) {
+    case Input::kPress:
+    case Input::kRelease:
+    case Input::kDrop:
+      SendMessageA(canvas, WM_LBUTTONDOWN, MK_LBUTTON, at);
+      // The drop waits for the drag delay, which starts the drag.
+      PumpUntil(2.0, [&] { return closing.ended; });
+      if (IsWindow(canvas)) SendMessageA(canvas, WM_LBUTTONUP, 0, at);
+      break;
+    case Input::kDrag:
+      SendMessageA(canvas, WM_LBUTTONDOWN, MK_LBUTTON, at);
+      Pump(15);  // past the drag delay
+      SendMessageA(canvas, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(on_path.x + 4, on_path.y));
+      if (IsWindow(canvas)) SendMessageA(canvas, WM_LBUTTONUP, 0, at);
+      break;
+    case Input::kHover:
+      SendMessageA(canvas, WM_MOUSEMOVE, 0, at);
+      break;
+    case Input::kKey:
+      // Another program on the display may take the focus away.
+      for (int attempt = 0; attempt < 5 && !closing.ended; ++attempt) {
+        SetFocus(canvas);
+        if (GetFocus() == canvas) SendMessageW(canvas, WM_CHAR, 'k', 1);
+      }
+      break;
+  }
+  Pump(5);
+  EXPECT_EQ(faults.Take(), 0) << veltra_test::FaultWatch::First();
+  EXPECT_TRUE(closing.ended) << "the first listener heard action " << row.trigger;
+
+  intui_gui::IDC_NativeGadget* still = nullptr;
+  CanvasView view_now = nullptr;
+  switch (ending) {
+    case Ending::kNone:
+    case Ending::kReleaseDocument:
+      EXPECT_EQ(Read(kRequestWindow, &still, 8), 1);
+      EXPECT_TRUE(IsWindow(canvas));
+      if (ending == Ending::kNone)
+        EXPECT_NE(std::find(closing.heard.begin(), closing.heard.end(), row.trigger), closing.heard.end())
+            << "the second listener heard the same event";
+      break;
+    case Ending::kDropGadget:
+      EXPECT_EQ(Read(kRequestWindow, &still, 8), 0) << "the gadget went";
+      EXPECT_FALSE(IsWindow(canvas)) << "with its window";
+      break;
+    case Ending::kRemoveNode:
+      EXPECT_EQ(Read(kRequestView, &view_now, 8), 0) << "the node went";
+      EXPECT_FALSE(IsWindow(canvas)) << "with the gadget's window";
+      break;
+  }
+
+  CANVAS_BIND(module, ReleaseListener)(first);
+  CANVAS_BIND(module, ReleaseListener)(second);
+  if (closing.document != nullptr) {
+    if (ending != Ending::kRemoveNode) closing.detach(closing.view, closing.document, 1);
+    closing.release_document(closing.document);
+  }
+  VeltraTandem_SetDragOutcome(-1);
+  g_closing = nullptr;
+  TearDown();
+  host_ = nullptr;
+  EXPECT_EQ(faults.Take(), 0) << "after the case: " << veltra_test::FaultWatch::First();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryInputAndEnding, CanvasEditorListenerEnds, ::testing::ValuesIn(EveryEndingCase()),
+                         [](const ::testing::TestParamInfo<EndingCase>& info) {
+                           std::string name = std::string(NameOf(info.param.input)) + "_" + NameOf(info.param.ending);
+                           std::replace(name.begin(), name.end(), ' ', '_');
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace canvas_editor_test

@@ -164,7 +164,8 @@ class CanvasGadget : public IDC_CanvasViewGadget, private IDC_ControllerView, pr
   void SetSwitch(bool on) override { switches_[0] = switches_[1] = on ? 1 : 0; }
   void SetDefaultCursor(int32_t kind) override { controller_.SetDefaultCursorKind(kind); }
 
-  // The view detaches, the gadget closes and ends.
+  // The view detaches, the gadget closes and ends; asked for during input,
+  // once the outermost input scope has returned.
   void Dispose();
   // Where the gadget's owner keeps its pointer: cleared when it ends.
   void SetOwnerSlot(CanvasGadget** slot) { owner_slot_ = slot; }

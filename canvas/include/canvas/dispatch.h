@@ -140,13 +140,15 @@ class T_InputEvent : public intui_msg::IDC_SimplePoolObject {
 
 class T_HandlerSet;
 
-// A position in a host's listener list or in a handler set.
+// A position in a host's listener list or in a handler set. While it
+// lives, the list keeps every node it may still step on (and a set it walks
+// is not freed), whatever the handlers it reaches remove.
 class T_GadgetIter : public intui_msg::IDC_SimplePoolObject {
  public:
   enum class T_Kind { kLinks, kHandlers };
   static T_Own<T_GadgetIter> Create(const T_RefList* list, T_Kind kind);
 
-  void Dispose() { delete this; }
+  void Dispose();
   bool AtEnd() const { return node_ == nullptr; }
   // Moves on; true when a further entry exists.
   bool Advance();
@@ -156,17 +158,21 @@ class T_GadgetIter : public intui_msg::IDC_SimplePoolObject {
 
  private:
   friend class T_HandlerSet;
-  T_GadgetIter(const T_RefList* list, T_Kind kind) : list_(list), node_(list->First()), kind_(kind) {}
+  T_GadgetIter(const T_RefList* list, T_Kind kind, T_HandlerSet* set)
+      : list_(list), node_(list->First()), kind_(kind), set_(set) {}
+  static T_Own<T_GadgetIter> Create(const T_RefList* list, T_Kind kind, T_HandlerSet* set);
   const T_RefList* list_;
   T_RefNode* node_;
   T_Kind kind_;
+  T_HandlerSet* set_;  // the set walked, for a set's iterator
 };
 
 // Handlers, one owned reference each, in the order added.
 class T_HandlerSet : public intui_msg::IDC_SimplePoolObject {
  public:
-  // Releases every handler.
-  void Dispose() { delete this; }
+  // Releases every handler; a set still walked goes when its last walk
+  // ends (a handler may drop the set that is notifying it).
+  void Dispose();
 
   // Takes over the reference; false (and the reference released) when no
   // node can be had.
@@ -185,10 +191,13 @@ class T_HandlerSet : public intui_msg::IDC_SimplePoolObject {
 
  private:
   friend class T_GadgetHost;
+  friend class T_GadgetIter;
   explicit T_HandlerSet(IDC_GadgetHost* owner) : owner_(owner) {}
   ~T_HandlerSet() { Clear(); }
+  void WalkEnded();
   IDC_GadgetHost* owner_;
   T_RefList entries_;
+  bool disposed_ = false;
 };
 
 // Asks listener after listener (in list order) whether it takes the event;

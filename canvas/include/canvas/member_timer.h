@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "canvas/input_scope.h"
 #include "gui/timer_queue.h"
 
 namespace canvas_ns {
@@ -18,8 +19,11 @@ class T_MemberTimer : public intui_msg::IDC_GuiSignature {
 
   uint8_t Sync(uint8_t* flag) override {
     if (one_shot_) handle_.Reset();
+    const uint8_t answer = flag != nullptr ? *flag : 0;
+    // The queue may be a toolkit window's: this is then the entry of input.
+    T_InputScope scope;
     (owner_->*callback_)();
-    return flag != nullptr ? *flag : 0;
+    return answer;
   }
   // Replaces a running timer; false (and nothing running) without a queue
   // or when the queue cannot take the timer.

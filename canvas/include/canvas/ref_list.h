@@ -4,6 +4,8 @@
 #ifndef CANVAS_REF_LIST_H_
 #define CANVAS_REF_LIST_H_
 
+#include <cstdint>
+
 #include "base/list.h"
 
 namespace canvas_ns {
@@ -16,7 +18,10 @@ struct T_RefNode {
 class T_RefList {
  public:
   T_RefList() { list_.Init(); }
-  ~T_RefList() { Clear(); }
+  ~T_RefList() {
+    walks_ = 0;
+    Clear();
+  }
   T_RefList(const T_RefList&) = delete;
   T_RefList& operator=(const T_RefList&) = delete;
 
@@ -32,16 +37,26 @@ class T_RefList {
     return reinterpret_cast<T_RefNode*>(list_.Next(node ? &node->link : nullptr));
   }
   T_RefNode* Find(const void* ref) const;
-  // Unlinks and frees the node.
+  // Unlinks and frees the node; while the list is walked, empties it (its
+  // ref null) and leaves the freeing to the end of the last walk.
   void RemoveNode(T_RefNode* node);
   // Removes the first node of `ref`; false when there is none.
   bool Remove(const void* ref);
-  // Frees every node.
+  // Frees every node (while walked: empties them).
   void Clear();
   bool IsEmpty() const { return list_.IsEmpty(); }
 
+  // A walk (an iterator) may stand on any node while the code it calls
+  // removes nodes: the nodes stay until the last walk has ended, so that no
+  // walk steps from a freed node.
+  void BeginWalk() const { ++walks_; }
+  void EndWalk() const;
+  bool Walked() const { return walks_ > 0; }
+
  private:
   T_List list_;
+  mutable int32_t walks_ = 0;
+  mutable bool emptied_ = false;  // nodes left empty for the walks
 };
 
 }  // namespace canvas_ns

@@ -50,6 +50,11 @@ T_RefNode* T_RefList::Find(const void* ref) const {
 }
 
 void T_RefList::RemoveNode(T_RefNode* node) {
+  if (walks_ > 0) {
+    node->ref = nullptr;
+    emptied_ = true;
+    return;
+  }
   T_List::Remove(&node->link);
   SimplePoolFree(SimplePool(), node);
 }
@@ -62,7 +67,23 @@ bool T_RefList::Remove(const void* ref) {
 }
 
 void T_RefList::Clear() {
+  if (walks_ > 0) {
+    for (T_RefNode* node = First(); node; node = Next(node)) RemoveNode(node);
+    return;
+  }
   while (T_ListNode* node = list_.RemHead()) SimplePoolFree(SimplePool(), node);
+}
+
+void T_RefList::EndWalk() const {
+  if (walks_ > 0) --walks_;
+  if (walks_ > 0 || !emptied_) return;
+  emptied_ = false;
+  auto* self = const_cast<T_RefList*>(this);
+  for (T_RefNode* node = First(); node;) {
+    T_RefNode* next = Next(node);
+    if (node->ref == nullptr) self->RemoveNode(node);
+    node = next;
+  }
 }
 
 }  // namespace canvas_ns

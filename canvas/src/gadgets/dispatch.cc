@@ -63,10 +63,27 @@ T_Own<T_InputEvent> T_InputEvent::Clone() const {
 // ---------------------------------------------------------------------------
 // T_GadgetIter
 
-T_Own<T_GadgetIter> T_GadgetIter::Create(const T_RefList* list, T_Kind kind) {
-  auto* iter = new T_GadgetIter(list, kind);
-  if (iter == nullptr) CANVAS_LOG("\aout of memory for an iterator");
+T_Own<T_GadgetIter> T_GadgetIter::Create(const T_RefList* list, T_Kind kind) { return Create(list, kind, nullptr); }
+
+T_Own<T_GadgetIter> T_GadgetIter::Create(const T_RefList* list, T_Kind kind, T_HandlerSet* set) {
+  auto* iter = new T_GadgetIter(list, kind, set);
+  if (iter == nullptr) {
+    CANVAS_LOG("\aout of memory for an iterator");
+    return T_Own<T_GadgetIter>();
+  }
+  list->BeginWalk();
   return T_Own<T_GadgetIter>(iter);
+}
+
+void T_GadgetIter::Dispose() {
+  const T_RefList* list = list_;
+  T_HandlerSet* set = set_;
+  delete this;
+  if (set != nullptr) {
+    set->WalkEnded();
+  } else {
+    list->EndWalk();
+  }
 }
 
 bool T_GadgetIter::Advance() {
@@ -81,7 +98,7 @@ IDC_InputHandler* T_GadgetIter::Current() const {
 }
 
 T_Own<T_GadgetIter> T_GadgetIter::Copy() const {
-  T_Own<T_GadgetIter> copy = Create(list_, kind_);
+  T_Own<T_GadgetIter> copy = Create(list_, kind_, set_);
   if (copy) copy->node_ = node_;
   return copy;
 }
@@ -108,7 +125,22 @@ bool T_HandlerSet::IsEmpty() const {
 }
 
 T_Own<T_GadgetIter> T_HandlerSet::Iterate() const {
-  return T_GadgetIter::Create(&entries_, T_GadgetIter::T_Kind::kHandlers);
+  return T_GadgetIter::Create(&entries_, T_GadgetIter::T_Kind::kHandlers, const_cast<T_HandlerSet*>(this));
+}
+
+void T_HandlerSet::Dispose() {
+  if (entries_.Walked()) {
+    // Its handlers go now; the nodes and the set when the last walk ends.
+    Clear();
+    disposed_ = true;
+    return;
+  }
+  delete this;
+}
+
+void T_HandlerSet::WalkEnded() {
+  entries_.EndWalk();
+  if (disposed_ && !entries_.Walked()) delete this;
 }
 
 void T_HandlerSet::RemoveAt(T_GadgetIter& iter) {
@@ -178,6 +210,12 @@ void Send(IDC_InputHandler& handler, T_InputEvent& event, T_Notification notific
   }
 }
 
+// The entry under a walk, held while it runs: what it calls may drop the
+// reference its entry keeps (a link disposed, a set emptied).
+T_ComRef<IDC_InputHandler> HeldCurrent(const T_GadgetIter& iter) {
+  return T_ComRef<IDC_InputHandler>::Retain(iter.Current());
+}
+
 // The notifications of one kind of tracked set (hover or drag).
 struct T_TrackedSet {
   void (*inside)(IDC_InputHandler&, T_InputEvent&);
@@ -202,13 +240,13 @@ T_Own<T_HandlerSet> UpdateTracked(const T_TrackedSet& kind, T_HandlerSet* old_se
   if (new_set) {
     T_Own<T_GadgetIter> iter = new_set->Iterate();
     while (iter && !iter->AtEnd()) {
-      IDC_InputHandler* handler = iter->Current();
-      if (handler == nullptr) {
+      T_ComRef<IDC_InputHandler> handler = HeldCurrent(*iter);
+      if (!handler) {
         iter->Advance();
-      } else if (old_set != nullptr && old_set->Contains(handler)) {
-        kind.inside(*handler, event);
+      } else if (old_set != nullptr && old_set->Contains(handler.get())) {
+        kind.inside(*handler.get(), event);
         iter->Advance();
-      } else if (kind.entered(*handler, event, data)) {
+      } else if (kind.entered(*handler.get(), event, data)) {
         iter->Advance();
       } else {
         new_set->RemoveAt(*iter);
@@ -217,8 +255,8 @@ T_Own<T_HandlerSet> UpdateTracked(const T_TrackedSet& kind, T_HandlerSet* old_se
   }
   if (old_set != nullptr) {
     for (T_Own<T_GadgetIter> iter = old_set->Iterate(); iter && !iter->AtEnd(); iter->Advance()) {
-      IDC_InputHandler* handler = iter->Current();
-      if (handler != nullptr && !(new_set && new_set->Contains(handler))) kind.left(*handler, event);
+      T_ComRef<IDC_InputHandler> handler = HeldCurrent(*iter);
+      if (handler && !(new_set && new_set->Contains(handler.get()))) kind.left(*handler.get(), event);
     }
   }
   return new_set;
@@ -228,8 +266,8 @@ template <class Keep>
 void KeepHandlers(T_HandlerSet& set, Keep keep) {
   T_Own<T_GadgetIter> iter = set.Iterate();
   while (iter && !iter->AtEnd()) {
-    IDC_InputHandler* handler = iter->Current();
-    if (handler != nullptr && !keep(*handler)) {
+    T_ComRef<IDC_InputHandler> handler = HeldCurrent(*iter);
+    if (handler && !keep(*handler.get())) {
       set.RemoveAt(*iter);
     } else {
       iter->Advance();
@@ -242,8 +280,8 @@ void KeepHandlers(T_HandlerSet& set, Keep keep) {
 bool OfferEvent(T_Own<T_GadgetIter> iter, T_InputEvent& event, T_OfferQuery query) {
   if (!iter) return false;
   for (bool more = !iter->AtEnd(); more; more = iter->Advance()) {
-    IDC_InputHandler* listener = iter->Current();
-    if (listener != nullptr && Takes(*listener, event, query)) return true;
+    T_ComRef<IDC_InputHandler> listener = HeldCurrent(*iter);
+    if (listener && Takes(*listener.get(), event, query)) return true;
   }
   return false;
 }
@@ -253,9 +291,9 @@ T_Own<T_HandlerSet> CollectHandlers(IDC_GadgetHost& host, T_InputEvent& event, T
   T_Own<T_HandlerSet> set = host.CreateHandlerSet();
   if (!iter || !set) return T_Own<T_HandlerSet>();
   for (bool more = !iter->AtEnd(); more; more = iter->Advance()) {
-    IDC_InputHandler* listener = iter->Current();
-    if (listener == nullptr) continue;
-    if (IDC_InputHandler* handler = Ask(*listener, event, query)) set->Add(handler);
+    T_ComRef<IDC_InputHandler> listener = HeldCurrent(*iter);
+    if (!listener) continue;
+    if (IDC_InputHandler* handler = Ask(*listener.get(), event, query)) set->Add(handler);
   }
   return set;
 }
@@ -281,7 +319,7 @@ void FilterDragHandlers(T_HandlerSet& set, IDC_DragData* data, T_InputEvent& eve
 void BroadcastEvent(T_HandlerSet& set, T_InputEvent& event, T_Notification notification,
                     IDC_DragData* data) {
   for (T_Own<T_GadgetIter> iter = set.Iterate(); iter && !iter->AtEnd(); iter->Advance()) {
-    if (IDC_InputHandler* handler = iter->Current()) Send(*handler, event, notification, data);
+    if (T_ComRef<IDC_InputHandler> handler = HeldCurrent(*iter)) Send(*handler.get(), event, notification, data);
   }
 }
 

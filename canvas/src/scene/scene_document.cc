@@ -430,6 +430,9 @@ bool T_SceneDocument::HasElement(int32_t id) { return FindElement(id) != nullptr
 
 int32_t T_SceneDocument::DispatchEvent(T_CanvasEvent* event) {
   if (host_ == nullptr || event == nullptr) return 0;
+  // A listener may release the document's last reference: the walk goes on
+  // in its list, and the listeners after it are told of this document.
+  T_Ref<T_SceneDocument> hold = ShareRef(this);
   event->source = this;
   return listeners_.Dispatch(event);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/outside_call.h"
+#include "canvas/input_scope.h"
 #include "canvas/scene_constants.h"
 #include "core/canvas_log.h"
 #include "gui/module.h"
@@ -214,18 +215,26 @@ POINT T_DropHandler::ViewPoint(IDC_Unknown* data) {
   return window_->ScreenToView(p);
 }
 
+// The system's drag-and-drop calls these from its own loop: each is an
+// entry of input.
 void T_DropHandler::DragEnter(IDC_Unknown* data) {
+  T_InputScope scope;
   controller_->DropEnter(data, ViewPoint(data));
   TellEffect(data, 1);
 }
 
 void T_DropHandler::DragOver(IDC_Unknown* data) {
+  T_InputScope scope;
   TellEffect(data, controller_->DropOver(data, ViewPoint(data)) ? 1 : 0);
 }
 
-void T_DropHandler::DragLeave() { controller_->DropLeave(); }
+void T_DropHandler::DragLeave() {
+  T_InputScope scope;
+  controller_->DropLeave();
+}
 
 void T_DropHandler::Drop(IDC_Unknown* data) {
+  T_InputScope scope;
   if (controller_->Drop(data, ViewPoint(data))) TellEffect(data, 1);
 }
 
@@ -287,9 +296,16 @@ CanvasGadget::~CanvasGadget() {
 }
 
 void CanvasGadget::Dispose() {
-  if (view_ != nullptr && view_->Gadget() == this) view_->DetachDocument();
-  window_.Close();
-  delete this;
+  // Asked for from a caller's code during input, the end waits until the
+  // input no longer uses the window, the controller or the view.
+  EndAfterInput(
+      [](void* object) {
+        auto* gadget = static_cast<CanvasGadget*>(object);
+        if (gadget->view_ != nullptr && gadget->view_->Gadget() == gadget) gadget->view_->DetachDocument();
+        gadget->window_.Close();
+        delete gadget;
+      },
+      this);
 }
 
 bool CanvasGadget::OpenIn(HWND parent) { return window_.OpenIn(parent); }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "base/handles.h"
+#include "canvas/input_scope.h"
 #include "canvas/window_settings.h"
 #include "gui/module.h"
 #include "gui/window.h"
@@ -15,8 +16,11 @@ namespace canvas_ns {
 // Timers
 
 uint8_t T_WindowTimer::Sync(uint8_t* flag) {
+  const uint8_t answer = flag != nullptr ? *flag : 0;
+  // The queue may be a toolkit window's: this is then the entry of input.
+  T_InputScope scope;
   (owner_->*callback_)();
-  return flag != nullptr ? *flag : 0;
+  return answer;
 }
 
 void T_WindowTimer::Start(intui_gui::IDC_TimerQueue* queue, double interval) {
@@ -390,6 +394,9 @@ int32_t T_WindowObject::KeyCallback(intui_msg::IDC_EventMessage* message) {
   auto* self = reinterpret_cast<T_WindowObject*>(message->GetUserValue());
   intui_msg::IDC_InputEvent* key = message->GetEvent();
   if (self == nullptr || key == nullptr) return 0;
+  // The key services may be a toolkit window's: this is then the entry of
+  // input.
+  T_InputScope scope;
   return self->HandleKey(*key) ? 1 : 0;
 }
 

@@ -7,6 +7,7 @@
 
 #include "base/entry_point.h"
 #include "base/timeutil.h"
+#include "canvas/input_scope.h"
 #include "canvas/window_settings.h"
 #include "gui/font.h"
 #include "gui/module.h"
@@ -550,6 +551,9 @@ LRESULT CALLBACK IDC_NativeScrollWindow::WindowProcedure(HWND window, UINT messa
   if (self == nullptr || self->GetHwnd() != window) {
     return intui_gui::DefWindowProcAW(window, message, wparam, lparam);
   }
+  // A caller's code run for this message may end the window's gadget: the
+  // end waits until the procedure no longer uses the window.
+  T_InputScope scope;
   return self->Procedure(window, message, wparam, lparam);
 }
 
