@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "canvas/gadget_host.h"
@@ -53,10 +55,13 @@ class Handler : public IDC_InputHandler {
   bool accepts = true;
   bool enters = true;
   IDC_DragData* seen_data = nullptr;
+  // Run once, at the next call, after it is journaled.
+  std::function<void()> then;
 
  private:
   bool Note(const char* call, bool answer) {
     journal_->push_back(name_ + " " + call);
+    if (then) std::exchange(then, nullptr)();
     return answer;
   }
   std::string name_;
@@ -255,6 +260,77 @@ TEST_F(DispatchTest, LinksSwapHandlersAndHandThemOut) {
   link.Release();
   EXPECT_EQ(b.count, 2) << "a handler moved out stays with the caller";
   taken->Release();
+}
+
+// A listener's own code may dispose links (its own or another's) and add
+// new ones while an offer walks the list: the walk never steps from a freed
+// node, asks no listener twice and does not reach a link added behind it.
+TEST_F(DispatchTest, AnOfferSurvivesLinksDisposedAndAddedByItsListeners) {
+  enum class Change { kOwnLinkAgain, kOwnLink, kNextLink };
+  struct Row {
+    const char* name;
+    Change change;
+    Journal asked;
+  };
+  const Row kRows[] = {
+      {"own link disposed, a new one added", Change::kOwnLinkAgain, {"B takes key", "A takes key"}},
+      {"own link disposed", Change::kOwnLink, {"B takes key", "A takes key"}},
+      {"the next listener's link disposed", Change::kNextLink, {"B takes key"}},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.name);
+    journal_.clear();
+    Handler a("A", &journal_), b("B", &journal_);
+    // Newest first: B, then A.
+    T_GadgetLink* link_a = host_->AddListener(T_ListenerList::kKey).Take();
+    link_a->SetHandler(a.Ref());
+    T_GadgetLink* link_b = host_->AddListener(T_ListenerList::kKey).Take();
+    link_b->SetHandler(b.Ref());
+    T_GadgetLink* again = nullptr;
+    switch (row.change) {
+      case Change::kOwnLinkAgain:
+        a.then = [&] {
+          link_a->Dispose();
+          link_a = nullptr;
+          again = host_->AddListener(T_ListenerList::kKey).Take();
+          again->SetHandler(a.Ref());
+        };
+        break;
+      case Change::kOwnLink:
+        a.then = [&] { std::exchange(link_a, nullptr)->Dispose(); };
+        break;
+      case Change::kNextLink:
+        b.then = [&] { std::exchange(link_a, nullptr)->Dispose(); };
+        break;
+    }
+    EXPECT_FALSE(OfferEvent(host_->Listeners(T_ListenerList::kKey), *event_, T_OfferQuery::kKey));
+    EXPECT_EQ(journal_, row.asked);
+    for (T_GadgetLink* link : {link_a, link_b, again})
+      if (link != nullptr) link->Dispose();
+    EXPECT_EQ(a.count, 1);
+    EXPECT_EQ(b.count, 1);
+    EXPECT_FALSE(OfferEvent(host_->Listeners(T_ListenerList::kKey), *event_, T_OfferQuery::kKey)) << "none left";
+  }
+}
+
+// A handler may drop the set that is notifying it and start another (a
+// press ended and a new one begun from inside its own notification): the
+// handlers after it hear nothing more, the new set's handlers nothing of
+// this walk, every reference is given back and the set goes once the walk
+// is over.
+TEST_F(DispatchTest, ABroadcastSurvivesTheSetDroppedByAHandler) {
+  Handler a("A", &journal_), b("B", &journal_), c("C", &journal_), d("D", &journal_);
+  T_Own<T_HandlerSet> press = SetOf({&a, &b});
+  T_Own<T_HandlerSet> next_press;
+  a.then = [&] {
+    press.Release();
+    next_press = SetOf({&c, &d});
+  };
+  T_HandlerSet* walked = press.Get();
+  BroadcastEvent(*walked, *event_, T_Notification::kPressReleased);
+  EXPECT_EQ(journal_, (Journal{"A released"}));
+  next_press.Release();
+  for (Handler* h : {&a, &b, &c, &d}) EXPECT_EQ(h->count, 1);
 }
 
 }  // namespace

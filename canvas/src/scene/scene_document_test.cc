@@ -360,5 +360,54 @@ TEST_F(SceneDocumentTest, EventsReachListenersOnlyWithAHostAndCarryTheDocument) 
   listener->Release();
 }
 
+// A listener may release the document's last reference; the listeners after
+// it are still told of a live document, which ends once the walk is over.
+// Nested: the first listener dispatches the event again before it releases.
+struct T_EndingWalk {
+  T_Ref<T_SceneDocument>* document;
+  bool nested;
+  T_Listener* first = nullptr;
+  int later_calls = 0;
+  int later_calls_after_the_end = 0;
+};
+
+int32_t ReleaseTheDocument(T_CanvasEvent* event, const T_CanvasFunctionTable*) {
+  auto* walk = static_cast<T_EndingWalk*>(event->user);
+  if (walk->nested) (*walk->document)->DispatchEvent(event);
+  walk->document->Reset();
+  return 0;
+}
+
+int32_t CountLaterCall(T_CanvasEvent* event, const T_CanvasFunctionTable*) {
+  auto* walk = static_cast<T_EndingWalk*>(event->user);
+  ++walk->later_calls;
+  // The document detaches its records when it ends.
+  if (!walk->first->IsAttached()) ++walk->later_calls_after_the_end;
+  return 0;
+}
+
+TEST_F(SceneDocumentTest, AListenerReleasingTheDocumentLeavesTheWalkALiveDocument) {
+  for (bool nested : {false, true}) {
+    SCOPED_TRACE(nested ? "nested" : "plain");
+    T_Ref<T_SceneDocument> document = T_SceneDocument::Create();
+    ASSERT_TRUE(document);
+    document->SetHost(&host_);
+    T_EndingWalk walk{&document, nested};
+    walk.first = document->AddListener(ReleaseTheDocument, &walk);
+    T_Listener* later = document->AddListener(CountLaterCall, &walk);
+    ASSERT_NE(walk.first, nullptr);
+    ASSERT_NE(later, nullptr);
+    T_SceneDocument* raw = document.Get();
+    T_CanvasEvent event{kActionKey, 0, 'a', nullptr, nullptr};
+    EXPECT_EQ(raw->DispatchEvent(&event), 0);
+    EXPECT_FALSE(document);
+    EXPECT_EQ(walk.later_calls, nested ? 2 : 1);
+    EXPECT_EQ(walk.later_calls_after_the_end, 0);
+    EXPECT_FALSE(walk.first->IsAttached()) << "the document ended after the walk";
+    walk.first->Release();
+    later->Release();
+  }
+}
+
 }  // namespace
 }  // namespace canvas_test
