@@ -7,12 +7,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "canvas/src/testing/heap_filler.h"
 #include "canvas_editor/library_names.h"
 #include "editor_dll.h"
 #include "gtest/gtest.h"
@@ -460,31 +459,6 @@ class T_TestDragData : public interface_kcom_ns::IDC_Unknown {
   void* DeletingDestructor(uint32_t) override { return this; }
 };
 
-// A host's next allocations reuse what the library freed. The listener
-// fills the heap's free blocks with a pattern right after its ending, so
-// that a read from a freed object finds the pattern (a call through it
-// faults) rather than the old contents; the blocks are kept to the case's
-// end.
-class HeapFiller {
- public:
-  ~HeapFiller() {
-    for (void* block : blocks_) free(block);
-  }
-  void Fill() {
-    for (size_t size = 16; size <= 4096; size += 16) {
-      for (int i = 0; i < 4; ++i) {
-        void* block = malloc(size);
-        if (block == nullptr) continue;
-        memset(block, 0xE5, size);
-        blocks_.push_back(block);
-      }
-    }
-  }
-
- private:
-  std::vector<void*> blocks_;
-};
-
 // One case as the listeners see it.
 struct Closing {
   Input input = Input::kPress;
@@ -495,7 +469,8 @@ struct Closing {
   CanvasView view = nullptr;
   CanvasDocument document = nullptr;
   T_TestDragData drag_data;
-  HeapFiller filler;
+  // Filled right after the ending.
+  canvas_test::T_HeapFiller filler;
   int32_t (*action_code)(CanvasEvent) = nullptr;
   int32_t (*ask_drag)(CanvasEvent, void*) = nullptr;
   int32_t (*detach)(CanvasView, CanvasDocument, int32_t) = nullptr;

@@ -16,6 +16,9 @@
 #include "canvas/scene_document.h"
 #include "canvas/scene_element.h"
 #include "canvas/shape.h"
+#include "testing/heap_filler.h"
+#include "kcom/component.h"
+#include "veltratandem/canvas_identifiers.h"
 
 namespace canvas_test {
 
@@ -172,6 +175,24 @@ uint32_t RefCount(T* object) {
   object->AddRef();
   return object->Release();
 }
+
+// Dragged data as the companion hands it over: a position on screen and a
+// place for the effect.
+class TestDropData : public kcom::TComponent<TestDropData, canvas_ids_ns::IDC_DropPosition,
+                                             canvas_ids_ns::IDC_DropEffect> {
+ public:
+  static const IDC_NamedGUID& ClassRecord() {
+    static const IDC_NamedGUID record = {{0x2f0a51c3, 0x1b2e, 0x4c77, {0x9d, 0x10, 0x33, 0x41, 0x7a, 0x0e, 0x52, 0x91}},
+                                         "canvas_test::TestDropData"};
+    return record;
+  }
+  static kcom::T_ClassLock& ClassLock() { return CanvasLibraryLock(); }
+  void ReadPosition(int32_t* px, int32_t* py) override { *px = x, *py = y; }
+  void SetEffect(int32_t e) override { effects.push_back(e); }
+  int32_t Effect() override { return effects.empty() ? 0 : effects.back(); }
+  int32_t x = 0, y = 0;
+  std::vector<int32_t> effects;
+};
 
 bool SameRect(const RECT& a, const RECT& b);
 std::string Text(const RECT& r);

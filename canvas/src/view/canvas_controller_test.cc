@@ -596,33 +596,11 @@ TEST_F(ControllerTest, ADragOverAtTheSamePointDoesNotHitTestAgain) {
 
 // --- the drop handler over the controller
 
-namespace {
-
-// Dragged data as the companion hands it over: a position on screen and a
-// place for the effect.
-class TestDropData : public kcom::TComponent<TestDropData, canvas_ids_ns::IDC_DropPosition,
-                                             canvas_ids_ns::IDC_DropEffect> {
- public:
-  static const IDC_NamedGUID& ClassRecord() {
-    static const IDC_NamedGUID record = {{0x2f0a51c3, 0x1b2e, 0x4c77, {0x9d, 0x10, 0x33, 0x41, 0x7a, 0x0e, 0x52, 0x91}},
-                                         "canvas_controller_test::TestDropData"};
-    return record;
-  }
-  static kcom::T_ClassLock& ClassLock() { return CanvasLibraryLock(); }
-  void ReadPosition(int32_t* px, int32_t* py) override { *px = x, *py = y; }
-  void SetEffect(int32_t e) override { effects.push_back(e); }
-  int32_t Effect() override { return effects.empty() ? 0 : effects.back(); }
-  int32_t x = 0, y = 0;
-  std::vector<int32_t> effects;
-};
-
-}  // namespace
-
 TEST_F(ControllerTest, TheDropHandlerTellsTheDataItsEffectAtEachStep) {
   AddBox(1, 50, 50);
   answers_[{1, kActionDropEnter}] = 1;
   answers_[{1, kActionDrop}] = 1;
-  T_Ref<TestDropData> data(TestDropData::MakeObject());
+  T_Ref<canvas_test::TestDropData> data(canvas_test::TestDropData::MakeObject());
   const int32_t live = T_DropHandler::LiveHandlers();
   {
     T_Ref<T_DropHandler> handler = MakeDropHandler(controller_.get(), &state_);

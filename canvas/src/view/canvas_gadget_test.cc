@@ -2,12 +2,14 @@
 
 #include <windows.h>
 #include <ole2.h>
+#include <windowsx.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "canvas/canvas_view_shell.h"
@@ -17,6 +19,7 @@
 #include "testing/canvas_test_support.h"
 #include "canvaslogger/canvas_logger_controls.h"
 #include "rzlibbase/base_context.h"
+#include "veltra/testing/call_watch.h"
 #include "veltratandem/canvas_identifiers_controls.h"
 #include "veltratandem/tandem_controls.h"
 #include "veltratandem/tandem_settings_controls.h"
@@ -29,7 +32,8 @@ class Square : public T_SceneElement {
  public:
   explicit Square(const T_DrawingState* state) : T_SceneElement(state, 1) {
     if (state != nullptr) x_ = state->position[0], y_ = state->position[1];
-    SetOptionFlag(0, true, false);
+    // Pressed, asked for a menu and dropped on.
+    for (int option = 0; option < 3; ++option) SetOptionFlag(option, true, false);
   }
   T_SceneElement* Clone() override { return new Square(nullptr); }
   bool HitTest(const T_ElementHost* host, const T_HitQuery* q) override {
@@ -90,11 +94,7 @@ class GadgetTest : public testing::Test {
     parent_ = CreateWindowExA(0, "CanvasGadgetTestParent", "gadget", WS_OVERLAPPEDWINDOW, 0, 0, 500, 400, nullptr,
                               nullptr, GetModuleHandleA(nullptr), nullptr);
     view_ = new T_CanvasView(RzLibBase_Base(), settings_);
-    gadget_ = new CanvasGadget(RzLibBase_Base(), view_);
-    ASSERT_TRUE(gadget_->OpenIn(parent_));
-    intui_gui::IDC_Box box{0, 0, 399, 299};
-    gadget_->CanvasWindow()->SetBox(&box);
-    view_->AttachDocument(gadget_);
+    ASSERT_NO_FATAL_FAILURE(MakeGadget());
     document_ = T_SceneDocument::Create();
     view_->AttachToLayer(document_.Get(), 1, 0);
     document_->AddMarker(60, 60, 1, 0);
@@ -112,6 +112,15 @@ class GadgetTest : public testing::Test {
     VeltraTandem_SetDragOutcome(-1);
   }
 
+  // A gadget for the view, open in the parent window.
+  void MakeGadget() {
+    gadget_ = new CanvasGadget(RzLibBase_Base(), view_);
+    ASSERT_TRUE(gadget_->OpenIn(parent_));
+    intui_gui::IDC_Box box{0, 0, 399, 299};
+    gadget_->CanvasWindow()->SetBox(&box);
+    view_->AttachDocument(gadget_);
+  }
+
   // The client point over the element.
   LPARAM OverElement() {
     const T_Point3 v = view_->DocumentToView({60, 60, 0});
@@ -122,6 +131,14 @@ class GadgetTest : public testing::Test {
   static int32_t Listen(T_CanvasEvent* event, const T_CanvasFunctionTable*) {
     auto* self = static_cast<GadgetTest*>(event->user);
     self->actions_.push_back(event->action);
+    if (event->action == self->drop_gadget_on_) {
+      // What the node's request 2 does, from the caller's listener; the
+      // host's next allocations then take what was freed.
+      self->drop_gadget_on_ = 0;
+      std::exchange(self->gadget_, nullptr)->Dispose();
+      self->filler_.Fill();
+    }
+    if (event->action == kActionDropEnter) return 1;
     if (event->action == kActionCapturePress) {
       event->SetDragData(self->document_->Unknown());
       return 1;
@@ -136,6 +153,8 @@ class GadgetTest : public testing::Test {
   T_Ref<T_SceneDocument> document_;
   T_Listener* listener_ = nullptr;
   std::vector<int32_t> actions_;
+  int32_t drop_gadget_on_ = 0;  // the action on which the listener drops the gadget
+  canvas_test::T_HeapFiller filler_;
 };
 
 TEST_F(GadgetTest, AButtonPressOnACapturingElementSends22AndItsDragRunsAtTheDelaysEnd) {
@@ -152,6 +171,66 @@ TEST_F(GadgetTest, AButtonPressOnACapturingElementSends22AndItsDragRunsAtTheDela
   const std::vector<std::string> lines = veltratandem::TraceLines();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "dnd.Run scripted -> 1"), lines.end());
   SendMessageA(window, WM_LBUTTONUP, 0, OverElement());
+}
+
+// A caller's listener may drop the gadget from inside any input it hears,
+// here a double press, a context press and the drop handling: the gadget
+// goes once the input has returned, and the process sees no fault.
+TEST_F(GadgetTest, AListenerDroppingTheGadgetDuringInputEndsItOnceTheInputReturned) {
+  enum class Input { kDoublePress, kContextPress, kDropEnter, kDropLeave, kDrop };
+  struct Row {
+    const char* name;
+    Input input;
+    int32_t action;
+  };
+  const Row kRows[] = {{"double press", Input::kDoublePress, kActionDoublePress},
+                       {"context press", Input::kContextPress, kActionMenuPrepare},
+                       {"drop enter", Input::kDropEnter, kActionDropEnter},
+                       {"drop leave", Input::kDropLeave, kActionDropLeave},
+                       {"drop", Input::kDrop, kActionDrop}};
+  veltra_test::FaultWatch faults;
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.name);
+    if (gadget_ == nullptr) ASSERT_NO_FATAL_FAILURE(MakeGadget());
+    HWND window = gadget_->NativeWindow();
+    ASSERT_NE(window, nullptr);
+    const LPARAM over = OverElement();
+    POINT on_screen{GET_X_LPARAM(over), GET_Y_LPARAM(over)};
+    ClientToScreen(window, &on_screen);
+    T_Ref<canvas_test::TestDropData> data(canvas_test::TestDropData::MakeObject());
+    data->x = on_screen.x, data->y = on_screen.y;
+    T_Ref<T_DropHandler> handler = MakeDropHandler(&gadget_->Controller(), &gadget_->WindowState());
+    ASSERT_TRUE(handler);
+    faults.Take();
+    drop_gadget_on_ = row.action;
+    switch (row.input) {
+      case Input::kDoublePress:
+        SendMessageA(window, WM_LBUTTONDBLCLK, MK_LBUTTON, over);
+        break;
+      case Input::kContextPress:
+        SendMessageA(window, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window), MAKELPARAM(on_screen.x, on_screen.y));
+        break;
+      case Input::kDropEnter:
+        handler->DragEnter(data->PrimaryInterface());
+        break;
+      case Input::kDropLeave:
+      case Input::kDrop:
+        drop_gadget_on_ = 0;
+        handler->DragEnter(data->PrimaryInterface());
+        drop_gadget_on_ = row.action;
+        if (row.input == Input::kDrop) {
+          handler->Drop(data->PrimaryInterface());
+        } else {
+          handler->DragLeave();
+        }
+        break;
+    }
+    EXPECT_EQ(faults.Take(), 0) << veltra_test::FaultWatch::First();
+    EXPECT_EQ(gadget_, nullptr) << "the listener heard action " << row.action;
+    EXPECT_FALSE(IsWindow(window)) << "the gadget went with its window";
+    EXPECT_EQ(view_->Gadget(), nullptr);
+    drop_gadget_on_ = 0;
+  }
 }
 
 TEST_F(GadgetTest, TheOpenWindowIsADropTargetUntilItCloses) {
