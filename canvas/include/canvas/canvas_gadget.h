@@ -136,6 +136,10 @@ class T_DropHandler : public kcom::TComponent<T_DropHandler, canvas_ids_ns::IDC_
 
   // How many drop handlers are alive (counted under the library's lock).
   static int32_t LiveHandlers();
+  // The system's drag-and-drop may keep a handler past its window's end and
+  // call it still: the handlers of an ending controller forget it and
+  // answer nothing from then on.
+  static void ControllerEnded(T_CanvasController* controller);
 
  private:
   friend class kcom::TComponent<T_DropHandler, canvas_ids_ns::IDC_DropHandler>;
@@ -145,6 +149,7 @@ class T_DropHandler : public kcom::TComponent<T_DropHandler, canvas_ids_ns::IDC_
 
   T_CanvasController* controller_;
   IDC_CanvasWindowState* window_;
+  T_DropHandler* next_live_ = nullptr;  // under the library lock
 };
 
 // A new drop handler (count 1) for the controller, or null.

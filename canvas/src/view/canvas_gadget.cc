@@ -175,6 +175,7 @@ IDC_GadgetHost* T_CanvasWindowState::CursorOwner() { return window_ != nullptr ?
 
 namespace {
 int32_t g_live_drop_handlers = 0;  // under the library lock
+T_DropHandler* g_first_live_handler = nullptr;
 
 void TellEffect(IDC_Unknown* data, int32_t effect) {
   IDC_AutoSPtr<IDC_DropEffect> sink = kcom::QueryAs<IDC_DropEffect>(data);
@@ -190,10 +191,30 @@ const IDC_NamedGUID& T_DropHandler::ClassRecord() {
 
 T_DropHandler::T_DropHandler(T_CanvasController* controller, IDC_CanvasWindowState* window)
     : controller_(controller), window_(window) {
-  ++g_live_drop_handlers;  // made under the library lock (MakeObject)
+  // Made under the library lock (MakeObject).
+  ++g_live_drop_handlers;
+  next_live_ = g_first_live_handler;
+  g_first_live_handler = this;
 }
 
-T_DropHandler::~T_DropHandler() { --g_live_drop_handlers; }  // the final release holds the lock
+T_DropHandler::~T_DropHandler() {
+  // The final release holds the lock.
+  --g_live_drop_handlers;
+  for (T_DropHandler** at = &g_first_live_handler; *at != nullptr; at = &(*at)->next_live_) {
+    if (*at != this) continue;
+    *at = next_live_;
+    break;
+  }
+}
+
+void T_DropHandler::ControllerEnded(T_CanvasController* controller) {
+  kcom::T_ClassLockScope scope(CanvasLibraryLock());
+  for (T_DropHandler* handler = g_first_live_handler; handler != nullptr; handler = handler->next_live_) {
+    if (handler->controller_ != controller) continue;
+    handler->controller_ = nullptr;
+    handler->window_ = nullptr;
+  }
+}
 
 int32_t T_DropHandler::LiveHandlers() {
   kcom::T_ClassLockScope scope(CanvasLibraryLock());
@@ -219,22 +240,25 @@ POINT T_DropHandler::ViewPoint(IDC_Unknown* data) {
 // entry of input.
 void T_DropHandler::DragEnter(IDC_Unknown* data) {
   T_InputScope scope;
+  if (controller_ == nullptr) return;
   controller_->DropEnter(data, ViewPoint(data));
   TellEffect(data, 1);
 }
 
 void T_DropHandler::DragOver(IDC_Unknown* data) {
   T_InputScope scope;
+  if (controller_ == nullptr) return;
   TellEffect(data, controller_->DropOver(data, ViewPoint(data)) ? 1 : 0);
 }
 
 void T_DropHandler::DragLeave() {
   T_InputScope scope;
-  controller_->DropLeave();
+  if (controller_ != nullptr) controller_->DropLeave();
 }
 
 void T_DropHandler::Drop(IDC_Unknown* data) {
   T_InputScope scope;
+  if (controller_ == nullptr) return;
   if (controller_->Drop(data, ViewPoint(data))) TellEffect(data, 1);
 }
 
@@ -289,6 +313,7 @@ CanvasGadget::CanvasGadget(main_ns::T_Base* base, T_CanvasView* view)
 }
 
 CanvasGadget::~CanvasGadget() {
+  T_DropHandler::ControllerEnded(&controller_);
   if (view_ != nullptr && view_->Gadget() == this) view_->DetachDocument();
   if (owner_slot_ != nullptr && *owner_slot_ == this) *owner_slot_ = nullptr;
   for (T_Own<T_GadgetLink>& link : links_) link.Release();

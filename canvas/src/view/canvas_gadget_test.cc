@@ -233,6 +233,25 @@ TEST_F(GadgetTest, AListenerDroppingTheGadgetDuringInputEndsItOnceTheInputReturn
   }
 }
 
+// The system's drag-and-drop may hold a window's drop handler past the
+// window's end (a drag under way) and call it still: the handler of a gone
+// gadget answers nothing and reaches nothing of it.
+TEST_F(GadgetTest, ADropHandlerOutlivingItsGadgetAnswersNothing) {
+  T_Ref<T_DropHandler> handler = MakeDropHandler(&gadget_->Controller(), &gadget_->WindowState());
+  ASSERT_TRUE(handler);
+  T_Ref<canvas_test::TestDropData> data(canvas_test::TestDropData::MakeObject());
+  veltra_test::FaultWatch faults;
+  std::exchange(gadget_, nullptr)->Dispose();
+  filler_.Fill();
+  handler->DragEnter(data->PrimaryInterface());
+  handler->DragOver(data->PrimaryInterface());
+  handler->Drop(data->PrimaryInterface());
+  handler->DragLeave();
+  EXPECT_EQ(faults.Take(), 0) << veltra_test::FaultWatch::First();
+  EXPECT_TRUE(data->effects.empty());
+  EXPECT_TRUE(actions_.empty());
+}
+
 TEST_F(GadgetTest, TheOpenWindowIsADropTargetUntilItCloses) {
   HWND window = gadget_->NativeWindow();
   ASSERT_NE(gadget_->WindowState().DropTarget(), nullptr);
