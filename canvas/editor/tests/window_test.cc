@@ -465,6 +465,7 @@ struct Closing {
   Ending ending = Ending::kNone;
   int32_t trigger = 0;  // the action on which the first listener ends
   bool ended = false;
+  bool took_trigger = false;  // the first listener answered its trigger
   std::vector<int32_t> heard;  // by the second listener
   CanvasView view = nullptr;
   CanvasDocument document = nullptr;
@@ -484,10 +485,6 @@ Closing* g_closing = nullptr;
 int32_t EndOnTrigger(CanvasEvent event, const void*) {
   Closing& c = *g_closing;
   const int32_t action = c.action_code(event);
-  if (action == 22 && c.input == Input::kDrop) {
-    c.ask_drag(event, &c.drag_data);
-    return 1;
-  }
   if (action == c.trigger && !c.ended) {
     c.ended = true;
     int32_t unused = 0;
@@ -503,7 +500,13 @@ int32_t EndOnTrigger(CanvasEvent event, const void*) {
     }
     c.filler.Fill();
   }
-  return action == 1 ? 1 : 0;
+  int32_t answer = action == 1 ? 1 : 0;
+  if (action == 22 && c.input == Input::kDrop) {
+    c.ask_drag(event, &c.drag_data);
+    answer = 1;
+  }
+  if (action == c.trigger) c.took_trigger = answer != 0;
+  return answer;
 }
 
 int32_t HearAction(CanvasEvent event, const void*) {
@@ -519,12 +522,15 @@ struct EndingCase {
   Ending ending;
 };
 
-// Press: offered for capture; release: after the final move; drag: a move
-// after the drag delay; hover: entered; key: a character to the view's
-// listeners; drop: the captured press's drag-and-drop dropped.
+// Each action an input dispatches: press: offered for capture (22), then
+// pressed (1); release: the final move (2), then released (4); drag: a move
+// after the drag delay (2); hover: entered (7); key: a character to the
+// view's listeners (10); drop: the press captured for a drag-and-drop (22),
+// which then dropped (24).
 std::vector<EndingCase> EveryEndingCase() {
-  const std::pair<Input, int32_t> kInputs[] = {{Input::kPress, 22}, {Input::kRelease, 4}, {Input::kDrag, 2},
-                                               {Input::kHover, 7},  {Input::kKey, 10},    {Input::kDrop, 24}};
+  const std::pair<Input, int32_t> kInputs[] = {{Input::kPress, 22},  {Input::kPress, 1},  {Input::kRelease, 2},
+                                               {Input::kRelease, 4}, {Input::kDrag, 2},   {Input::kHover, 7},
+                                               {Input::kKey, 10},    {Input::kDrop, 22},  {Input::kDrop, 24}};
   const Ending kEndings[] = {Ending::kNone, Ending::kDropGadget, Ending::kRemoveNode, Ending::kReleaseDocument};
   std::vector<EndingCase> cases;
   for (const auto& input : kInputs)
@@ -572,12 +578,15 @@ TEST_P(CanvasEditorListenerEnds, TheHostLives) {
   const LPARAM at = MAKELPARAM(on_path.x, on_path.y);
   switch (row.input) {
     case Input::kPress:
-    case Input::kRelease:
     case Input::kDrop:
       SendMessageA(canvas, WM_LBUTTONDOWN, MK_LBUTTON, at);
       // The drop waits for the drag delay, which starts the drag.
       PumpUntil(2.0, [&] { return closing.ended; });
       if (IsWindow(canvas)) SendMessageA(canvas, WM_LBUTTONUP, 0, at);
+      break;
+    case Input::kRelease:
+      SendMessageA(canvas, WM_LBUTTONDOWN, MK_LBUTTON, at);
+      SendMessageA(canvas, WM_LBUTTONUP, 0, at);
       break;
     case Input::kDrag:
       SendMessageA(canvas, WM_LBUTTONDOWN, MK_LBUTTON, at);
@@ -607,7 +616,7 @@ TEST_P(CanvasEditorListenerEnds, TheHostLives) {
     case Ending::kReleaseDocument:
       EXPECT_EQ(Read(kRequestWindow, &still, 8), 1);
       EXPECT_TRUE(IsWindow(canvas));
-      if (ending == Ending::kNone)
+      if (ending == Ending::kNone && !closing.took_trigger)
         EXPECT_NE(std::find(closing.heard.begin(), closing.heard.end(), row.trigger), closing.heard.end())
             << "the second listener heard the same event";
       break;
@@ -636,7 +645,8 @@ TEST_P(CanvasEditorListenerEnds, TheHostLives) {
 
 INSTANTIATE_TEST_SUITE_P(EveryInputAndEnding, CanvasEditorListenerEnds, ::testing::ValuesIn(EveryEndingCase()),
                          [](const ::testing::TestParamInfo<EndingCase>& info) {
-                           std::string name = std::string(NameOf(info.param.input)) + "_" + NameOf(info.param.ending);
+                           std::string name = std::string(NameOf(info.param.input)) +
+                                              std::to_string(info.param.trigger) + "_" + NameOf(info.param.ending);
                            std::replace(name.begin(), name.end(), ' ', '_');
                            return name;
                          });
