@@ -168,6 +168,9 @@ class CanvasGadget : public IDC_CanvasViewGadget, private IDC_ControllerView, pr
   void ViewAttaching(T_CanvasView*) override {}
   void SetSwitch(bool on) override { switches_[0] = switches_[1] = on ? 1 : 0; }
   void SetDefaultCursor(int32_t kind) override { controller_.SetDefaultCursorKind(kind); }
+  void ViewEnding(T_CanvasView* view) override {
+    if (view_ == view) view_ = nullptr;
+  }
 
   // The view detaches, the gadget closes and ends; asked for during input,
   // once the outermost input scope has returned.

@@ -37,6 +37,8 @@ class IDC_CanvasViewGadget {
   virtual void SetSwitch(bool on) = 0;
   // The controller's default cursor kind.
   virtual void SetDefaultCursor(int32_t kind) = 0;
+  // The view ends while the gadget still shows it: the gadget forgets it.
+  virtual void ViewEnding(T_CanvasView*) {}
 
  protected:
   ~IDC_CanvasViewGadget() = default;

@@ -102,7 +102,7 @@ class GadgetTest : public testing::Test {
   }
   void TearDown() override {
     listener_->Release();
-    view_->DetachFromLayer(document_.Get(), 1);
+    if (view_ != nullptr) view_->DetachFromLayer(document_.Get(), 1);
     document_.Reset();
     if (gadget_ != nullptr) gadget_->Dispose();
     delete view_;
@@ -250,6 +250,24 @@ TEST_F(GadgetTest, ADropHandlerOutlivingItsGadgetAnswersNothing) {
   EXPECT_EQ(faults.Take(), 0) << veltra_test::FaultWatch::First();
   EXPECT_TRUE(data->effects.empty());
   EXPECT_TRUE(actions_.empty());
+}
+
+// A gadget the node does not drop (the view shell's) may outlive its view:
+// it forgets the view and its window goes on taking input.
+TEST_F(GadgetTest, AGadgetOutlivingItsViewForgetsIt) {
+  HWND window = gadget_->NativeWindow();
+  ASSERT_NE(window, nullptr);
+  const LPARAM over = OverElement();
+  veltra_test::FaultWatch faults;
+  delete std::exchange(view_, nullptr);
+  filler_.Fill();
+  EXPECT_EQ(gadget_->View(), nullptr);
+  SendMessageA(window, WM_MOUSEMOVE, 0, over);
+  SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, over);
+  SendMessageA(window, WM_LBUTTONUP, 0, over);
+  gadget_->WindowState().EasingTick();
+  gadget_->WindowState().AnimationTick();
+  EXPECT_EQ(faults.Take(), 0) << veltra_test::FaultWatch::First();
 }
 
 TEST_F(GadgetTest, TheOpenWindowIsADropTargetUntilItCloses) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <utility>
 
 #include "base/outside_call.h"
 #include "canvas/canvas_window.h"
@@ -101,6 +102,9 @@ T_CanvasView* T_CanvasView::Make(main_ns::T_Base* base, Veltra_Iterator settings
 // The preview state goes last, with the members: the preview shape in the
 // scroll host draws through it until the scroll host is gone.
 T_CanvasView::~T_CanvasView() {
+  // A gadget the node did not drop (the view shell's) goes on showing
+  // nothing rather than a freed view.
+  if (gadget_ != nullptr) std::exchange(gadget_, nullptr)->ViewEnding(this);
   Rnd_ReleaseGlobal();
   Lyh_Flush(1);
   wrapper_.reset();
