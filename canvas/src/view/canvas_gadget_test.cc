@@ -131,6 +131,7 @@ class GadgetTest : public testing::Test {
   static int32_t Listen(T_CanvasEvent* event, const T_CanvasFunctionTable*) {
     auto* self = static_cast<GadgetTest*>(event->user);
     self->actions_.push_back(event->action);
+    if (!T_InputScope::Active()) ++self->calls_outside_input_;
     if (event->action == self->drop_gadget_on_) {
       // What the node's request 2 does, from the caller's listener; the
       // host's next allocations then take what was freed.
@@ -154,6 +155,7 @@ class GadgetTest : public testing::Test {
   T_Listener* listener_ = nullptr;
   std::vector<int32_t> actions_;
   int32_t drop_gadget_on_ = 0;  // the action on which the listener drops the gadget
+  int32_t calls_outside_input_ = 0;
   canvas_test::T_HeapFiller filler_;
 };
 
@@ -268,6 +270,51 @@ TEST_F(GadgetTest, AGadgetOutlivingItsViewForgetsIt) {
   gadget_->WindowState().EasingTick();
   gadget_->WindowState().AnimationTick();
   EXPECT_EQ(faults.Take(), 0) << veltra_test::FaultWatch::First();
+}
+
+// Every way input reaches a caller's listener comes through an entry that
+// holds an input scope (the window's procedure, its timers, the key
+// callback, the drop handler): a listener may end the gadget anywhere. A
+// new way in without a scope shows here as a call outside input.
+TEST_F(GadgetTest, EveryListenerCallComesInsideAnInputScope) {
+  HWND window = gadget_->NativeWindow();
+  ASSERT_NE(window, nullptr);
+  ShowWindow(parent_, SW_SHOWNOACTIVATE);
+  T_Listener* keys = view_->AddCharListener(&GadgetTest::Listen, this, 1.0, nullptr);
+  ASSERT_NE(keys, nullptr);
+  const auto pump = [](int rounds) {
+    for (int i = 0; i < rounds; ++i) {
+      MSG message;
+      while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+      Sleep(20);
+    }
+  };
+  const LPARAM over = OverElement();
+  POINT on_screen{GET_X_LPARAM(over), GET_Y_LPARAM(over)};
+  ClientToScreen(window, &on_screen);
+  VeltraTandem_SetDragOutcome(1);
+  SendMessageA(window, WM_MOUSEMOVE, 0, over);
+  // Captured; the drag-and-drop runs from the drag delay's timer.
+  SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, over);
+  pump(20);
+  SendMessageA(window, WM_LBUTTONUP, 0, over);
+  SendMessageA(window, WM_LBUTTONDBLCLK, MK_LBUTTON, over);
+  SendMessageA(window, WM_LBUTTONUP, 0, over);
+  SendMessageA(window, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window), MAKELPARAM(on_screen.x, on_screen.y));
+  SetFocus(window);
+  SendMessageA(window, WM_CHAR, 'k', 1);
+  T_Ref<canvas_test::TestDropData> data(canvas_test::TestDropData::MakeObject());
+  data->x = on_screen.x, data->y = on_screen.y;
+  T_Ref<T_DropHandler> handler = MakeDropHandler(&gadget_->Controller(), &gadget_->WindowState());
+  handler->DragEnter(data->PrimaryInterface());
+  handler->Drop(data->PrimaryInterface());
+  SendMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(300, 250));
+  pump(5);
+  keys->Release();
+  for (int32_t action : {kActionHoverEnter, kActionCapturePress, kActionCaptureDropped, kActionDoublePress,
+                         kActionMenuPrepare, kActionDropEnter, kActionDrop, kActionHoverLeave})
+    EXPECT_NE(std::find(actions_.begin(), actions_.end(), action), actions_.end()) << "action " << action;
+  EXPECT_EQ(calls_outside_input_, 0);
 }
 
 TEST_F(GadgetTest, TheOpenWindowIsADropTargetUntilItCloses) {
