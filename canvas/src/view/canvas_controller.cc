@@ -205,8 +205,10 @@ bool T_ContextMenuBuilder::Run() {
   const int32_t chosen = window_->TrackMenu(root_);
   if (refresh) window_->Refresh();
   if (chosen <= 0 || chosen > static_cast<int32_t>(commands_.size())) return false;
-  T_MenuObject* command = commands_[static_cast<size_t>(chosen - 1)].get();
-  if (command != nullptr) command->Execute(chosen - 1);
+  // Held while it runs: the caller's command may start another menu, which
+  // clears this one's commands.
+  T_ComRef<T_MenuObject> command = T_ComRef<T_MenuObject>::Retain(commands_[static_cast<size_t>(chosen - 1)].get());
+  if (command) command->Execute(chosen - 1);
   return true;
 }
 

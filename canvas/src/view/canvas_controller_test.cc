@@ -515,6 +515,39 @@ TEST_F(ControllerTest, TheMenuRunsOnce) {
   menu.Clear();
 }
 
+// A command may start another menu, which clears this one's commands: the
+// running command is held until it returns.
+class ClearingCommand : public T_MenuObject {
+ public:
+  ClearingCommand(T_ContextMenuBuilder* menu, bool* gone, bool* alive_after)
+      : menu_(menu), gone_(gone), alive_after_(alive_after) {}
+  ~ClearingCommand() override { *gone_ = true; }
+  bool AddTo(IDC_ContextMenuBuilder*) override { return true; }
+  void Execute(int64_t) override {
+    bool* gone = gone_;
+    bool* alive_after = alive_after_;
+    menu_->Clear();
+    *alive_after = !*gone;
+  }
+
+ private:
+  T_ContextMenuBuilder* menu_;
+  bool* gone_;
+  bool* alive_after_;
+};
+
+TEST_F(ControllerTest, ACommandClearingItsMenuRunsToItsEnd) {
+  T_ContextMenuBuilder& menu = controller_->MenuBuilder();
+  bool gone = false, alive_after = false;
+  menu.SetLabel("Clears");
+  menu.SetCommand(new ClearingCommand(&menu, &gone, &alive_after));
+  menu.AddItem();
+  state_.menu_choice = 1;
+  EXPECT_TRUE(menu.Run());
+  EXPECT_TRUE(alive_after) << "the command lived while it ran";
+  EXPECT_TRUE(gone) << "and went when it returned";
+}
+
 // A line given an image shows the bitmap; the next line starts without one.
 TEST_F(ControllerTest, ImagesAreShownBesideTheirLines) {
   HBITMAP bitmap = CreateBitmap(16, 16, 1, 32, nullptr);
