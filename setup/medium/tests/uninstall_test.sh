@@ -70,12 +70,17 @@ mkdir -p "$flags"
 run_setup "$medium" mirelanta-setup.exe INSTALL SILENT REGHPRJ
 check_eq "second install exit code" 0 $?
 # The reinstall into the folder the protocol kept records its configure
-# file all the same. An earlier setup recorded the folder itself: such a
-# key's uninstall keeps the protocol too.
-records=$(run_batch "@echo off" "reg query \"$PRODUCT_KEY\\uninstall-path\" /v copy" | sed -n 's/^    copy    REG_SZ    //p')
-configure=$(tr ';' '\n' <<<"$records" | grep -F 'Mirelanta-4.0\.configure')
-check_eq "reinstall: configure file recorded" yes "$([ -n "$configure" ] && echo yes)"
-reg_write "$PRODUCT_KEY\\uninstall-path" copy "$records;${configure%\\.configure}"
+# file all the same. An earlier setup recorded the folder itself (as this
+# one did when it made the folder): such a key's uninstall keeps the
+# protocol too.
+product_folder_win="C:\\users\\$(basename "$(user_dir)")\\AppData\\Roaming\\Korval\\Mirelanta-4.0"
+run_batch "@echo off" "reg query \"$PRODUCT_KEY\\uninstall-path\"" >"$WORK/records.txt"
+records=$(sed -n 's/^    copy    REG_SZ    //p' "$WORK/records.txt")
+places=$(sed -n 's/^    copy-place    REG_SZ    //p' "$WORK/records.txt")
+check_eq "reinstall: configure file recorded" yes \
+  "$(tr ';' '\n' <<<"$records" | grep -qixF "$product_folder_win\\.configure" && echo yes)"
+reg_write "$PRODUCT_KEY\\uninstall-path" copy "$records;$product_folder_win" \
+  "$PRODUCT_KEY\\uninstall-path" copy-place "$places;${product_folder_win%\\*}"
 cp "$protocol" "$WORK/protocol-reinstalled.txt"
 start_holder "$flags" "$INSTALL_DIR_WIN\\Mirelanta.exe" existing
 holder_pid=$HOLDER_PID
