@@ -223,8 +223,9 @@ uninstall_product() {
 # What the prefix holds of the product after the uninstall, as one line:
 # the codec (other programs may use it) with its driver entry, the project
 # file type, the uninstaller's copy in the temporary folder (a program
-# cannot delete itself: it goes with the next start of the system), the protocol and
-# empty folders and keys. Anything else fails the step.
+# cannot delete itself: it goes with the next start of the system), the
+# protocol of every run and empty folders and keys. Anything else fails the
+# step.
 left_over() {
   local path unexpected="" codec=0 copy=0 folders=0 values
   while IFS= read -r path; do
@@ -232,7 +233,7 @@ left_over() {
     case $path in
       ./windows/system32/korval-codec.dll) codec=1 ;;
       ./users/*/Temp/korval-uninstall-*) copy=1 ;;
-      ./users/*/AppData/Roaming/Korval*) ;;
+      ./users/*/AppData/Roaming/Korval) ;;
       *) if [ -d "$DRIVE_C/$path" ] && [ -z "$(find "$DRIVE_C/$path" -type f | head -1)" ]; then
            folders=$((folders + 1))
          else
@@ -245,7 +246,16 @@ left_over() {
     "reg query \"$DRIVERS32\" /v vidc.kRVL" "reg query HKLM\\SOFTWARE\\Korval /s" >"$step_protocol" 2>&1
   values=$(sed -n '/^HKEY_LOCAL_MACHINE\\SOFTWARE\\Korval/,$p' "$step_protocol" | grep -c 'REG_')
   [ "$values" = 0 ] || unexpected="$unexpected HKLM\\SOFTWARE\\Korval holds $values value(s)"
-  local kept="protocol under AppData\\Roaming\\Korval"
+  # Of the user's product folder only the protocol stays, with every run's
+  # frames: the install's, the uninstaller's and its copy's.
+  local protocol file
+  protocol=$(protocol_file)
+  while IFS= read -r file; do
+    [ "$file" = "$protocol" ] || unexpected="$unexpected ${file#"$DRIVE_C"/}"
+  done < <(find "$(user_dir)/AppData/Roaming/Korval" -type f 2>/dev/null)
+  local runs
+  runs=$(grep -c 'Start installer 64bit' "$protocol" 2>/dev/null)
+  local kept="the protocol of all ${runs:-0} runs under AppData\\Roaming\\Korval\\Mirelanta-$VERSION"
   [ "$codec" = 1 ] && grep -q 'vidc.kRVL' "$step_protocol" && kept="codec korval-codec.dll with its driver entry, $kept"
   grep -q 'MPRJFile' "$step_protocol" && kept="$kept, project file type .mprj"
   [ "$copy" = 1 ] && kept="$kept, the uninstaller's copy in the temporary folder"

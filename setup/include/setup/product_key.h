@@ -11,6 +11,7 @@
 
 #include "base/string.h"
 #include "setup/application.h"
+#include "setup/jobs.h"
 
 namespace setup_ns {
 
@@ -71,7 +72,12 @@ void AddRemSoftwareItemJob(SetupApplication& app, const char* title);
 // The record jobs take only the entries that lie inside the installed
 // product (setup/record_scope.h); the others are refused there.
 // A remove job for the "copy" records (priority 99); nothing without them.
+// Like the install folder's, it spares the protocol every run collected
+// (SpareCollectedProtocol).
 void AddRemoveCopyRecordsJob(SetupApplication& app, const char* title);
+// The uninstall's removal of the install folder (variable 19) whole, weight
+// 10, the collected protocol spared.
+SetupJobHolder NewInstallFolderRemoveJob(SetupApplication& app, const char* title);
 // A registry remove job for a kind's records with the remove flags
 // (0x1000 user, 0x2000 machine, 0x0001 keys; priority 100).
 void AddRemoveRegistryRecordsJob(SetupApplication& app, const char* title, const char* kind, uint32_t flags);

@@ -77,6 +77,18 @@ RecordScope InstalledScope(SetupApplication& app, const char* folder);
 // `kind` is the record kind, which says how entries are read.
 std::string ConfineRecordList(const RecordScope& scope, const char* kind, const char* list);
 
+// The entries of a ';'-separated list (';' is never the second byte of a
+// double-byte character); empty entries are no records.
+std::vector<std::string> SplitList(const char* list);
+
+// The paths an uninstall is to remove, with the file every run's protocol
+// collects in (CollectedProtocolPath) spared: a path that is that file is
+// left out, one that holds it gives way to everything it holds but the file
+// and the folders on the way to it (an earlier setup recorded the user's
+// product folder whole). Paths in the system code page; those that can hold
+// no such file pass as they are.
+std::vector<std::string> SpareCollectedProtocol(const std::vector<std::string>& paths);
+
 // Uninstall records refused in this run; the run's result reads it.
 int32_t RefusedRecordCount();
 // Writes the error line for a refused record and counts it.

@@ -9,6 +9,8 @@
 #ifndef SETUP_SETUP_PROTOCOL_H_
 #define SETUP_SETUP_PROTOCOL_H_
 
+#include <string>
+
 namespace setup_ns {
 
 // The protocol's file name.
@@ -23,17 +25,22 @@ void OpenProtocol(const char* file_name, const char* version_text);
 // to the copy target, when one is set, and deletes the file when it was
 // written elsewhere.
 void CloseProtocol();
-// At the end of a run that knows an install folder (variable 19), or that
-// was told to leave it (LeaveProtocolPlace): the target becomes "<user app
-// data>\Korval\<product folder>\" plus the protocol's name (the folder is
-// made). Always true.
+// At the end of a run that knows an install folder (variable 19, or the
+// installed product's folder read from its key, NoteInstallFolderKnown):
+// the target becomes "<user app data>\Korval\<product folder>\" plus the
+// protocol's name (the folder is made), and a protocol written elsewhere is
+// deleted once appended there. Always true.
 bool SetProtocolCopyTarget();
-// For a run whose protocol lies in `folder`, which an uninstall empties
-// while the run still writes (the installed uninstaller started in its own
-// folder): the run ends as one that knows its install folder, with its
-// protocol appended to the user's product folder and deleted from
-// `folder`. Nothing when the protocol lies elsewhere.
-void LeaveProtocolPlace(const char* folder);
+// For a run that read the installed product's folder from its key but does
+// not take it as its install folder (the installed uninstaller, which only
+// starts its copy; an uninstall that refuses the folder): wherever it was
+// started (a control panel's process starts it in the system folder), it
+// ends as a run that knows its install folder.
+void NoteInstallFolderKnown();
+// The file every run's protocol collects in, "<user app data>\Korval\
+// <product folder>\" plus the protocol's name, in the system code page. No
+// uninstall removes it: it is the record support asks for.
+std::string CollectedProtocolPath();
 // For a run that an exception ended: appends the protocol to the user's
 // product folder and deletes it.
 void AbortProtocol();

@@ -127,8 +127,12 @@ check_has "refused path" "$WORK/wide-path.txt" "Uninstall record 'path' refused,
 # system, which Wine's wineboot plays).
 reset_product
 run_setup "$medium" mirelanta-setup.exe INSTALL SILENT
+size=$(stat -c %s "$protocol")
 run_setup "$WORK" "$INSTALL_DIR/uninstall.exe" uninstall spcp PATHVERSION "4.0" MAINNAME "Mirelanta" silent
-check_has "uninstaller restarted from its copy" "$WORK/mirelanta-protocol.txt" 'korval-uninstall-'
+# Its own lines join the copy's in the user's product folder.
+tail -c +$((size + 1)) "$protocol" >"$WORK/restart.txt"
+check_has "uninstaller restarted from its copy" "$WORK/restart.txt" 'korval-uninstall-'
+check_eq "no protocol where the uninstaller started" no "$([ -e "$WORK/mirelanta-protocol.txt" ] && echo yes || echo no)"
 # The copy cannot delete itself while it runs: it is on the system's list
 # for the next start, or already gone.
 if [ -n "$(cd "$user/Temp" && find . -mindepth 1 -iname 'korval-uninstall-*')" ]; then

@@ -138,8 +138,10 @@ end_setup uninstall
 last_protocol "$protocol" >"$WORK/uninstall.txt"
 for page in 2 11 6; do check_has "uninstall page $page" "$WORK/uninstall.txt" "View Page #$page"; done
 check_has "uninstall ran its jobs" "$WORK/uninstall.txt" "End processing jobs"
-check_has "uninstaller restarted from its copy" "$WORK/mirelanta-protocol.txt" \
+# The uninstaller the entry started ends with its protocol beside the copy's.
+check_has "uninstaller restarted from its copy" "$protocol" \
   'uninstall.exe "PATHVERSION \"4.0\" MAINNAME \"Mirelanta\" uninstall"'
+check_eq "no protocol where the uninstaller started" no "$([ -e "$WORK/mirelanta-protocol.txt" ] && echo yes || echo no)"
 snapshot uninstalled
 # The folder the product folder was made in stays, as the maker's folder
 # under the program files does.

@@ -2,10 +2,12 @@
 # How runs end that do not end as planned, and what they leave: the
 # installed uninstaller started in its own folder (as a double-click starts
 # it) leaves neither that folder nor its protocol there, its last lines end
-# in the user's product folder; a cancel in the progress window while the
-# files are copied ends the run as cancelled (exit code 1602) with the
-# machine as before; an update killed while it replaces files leaves its
-# kept copies in the temporary folder, and the next run removes them.
+# in the user's product folder, as do those of the uninstaller started in
+# the system folder (a control panel's current folder); a cancel in the
+# progress window while the files are copied ends the run as cancelled (exit
+# code 1602) with the machine as before; an update killed while it replaces
+# files leaves its kept copies in the temporary folder, and the next run
+# removes them.
 # DRIVER names the window driver, HOLDER the file holder.
 . "$(dirname "$0")/medium_lib.sh"
 own_display || exit 1
@@ -71,6 +73,26 @@ check_eq "uninstall from its folder: exit code" 0 $?
 check_eq "uninstall from its folder: the folder is gone" "" "$(ls -d "$INSTALL_DIR" 2>/dev/null)"
 check_has "uninstall from its folder: its last lines in the user's product folder" "$protocol" "Uninstaller ended: 0"
 check_has "uninstall from its folder: the copy's lines there too" "$protocol" "End processing jobs"
+
+# --- The installed uninstaller started in the system folder ---------------
+# A control panel's process has the system folder as its current folder:
+# the uninstaller started from there knows the install folder all the same,
+# and its lines join the copy's in the user's product folder.
+run_setup "$medium" mirelanta-setup.exe INSTALL SILENT
+check_eq "install again: exit code" 0 $?
+system_folder="$DRIVE_C/windows/system32"
+rm -f "$system_folder/mirelanta-protocol.txt"
+size=$(stat -c %s "$protocol")
+run_setup "$system_folder" "$INSTALL_DIR/uninstall.exe" uninstall spcp PATHVERSION "4.0" MAINNAME "Mirelanta" silent
+check_eq "uninstall from the system folder: exit code" 0 $?
+check_eq "uninstall from the system folder: no protocol there" no \
+  "$([ -e "$system_folder/mirelanta-protocol.txt" ] && echo yes || echo no)"
+tail -c +$((size + 1)) "$protocol" | tr -d '\r' >"$WORK/system-folder.txt"
+check_has "uninstall from the system folder: its lines in the user's product folder" "$WORK/system-folder.txt" \
+  'CurDir: "C:\windows\system32"'
+check_has "uninstall from the system folder: the copy's result there" "$WORK/system-folder.txt" "Uninstaller ended: 0"
+check_has "uninstall from the system folder: the copy's lines there too" "$WORK/system-folder.txt" \
+  "End processing jobs"
 
 # --- Cancel while the files are copied -----------------------------------
 # Many small program files make the copy last while the window driver

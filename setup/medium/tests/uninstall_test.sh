@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Dry runs change nothing, and an uninstall takes away everything an
 # install made but what the product keeps on purpose: snapshots of the three
-# hives and of the drive's file list before and after. An uninstall that
+# hives and of the drive's file list before and after, with every run's
+# protocol kept in the user's product folder. An uninstall that
 # meets the program in use says so (exit code 3010), keeps the product's
 # entry and key, and the restart that follows takes the rest. HOLDER names
 # the file holder.
@@ -33,19 +34,34 @@ check_eq "install exit code" 0 $?
 snapshot installed
 dry_run dry-uninstall installed "DRY: Redo" UNINSTALL SILENT DRY
 
+# kept_protocol <what> <copy taken before>: the uninstall kept every earlier
+# run's frames as they were, and the user's product folder holds nothing
+# else of the product.
+kept_protocol() {
+  local size
+  size=$(stat -c %s "$2")
+  check_eq "$1: the earlier runs' protocol kept" yes "$(cmp -s -n "$size" "$2" "$protocol" && echo yes)"
+  check_eq "$1: only the protocol in the user's product folder" mirelanta-protocol.txt \
+    "$(ls -A "$(dirname "$protocol")")"
+}
+
 # The installed uninstaller as the Add/Remove Programs entry starts it: it
 # restarts from a copy in the temporary folder, which does the uninstall.
+cp "$protocol" "$WORK/protocol-installed.txt"
 run_setup "$WORK" "$INSTALL_DIR/uninstall.exe" uninstall spcp PATHVERSION "4.0" MAINNAME "Mirelanta" silent
 check_eq "uninstall exit code" 0 $?
 snapshot uninstalled
 compare_snapshots "uninstall" before uninstalled "$UNINSTALL_KEPT"
 last_protocol "$protocol" >"$WORK/uninstall.txt"
 check_has "uninstall ran its jobs" "$WORK/uninstall.txt" "End processing jobs"
-# The restarting run's protocol stays where it was started.
-check_has "uninstaller restarted from its copy" "$WORK/mirelanta-protocol.txt" \
+kept_protocol "uninstall" "$WORK/protocol-installed.txt"
+# The restarting run knows the install folder: its protocol joins the
+# others, and none stays in the folder it was started in.
+check_eq "no protocol where the uninstaller started" no "$([ -e "$WORK/mirelanta-protocol.txt" ] && echo yes || echo no)"
+check_has "uninstaller restarted from its copy" "$protocol" \
   'uninstall.exe "PATHVERSION \"4.0\" MAINNAME \"Mirelanta\" uninstall silent"'
 # The installed uninstaller waited for its copy and ended with its result.
-check_has "the copy's result" "$WORK/mirelanta-protocol.txt" "Uninstaller ended: 0"
+check_has "the copy's result" "$protocol" "Uninstaller ended: 0"
 
 # --- The program in use -------------------------------------------------------
 flags="$WORK/flags"
@@ -53,6 +69,19 @@ rm -rf "$flags"
 mkdir -p "$flags"
 run_setup "$medium" mirelanta-setup.exe INSTALL SILENT REGHPRJ
 check_eq "second install exit code" 0 $?
+# The reinstall into the folder the protocol kept records its configure
+# file all the same. An earlier setup recorded the folder itself (as this
+# one did when it made the folder): such a key's uninstall keeps the
+# protocol too.
+product_folder_win="C:\\users\\$(basename "$(user_dir)")\\AppData\\Roaming\\Korval\\Mirelanta-4.0"
+run_batch "@echo off" "reg query \"$PRODUCT_KEY\\uninstall-path\"" >"$WORK/records.txt"
+records=$(sed -n 's/^    copy    REG_SZ    //p' "$WORK/records.txt")
+places=$(sed -n 's/^    copy-place    REG_SZ    //p' "$WORK/records.txt")
+check_eq "reinstall: configure file recorded" yes \
+  "$(tr ';' '\n' <<<"$records" | grep -qixF "$product_folder_win\\.configure" && echo yes)"
+reg_write "$PRODUCT_KEY\\uninstall-path" copy "$records;$product_folder_win" \
+  "$PRODUCT_KEY\\uninstall-path" copy-place "$places;${product_folder_win%\\*}"
+cp "$protocol" "$WORK/protocol-reinstalled.txt"
 start_holder "$flags" "$INSTALL_DIR_WIN\\Mirelanta.exe" existing
 holder_pid=$HOLDER_PID
 check_eq "program held" yes "$([ -e "$flags/held" ] && echo yes)"
@@ -78,6 +107,7 @@ last_protocol "$protocol" >"$WORK/in-use.txt"
 check_has "in use: the program left for the restart" "$WORK/in-use.txt" \
   "In use, removed at the next restart: \"$INSTALL_DIR_WIN\\Mirelanta.exe\""
 check_has "in use: exit code in the protocol" "$WORK/in-use.txt" "Exit code 3010"
+kept_protocol "uninstall of an earlier setup's records" "$WORK/protocol-reinstalled.txt"
 # The restart: Wine's boot handles the pending removals and the run-once list.
 restart_machine
 start_again_when_lost "$WORK/programs.txt" "$WINE" uninstaller --list

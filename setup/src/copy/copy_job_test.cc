@@ -386,18 +386,21 @@ TEST_F(CopyJobTest, WriteProtectedTargetsAreReplacedAfterOneNotice) {
   EXPECT_NE(protocol.rfind("is write protected"), protocol.find("is write protected"));
 }
 
-TEST_F(CopyJobTest, ConfigureFileRecordsOnlyAFolderItMade) {
+// The uninstall takes the file the install wrote, not its folder, where
+// every run's protocol collects: also when an earlier run (an uninstall's
+// protocol) made the folder already.
+TEST_F(CopyJobTest, ConfigureFileRecordsTheFileNotItsFolder) {
   SetVariableText(kVarSysUsrAppDataPath, tree_.Path("appdata").c_str(), kCodePageSystem);
   SetVariableText(kVarProductFolderName, "prod-1", kCodePageSystem);
-  const std::string folder = tree_.Path("appdata\\Korval\\prod-1");
+  const std::string file = tree_.Path("appdata\\Korval\\prod-1\\.configure");
   EXPECT_TRUE(MakeConfigureFile(*app_));
   EXPECT_EQ("@", tree_.Read("appdata\\Korval\\prod-1\\.configure"));
-  EXPECT_EQ(folder, Records());
+  EXPECT_EQ(file, Records());
   ClearRecords();
-  tree_.Write("appdata\\Korval\\prod-1\\.configure", "old");
+  tree_.Write("appdata\\Korval\\prod-1\\mirelanta-protocol.txt", "earlier runs");
   EXPECT_TRUE(MakeConfigureFile(*app_));
   EXPECT_EQ("@", tree_.Read("appdata\\Korval\\prod-1\\.configure"));
-  EXPECT_EQ("<unset>", Records());
+  EXPECT_EQ(file, Records());
 }
 
 // Every file below a folder with its bytes, by relative path, in name order.

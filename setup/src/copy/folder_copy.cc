@@ -396,10 +396,11 @@ void OpenHttp(SetupApplication& app, const char* address) {
 
 bool MakeConfigureFile(SetupApplication& app) {
   const std::string folder = ExpandAnsi("%k90\\Korval\\%k89").c_str();
-  if (IDL_GetAttributes(folder.c_str()) == -1 && MakeFolderTree(folder.c_str())) {
-    AddUninstall(app, kRecordCopy, folder.c_str());
-  }
+  if (IDL_GetAttributes(folder.c_str()) == -1) MakeFolderTree(folder.c_str());
   const std::string path = folder + "\\.configure";
+  // The file is the install's work and goes with the uninstall; the folder
+  // is not: every run's protocol collects there and outlives the product.
+  AddUninstall(app, kRecordCopy, path.c_str());
   KeepFromPendingRemoval(path.c_str());
   NoteFileWrite(path.c_str());
   T_Stream stream(fopen(path.c_str(), "wb"));

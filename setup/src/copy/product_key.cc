@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -278,32 +279,51 @@ T_String ConfinedRecords(SetupApplication& app, const char* kind) {
   return T_String(confined.c_str(), kCodePageSystem);
 }
 
-// Removes files and folders of the "copy" records, each checked again as
-// the job runs: a link planted below a place while the wizard waited would
-// carry an entry out of it.
-class ConfinedRemoveJob final : public SetupJob {
+// The progress of one of `count` removals run in turn as one job.
+class ItemProgress final : public JobProgress {
  public:
-  ConfinedRemoveJob(SetupApplication& app, RecordScope scope, const std::string& title, const std::string& list)
-      : app_(app),
-        scope_(std::move(scope)),
-        title_(title),
-        list_(list),
-        shown_(NewRemoveFilesJob(app, title.c_str(), list.c_str(), 1, nullptr)) {}
+  ItemProgress(JobProgress& outer, size_t index, size_t count)
+      : outer_(outer), index_(static_cast<double>(index)), count_(static_cast<double>(count)) {}
+  void Fraction(double fraction) override { outer_.Fraction((index_ + fraction) / count_); }
+  void Step(int32_t index, int32_t count) override {
+    if (count > 0) Fraction(static_cast<double>(index) / count);
+  }
+  void Begin(int32_t, int32_t, int32_t) override {}
+  bool AbortRequested() override { return outer_.AbortRequested(); }
+  void ShowText(const T_String& text) override { outer_.ShowText(text); }
+
+ private:
+  JobProgress& outer_;
+  double index_;
+  double count_;
+};
+
+// An uninstall's removal of files and folders, whose paths are found as it
+// runs, with the protocol every run collected spared. Each path is removed
+// whole as one unsplit path: a folder holding the protocol gives way to
+// what it holds, whatever its names.
+class SparingRemoveJob final : public SetupJob {
+ public:
+  using Paths = std::function<std::vector<std::string>()>;
+  SparingRemoveJob(SetupApplication& app, SetupJobHolder shown, Paths paths)
+      : app_(app), shown_(std::move(shown)), paths_(std::move(paths)) {}
 
   void Title(T_String* out) override { shown_->Title(out); }
   int32_t Weight() override { return shown_->Weight(); }
   bool Run(JobProgress& progress) override {
-    const std::string now = ConfineRecordList(scope_, kRecordCopy, list_.c_str());
-    SetupJobHolder job = NewRemoveFilesJob(app_, title_.c_str(), now.c_str(), 1, nullptr);
-    return !job || job->Run(progress);
+    const std::vector<std::string> paths = SpareCollectedProtocol(paths_());
+    for (size_t i = 0; i < paths.size(); ++i) {
+      ItemProgress item(progress, i, paths.size());
+      SetupJobHolder job = NewRemovePathJob(app_, "", paths[i].c_str(), 1, nullptr);
+      if (job && !job->Run(item)) return false;
+    }
+    return true;
   }
 
  private:
   SetupApplication& app_;
-  RecordScope scope_;
-  std::string title_;
-  std::string list_;
   SetupJobHolder shown_;
+  Paths paths_;
 };
 
 }  // namespace
@@ -311,9 +331,23 @@ class ConfinedRemoveJob final : public SetupJob {
 void AddRemoveCopyRecordsJob(SetupApplication& app, const char* title) {
   const T_String list = ConfinedRecords(app, kRecordCopy);
   if (*list.c_str() == '\0') return;
+  // Each record is checked again as the job runs: a link planted below a
+  // place while the wizard waited would carry an entry out of it.
+  const std::string records = list.c_str();
   AddJob(app, "", 99,
-         SetupJobHolder(new ConfinedRemoveJob(app, ScopeOfInstalledProduct(app), ShownTitle(title, list),
-                                              list.c_str())));
+         SetupJobHolder(new SparingRemoveJob(
+             app, NewRemoveFilesJob(app, ShownTitle(title, list).c_str(), records.c_str(), 1, nullptr),
+             [records, scope = ScopeOfInstalledProduct(app)] {
+               return SplitList(ConfineRecordList(scope, kRecordCopy, records.c_str()).c_str());
+             })));
+}
+
+SetupJobHolder NewInstallFolderRemoveJob(SetupApplication& app, const char* title) {
+  SetupJobHolder shown = NewRemovePathJob(app, title, "%k19", 10, nullptr);
+  if (!shown) return shown;
+  return SetupJobHolder(new SparingRemoveJob(app, std::move(shown), [] {
+    return std::vector<std::string>{ExpandAnsi("%k19").c_str()};
+  }));
 }
 
 void AddRemoveRegistryRecordsJob(SetupApplication& app, const char* title, const char* kind, uint32_t flags) {

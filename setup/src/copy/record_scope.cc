@@ -5,9 +5,11 @@
 
 #include <cstring>
 
+#include "base/handles.h"
 #include "base/protocol.h"
 #include "setup/product_key.h"
 #include "setup/run_outcome.h"
+#include "setup/setup_protocol.h"
 
 namespace setup_ns {
 namespace {
@@ -146,21 +148,6 @@ bool StaysInPlace(const std::wstring& entry, const std::wstring& place) {
   return true;
 }
 
-// The entries of a ';'-separated list (';' is never the second byte of a
-// double-byte character); empty entries are no records.
-std::vector<std::string> SplitList(const char* list) {
-  std::vector<std::string> entries;
-  const char* at = list != nullptr ? list : "";
-  while (*at != '\0') {
-    const char* end = strchr(at, ';');
-    const std::string entry = end != nullptr ? std::string(at, static_cast<size_t>(end - at)) : std::string(at);
-    if (!entry.empty()) entries.push_back(entry);
-    if (end == nullptr) break;
-    at = end + 1;
-  }
-  return entries;
-}
-
 // The system's own folders, in long names: no place of a product is one
 // of them or holds one.
 const std::vector<std::wstring>& SystemFolders() {
@@ -185,6 +172,28 @@ bool HoldsSystemFolder(const std::wstring& place) {
     if (IsWithin(folder, place, true)) return true;
   }
   return false;
+}
+
+// Adds `path` (normalised) to `out`, or, when it holds `kept`, what it holds
+// besides the way to `kept`; `kept` itself is never added.
+void AddSparing(const std::wstring& path, const std::wstring& kept, std::vector<std::string>* out) {
+  const std::wstring checked = LongForm(path);
+  if (!IsWithin(kept, checked, true)) {
+    const std::string narrow = Narrow(path);
+    if (!narrow.empty()) out->push_back(narrow);
+    return;
+  }
+  if (IsWithin(checked, kept, true)) {
+    ProtocolPrint("", "Kept %#s\n", Narrow(path).c_str());
+    return;
+  }
+  WIN32_FIND_DATAW entry;
+  T_FindHandle find(FindFirstFileW((path + L"\\*").c_str(), &entry));
+  if (!find.valid()) return;
+  do {
+    const std::wstring name = entry.cFileName;
+    if (name != L"." && name != L"..") AddSparing(path + L"\\" + name, kept, out);
+  } while (FindNextFileW(find.get(), &entry));
 }
 
 bool IsFileKind(const char* kind) {
@@ -296,6 +305,35 @@ std::string ConfineRecordList(const RecordScope& scope, const char* kind, const 
     accepted += confined;
   }
   return accepted;
+}
+
+std::vector<std::string> SplitList(const char* list) {
+  std::vector<std::string> entries;
+  const char* at = list != nullptr ? list : "";
+  while (*at != '\0') {
+    const char* end = strchr(at, ';');
+    const std::string entry = end != nullptr ? std::string(at, static_cast<size_t>(end - at)) : std::string(at);
+    if (!entry.empty()) entries.push_back(entry);
+    if (end == nullptr) break;
+    at = end + 1;
+  }
+  return entries;
+}
+
+std::vector<std::string> SpareCollectedProtocol(const std::vector<std::string>& paths) {
+  const std::wstring kept = LongForm(NormaliseFilePath(CollectedProtocolPath().c_str()));
+  if (kept.empty()) return paths;
+  std::vector<std::string> spared;
+  for (const std::string& path : paths) {
+    const std::wstring normal = NormaliseFilePath(path.c_str());
+    // What cannot hold the protocol (no drive path) goes to the removal as it is.
+    if (normal.empty()) {
+      spared.push_back(path);
+    } else {
+      AddSparing(normal, kept, &spared);
+    }
+  }
+  return spared;
 }
 
 int32_t RefusedRecordCount() { return g_refused_records; }

@@ -3,12 +3,12 @@
 #include <windows.h>
 
 #include <cstring>
+#include <string>
 
 #include "base/env.h"
 #include "base/paths.h"
 #include "base/protocol.h"
 #include "base/string.h"
-#include "setup/run_journal.h"
 #include "setup/variables.h"
 
 namespace setup_ns {
@@ -20,9 +20,9 @@ struct ProtocolState {
   unsigned long long run_number = 0;
   char copy_target[kPathSize] = "";
   char delete_after_copy[kPathSize] = "";
-  // The run ends with its protocol in the user's product folder, though it
-  // knows no install folder.
-  bool leave_place = false;
+  // The run read the installed product's folder from its key without
+  // taking it as its install folder (variable 19).
+  bool install_folder_known = false;
 };
 
 ProtocolState g_state;
@@ -82,12 +82,12 @@ void OpenProtocol(const char* file_name, const char* version_text) {
   ProtocolPrint("", "\n");
   g_state.copy_target[0] = '\0';
   g_state.delete_after_copy[0] = '\0';
-  g_state.leave_place = false;
+  g_state.install_folder_known = false;
 }
 
 bool SetProtocolCopyTarget() {
   const char* install_folder = VariableText(kVarDstEnterAppPath);
-  if ((install_folder == nullptr || *install_folder == '\0') && !g_state.leave_place) return true;
+  if ((install_folder == nullptr || *install_folder == '\0') && !g_state.install_folder_known) return true;
   const T_String folder = UserProductFolder();
   IDL_MakeDirPath(folder.c_str());
   char target[kPathSize];
@@ -100,8 +100,12 @@ bool SetProtocolCopyTarget() {
   return true;
 }
 
-void LeaveProtocolPlace(const char* folder) {
-  if (folder != nullptr && IsAtOrBelow(FoldedPath(TheProtocol()->path), FoldedPath(folder))) g_state.leave_place = true;
+void NoteInstallFolderKnown() { g_state.install_folder_known = true; }
+
+std::string CollectedProtocolPath() {
+  const T_String folder = UserProductFolder();
+  if (*folder.c_str() == '\0') return {};
+  return std::string(folder.c_str()) + "\\" + kProtocolFileName;
 }
 
 void CloseProtocol() {

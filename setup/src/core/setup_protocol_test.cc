@@ -62,6 +62,28 @@ TEST_F(SetupProtocolTest, CloseAppendsToTheUserProductFolder) {
   EXPECT_FALSE(tree_.Exists("protocol.txt"));
 }
 
+// The installed uninstaller reads the install folder from the product key
+// without taking it as variable 19: wherever it was started (a control
+// panel's process starts it in the system folder), its protocol goes too.
+TEST_F(SetupProtocolTest, RunThatReadTheInstalledFolderAppendsFromWhereverItStarted) {
+  tree_.Write("user\\Korval\\Mirelanta-4.0\\protocol.txt", "earlier run\n");
+  ProtocolPrint("", "this run\n");
+  NoteInstallFolderKnown();
+  EXPECT_TRUE(SetProtocolCopyTarget());
+  CloseProtocol();
+  EXPECT_EQ(0u, Collected().find("earlier run\nthis run\n"));
+  EXPECT_FALSE(tree_.Exists("protocol.txt"));
+  // The next run starts without the mark.
+  const uint32_t encoding = TheProtocol()->encoding;
+  OpenProtocol(tree_.Path("next.txt").c_str(), "version 4.0");
+  ProtocolPrint("", "next run\n");
+  EXPECT_TRUE(SetProtocolCopyTarget());
+  CloseProtocol();
+  TheProtocol()->encoding = encoding;
+  EXPECT_TRUE(tree_.Exists("next.txt"));
+  EXPECT_EQ(std::string::npos, Collected().find("next run"));
+}
+
 TEST_F(SetupProtocolTest, AbortAppendsWithoutAnInstallFolder) {
   ProtocolPrint("", "this run\n");
   AbortProtocol();

@@ -186,10 +186,12 @@ void StartInstalledUninstaller(SetupApplication& app) {
     SetRunOutcome(kExitFailed);
     return;
   }
-  // Started in its own folder (as a double-click starts it), this run's
-  // protocol lies in the folder the copy removes: its last lines would
-  // bring the file back there, and the folder would stay for it.
-  LeaveProtocolPlace(installed.c_str());
+  // Its protocol lies where it was started: in the folder the copy removes
+  // (a double-click), where its last lines would bring the file back and
+  // keep the folder, or in a folder that is not the product's at all (a
+  // control panel's process starts it in the system folder). Either way it
+  // belongs with the copy's, in the user's product folder.
+  NoteInstallFolderKnown();
   const std::string name = GetVariableAnsi(kVarUninstallerName).c_str();
   const std::string source = JoinPath(installed.view(), name);
   const char* temp_folder = IDL_TempDir(nullptr, 0);

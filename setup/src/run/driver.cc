@@ -75,7 +75,12 @@ bool IsInFolder(const char* current, const char* folder) {
 // did not parse.
 bool ReadInstalledArguments(SetupApplication& app) {
   T_String folder;
-  if (!ReadInstallPath(app, &folder) || string_isnull(folder) || !IDL_FileExists(string_text(folder))) return true;
+  if (!ReadInstallPath(app, &folder) || string_isnull(folder)) return true;
+  // Even when the uninstall refuses the folder or finds it gone, the run is
+  // the installed product's: its protocol goes to the user's product folder,
+  // not stays in the folder it started in (the copy's is removed with it).
+  NoteInstallFolderKnown();
+  if (!IDL_FileExists(string_text(folder))) return true;
   char previous[2048] = "";
   IDL_CurrentDir(previous, sizeof(previous));
   if (!IDL_SetCurrentDir(string_text(folder))) {

@@ -2,9 +2,11 @@
 // title's first line, expanded), in a folder laid out like a medium.
 #include "setup/job_scripts.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "base/files.h"
 #include "base/registry.h"
 #include "setup/destination.h"
 #include "setup/product_key.h"
@@ -199,6 +201,66 @@ TEST_F(JobScriptsTest, UninstallFromWhatTheInstallationLeft) {
                    "1 Delete application registry entries", "0 Remove from 'SETTINGS / SOFTWARE'"}),
             Jobs());
   EXPECT_EQ(tree_.Path("installed"), Variable(kVarDstEnterAppPath));
+}
+
+// Every job of the uninstall leaves the protocol every run collected in the
+// user's product folder, whatever the records name: this setup's records
+// (the configure file), an earlier setup's (the whole folder), and an
+// install folder that holds the user's product folder.
+TEST_F(JobScriptsTest, UninstallKeepsTheCollectedProtocol) {
+  struct Row {
+    const char* what;
+    const char* install_folder;  // below the test's folder
+    const char* records;         // "copy" entries below the test's folder, ';'-separated
+    bool earlier_goes;           // what else the user's product folder holds
+  };
+  const std::string product_folder = "user\\Korval\\" + product_ + "-1.0";
+  const std::string configure = product_folder + "\\.configure";
+  const std::string earlier = product_folder + "\\earlier.dat";
+  const std::string protocol = product_folder + "\\mirelanta-protocol.txt";
+  const std::string this_setup = configure + ";installed\\x.dll";
+  const std::string earlier_setup = product_folder + ";installed\\x.dll";
+  const Row rows[] = {
+      {"this setup's records", "installed", this_setup.c_str(), false},
+      {"an earlier setup's records", "installed", earlier_setup.c_str(), true},
+      {"an install folder above the protocol", "user\\Korval", this_setup.c_str(), true},
+  };
+  SetVariableText(kVarSysUsrAppDataPath, tree_.Path("user").c_str(), kCodePageSystem);
+  SetVariableNumber(kVarInstallMode, kModeUninstall);
+  const std::string key = "SOFTWARE\\Korval\\" + product_ + "\\1.0";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Clean();
+    tree_.Write("installed\\x.dll", "x");
+    tree_.Write(configure, "@");
+    tree_.Write(earlier, "e");
+    tree_.Write(protocol, "every run\n");
+    IDL_RegisteryWriteDirectString(REGROOT_LOCAL_MACHINE, key.c_str(), "path",
+                                   tree_.Path(row.install_folder).c_str());
+    std::string records;
+    std::string places;
+    for (size_t at = 0; at <= strlen(row.records);) {
+      const std::string entry(row.records + at, strcspn(row.records + at, ";"));
+      at += entry.size() + 1;
+      records += (records.empty() ? "" : ";") + tree_.Path(entry);
+      places += (places.empty() ? "" : ";") + tree_.Path(entry.substr(0, entry.rfind('\\')));
+    }
+    IDL_RegisteryWriteDirectString(REGROOT_LOCAL_MACHINE, (key + "\\uninstall-path").c_str(), kRecordCopy,
+                                   records.c_str());
+    IDL_RegisteryWriteDirectString(REGROOT_LOCAL_MACHINE, (key + "\\uninstall-path").c_str(), kRecordCopyPlace,
+                                   places.c_str());
+    SetVariableText(kVarDstEnterAppPath, nullptr, kCodePageUtf8);
+    FreeJobList();
+    BuildUninstallJobs(*app_);
+    SilentProgress progress;
+    EXPECT_TRUE(ProcessJobs(*app_, progress));
+    EXPECT_EQ("every run\n", tree_.Read(protocol));
+    EXPECT_FALSE(tree_.Exists(configure));
+    EXPECT_FALSE(tree_.Exists("installed\\x.dll"));
+    EXPECT_EQ(row.earlier_goes, !tree_.Exists(earlier));
+    IDL_DeleteAll(tree_.Path("user").c_str());
+    IDL_DeleteAll(tree_.Path("installed").c_str());
+  }
 }
 
 // The project-file type wants the launcher in the source for its icon and

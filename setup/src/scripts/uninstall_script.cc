@@ -81,7 +81,7 @@ void BuildUninstallJobs(SetupApplication& app) {
   if (has_folder) {
     SetVariableText(kVarDstEnterAppPath, folder.c_str(), kCodePageSystem, true);
     AddJob(app, "", 100, NewCallbackJob(app, "Redo", "Redo", RestoreKeptVersions, 1, true));
-    AddJob(app, "", 99, NewRemovePathJob(app, StoredTitle(kTextDeleteProgram), "%k19", 10, nullptr));
+    AddJob(app, "", 99, NewInstallFolderRemoveJob(app, StoredTitle(kTextDeleteProgram)));
   } else {
     AddJob(app, "", 100, NewInfoJob(app, StoredTitle(kTextNoRegistryEntry), nullptr));
   }
