@@ -74,3 +74,11 @@ add_test(NAME setup_medium_run_end COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/medi
 set_tests_properties(setup_medium_run_end PROPERTIES
   ENVIRONMENT "MEDIUM=${CMAKE_BINARY_DIR}/medium;PREFIX=${CMAKE_BINARY_DIR}/medium-tests/prefix-run_end;TEMPLATE=${MEDIUM_TEMPLATE_PREFIX};WORK=${CMAKE_BINARY_DIR}/medium-tests/run_end;DRIVER=$<TARGET_FILE:setup_window_driver>;HOLDER=$<TARGET_FILE:setup_file_holder>"
   COST 150 TIMEOUT 600)
+
+# Destinations too deep for the product's files refused on the page and in
+# a silent run; an uninstall and a take-back of paths deeper than the narrow
+# file calls reach.
+add_test(NAME setup_medium_long_paths COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/medium/tests/long_paths_test.sh)
+set_tests_properties(setup_medium_long_paths PROPERTIES
+  ENVIRONMENT "MEDIUM=${CMAKE_BINARY_DIR}/medium;PREFIX=${CMAKE_BINARY_DIR}/medium-tests/prefix-long_paths;TEMPLATE=${MEDIUM_TEMPLATE_PREFIX};WORK=${CMAKE_BINARY_DIR}/medium-tests/long_paths;DRIVER=$<TARGET_FILE:setup_window_driver>"
+  COST 60 TIMEOUT 400)

@@ -38,6 +38,8 @@ int DosCodeOf(uint32_t win32_code) {
       return DOSERR_DISK_FULL;
     case IDL_ERROR_DIRECTORY_NOT_SUPPORTED:
       return DOSERR_IS_DIRECTORY;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return DOSERR_NAME_TOO_LONG;
     default:
       return DOSERR_UNKNOWN;
   }
@@ -72,6 +74,8 @@ const char* DosErrorText(int code) {
       return "Is a directory, not a file";
     case DOSERR_DISK_FULL:
       return "There is not enough space on the disk";
+    case DOSERR_NAME_TOO_LONG:
+      return "The file name or path is too long";
     case DOSERR_QUOTA:
       return "Not enough quota is available to process this command";
     case DOSERR_UNKNOWN:

@@ -20,6 +20,7 @@ TEST(DosError, TextOfEveryCode) {
       {21, "Is a directory, not a file"},
       {22, "Invalid argument or name"},
       {28, "There is not enough space on the disk"},
+      {38, "The file name or path is too long"},
       {69, "Not enough quota is available to process this command"},
       {201, "unknown error"},
       {202, "write protected"},
@@ -58,6 +59,8 @@ TEST(DosError, Win32CodesMapToDosCodes) {
       {ERROR_DISK_FULL, 28},
       {ERROR_HANDLE_DISK_FULL, 28},
       {IDL_ERROR_DIRECTORY_NOT_SUPPORTED, 21},
+      // A path beyond what the narrow calls take.
+      {ERROR_FILENAME_EXCED_RANGE, 38},
       {0xFFFFFFFFu, 201},
   };
   for (const Case& c : cases) {

@@ -21,6 +21,7 @@ enum : int {
   DOSERR_IS_DIRECTORY = 21,  // a folder where a file must be
   DOSERR_INVALID_NAME = 22,
   DOSERR_DISK_FULL = 28,
+  DOSERR_NAME_TOO_LONG = 38,  // a path longer than the narrow calls take
   DOSERR_QUOTA = 69,
   DOSERR_UNKNOWN = 201,
   DOSERR_WRITE_PROTECTED = 202,

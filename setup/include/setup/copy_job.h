@@ -7,6 +7,7 @@
 #ifndef SETUP_COPY_JOB_H_
 #define SETUP_COPY_JOB_H_
 
+#include <cstddef>
 #include <cstdint>
 
 #include "setup/application.h"
@@ -32,6 +33,18 @@ SetupJobHolder NewCopyJob(SetupApplication& app, const char* title, const char* 
                           uint32_t flags, const char* pattern, int32_t weight);
 // The per-file rule; `job` must come from NewCopyJob.
 bool CopyFileWithVersionCheck(SetupJob& job, const char* source, const char* destination);
+
+// The longest paths that the copy jobs of the list make below the install
+// folder (variable 19, whatever reference a job's destination takes to it),
+// relative to it, counted in the UTF-16 units the system counts: every
+// folder of a copied tree (the copy makes each), every file its pattern
+// takes from the source as it stands, a single file copied there. 0 where
+// no job makes one.
+struct InstallDepth {
+  size_t file = 0;
+  size_t folder = 0;
+};
+InstallDepth MeasureInstallDepth(SetupApplication& app);
 
 }  // namespace setup_ns
 

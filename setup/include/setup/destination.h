@@ -9,6 +9,7 @@
 #include "base/drivelist.h"
 #include "base/string.h"
 #include "setup/application.h"
+#include "setup/copy_job.h"
 
 namespace setup_ns {
 
@@ -21,8 +22,19 @@ bool SetDestination(SetupApplication& app, const char* folder);
 T_String DefaultDestination(SetupApplication& app);
 // The destination of a silent run: variable 19 as it stands when it has
 // text, else the default when the program-files folder lies on a fixed or
-// network drive with at least the required bytes (number 10) free.
+// network drive with at least the required bytes (number 10) free; either
+// only when the product's files fit below it (DestinationFits).
 bool ChooseSilentDestination(SetupApplication& app);
+
+// Whether what the jobs put below the install folder that `folder` (the
+// folder chosen, system code page) gives, with the product's folder name
+// (variable 89), takes paths the setup's file calls reach: they are narrow
+// and not long-path aware, so a file's path stays below MAX_PATH and a
+// folder's leaves room for an 8.3 name. A refusal is a protocol line
+// (`level` "w" for the page, "e" for a silent run).
+bool DestinationFits(const char* folder, const InstallDepth& depth, const char* level);
+// The same for an install folder as it stands (variable 19 given).
+bool InstallFolderFits(const char* install_folder, const InstallDepth& depth, const char* level);
 
 // The bytes the installation needs on its drive (number 10).
 uint64_t RequiredInstallBytes();

@@ -14,6 +14,7 @@
 #include "gui/gadget.h"
 #include "gui/layout.h"
 #include "setup/application.h"
+#include "setup/copy_job.h"
 
 namespace main_ns {
 
@@ -62,6 +63,9 @@ class T_DestinationPage final : public T_Gui {
   // False for an existing file; a path that does not exist is cut to its
   // parent at most four times and then taken as a folder to be made.
   bool CheckPathIsFolder(const char* path);
+  // False (and the text shown) when the product's deepest file or folder
+  // below the path would be longer than the setup's file calls take.
+  bool CheckPathLength(const char* path);
   void SetStatus(int32_t text_id);
   void SetDriveLabels(const T_String& drive, const T_String& space);
 
@@ -74,6 +78,10 @@ class T_DestinationPage final : public T_Gui {
   intui_gui::IDC_NativeStatic* status_ = nullptr;
   bool valid_ = false;
   bool drive_group_enabled_ = false;
+  // What the jobs put below the install folder, measured once the page
+  // shows: the jobs are made before the wizard.
+  setup_ns::InstallDepth depth_;
+  bool depth_measured_ = false;
 };
 
 T_GuiHolder NewDestinationPage(setup_ns::SetupApplication* app);

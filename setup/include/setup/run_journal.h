@@ -85,8 +85,23 @@ std::string FoldedPath(std::string path);
 bool IsAtOrBelow(const std::string& inner, const std::string& outer);
 
 // Calls `visit` with the full path of each entry of a folder ("." and ".."
-// left out).
-void ForEachEntryOf(const std::string& folder, const std::function<void(const std::string&)>& visit);
+// left out); false when the folder could not be listed. A folder at any
+// depth is listed, as the calls below reach it.
+bool ForEachEntryOf(const std::string& folder, const std::function<void(const std::string&)>& visit);
+
+// What a run made, and what an uninstall and a take-back remove, may lie
+// deeper than the narrow file calls reach (MAX_PATH): Wine makes such paths
+// where Windows refuses them. These calls take a path (system code page) of
+// any length, through its "\\?\" form.
+std::wstring AnyLengthPath(const std::string& path);
+// INVALID_FILE_ATTRIBUTES when the path is not there (the error set).
+DWORD AttributesAnyLength(const std::string& path);
+bool ExistsAnyLength(const std::string& path);
+bool SetAttributesAnyLength(const std::string& path, DWORD attributes);
+bool DeleteFileAnyLength(const std::string& path);
+bool RemoveFolderAnyLength(const std::string& path);
+// Leaves the path to the system's removal at the next restart.
+bool RemoveAtRestartAnyLength(const std::string& path);
 
 // "HKLM" and its kin for a root selector.
 const char* RegistryRootName(int32_t root);

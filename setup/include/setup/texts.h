@@ -25,7 +25,7 @@ struct TextTable {
   CodePageSelector source;
 };
 
-// The English wizard texts (ids 2-146 and 149, Windows-1252 source), job texts (ids
+// The English wizard texts (ids 2-146, 149 and 150, Windows-1252 source), job texts (ids
 // 165-212, Windows-1252 source) and codec texts (ids 158-164, the system's
 // code page).
 const TextTable& EnglishWizardTexts();

@@ -18,22 +18,9 @@ accept="I accept the terms of this License Agreement"
 install_into() {
   local name=$1 typed=$2 folder=$3
   local dir="$folder/Mirelanta-4.0" dir_win="$typed\\Mirelanta-4.0"
-  # The steps go through a UTF-8 file: the command line's code page cannot
-  # carry every folder name.
-  printf '%s\n' "wait:Next >>" "press:Next >>" "wait:$accept" "press:$accept" "wait:Browse" "type:$typed" \
-    "wait:Next >>" "press:Next >>" "text:Choose plug-ins" "press:Next >>" "wait:Install" "press:Install" \
-    "wait:complete, quit" "press:complete, quit" >"$WORK/$name-steps.txt"
-  start_in_background "$medium" "$WORK/$name-setup.log" mirelanta-setup.exe INSTALL
-  local setup_pid=$BACKGROUND_PID code
-  start_again_when_lost "$WORK/$name-driver.log" "$WINE" "$DRIVER" "*  (64bit)" "@$(win_path "$WORK/$name-steps.txt")"
-  code=$?
-  check_eq "$name: wizard walked" 0 $code
-  [ $code -eq 0 ] || { show_log driver "$WORK/$name-driver.log"; show_log setup "$WORK/$name-setup.log"; }
-  for _ in $(seq 1 300); do kill -0 "$setup_pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$setup_pid" 2>/dev/null && start_again_when_lost /dev/null "$WINE" "$DRIVER" "*  (64bit)" close
-  wait "$setup_pid"
-  check_eq "$name: exit code" 0 $?
-  finish_prefix
+  walk_install_wizard "$name" "$medium" "wait:Next >>" "press:Next >>" "wait:$accept" "press:$accept" "wait:Browse" \
+    "type:$typed" "wait:Next >>" "press:Next >>" "text:Choose plug-ins" "press:Next >>" "wait:Install" \
+    "press:Install" "wait:complete, quit" "press:complete, quit"
 
   local expected
   expected=$( (cd "$medium/current" && find . -type f \( -iname '*.exe' -o -iname '*.dll' -o -iname '*.chm' \);

@@ -664,3 +664,25 @@ check_installed() {
 last_protocol() {
   awk 'BEGIN { RS = "\f" } { last = $0 } END { print last }' "$1" | tr -d '\r'
 }
+
+# walk_install_wizard <name> <medium> <steps...>: "mirelanta-setup.exe
+# INSTALL" in the medium's folder, walked by the window driver ($DRIVER)
+# through the steps (given through a UTF-8 file: the command line's code
+# page cannot carry every folder name); checks that the walk went through
+# and that the setup ended with 0 (a wizard still open afterwards is closed).
+walk_install_wizard() {
+  local name=$1 medium=$2 code setup_pid
+  shift 2
+  printf '%s\n' "$@" >"$WORK/$name-steps.txt"
+  start_in_background "$medium" "$WORK/$name-setup.log" mirelanta-setup.exe INSTALL
+  setup_pid=$BACKGROUND_PID
+  start_again_when_lost "$WORK/$name-driver.log" "$WINE" "$DRIVER" "*  (64bit)" "@$(win_path "$WORK/$name-steps.txt")"
+  code=$?
+  check_eq "$name: wizard walked" 0 $code
+  [ $code -eq 0 ] || { show_log driver "$WORK/$name-driver.log"; show_log setup "$WORK/$name-setup.log"; }
+  for _ in $(seq 1 300); do kill -0 "$setup_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$setup_pid" 2>/dev/null && start_again_when_lost /dev/null "$WINE" "$DRIVER" "*  (64bit)" close
+  wait "$setup_pid"
+  check_eq "$name: exit code" 0 $?
+  finish_prefix
+}

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -91,6 +92,8 @@ class CopyJob final : public SetupJob {
 
   bool CopyFile(const char* source, const char* destination);
   void RecordCopied(const char* path);
+  // What this job makes below `mark`, the install folder's stand-in.
+  void MeasureBelow(const std::string& mark, InstallDepth* depth) const;
 
  private:
   bool CopyTree(JobProgress& progress);
@@ -369,6 +372,94 @@ void CopyJob::RecordCopied(const char* path) {
     AddUninstall(app_, kRecordCopy, path);
   }
   if (run_flags_ & kCopyRecordFirst) run_flags_ &= ~(kCopyRecord | kCopyRecordFirst);
+}
+
+namespace {
+
+size_t Utf16Length(const std::string& path) {
+  if (path.empty()) return 0;
+  const int length = MultiByteToWideChar(CP_ACP, 0, path.c_str(), static_cast<int>(path.size()), nullptr, 0);
+  return length > 0 ? static_cast<size_t>(length) : path.size();
+}
+
+void Deeper(size_t* longest, const std::string& relative) { *longest = std::max(*longest, Utf16Length(relative)); }
+
+// The folders and the files a tree copy makes of `source`, below `relative`.
+void MeasureTree(const std::string& source, const std::string& relative, const ScanPatterns& patterns,
+                 InstallDepth* depth) {
+  ForEachEntryOf(source, [&](const std::string& entry) {
+    const std::string below = JoinPath(relative, IDL_FilePart(entry.c_str()));
+    const DWORD attributes = AttributesAnyLength(entry);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+      Deeper(&depth->folder, below);
+      MeasureTree(entry, below, patterns, depth);
+    } else if (patterns.Accepts(IDL_FilePart(entry.c_str()))) {
+      Deeper(&depth->file, below);
+    }
+  });
+}
+
+// Variable 19 holds the mark while the jobs' destinations are expanded;
+// text, code page and given mark come back afterwards.
+class InstallFolderStandIn {
+ public:
+  explicit InstallFolderStandIn(const char* mark)
+      : had_text_(VariableText(kVarDstEnterAppPath) != nullptr),
+        text_(had_text_ ? VariableText(kVarDstEnterAppPath) : ""),
+        code_page_(VariableCodePage(kVarDstEnterAppPath)),
+        given_(IsVariableGiven(kVarDstEnterAppPath)) {
+    SetVariableText(kVarDstEnterAppPath, mark, kCodePageSystem);
+  }
+  ~InstallFolderStandIn() {
+    SetVariableText(kVarDstEnterAppPath, had_text_ ? text_.c_str() : nullptr, code_page_);
+    MarkVariableGiven(kVarDstEnterAppPath, given_);
+  }
+  InstallFolderStandIn(const InstallFolderStandIn&) = delete;
+  InstallFolderStandIn& operator=(const InstallFolderStandIn&) = delete;
+
+ private:
+  bool had_text_;
+  std::string text_;
+  CodePageSelector code_page_;
+  bool given_;
+};
+
+}  // namespace
+
+void CopyJob::MeasureBelow(const std::string& mark, InstallDepth* depth) const {
+  const std::string destination = ExpandAnsi(destination_.c_str()).c_str();
+  if (destination.compare(0, mark.size(), mark) != 0) return;
+  std::string relative = destination.substr(mark.size());
+  if (!relative.empty() && relative[0] != '\\' && relative[0] != '/') return;
+  while (!relative.empty() && (relative[0] == '\\' || relative[0] == '/')) relative.erase(0, 1);
+  while (!relative.empty() && (relative.back() == '\\' || relative.back() == '/')) relative.pop_back();
+  if (source_.empty() || (flags_ & kCopyTree) == 0) {
+    // Only a folder made, or one file copied to the destination's path.
+    if (!source_.empty()) Deeper(&depth->file, relative);
+    else if (flags_ & kCopyTree) Deeper(&depth->folder, relative);
+    return;
+  }
+  Deeper(&depth->folder, relative);
+  const std::string source = ExpandAnsi(source_.c_str()).c_str();
+  ScanPatterns patterns;
+  patterns.include = ExpandAnsi(pattern_.c_str()).c_str();
+  const DWORD attributes = AttributesAnyLength(source);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    MeasureTree(source, relative, patterns, depth);
+}
+
+InstallDepth MeasureInstallDepth(SetupApplication& app) {
+  // No path holds "<" or ">": a destination that expands to the mark lies
+  // in the install folder.
+  static const char kMark[] = "<install folder>";
+  InstallFolderStandIn stand_in(kMark);
+  InstallDepth depth;
+  const int32_t count = CountJobs();
+  for (int32_t index = 0; index < count; ++index) {
+    if (auto* job = dynamic_cast<const CopyJob*>(GetJob(app, index))) job->MeasureBelow(kMark, &depth);
+  }
+  return depth;
 }
 
 SetupJobHolder NewCopyJob(SetupApplication& app, const char* title, const char* source, const char* destination,

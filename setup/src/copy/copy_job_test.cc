@@ -286,7 +286,7 @@ TEST_F(CopyJobTest, TreeCopyPassesAndPatterns) {
   tree_.MakeDir("nothing");
   SetupJobHolder empty_job = NewCopyJob(*app_, "t", tree_.Path("nothing").c_str(), tree_.Path("n2").c_str(), 1, "", 1);
   EXPECT_TRUE(RunJob(*empty_job));
-  BoxAnswerer answerer;
+  BoxAnswerer answerer(true, BoxAnswerer::OkCancel::kCancel);
   SetupJobHolder missing = NewCopyJob(*app_, "t", tree_.Path("gone").c_str(), tree_.Path("n3").c_str(), 1, "", 1);
   EXPECT_FALSE(RunJob(*missing));
   ASSERT_FALSE(answerer.Texts().empty());
@@ -316,7 +316,7 @@ TEST_F(CopyJobTest, FileInUseShowsItsTextAndOpensTheHelpPage) {
     T_FileHandle held(CreateFileA(tree_.Path("dst\\held.dll").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                   OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(held.valid());
-    BoxAnswerer answerer;
+    BoxAnswerer answerer(true, BoxAnswerer::OkCancel::kCancel);
     SetupJobHolder job = NewCopyJob(*app_, "t", tree_.Path("src").c_str(), tree_.Path("dst").c_str(), 1, "", 1);
     result = RunJob(*job);
     texts = answerer.Texts();
@@ -327,7 +327,7 @@ TEST_F(CopyJobTest, FileInUseShowsItsTextAndOpensTheHelpPage) {
   }
   EXPECT_FALSE(result);
   EXPECT_EQ("old", tree_.Read("dst\\held.dll"));
-  ASSERT_EQ(2u, texts.size());  // the error, then the summary
+  ASSERT_EQ(2u, texts.size()) << ::testing::PrintToString(texts);  // the error, then the summary
   EXPECT_NE(std::string::npos, texts[0].find("File already in use."));
   EXPECT_EQ(std::string::npos, texts[0].find("Ignore and continue?"));
   EXPECT_NE(std::string::npos, texts[1].find("Routine finished with 1 errors."));
@@ -350,11 +350,11 @@ TEST_F(CopyJobTest, EveryErrorIsCountedButOnlyThreeAreAsked) {
     if (text.find("files completed") == std::string::npos) return;
     DeleteFileA(tree_.Path("src\\" + text.substr(start, text.find('\n', start) - start)).c_str());
   };
-  BoxAnswerer answerer;
+  BoxAnswerer answerer(true, BoxAnswerer::OkCancel::kCancel);
   SetupJobHolder job = NewCopyJob(*app_, "t", tree_.Path("src").c_str(), tree_.Path("dst").c_str(), 1, "", 1);
   EXPECT_TRUE(job->Run(progress));
   const std::vector<std::string> texts = answerer.Texts();
-  ASSERT_EQ(4u, texts.size());
+  ASSERT_EQ(4u, texts.size()) << ::testing::PrintToString(texts);
   for (int i = 0; i < 3; ++i) EXPECT_NE(std::string::npos, texts[i].find("Ignore and continue?")) << texts[i];
   EXPECT_NE(std::string::npos, texts[3].find("Routine finished with 5 errors.")) << texts[3];
   EXPECT_NE(std::string::npos, Protocol().find("\nCOPY --> Result: TRUE\n"));

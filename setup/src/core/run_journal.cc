@@ -65,7 +65,20 @@ std::wstring Wide(const std::string& text) {
   return wide;
 }
 
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool Exists(const std::string& path) { return ExistsAnyLength(path); }
+
+std::string Narrow(const std::wstring& text) {
+  if (text.empty()) return std::string();
+  const int length = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  std::string narrow(static_cast<size_t>(length > 0 ? length : 1), '\0');
+  WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, &narrow[0], length, nullptr, nullptr);
+  narrow.resize(strlen(narrow.c_str()));
+  return narrow;
+}
+
+bool CopyFileAnyLength(const std::string& from, const std::string& to) {
+  return CopyFileW(AnyLengthPath(from).c_str(), AnyLengthPath(to).c_str(), FALSE) != 0;
+}
 
 std::string RegistryShown(int32_t root, const std::string& key) { return std::string(RegistryRootName(root)) + "\\" + key; }
 
@@ -78,21 +91,22 @@ TakeBackResult ResultOf(bool taken_back) { return taken_back ? TakeBackResult::k
 // A made folder goes whole, read-only files included; a link inside it goes
 // as a link, never what it leads to.
 bool RemoveTree(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD attributes = AttributesAnyLength(path);
   if (attributes == INVALID_FILE_ATTRIBUTES) return true;
-  if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesA(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return DeleteFileA(path.c_str()) != 0;
+  if (attributes & FILE_ATTRIBUTE_READONLY) SetAttributesAnyLength(path, attributes & ~FILE_ATTRIBUTE_READONLY);
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return DeleteFileAnyLength(path);
   bool removed = true;
   if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
     ForEachEntryOf(path, [&](const std::string& entry) { removed = RemoveTree(entry) && removed; });
-  return RemoveDirectoryA(path.c_str()) != 0 && removed;
+  return RemoveFolderAnyLength(path) && removed;
 }
 
 T_FileHandle OpenToCompare(const std::string& path) {
   // Shared every way: a program holding the file open for its own reading
   // (as one holds its libraries) lets it be read beside it.
-  return T_FileHandle(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return T_FileHandle(CreateFileW(AnyLengthPath(path).c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 // The file holds the kept copy's bytes: the write that was to replace it
@@ -121,20 +135,20 @@ bool SameAsKept(const std::string& path, const std::string& kept) {
 }
 
 TakeBackResult TakeBackFile(const NotedChange& change) {
-  const DWORD attributes = GetFileAttributesA(change.path.c_str());
+  const DWORD attributes = AttributesAnyLength(change.path);
   if (change.kept.empty()) {
     if (attributes == INVALID_FILE_ATTRIBUTES) return TakeBackResult::kUntouched;
-    if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesA(change.path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    return ResultOf(DeleteFileA(change.path.c_str()) != 0);
+    if (attributes & FILE_ATTRIBUTE_READONLY) SetAttributesAnyLength(change.path, FILE_ATTRIBUTE_NORMAL);
+    return ResultOf(DeleteFileAnyLength(change.path));
   }
   if (SameAsKept(change.path, change.kept)) return TakeBackResult::kUntouched;
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-    SetFileAttributesA(change.path.c_str(), FILE_ATTRIBUTE_NORMAL);
-  return ResultOf(CopyFileA(change.kept.c_str(), change.path.c_str(), FALSE) != 0);
+    SetAttributesAnyLength(change.path, FILE_ATTRIBUTE_NORMAL);
+  return ResultOf(CopyFileAnyLength(change.kept, change.path));
 }
 
 TakeBackResult TakeBackFolder(const NotedChange& change) {
-  if (GetFileAttributesA(change.path.c_str()) == INVALID_FILE_ATTRIBUTES) return TakeBackResult::kUntouched;
+  if (!ExistsAnyLength(change.path)) return TakeBackResult::kUntouched;
   return ResultOf(RemoveTree(change.path));
 }
 
@@ -245,14 +259,58 @@ bool KeptFolderOwnerRuns(const char* stamp) {
 
 }  // namespace
 
-void ForEachEntryOf(const std::string& folder, const std::function<void(const std::string&)>& visit) {
-  WIN32_FIND_DATAA entry;
-  T_FindHandle find(FindFirstFileA((folder + "\\*").c_str(), &entry));
-  if (!find.valid()) return;
+bool ForEachEntryOf(const std::string& folder, const std::function<void(const std::string&)>& visit) {
+  WIN32_FIND_DATAW entry;
+  std::wstring pattern = AnyLengthPath(folder);
+  if (!pattern.empty() && pattern.back() != L'\\') pattern += L'\\';
+  T_FindHandle find(FindFirstFileW((pattern + L"*").c_str(), &entry));
+  if (!find.valid()) {
+    // An empty folder of a drive's root has no entry at all.
+    return GetLastError() == ERROR_FILE_NOT_FOUND;
+  }
   do {
-    const std::string name = entry.cFileName;
-    if (name != "." && name != "..") visit(JoinPath(folder, name));
-  } while (FindNextFileA(find.get(), &entry));
+    const std::wstring name = entry.cFileName;
+    if (name != L"." && name != L"..") visit(JoinPath(folder, Narrow(name)));
+  } while (FindNextFileW(find.get(), &entry));
+  return GetLastError() == ERROR_NO_MORE_FILES;
+}
+
+std::wstring AnyLengthPath(const std::string& path) {
+  const std::wstring wide = Wide(path);
+  if (wide.empty() || wide.compare(0, 4, L"\\\\?\\") == 0) return wide;
+  // The "\\?\" form is taken as it stands: "..", "." and "/" are resolved
+  // first.
+  const DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (length == 0) return wide;
+  std::wstring full(length, L'\0');
+  const DWORD written = GetFullPathNameW(wide.c_str(), length, &full[0], nullptr);
+  if (written == 0 || written >= length) return wide;
+  full.resize(written);
+  if (full.compare(0, 2, L"\\\\") == 0) {
+    // A share, "\\server\share\...", or a device path kept as it is.
+    if (full.compare(0, 4, L"\\\\.\\") == 0) return full;
+    return L"\\\\?\\UNC\\" + full.substr(2);
+  }
+  return L"\\\\?\\" + full;
+}
+
+DWORD AttributesAnyLength(const std::string& path) {
+  if (path.empty()) return INVALID_FILE_ATTRIBUTES;
+  return GetFileAttributesW(AnyLengthPath(path).c_str());
+}
+
+bool ExistsAnyLength(const std::string& path) { return AttributesAnyLength(path) != INVALID_FILE_ATTRIBUTES; }
+
+bool SetAttributesAnyLength(const std::string& path, DWORD attributes) {
+  return SetFileAttributesW(AnyLengthPath(path).c_str(), attributes) != 0;
+}
+
+bool DeleteFileAnyLength(const std::string& path) { return DeleteFileW(AnyLengthPath(path).c_str()) != 0; }
+
+bool RemoveFolderAnyLength(const std::string& path) { return RemoveDirectoryW(AnyLengthPath(path).c_str()) != 0; }
+
+bool RemoveAtRestartAnyLength(const std::string& path) {
+  return MoveFileExW(AnyLengthPath(path).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
 }
 
 std::string FoldedPath(std::string path) {
@@ -331,7 +389,7 @@ void NoteFileWrite(const char* path) {
   const std::string file = Normal(path);
   const std::string lower = Lower(file);
   if (Covered(journal.made_folders, lower) || journal.noted.count(lower) != 0) return;
-  const DWORD attributes = GetFileAttributesA(file.c_str());
+  const DWORD attributes = AttributesAnyLength(file);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const char* name = IDL_FilePart(file.c_str());
     if (name != file.c_str()) {
@@ -351,7 +409,7 @@ void NoteFileWrite(const char* path) {
   const std::string kept = journal.kept_folder.empty()
                                ? std::string()
                                : JoinPath(journal.kept_folder, std::to_string(++journal.kept_count));
-  if (!kept.empty() && CopyFileA(file.c_str(), kept.c_str(), FALSE)) {
+  if (!kept.empty() && CopyFileAnyLength(file, kept)) {
     change.kept = kept;
   } else {
     IDL_SetIoErrFromLastError();
@@ -470,7 +528,7 @@ void RemoveKeptCopiesOfEndedRuns() {
   const size_t prefix = strlen(kKeptFolderPrefix);
   ForEachEntryOf(temp.substr(0, temp.size() - 1), [&](const std::string& path) {
     const char* name = IDL_FilePart(path.c_str());
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = AttributesAnyLength(path);
     if (IDL_StrNCmpNoCase(name, kKeptFolderPrefix, prefix) != 0 || attributes == INVALID_FILE_ATTRIBUTES ||
         (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 || KeptFolderOwnerRuns(name + prefix))
       return;

@@ -221,13 +221,14 @@ bool RemoveJob::Run(JobProgress& progress) {
 }
 
 void RemoveJob::RemoveFileItem(JobProgress& progress, const char* path) {
-  const int32_t attributes = IDL_GetAttributes(path);
-  if (attributes == -1) {
+  // A recorded path deeper than the narrow calls reach is still there.
+  const DWORD attributes = AttributesAnyLength(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
     ProtocolPrintWarn("", "%#s is not exists\n", path);
     return;
   }
   const char* shown_pattern = IsSet(pattern_) ? pattern_.c_str() : "*";
-  if (attributes & IDL_ATTR_DIRECTORY) {
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
     ShowPathText(progress, kVarTextDeleteDirectory, path);
     const char* pattern = IsSet(pattern_) ? pattern_.c_str() : nullptr;
     const auto remove = [path, pattern] { return IDL_Delete(path, 1, 1, 1, nullptr, pattern, nullptr) >= 0; };

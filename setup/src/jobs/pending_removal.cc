@@ -35,6 +35,9 @@ constexpr DWORD kStarterEndMilliseconds = 30000;
 struct Leftovers {
   std::vector<std::string> files;
   std::vector<std::string> folders;  // deepest first
+  // Folders whose entries could not be read: what they hold is not known to
+  // be in use, and they cannot go at a restart either.
+  std::vector<std::string> unlisted;
   bool empty() const { return files.empty() && folders.empty(); }
 };
 
@@ -45,7 +48,7 @@ std::vector<std::string> g_after_starter;
 std::vector<std::string> g_left_for_restart;
 
 void Collect(const std::string& path, const char* pattern, bool top, Leftovers* left) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD attributes = AttributesAnyLength(path);
   if (attributes == INVALID_FILE_ATTRIBUTES) return;
   const bool whole = pattern == nullptr || *pattern == '\0';
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
@@ -53,8 +56,10 @@ void Collect(const std::string& path, const char* pattern, bool top, Leftovers* 
     return;
   }
   // A junction leads out of the product: only the link itself goes.
-  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
-    ForEachEntryOf(path, [&](const std::string& entry) { Collect(entry, pattern, false, left); });
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 &&
+      !ForEachEntryOf(path, [&](const std::string& entry) { Collect(entry, pattern, false, left); })) {
+    left->unlisted.push_back(path);
+  }
   if (whole) left->folders.push_back(path);
 }
 
@@ -78,6 +83,25 @@ bool Holds(const std::string& item, const std::string& path) {
   return path[item.size()] == '\\' && SamePath(item, path.substr(0, item.size()));
 }
 
+// A file that another program holds open (or runs from) cannot go before it
+// ends; one that fails for any other reason is not "in use". Tried once
+// more: the answer tells which.
+bool HeldByAProgram(const std::string& file) {
+  if (DeleteFileAnyLength(file)) {
+    SetLastError(ERROR_SUCCESS);
+    return false;
+  }
+  const DWORD why = GetLastError();
+  return why == ERROR_SHARING_VIOLATION || why == ERROR_LOCK_VIOLATION || why == ERROR_ACCESS_DENIED ||
+         why == ERROR_USER_MAPPED_FILE;
+}
+
+// The folder could not be read, or holds one that could not.
+bool HoldsUnlisted(const Leftovers& left, const std::string& folder) {
+  return std::any_of(left.unlisted.begin(), left.unlisted.end(),
+                     [&](const std::string& unlisted) { return Holds(folder, unlisted); });
+}
+
 bool HoldsLeftForRestart(const std::string& folder) {
   return std::any_of(g_left_for_restart.begin(), g_left_for_restart.end(),
                      [&](const std::string& left) { return left.size() > folder.size() && Holds(folder, left); });
@@ -87,10 +111,10 @@ bool HoldsLeftForRestart(const std::string& folder) {
 void RemoveEach(Leftovers* left) {
   std::vector<std::string> files;
   for (const std::string& file : left->files)
-    if (!DeleteFileA(file.c_str())) files.push_back(file);
+    if (!DeleteFileAnyLength(file)) files.push_back(file);
   std::vector<std::string> folders;
   for (const std::string& folder : left->folders)
-    if (!RemoveDirectoryA(folder.c_str())) folders.push_back(folder);
+    if (!RemoveFolderAnyLength(folder)) folders.push_back(folder);
   left->files.swap(files);
   left->folders.swap(folders);
 }
@@ -238,7 +262,7 @@ bool FinishRemoval(SetupApplication& app, const char* path, const char* pattern,
     size_t first = 0;
     while (first < left.files.size() && Holds(left.files[first], starter)) ++first;
     if (first == left.files.size() || Switches().silent) break;
-    const DWORD why = DeleteFileA(left.files[first].c_str()) ? ERROR_SUCCESS : GetLastError();
+    const DWORD why = DeleteFileAnyLength(left.files[first]) ? ERROR_SUCCESS : GetLastError();
     if (why != ERROR_SUCCESS && !AskRetryFileInUse(app, left.files[first].c_str(), static_cast<int32_t>(why))) break;
     retry();
   }
@@ -248,7 +272,20 @@ bool FinishRemoval(SetupApplication& app, const char* path, const char* pattern,
       if (Holds(item, starter)) {
         ProtocolPrint("", "Removed once the uninstaller has ended: %#s\n", item.c_str());
         g_after_starter.push_back(item);
-      } else if (MoveFileExA(item.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) {
+      } else if (HoldsUnlisted(left, item)) {
+        // Not in use: what it holds is unknown, and a restart would not
+        // remove it either.
+        ProtocolPrintError("", "Cannot remove %#s: a folder there could not be read\n", item.c_str());
+        NoteRemovalFailed();
+        all_left = false;
+      } else if (list == &left.files && !HeldByAProgram(item)) {
+        IDL_SetIoErrFromLastError();
+        if (ExistsAnyLength(item)) {
+          ProtocolPrintError("", "Cannot remove %#s: %s\n", item.c_str(), IDL_IoErrText());
+          NoteRemovalFailed();
+          all_left = false;
+        }
+      } else if (RemoveAtRestartAnyLength(item)) {
         ProtocolPrintWarn("", "In use, removed at the next restart: %#s\n", item.c_str());
         g_left_for_restart.push_back(item);
         NoteRestartNeeded();
@@ -282,18 +319,18 @@ void FinishAfterStarter() {
   }
   const DWORD start = GetTickCount();
   for (const std::string& item : g_after_starter) {
-    const bool folder = (GetFileAttributesA(item.c_str()) & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    const bool folder = (AttributesAnyLength(item) & FILE_ATTRIBUTE_DIRECTORY) != 0;
     // The starter's end frees its file and folders, but not a folder that
     // still holds what waits for the restart: that goes with the restart.
     const bool awaited = !folder || !HoldsLeftForRestart(item);
     bool removed;
-    while (!(removed = folder ? RemoveDirectoryA(item.c_str()) != 0 : DeleteFileA(item.c_str()) != 0) && awaited &&
+    while (!(removed = folder ? RemoveFolderAnyLength(item) : DeleteFileAnyLength(item)) && awaited &&
            GetTickCount() - start < kStarterEndMilliseconds) {
       Sleep(100);
     }
     if (removed) {
       ProtocolPrint("", "Removed %#s\n", item.c_str());
-    } else if (MoveFileExA(item.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) {
+    } else if (RemoveAtRestartAnyLength(item)) {
       ProtocolPrintWarn("", "In use, removed at the next restart: %#s\n", item.c_str());
     } else {
       IDL_SetIoErrFromLastError();

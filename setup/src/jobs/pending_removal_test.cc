@@ -12,6 +12,7 @@
 #include "base/paths.h"
 #include "base/registry.h"
 #include "setup/jobs.h"
+#include "setup/run_journal.h"
 #include "setup/run_outcome.h"
 #include "setup/texts.h"
 #include "testing/setup_test_util.h"
@@ -139,6 +140,64 @@ TEST_F(PendingRemovalTest, UnattendedHeldFileWaitsForTheRestart) {
   IDL_RegisteryRemoveValue(REGROOT_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce",
                            "SOFTWARE\\KorvalTest\\Pending");
   // The test's entries leave the system's list as they found it.
+  ForgetPending(before);
+}
+
+// A product folder that holds paths beyond what the narrow file calls reach
+// (Wine makes them where Windows refuses): the uninstall's removal and a
+// failed run's take-back each remove it whole, and neither leaves a file or
+// folder for the restart, as if something held it.
+TEST_F(PendingRemovalTest, PathsBeyondTheNarrowCallsGoWholeAndNothingIsCalledInUse) {
+  CloseHandle(held_);
+  held_ = INVALID_HANDLE_VALUE;
+  const std::string before = Pending();
+  Switches().silent = true;
+  const auto wide = [](const std::string& text) {
+    std::wstring result(text.size(), L'\0');
+    result.resize(static_cast<size_t>(
+        MultiByteToWideChar(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), &result[0],
+                            static_cast<int>(result.size()))));
+    return result;
+  };
+  const auto make_deep = [&] {
+    std::wstring at = L"\\\\?\\" + wide(tree_.Path("product"));
+    CreateDirectoryW(at.c_str(), nullptr);
+    for (wchar_t letter : {L'd', L'e', L'f', L'g'}) {
+      at += L"\\" + std::wstring(80, letter);
+      ASSERT_TRUE(CreateDirectoryW(at.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+      const HANDLE file = CreateFileW((at + L"\\file.dll").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
+                                      nullptr);
+      ASSERT_NE(INVALID_HANDLE_VALUE, file);
+      CloseHandle(file);
+    }
+    // Well beyond MAX_PATH, deepest file included.
+    ASSERT_GT(at.size(), 300u);
+  };
+  for (const bool take_back : {false, true}) {
+    SCOPED_TRACE(take_back ? "take-back" : "uninstall");
+    ResetRunOutcome();
+    if (take_back) {
+      // The run notes the folder just before it makes it.
+      Remove();
+      ASSERT_FALSE(tree_.Exists("product"));
+      OpenRunJournal();
+      NoteFolderMake(tree_.Path("product").c_str());
+    }
+    make_deep();
+    const size_t mark = Protocol().size();
+    if (take_back) {
+      EXPECT_EQ(0, TakeBackNotedChanges(nullptr));
+      CloseRunJournal();
+    } else {
+      Remove();
+    }
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((L"\\\\?\\" + wide(tree_.Path("product"))).c_str()));
+    EXPECT_FALSE(IsRestartNeeded());
+    EXPECT_FALSE(IsRemovalFailed());
+    EXPECT_EQ(before, Pending());
+    EXPECT_EQ(std::string::npos, Protocol().find("In use", mark)) << Protocol().substr(mark);
+    EXPECT_EQ(std::string::npos, Protocol().find("Cannot", mark)) << Protocol().substr(mark);
+  }
   ForgetPending(before);
 }
 

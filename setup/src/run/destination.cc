@@ -1,6 +1,9 @@
 #include "setup/destination.h"
 
+#include <windows.h>
+
 #include <cctype>
+#include <cstring>
 #include <string>
 
 #include "base/drivelist.h"
@@ -50,7 +53,8 @@ T_String DefaultDestination(SetupApplication&) {
 
 bool ChooseSilentDestination(SetupApplication& app) {
   const char* given = VariableText(kVarDstEnterAppPath);
-  if (given != nullptr && *given != '\0') return true;
+  if (given != nullptr && *given != '\0')
+    return InstallFolderFits(GetVariableAnsi(kVarDstEnterAppPath).c_str(), MeasureInstallDepth(app), "e");
   const T_String program_files = GetProgramFilesFolder();
   if (!IDL_FileExists(program_files.c_str())) return false;
   T_DriveInfo drive = {};
@@ -58,7 +62,35 @@ bool ChooseSilentDestination(SetupApplication& app) {
   if (!FindInstallDrive(InstallDriveRoot(program_files.c_str()).c_str(), &drive)) return false;
   if (drive.freeBytes < RequiredInstallBytes()) return false;
   const T_String destination = DefaultDestination(app);
+  if (!DestinationFits(destination.c_str(), MeasureInstallDepth(app), "e")) return false;
   return SetDestination(app, destination.c_str());
+}
+
+bool DestinationFits(const char* folder, const InstallDepth& depth, const char* level) {
+  if (folder == nullptr) return false;
+  const T_String product_folder = GetVariableAnsi(kVarProductFolderName);
+  return InstallFolderFits(JoinPath(folder, product_folder.view()).c_str(), depth, level);
+}
+
+bool InstallFolderFits(const char* install_folder, const InstallDepth& depth, const char* level) {
+  if (install_folder == nullptr) return false;
+  // The narrow calls take a path of fewer than MAX_PATH characters; a folder
+  // must leave room for a separator and an 8.3 name within them.
+  constexpr size_t kLongestFile = MAX_PATH - 1;
+  constexpr size_t kLongestFolder = MAX_PATH - 12 - 1;
+  const int units = MultiByteToWideChar(CP_ACP, 0, install_folder, -1, nullptr, 0);
+  const size_t base = units > 0 ? static_cast<size_t>(units - 1) : strlen(install_folder);
+  const size_t file = depth.file != 0 ? base + 1 + depth.file : 0;
+  const size_t folder = depth.folder != 0 ? base + 1 + depth.folder : base;
+  if (file <= kLongestFile && folder <= kLongestFolder) return true;
+  const bool file_too_long = file > kLongestFile;
+  ProtocolPrintfClose(TheProtocol(), level, "",
+                      "Install path too long: %#s would hold a %s path of %d characters, the setup's file calls "
+                      "take %d\n",
+                      install_folder, file_too_long ? "file" : "folder",
+                      static_cast<int32_t>(file_too_long ? file : folder),
+                      static_cast<int32_t>(file_too_long ? kLongestFile : kLongestFolder));
+  return false;
 }
 
 uint64_t RequiredInstallBytes() {

@@ -27,7 +27,14 @@ namespace setup_ns {
 // told), else OK; keeps each box's text.
 class BoxAnswerer {
  public:
-  explicit BoxAnswerer(bool yes = true) : thread_id_(GetCurrentThreadId()), yes_(yes) {
+  // A question of OK and Cancel answered OK or Cancel. The copy's error
+  // summary offers a support mail: OK sends it through the machine's own
+  // mail client, another program whose start (on a busy machine it may
+  // fail, and the setup then tells so in a box of its own) no test of the
+  // copy decides. Those tests decline the offer.
+  enum class OkCancel { kOk, kCancel };
+  explicit BoxAnswerer(bool yes = true, OkCancel ok_cancel = OkCancel::kOk)
+      : thread_id_(GetCurrentThreadId()), yes_(yes), ok_cancel_(ok_cancel) {
     worker_ = std::thread([this] {
       while (!stop_) {
         EnumThreadWindows(thread_id_, Press, reinterpret_cast<LPARAM>(this));
@@ -61,7 +68,11 @@ class BoxAnswerer {
       self->texts_.push_back(utf8);
     }
     int button = IDOK;
-    if (GetDlgItem(window, IDYES) != nullptr) button = self->yes_ ? IDYES : IDNO;
+    if (GetDlgItem(window, IDYES) != nullptr) {
+      button = self->yes_ ? IDYES : IDNO;
+    } else if (GetDlgItem(window, IDCANCEL) != nullptr && self->ok_cancel_ == OkCancel::kCancel) {
+      button = IDCANCEL;
+    }
     PostMessageA(window, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(window, button)));
     return TRUE;
@@ -69,6 +80,7 @@ class BoxAnswerer {
 
   DWORD thread_id_;
   bool yes_;
+  OkCancel ok_cancel_;
   std::atomic<bool> stop_{false};
   std::mutex mutex_;
   std::vector<std::string> texts_;

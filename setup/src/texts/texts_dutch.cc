@@ -114,6 +114,7 @@ const SetupText kWizardRows[] = {
     {158, "Aanbevolen videocodecs"},
     {162, "Het codecpakket hoort niet bij dit product; het wordt apart ge\xefnstalleerd."},
     {163, "U kunt het nu installeren, of later vanaf de website van de uitgever."},
+    {150, "Het pad is te lang voor de bestanden van het programma.\nKies een korter pad."},
 };
 
 const SetupText kJobRows[] = {

@@ -1,4 +1,4 @@
-// The English texts of the setup: the wizard texts (ids 2-146 and 149), the job
+// The English texts of the setup: the wizard texts (ids 2-146, 149 and 150), the job
 // texts (ids 165-212) and the codec texts (ids 158-164). The wizard and job
 // texts are stored in Windows-1252 and kept byte for byte as the setup has
 // always shown them, spelling included; the codec texts are in the system's
@@ -110,6 +110,8 @@ const SetupText kWizardRows[] = {
     {146, "Latest version from the Internet ..."},
     // Shown once per run before write-protected files are made writable.
     {149, "Some files to be replaced are write-protected.\nThe setup removes the write protection of these files\nand replaces them."},
+    // The destination page: a folder too deep for the product's files.
+    {150, "The path is too long for the program\'s files.\nPlease choose a shorter path."},
 };
 
 const SetupText kJobRows[] = {

@@ -116,6 +116,7 @@ const SetupText kWizardRows[] = {
     {161, "Certains fichiers vid\xe9o ne peuvent \xeatre lus qu'avec un pack de codecs suppl\xe9mentaire."},
     {162, "Le pack de codecs ne fait pas partie de ce produit ; il s'installe s\xe9par\xe9ment."},
     {163, "Vous pouvez l'installer maintenant, ou plus tard depuis le site web de son \xe9" "diteur."},
+    {150, "Le chemin est trop long pour les fichiers du programme.\nVeuillez choisir un chemin plus court."},
 };
 
 const SetupText kJobRows[] = {

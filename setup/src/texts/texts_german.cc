@@ -118,6 +118,7 @@ const SetupText kWizardRows[] = {
     {161, "Manche Videodateien lassen sich nur mit einem zus\xe4tzlichen Codec-Paket lesen."},
     {162, "Das Codec-Paket geh\xf6rt nicht zu diesem Produkt; es wird eigenst\xe4ndig installiert."},
     {163, "Sie k\xf6nnen es jetzt installieren oder sp\xe4ter von der Website seines Herausgebers."},
+    {150, "Der Pfad ist zu lang f\xfcr die Dateien des Programms.\nBitte w\xe4hlen Sie einen k\xfcrzeren Pfad."},
 };
 
 const SetupText kJobRows[] = {

@@ -113,6 +113,7 @@ const SetupText kWizardRows[] = {
     {158, "Codec video consigliati"},
     {162, "Il pacchetto di codec non fa parte di questo prodotto; viene installato a parte."},
     {163, "\xc8 possibile installarlo ora, oppure in seguito dal sito web del suo editore."},
+    {150, "Il percorso \xe8 troppo lungo per i file del programma.\nScegliere un percorso pi\xf9 breve."},
 };
 
 const SetupText kJobRows[] = {

@@ -111,6 +111,7 @@ const SetupText kWizardRows[] = {
     {158, "Zalecane kodeki wideo"},
     {162, "Pakiet kodeków nie jest częścią tego produktu; instaluje się go osobno."},
     {163, "Możesz go zainstalować teraz albo później ze strony internetowej jego wydawcy."},
+    {150, "Ścieżka jest za długa dla plików programu.\nWybierz krótszą ścieżkę."},
 };
 
 const SetupText kJobRows[] = {

@@ -112,6 +112,7 @@ const SetupText kWizardRows[] = {
     {158, "Codecs de v\xed" "deo recomendados"},
     {162, "O pacote de codecs n\xe3o faz parte deste produto; \xe9 instalado \xe0 parte."},
     {163, "Pode instal\xe1-lo agora ou mais tarde a partir do site do seu editor."},
+    {150, "O caminho \xe9 demasiado longo para os ficheiros do programa.\nEscolha um caminho mais curto."},
 };
 
 const SetupText kJobRows[] = {

@@ -114,6 +114,7 @@ const SetupText kWizardRows[] = {
     {158, "C\xf3" "decs de v\xed" "deo recomendados"},
     {162, "El paquete de c\xf3" "decs no forma parte de este producto; se instala por separado."},
     {163, "Puede instalarlo ahora o m\xe1s adelante desde el sitio web de su editor."},
+    {150, "La ruta es demasiado larga para los archivos del programa.\nElija una ruta m\xe1s corta."},
 };
 
 const SetupText kJobRows[] = {

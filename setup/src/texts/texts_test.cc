@@ -111,7 +111,7 @@ TEST_F(TextsTest, EveryEnglishTextIsSetByteForByte) {
       EXPECT_NE("", std::string(VariableText(table->rows[i].id)));
     }
   }
-  EXPECT_EQ(78u, EnglishWizardTexts().count);  // with the write-protect notice, 149
+  EXPECT_EQ(79u, EnglishWizardTexts().count);  // with the write-protect notice, 149, and the path too long, 150
   EXPECT_EQ(50u, EnglishJobTexts().count);
   struct Case {
     int32_t id;

@@ -29,6 +29,7 @@ constexpr int32_t kTextNotInternal = 128;
 constexpr int32_t kTextChooseDrive = 129;
 constexpr int32_t kTextNotFolder = 130;
 constexpr int32_t kTextNoDriveLetter = 131;
+constexpr int32_t kTextPathTooLong = 150;
 // A folder that does not exist yet is made by the copy jobs: its parents are
 // looked at this many times, then the path is taken as it is.
 constexpr int32_t kParentTries = 4;
@@ -122,6 +123,8 @@ bool T_DestinationPage::Run() {
     ResetPanelTexts();
     panel->ShowAll(true);
   }
+  depth_ = setup_ns::MeasureInstallDepth(*app_);
+  depth_measured_ = true;
   const T_String folder = setup_ns::DefaultDestination(*app_);
   // The field shows the folder in UTF-8, as every text of the wizard.
   T_String shown;
@@ -178,7 +181,7 @@ void T_DestinationPage::CheckDestination(const char* path) {
     SetDriveLabels(T_String(""), T_String(""));
   } else {
     ProtocolPrintInit("", "Selected Install Path: %#s\n", system_path.c_str());
-    if (CheckDrive(root.c_str())) valid_ = CheckPathIsFolder(system_path.c_str());
+    if (CheckDrive(root.c_str())) valid_ = CheckPathIsFolder(system_path.c_str()) && CheckPathLength(system_path.c_str());
   }
   if (status_ != nullptr) {
     status_->SetShowPermitted(!valid_);
@@ -224,6 +227,16 @@ bool T_DestinationPage::CheckPathIsFolder(const char* path) {
   if (attributes != -1 && (attributes & IDL_ATTR_DIRECTORY) != 0) return true;
   SetStatus(kTextNotFolder);
   ProtocolPrintWarn("", "%#s is not a directory\n", current.c_str());
+  return false;
+}
+
+bool T_DestinationPage::CheckPathLength(const char* path) {
+  if (!depth_measured_) {
+    depth_ = setup_ns::MeasureInstallDepth(*app_);
+    depth_measured_ = true;
+  }
+  if (setup_ns::DestinationFits(path, depth_, "w")) return true;
+  SetStatus(kTextPathTooLong);
   return false;
 }
 

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "gui/src/gui_test_support.h"
+#include "setup/copy_job.h"
 #include "setup/destination.h"
+#include "setup/jobs.h"
 #include "setup/requesters.h"
 #include "setup/wizard_pages.h"
 #include "testing/wizard_test_util.h"
@@ -158,6 +160,56 @@ TEST_F(DestinationPageTest, AnExactFitIsRefusedHereAndTakenBySilentRuns) {
   FakeDrives::free_bytes = kRequiredBytes - 1;
   SetVariableText(kVarDstEnterAppPath, "", kCodePageUtf8);
   EXPECT_FALSE(ChooseSilentDestination(*app_));
+}
+
+// The jobs made before the wizard copy a tree into the install folder: its
+// deepest file and folder, and the product folder's name ("Mirelanta-1.0"),
+// decide how long the chosen folder may be. The setup's file calls take a
+// file's path of at most 259 characters and a folder's of at most 247.
+TEST_F(DestinationPageTest, AFolderTooDeepForTheProductsFilesIsRefused) {
+  const std::string file_name = "sub\\" + std::string(40, 'f') + ".dll";  // 48 below the install folder
+  tree_.Write("src\\" + file_name, "x");
+  tree_.Write("src\\sub\\" + std::string(80, 'n') + ".txt", "not copied: the pattern takes *.dll");
+  tree_.MakeDir("src\\sub\\short");
+  AddJob(*app_, "", 100,
+         NewCopyJob(*app_, "t", tree_.Path("src").c_str(), VarRef(kVarDstEnterAppPath).c_str(), kCopyTree, "*.dll", 1));
+  // A job copying elsewhere counts for nothing here.
+  AddJob(*app_, "", 100, NewCopyJob(*app_, "t", tree_.Path("src").c_str(), "C:\\elsewhere", kCopyTree, "", 1));
+  const auto folder_of = [](size_t length) { return "C:\\" + std::string(length - 3, 'x'); };
+  struct Case {
+    size_t length;  // of the folder chosen
+    bool valid;
+    const char* line;  // the protocol's reason
+  };
+  // 196 + 1 + 13 + 1 + 48 = 259 for the file.
+  const Case by_file[] = {{196, true, ""}, {197, false, "would hold a file path of 260 characters, the setup's file calls take 259"}};
+  // A deeper folder (64 below the install folder): 168 + 1 + 13 + 1 + 64 = 247.
+  const Case by_folder[] = {{168, true, ""}, {169, false, "would hold a folder path of 248 characters, the setup's file calls take 247"}};
+  for (const auto* cases : {&by_file, &by_folder}) {
+    if (cases == &by_folder) tree_.MakeDir("src\\sub\\" + std::string(60, 'd'));
+    main_ns::T_DestinationPage* page = ShowPage();
+    ASSERT_NE(nullptr, page);
+    for (const Case& c : *cases) {
+      SCOPED_TRACE(c.length);
+      Mark();
+      Type(page, folder_of(c.length));
+      EXPECT_EQ(c.valid, page->PathValid());
+      EXPECT_EQ(c.valid, NextEnabled());
+      if (!c.valid) {
+        EXPECT_EQ("The path is too long for the program's files.\nPlease choose a shorter path.",
+                  std::string(page->StatusText()));
+        EXPECT_NE(std::string::npos, Since().find(std::string("Install path too long: ") + "\"" + folder_of(c.length)))
+            << Since();
+        EXPECT_NE(std::string::npos, Since().find(c.line)) << Since();
+      }
+      // A silent run refuses the same folder, given or the default.
+      SetVariableText(kVarDstEnterAppPath, (folder_of(c.length) + "\\Mirelanta-1.0").c_str(), kCodePageUtf8, true);
+      Mark();
+      EXPECT_EQ(c.valid, ChooseSilentDestination(*app_));
+      if (!c.valid) EXPECT_NE(std::string::npos, Since().find(c.line)) << Since();
+      SetVariableText(kVarDstEnterAppPath, "", kCodePageUtf8, false);
+    }
+  }
 }
 
 // What the screen shows of a label, read from a capture of the window: the
