@@ -2,12 +2,12 @@
 # Two setup runs of the product at once: one at a time holds. A wizard
 # install waits on its welcome page while a second wizard run only says,
 # in a box, that another setup runs; the install then stops in the middle
-# of its copy at the error of a medium's file that a program holds open,
-# and an unattended install started meanwhile (the file released) changes
+# of its copy at "Ignore and continue?" for a medium's file that a program
+# holds open, and an unattended install started meanwhile (the file released) changes
 # nothing, opens no window and ends 1618: without the guard it found the
 # files the first had copied up to date, registered the product and ended
 # 0, and the first run's take-back then removed them. The first run,
-# answered, takes back what it made: the machine is as before. A silent
+# answered No, takes back what it made: the machine is as before. A silent
 # install afterwards installs the whole product. DRIVER names the window
 # driver, HOLDER the file holder.
 . "$(dirname "$0")/medium_lib.sh"
@@ -34,7 +34,7 @@ drive() {
 
 snapshot before
 # A file of the medium held open by a program: its copy fails, and the
-# install waits at the error's box.
+# install waits at the question whether to ignore that.
 flags="$WORK/flags"
 rm -rf "$flags"
 mkdir -p "$flags"
@@ -56,7 +56,7 @@ check_eq "second wizard run: exit code" "$(exit_byte 1618)" "$code"
 
 drive "first run to its copy" "*  (64bit)" "press:Next >>" "wait:$accept" "press:$accept" "wait:Next >>" \
   "press:Next >>" "text:$plugins" "press:Next >>" "wait:Install" "press:Install"
-drive "first run waits at the file in use" Mirelanta "text:File already in use."
+drive "first run waits at the question" Mirelanta "text:Ignore and continue?"
 touch "$flags/release"
 wait "$holder_pid"
 
@@ -73,9 +73,9 @@ run_batch "@echo off" "reg query $PRODUCT_KEY >nul 2>&1" "echo key=%errorlevel%"
 check_has "unattended run beside it: no product key" "$WORK/query.txt" "key=1"
 check_has "unattended run beside it: no entry" "$WORK/query.txt" "entry=1"
 
-# The first run's error answered: its copy fails, the error summary is
+# The first run answered No: its copy fails, the error summary is
 # declined, and the wizard closed on the processing page.
-drive "file in use answered" Mirelanta 1
+drive "question answered No" Mirelanta 7
 drive "error summary declined" Mirelanta 2
 drive "first run closed" "*  (64bit)" "wait:Install" "press:Cancel"
 for _ in $(seq 1 300); do [ -s "$WORK/first-exit.txt" ] && break; sleep 0.1; done

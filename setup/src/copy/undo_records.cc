@@ -44,6 +44,7 @@ bool MakeUndoRoot(SetupApplication& app) {
   if (Exists(root.c_str())) return true;
   const T_String install_folder = GetVariableAnsi(kVarDstEnterAppPath);
   if (!Exists(install_folder.c_str())) MakeFolderTree(install_folder.c_str());
+  NoteFolderMake(root.c_str());
   return CreateAdminOnlyFolder(root.c_str());
 }
 
