@@ -5,10 +5,11 @@
 # meanwhile (the file released) changes nothing, opens no window and ends
 # 1618: without the guard it found the files the first had copied up to
 # date, registered the product and ended 0, and the first run's take-back
-# then removed them. A second wizard run only says, in a box, that another
-# setup runs. The first run, answered No, takes back what it made: the
-# machine is as before. A silent install afterwards installs the whole
-# product. DRIVER names the window driver, HOLDER the file holder.
+# then removed them. A second wizard run, started while the first is on
+# its welcome page, only says in a box that another setup runs. The first
+# run, answered No, takes back what it made: the machine is as before. A
+# silent install afterwards installs the whole product. DRIVER names the
+# window driver, HOLDER the file holder.
 . "$(dirname "$0")/medium_lib.sh"
 own_display || exit 1
 prepare_prefix
@@ -43,6 +44,23 @@ holder_pid=$HOLDER_PID
 rm -f "$WORK/first-exit.txt"
 (run_setup "$medium" mirelanta-setup.exe INSTALL; echo $? >"$WORK/first-exit.txt") &
 first_pid=$!
+drive "first run on its welcome page" "*  (64bit)" "wait:Next >>"
+
+# While the first waits on its welcome page, a second wizard run says why
+# it does nothing, and ends; one that opened its wizard instead is ended
+# after a while.
+start_in_background "$medium" "$WORK/second.log" mirelanta-setup.exe UPDATE
+second_pid=$BACKGROUND_PID
+drive "second wizard run: its box" Mirelanta "text:$why" "png:$(win_path "$WORK/another-run.png")" "press:OK"
+for _ in $(seq 1 300); do kill -0 "$second_pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$second_pid" 2>/dev/null; then
+  fail "second wizard run: still running"
+  pkill -P "$second_pid"
+fi
+wait "$second_pid"
+code=$?
+check_eq "second wizard run: exit code" "$(exit_byte 1618)" "$code"
+
 drive "first run to its copy" "*  (64bit)" "press:Next >>" "wait:$accept" "press:$accept" "wait:Next >>" \
   "press:Next >>" "text:$plugins" "press:Next >>" "wait:Install" "press:Install"
 drive "first run waits at the question" Mirelanta "text:Ignore and continue?"
@@ -61,20 +79,6 @@ run_batch "@echo off" "reg query $PRODUCT_KEY >nul 2>&1" "echo key=%errorlevel%"
   "echo entry=%errorlevel%" >"$WORK/query.txt"
 check_has "unattended run beside it: no product key" "$WORK/query.txt" "key=1"
 check_has "unattended run beside it: no entry" "$WORK/query.txt" "entry=1"
-
-# A second wizard run says why it does nothing, and ends; one that opened
-# its wizard instead is ended after a while.
-start_in_background "$medium" "$WORK/second.log" mirelanta-setup.exe UPDATE
-second_pid=$BACKGROUND_PID
-drive "second wizard run: its box" Mirelanta "text:$why" "png:$(win_path "$WORK/another-run.png")" "press:OK"
-for _ in $(seq 1 300); do kill -0 "$second_pid" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$second_pid" 2>/dev/null; then
-  fail "second wizard run: still running"
-  pkill -P "$second_pid"
-fi
-wait "$second_pid"
-code=$?
-check_eq "second wizard run: exit code" "$(exit_byte 1618)" "$code"
 
 # The first run answered No: its copy fails, the error summary is
 # declined, and the wizard closed on the processing page.

@@ -207,7 +207,6 @@ void NoteMadeFolder(Journal& journal, const std::string& folder) {
   journal.changes.push_back(std::move(change));
 }
 
-
 // The folders of kept copies lie in the user's temporary folder, named
 // "korval-replaced-<process id>-<its creation time>-<serial>": a run killed
 // before its end leaves its folder, and a later run tells by the name
@@ -519,10 +518,11 @@ int TakeBackNotedChanges(const std::function<bool(const NotedChange&)>& keep) {
   std::reverse(left.begin(), left.end());
   journal.changes.swap(left);
   journal.files.clear();
-  for (size_t i = 0; i < journal.changes.size(); ++i)
-    if (!journal.changes[i].path.empty() && journal.changes[i].kind != ChangeKind::kFolder &&
-        journal.changes[i].kind != ChangeKind::kRegistryKey && journal.changes[i].kind != ChangeKind::kRegistryValue)
-      journal.files.emplace(Lower(journal.changes[i].path), i);
+  for (size_t i = 0; i < journal.changes.size(); ++i) {
+    const NotedChange& change = journal.changes[i];
+    const bool file = change.kind == ChangeKind::kFile || change.kind == ChangeKind::kOther;
+    if (file && !change.path.empty()) journal.files.emplace(Lower(change.path), i);
+  }
   return failures;
 }
 
