@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/files.h"
 #include "base/handles.h"
 #include "base/registry.h"
 #include "setup/copy_job.h"
@@ -294,7 +295,8 @@ TEST_F(ScriptTest, TakeBackSparesWhatOthersWroteSince) {
                                   tree_.Path("there\\shared.dll").c_str(), 0, nullptr, 1));
   AddJob(*app_, "", 1, SetupJobHolder(new OthersWriteJob([&] {
            Sleep(20);
-           ASSERT_TRUE(CopyFileA(tree_.Path("medium\\tree\\a.dll").c_str(), tree_.Path("made\\a.dll").c_str(), FALSE));
+           // As another setup copies it: the same copy, the same time.
+           ASSERT_LE(0, IDL_CopyFile(tree_.Path("medium\\tree\\a.dll").c_str(), tree_.Path("made\\a.dll").c_str(), 0));
            tree_.Write("made\\b.dll", "their b");
            tree_.Write("made\\sub\\theirs.txt", "theirs");
            tree_.Write("there\\shared.dll", "their shared");
