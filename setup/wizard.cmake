@@ -82,3 +82,10 @@ add_test(NAME setup_medium_long_paths COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/m
 set_tests_properties(setup_medium_long_paths PROPERTIES
   ENVIRONMENT "MEDIUM=${CMAKE_BINARY_DIR}/medium;PREFIX=${CMAKE_BINARY_DIR}/medium-tests/prefix-long_paths;TEMPLATE=${MEDIUM_TEMPLATE_PREFIX};WORK=${CMAKE_BINARY_DIR}/medium-tests/long_paths;DRIVER=$<TARGET_FILE:setup_window_driver>"
   COST 60 TIMEOUT 400)
+
+# Two setup runs at once: a second wizard run and an unattended install
+# beside a wizard install held at a file error in the middle of its copy.
+add_test(NAME setup_medium_two_runs COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/medium/tests/two_runs_test.sh)
+set_tests_properties(setup_medium_two_runs PROPERTIES
+  ENVIRONMENT "MEDIUM=${CMAKE_BINARY_DIR}/medium;PREFIX=${CMAKE_BINARY_DIR}/medium-tests/prefix-two_runs;TEMPLATE=${MEDIUM_TEMPLATE_PREFIX};WORK=${CMAKE_BINARY_DIR}/medium-tests/two_runs;DRIVER=$<TARGET_FILE:setup_window_driver>;HOLDER=$<TARGET_FILE:setup_file_holder>"
+  COST 60 TIMEOUT 400)

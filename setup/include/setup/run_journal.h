@@ -5,9 +5,15 @@
 // Every place that writes a file, makes a folder, writes a registry value or
 // registers something notes it here first; while no journal is open (a dry
 // run, an uninstall, the tests of single functions) the notes cost nothing
-// and keep nothing. A replaced file is copied aside before it is replaced;
-// a made folder is noted once, at the topmost folder the run made, and
-// whatever the run then puts below it goes with it.
+// and keep nothing. A replaced file is copied aside before it is replaced.
+//
+// The take-back undoes only what is still as this run left it: another
+// program (or another setup) may have written a file since, or put its own
+// files into a folder this run made. Every file the run writes is therefore
+// noted on its own, with its state right after the write (size, times and
+// the system's change time, which any later write moves, even one of the
+// same bytes with the same modification time); a file whose state moved
+// since stays, and so does a made folder that still holds anything.
 #ifndef SETUP_RUN_JOURNAL_H_
 #define SETUP_RUN_JOURNAL_H_
 
@@ -22,11 +28,27 @@ namespace setup_ns {
 
 enum class ChangeKind {
   kFile,           // made (nothing kept) or replaced (`kept` holds the old file)
-  kFolder,         // made, with everything below it
+  kFolder,         // made; taken back once empty
   kRegistryKey,    // made, with everything below it
   kRegistryValue,  // written over `old_data` of `old_type`, or new
   kOther,          // taken back by `take_back`
 };
+
+// A file's state as the system tells it: what another writer would change.
+struct FileState {
+  bool exists = false;
+  LARGE_INTEGER size = {};
+  LARGE_INTEGER written = {};  // last write
+  LARGE_INTEGER changed = {};  // last change of the data or the attributes
+
+  bool operator==(const FileState& other) const {
+    return exists == other.exists && (!exists || (size.QuadPart == other.size.QuadPart &&
+                                                  written.QuadPart == other.written.QuadPart &&
+                                                  changed.QuadPart == other.changed.QuadPart));
+  }
+  bool operator!=(const FileState& other) const { return !(*this == other); }
+};
+FileState FileStateOf(const char* path);
 
 struct NotedChange {
   ChangeKind kind = ChangeKind::kOther;
@@ -36,6 +58,8 @@ struct NotedChange {
   int32_t root = 0;  // registry root selector (base/registry.h)
   std::string value_name;
   std::string kept;  // the replaced file's copy; empty for a file made new
+  bool left_noted = false;
+  FileState left;  // the file as this run's last write left it
   bool had_value = false;
   DWORD old_type = 0;
   std::vector<BYTE> old_data;
@@ -53,9 +77,22 @@ bool IsRunJournalOpen();
 // behind (a setup killed before it ended); those of running setups stay.
 void RemoveKeptCopiesOfEndedRuns();
 
-// Before a file is written at `path`: made new or replaced.
-void NoteFileWrite(const char* path);
-// After a file was made at `path` where there was none.
+// Around a file write at `path` (made new or replaced): made just before
+// the write, it notes what is there; when it goes, after the write (the
+// file closed), it notes the file as the write left it, whatever became of
+// the write.
+class NotedFileWrite {
+ public:
+  explicit NotedFileWrite(const char* path);
+  explicit NotedFileWrite(const std::string& path) : NotedFileWrite(path.c_str()) {}
+  ~NotedFileWrite();
+  NotedFileWrite(const NotedFileWrite&) = delete;
+  NotedFileWrite& operator=(const NotedFileWrite&) = delete;
+
+ private:
+  std::string path_;
+};
+// After a file was made at `path` where there was none (and is closed).
 void NoteFileMade(const char* path);
 // Before a folder and its missing parents are made.
 void NoteFolderMake(const char* path);
@@ -67,14 +104,14 @@ void NoteOtherChange(const std::string& shown, std::function<bool()> take_back);
 
 // Takes back the noted changes, newest first, except those `keep` answers
 // true for. A change that never came about (nothing made, a replaced file
-// still holding its kept copy's bytes) is dropped without a line; one that
-// cannot be taken back is an error line naming it.
+// still holding its kept copy's bytes) is dropped without a line; so is,
+// with a warning line, a file that another writer changed since this run
+// left it and a made folder that holds only what others put there; one
+// that cannot be taken back is an error line naming it (so is a made folder
+// that holds such a change).
 // What was not taken back (kept or failed) stays noted; answers the number
 // of failures.
 int TakeBackNotedChanges(const std::function<bool(const NotedChange&)>& keep);
-// Empties a folder the run made but for the paths `keep` (and the folders
-// leading to them); false when something else stays.
-bool EmptyMadeFolderBut(const std::string& folder, const std::vector<std::string>& keep);
 // What is still noted.
 const std::vector<NotedChange>& NotedChanges();
 

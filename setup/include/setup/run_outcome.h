@@ -12,6 +12,7 @@ enum ExitCode : int {
   kExitDone = 0,
   kExitCancelled = 1602,       // the user ended the run, or the wizard closed before the jobs ran
   kExitFailed = 1603,          // a job failed, or the run could not start its work
+  kExitAnotherRun = 1618,      // another setup of the product was running: nothing was done
   kExitBadCommandLine = 1639,  // the command line did not parse: nothing was done
   kExitRestartNeeded = 3010,   // done, but some files go only at the next restart
 };

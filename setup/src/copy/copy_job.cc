@@ -281,8 +281,10 @@ bool CopyJob::CopyFile(const char* source, const char* destination) {
   if ((run_flags_ & kCopyKeepUndo) && VariableNumber(kVarKeepUndo) != 0) {
     kept = KeepUndoRecord(app_, source, destination);
   }
-  NoteFileWrite(destination);
-  if (!CopyWithRetries(source, destination)) return false;
+  {
+    const NotedFileWrite noted(destination);
+    if (!CopyWithRetries(source, destination)) return false;
+  }
   // A kept file is restored at uninstall instead of deleted: only its own
   // record is left out, the job's other files are recorded as usual.
   if (!kept) RecordCopied(destination);
@@ -302,7 +304,8 @@ bool CopyJob::CopyNewFile(const char* source, const char* destination, bool* res
     const int32_t attributes = IDL_GetAttributes(destination);
     if (win32 == ERROR_FILE_EXISTS || attributes == -1 || (attributes & IDL_ATTR_DIRECTORY) != 0) return false;
     // What the attempt made could not be removed: it must not pass for a
-    // file that is up to date.
+    // file that is up to date, and a take-back removes it.
+    NoteFileMade(destination);
     ProtocolPrintError("", "Win32Err=%d\n", static_cast<int32_t>(win32));
     IDL_SetIoErr(win32);
     *result = false;

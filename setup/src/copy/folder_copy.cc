@@ -241,7 +241,7 @@ bool CopyScan::OnError(const char* path) { return AskOnFileError(*this, path); }
 
 bool CopyScan::CopyOneFile(const char* source, const char* target) {
   if (IsDryRun()) return true;
-  NoteFileWrite(target);
+  const NotedFileWrite noted(target);
   return IDL_CopyFile(source, target, 0) >= 0;
 }
 
@@ -402,7 +402,7 @@ bool MakeConfigureFile(SetupApplication& app) {
   // is not: every run's protocol collects there and outlives the product.
   AddUninstall(app, kRecordCopy, path.c_str());
   KeepFromPendingRemoval(path.c_str());
-  NoteFileWrite(path.c_str());
+  const NotedFileWrite noted(path);
   T_Stream stream(fopen(path.c_str(), "wb"));
   if (stream.get() == nullptr || fputc('@', stream.get()) == EOF) {
     ProtocolPrintError("", "Cannot Create file %#s\n %s\n ", path.c_str(), IDL_IoErrText());

@@ -44,6 +44,7 @@ bool MakeUndoRoot(SetupApplication& app) {
   if (Exists(root.c_str())) return true;
   const T_String install_folder = GetVariableAnsi(kVarDstEnterAppPath);
   if (!Exists(install_folder.c_str())) MakeFolderTree(install_folder.c_str());
+  NoteFolderMake(root.c_str());
   return CreateAdminOnlyFolder(root.c_str());
 }
 
@@ -228,7 +229,7 @@ bool WriteVersionFile(SetupApplication& app, const char* path, const VersionReco
     return false;
   }
   const std::string version_file = JoinPath(folder, kVersionFileName);
-  NoteFileWrite(version_file.c_str());
+  const NotedFileWrite noted(version_file);
   T_Stream stream(fopen(version_file.c_str(), "wb"));
   if (stream.get() == nullptr) {
     ProtocolPrintError("", "Cannot create file %#s\n", version_file.c_str());
@@ -279,8 +280,12 @@ bool KeepUndoRecord(SetupApplication& app, const char* new_file, const char* pat
     return false;
   }
   const std::string kept = JoinPath(folder, kKeptFileName);
-  NoteFileWrite(kept.c_str());
-  if (IDL_CopyFile(path, kept.c_str(), 0) < 0) {
+  bool copied;
+  {
+    const NotedFileWrite noted(kept);
+    copied = IDL_CopyFile(path, kept.c_str(), 0) >= 0;
+  }
+  if (!copied) {
     ProtocolPrintError("", "Copy %#S -> %#S: %s", path, kept.c_str(), IDL_IoErrText());
     return false;
   }

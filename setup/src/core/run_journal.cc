@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -24,12 +25,14 @@ namespace {
 struct Journal {
   bool open = false;
   std::vector<NotedChange> changes;
-  // Lower-case paths and keys already noted: a file written twice keeps the
-  // copy of what was there before the run.
+  // Lower-case folders, keys and values already noted.
   std::unordered_set<std::string> noted;
-  // The topmost folders and keys the run made: what lies below them goes
-  // with them and needs no note of its own.
-  std::vector<std::string> made_folders;
+  // The noted files by lower-case path, to their place in `changes`: a file
+  // written twice keeps the copy of what was there before the run, and its
+  // state after the last write.
+  std::unordered_map<std::string, size_t> files;
+  // The topmost keys the run made: what lies below them goes with them and
+  // needs no note of its own.
   std::vector<std::string> made_keys;
   std::string kept_folder;
   int kept_count = 0;
@@ -83,8 +86,10 @@ bool CopyFileAnyLength(const std::string& from, const std::string& to) {
 std::string RegistryShown(int32_t root, const std::string& key) { return std::string(RegistryRootName(root)) + "\\" + key; }
 
 // What a take-back found: the change undone, nothing of it on the machine
-// (the write or the making never happened), or the change still there.
-enum class TakeBackResult { kTakenBack, kUntouched, kFailed };
+// (the write or the making never happened), the place now another's (a
+// file written since, a folder holding what others put there), or the
+// change still there.
+enum class TakeBackResult { kTakenBack, kUntouched, kOthers, kFailed };
 
 TakeBackResult ResultOf(bool taken_back) { return taken_back ? TakeBackResult::kTakenBack : TakeBackResult::kFailed; }
 
@@ -134,22 +139,36 @@ bool SameAsKept(const std::string& path, const std::string& kept) {
   }
 }
 
+// The file is as this run's last write left it. A note without a state
+// after the write (a write that never came to its end) counts as left so.
+bool StillAsLeft(const NotedChange& change) {
+  return !change.left_noted || FileStateOf(change.path.c_str()) == change.left;
+}
+
 TakeBackResult TakeBackFile(const NotedChange& change) {
   const DWORD attributes = AttributesAnyLength(change.path);
   if (change.kept.empty()) {
     if (attributes == INVALID_FILE_ATTRIBUTES) return TakeBackResult::kUntouched;
+    if (!StillAsLeft(change)) return TakeBackResult::kOthers;
     if (attributes & FILE_ATTRIBUTE_READONLY) SetAttributesAnyLength(change.path, FILE_ATTRIBUTE_NORMAL);
     return ResultOf(DeleteFileAnyLength(change.path));
   }
   if (SameAsKept(change.path, change.kept)) return TakeBackResult::kUntouched;
+  if (!StillAsLeft(change)) return TakeBackResult::kOthers;
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
     SetAttributesAnyLength(change.path, FILE_ATTRIBUTE_NORMAL);
   return ResultOf(CopyFileAnyLength(change.kept, change.path));
 }
 
+// A made folder goes once it is empty: what this run put in it went
+// before it (newer changes first), and what is still there is another's,
+// or this run's that could not go.
 TakeBackResult TakeBackFolder(const NotedChange& change) {
-  if (!ExistsAnyLength(change.path)) return TakeBackResult::kUntouched;
-  return ResultOf(RemoveTree(change.path));
+  const DWORD attributes = AttributesAnyLength(change.path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return TakeBackResult::kUntouched;
+  if (attributes & FILE_ATTRIBUTE_READONLY) SetAttributesAnyLength(change.path, attributes & ~FILE_ATTRIBUTE_READONLY);
+  if (RemoveFolderAnyLength(change.path)) return TakeBackResult::kTakenBack;
+  return GetLastError() == ERROR_DIR_NOT_EMPTY ? TakeBackResult::kOthers : TakeBackResult::kFailed;
 }
 
 TakeBackResult TakeBackKey(const NotedChange& change) {
@@ -193,11 +212,11 @@ TakeBackResult TakeBack(const NotedChange& change) {
 }
 
 void NoteMadeFolder(Journal& journal, const std::string& folder) {
+  if (!journal.noted.insert(Lower(folder)).second) return;
   NotedChange change;
   change.kind = ChangeKind::kFolder;
   change.shown = folder;
   change.path = folder;
-  journal.made_folders.push_back(Lower(folder));
   journal.changes.push_back(std::move(change));
 }
 
@@ -255,6 +274,63 @@ bool KeptFolderOwnerRuns(const char* stamp) {
   if (WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0) return false;
   uint64_t actual = 0;
   return !CreationTime(process.get(), &actual) || actual == created;
+}
+
+void NoteNewFile(Journal& journal, const std::string& file, const std::string& lower) {
+  NotedChange change;
+  change.kind = ChangeKind::kFile;
+  change.shown = file;
+  change.path = file;
+  journal.files.emplace(lower, journal.changes.size());
+  journal.changes.push_back(std::move(change));
+}
+
+// Before a file is written: made new or replaced (its old bytes copied
+// aside first).
+void NoteFileWrite(const char* path) {
+  Journal& journal = TheJournal();
+  if (!journal.open || path == nullptr || *path == '\0') return;
+  const std::string file = Normal(path);
+  const std::string lower = Lower(file);
+  if (journal.files.count(lower) != 0) return;
+  const DWORD attributes = AttributesAnyLength(file);
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const char* name = IDL_FilePart(file.c_str());
+    if (name != file.c_str()) NoteFolderMake(file.substr(0, static_cast<size_t>(name - file.c_str())).c_str());
+    NoteNewFile(journal, file, lower);
+    return;
+  }
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return;
+  NotedChange change;
+  change.kind = ChangeKind::kFile;
+  change.shown = file;
+  change.path = file;
+  if (journal.kept_folder.empty()) journal.kept_folder = MakeKeptFolder();
+  const std::string kept = journal.kept_folder.empty()
+                               ? std::string()
+                               : JoinPath(journal.kept_folder, std::to_string(++journal.kept_count));
+  if (!kept.empty() && CopyFileAnyLength(file, kept)) {
+    change.kept = kept;
+  } else {
+    IDL_SetIoErrFromLastError();
+    ProtocolPrintError("", "Cannot keep %#s to take it back: %s\n", file.c_str(), IDL_IoErrText());
+    // Noted all the same: a failed run then names it as not taken back.
+    change.kind = ChangeKind::kOther;
+    change.take_back = [] { return false; };
+  }
+  journal.files.emplace(lower, journal.changes.size());
+  journal.changes.push_back(std::move(change));
+}
+
+// After a file was written: the state it was left in.
+void NoteFileLeft(const char* path) {
+  Journal& journal = TheJournal();
+  if (!journal.open || path == nullptr || *path == '\0') return;
+  const auto noted = journal.files.find(Lower(Normal(path)));
+  if (noted == journal.files.end()) return;
+  NotedChange& change = journal.changes[noted->second];
+  change.left = FileStateOf(change.path.c_str());
+  change.left_noted = true;
 }
 
 }  // namespace
@@ -356,69 +432,52 @@ bool IsRunJournalOpen() { return TheJournal().open; }
 void NoteFolderMake(const char* path) {
   Journal& journal = TheJournal();
   if (!journal.open || path == nullptr || *path == '\0') return;
-  const std::string folder = Normal(path);
-  if (Covered(journal.made_folders, Lower(folder)) || Exists(folder)) return;
-  // The topmost folder that is not there yet: the walk from the top.
-  for (size_t at = folder.find('\\', 1); at != std::string::npos; at = folder.find('\\', at + 1)) {
-    const std::string part = folder.substr(0, at);
-    if (part.empty() || part.back() == ':' || part == "\\") continue;
-    if (!Exists(part)) {
-      NoteMadeFolder(journal, part);
-      return;
-    }
+  // The folders not there yet, from the deepest up to the first one that
+  // is; each is noted, the topmost first.
+  std::vector<std::string> missing;
+  for (std::string part = Normal(path); !part.empty() && part.back() != ':' && part != "\\" && !Exists(part);) {
+    missing.push_back(part);
+    const size_t at = part.find_last_of('\\');
+    if (at == std::string::npos || at == 0) break;
+    part.resize(at);
   }
-  NoteMadeFolder(journal, folder);
+  for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) NoteMadeFolder(journal, *folder);
+}
+
+FileState FileStateOf(const char* path) {
+  FileState state;
+  // Attributes only: no program holding the file open refuses that.
+  const T_FileHandle file(CreateFileW(AnyLengthPath(path).c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+  FILE_BASIC_INFO basic;
+  if (!file.valid() || !GetFileInformationByHandleEx(file.get(), FileBasicInfo, &basic, sizeof(basic)) ||
+      !GetFileSizeEx(file.get(), &state.size))
+    return FileState();
+  state.exists = true;
+  state.written = basic.LastWriteTime;
+  state.changed = basic.ChangeTime;
+  return state;
+}
+
+NotedFileWrite::NotedFileWrite(const char* path) : path_(path != nullptr ? path : "") {
+  NoteFileWrite(path_.c_str());
+}
+
+NotedFileWrite::~NotedFileWrite() {
+  // The caller reports a failed write by the system's error: it stays.
+  const DWORD error = GetLastError();
+  NoteFileLeft(path_.c_str());
+  SetLastError(error);
 }
 
 void NoteFileMade(const char* path) {
   Journal& journal = TheJournal();
-  if (!journal.open || path == nullptr) return;
-  const std::string file = Normal(path);
-  const std::string lower = Lower(file);
-  if (Covered(journal.made_folders, lower) || !journal.noted.insert(lower).second) return;
-  NotedChange change;
-  change.kind = ChangeKind::kFile;
-  change.shown = file;
-  change.path = file;
-  journal.changes.push_back(std::move(change));
-}
-
-void NoteFileWrite(const char* path) {
-  Journal& journal = TheJournal();
   if (!journal.open || path == nullptr || *path == '\0') return;
   const std::string file = Normal(path);
   const std::string lower = Lower(file);
-  if (Covered(journal.made_folders, lower) || journal.noted.count(lower) != 0) return;
-  const DWORD attributes = AttributesAnyLength(file);
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    const char* name = IDL_FilePart(file.c_str());
-    if (name != file.c_str()) {
-      NoteFolderMake(file.substr(0, static_cast<size_t>(name - file.c_str())).c_str());
-      if (Covered(journal.made_folders, lower)) return;
-    }
-    NoteFileMade(file.c_str());
-    return;
-  }
-  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return;
-  journal.noted.insert(lower);
-  NotedChange change;
-  change.kind = ChangeKind::kFile;
-  change.shown = file;
-  change.path = file;
-  if (journal.kept_folder.empty()) journal.kept_folder = MakeKeptFolder();
-  const std::string kept = journal.kept_folder.empty()
-                               ? std::string()
-                               : JoinPath(journal.kept_folder, std::to_string(++journal.kept_count));
-  if (!kept.empty() && CopyFileAnyLength(file, kept)) {
-    change.kept = kept;
-  } else {
-    IDL_SetIoErrFromLastError();
-    ProtocolPrintError("", "Cannot keep %#s to take it back: %s\n", file.c_str(), IDL_IoErrText());
-    // Noted all the same: a failed run then names it as not taken back.
-    change.kind = ChangeKind::kOther;
-    change.take_back = [] { return false; };
-  }
-  journal.changes.push_back(std::move(change));
+  if (journal.files.count(lower) == 0) NoteNewFile(journal, file, lower);
+  NoteFileLeft(file.c_str());
 }
 
 void NoteRegistryWrite(int32_t root, const char* key, const char* name, bool key_only) {
@@ -483,12 +542,29 @@ int TakeBackNotedChanges(const std::function<bool(const NotedChange&)>& keep) {
       left.push_back(std::move(*change));
       continue;
     }
-    const TakeBackResult result = TakeBack(*change);
+    TakeBackResult result = TakeBack(*change);
+    // A made folder that still holds this run's own (what failed, or what
+    // was kept to go later) is not done yet.
+    if (result == TakeBackResult::kOthers && change->kind == ChangeKind::kFolder) {
+      const std::string folder = Lower(change->path);
+      if (std::any_of(left.begin(), left.end(),
+                      [&](const NotedChange& stays) { return AtOrBelow(Lower(stays.path), folder); })) {
+        SetLastError(ERROR_DIR_NOT_EMPTY);
+        result = TakeBackResult::kFailed;
+      }
+    }
     // What never came about is not named: the protocol tells only what
     // this run did change.
     if (result == TakeBackResult::kUntouched) continue;
     if (result == TakeBackResult::kTakenBack) {
       ProtocolPrint("", "Taken back: %#s\n", change->shown.c_str());
+      continue;
+    }
+    if (result == TakeBackResult::kOthers) {
+      ProtocolPrintWarn("", change->kind == ChangeKind::kFolder
+                                ? "Left %#s: it holds what others put there\n"
+                                : "Left %#s: written by another since this run wrote it\n",
+                        change->shown.c_str());
       continue;
     }
     IDL_SetIoErrFromLastError();
@@ -498,26 +574,13 @@ int TakeBackNotedChanges(const std::function<bool(const NotedChange&)>& keep) {
   }
   std::reverse(left.begin(), left.end());
   journal.changes.swap(left);
+  journal.files.clear();
+  for (size_t i = 0; i < journal.changes.size(); ++i) {
+    const NotedChange& change = journal.changes[i];
+    const bool file = change.kind == ChangeKind::kFile || change.kind == ChangeKind::kOther;
+    if (file && !change.path.empty()) journal.files.emplace(Lower(change.path), i);
+  }
   return failures;
-}
-
-bool EmptyMadeFolderBut(const std::string& folder, const std::vector<std::string>& keep) {
-  const std::string lower = Lower(folder);
-  bool leads = false;
-  for (const std::string& item : keep) {
-    const std::string kept = Lower(item);
-    if (kept == lower) return true;
-    leads = leads || AtOrBelow(kept, lower);
-  }
-  if (!leads) {
-    if (RemoveTree(folder)) return true;
-    IDL_SetIoErrFromLastError();
-    ProtocolPrintError("", "Cannot take back %#s: %s\n", folder.c_str(), IDL_IoErrText());
-    return false;
-  }
-  bool emptied = true;
-  ForEachEntryOf(folder, [&](const std::string& entry) { emptied = EmptyMadeFolderBut(entry, keep) && emptied; });
-  return emptied;
 }
 
 const std::vector<NotedChange>& NotedChanges() { return TheJournal().changes; }

@@ -25,6 +25,7 @@
 #include "setup/registration.h"
 #include "setup/requesters.h"
 #include "setup/run_files.h"
+#include "setup/run_guard.h"
 #include "setup/run_outcome.h"
 #include "setup/setup_protocol.h"
 #include "setup/shortcuts.h"
@@ -226,12 +227,16 @@ void StartInstalledUninstaller(SetupApplication& app) {
   start.lpParameters = arguments.c_str();
   start.lpDirectory = folder.c_str();
   start.nShow = SW_SHOWNORMAL;
+  // The copy is this run going on: it takes over the guard against a second
+  // run before this program ends or waits for it.
+  RunGuardHandover handover(CurrentRunGuard());
   if (!ShellExecuteExA(&start)) {
     SetRunOutcome(kExitFailed);
     ReportShellExecuteError(app, copy.c_str(), static_cast<int32_t>(reinterpret_cast<intptr_t>(start.hInstApp)));
     return;
   }
   const T_Handle process(start.hProcess);
+  handover.Complete(process.get());
   SetRunOutcome(kExitDone);
   // A caller of an unattended uninstall waits for this process and reads
   // its exit code: the copy's. A user sees the copy's own wizard instead.

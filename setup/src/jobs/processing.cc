@@ -65,7 +65,6 @@ class Removability {
     return false;
   }
   const std::string& install_folder() const { return install_folder_; }
-  const std::vector<std::string>& files() const { return files_; }
 
  private:
   std::string install_folder_;
@@ -87,9 +86,6 @@ void TakeBackFailedRun(SetupApplication& app) {
   // The uninstaller removes the install folder whole and what its records
   // name: the rest that stayed is recorded for it.
   const std::string uninstaller = ExpandAnsi(VarRef(kVarUninstallerPath).c_str()).c_str();
-  for (const NotedChange& change : NotedChanges())
-    if (change.kind == ChangeKind::kFolder && removability.Holds(change))
-      EmptyMadeFolderBut(change.path, removability.files());
   if (GetFileAttributesA(uninstaller.c_str()) == INVALID_FILE_ATTRIBUTES || !WriteSoftwareItem(app) ||
       !WriteUninstallEntry(app)) {
     ProtocolPrintError("", "Not everything could be taken back, and no uninstaller can remove it\n");

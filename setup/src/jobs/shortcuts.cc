@@ -136,8 +136,12 @@ bool CreateShortcut(SetupApplication& app, const char* name, const char* folder,
     ProtocolPrintError("", "Cannot create dir %s\n %s\n ", parent.c_str(), FolderErrorText().c_str());
     return true;
   }
-  NoteFileWrite((link_path + ".lnk").c_str());
-  if (IDL_CreateShellLink(link_target.c_str(), link_path.c_str())) {
+  bool made;
+  {
+    const NotedFileWrite noted(link_path + ".lnk");
+    made = IDL_CreateShellLink(link_target.c_str(), link_path.c_str());
+  }
+  if (made) {
     AddUninstall(app, kRecordCopy, (link_path + ".lnk").c_str());
   } else {
     ProtocolPrintError("", "Cannot create softlink %#s -> %#s\n %s\n ", link_path.c_str(), link_target.c_str(),

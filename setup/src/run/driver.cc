@@ -1,6 +1,7 @@
 #include "setup/driver.h"
 
 #include <cstring>
+#include <memory>
 
 #include "base/env.h"
 #include "base/paths.h"
@@ -21,6 +22,7 @@
 #include "setup/record_scope.h"
 #include "setup/requesters.h"
 #include "setup/run_files.h"
+#include "setup/run_guard.h"
 #include "setup/run_journal.h"
 #include "setup/run_outcome.h"
 #include "setup/setup_protocol.h"
@@ -143,6 +145,32 @@ int32_t BuildModeJobs(SetupApplication& app, int32_t mode) {
   }
 }
 
+// The text that tells the user of a second run why it does nothing.
+constexpr int32_t kTextAnotherRun = 220;
+
+// Takes the run's guard. While another setup of the product runs, this one
+// changes nothing: it says so in words and ends with the code that callers
+// of installers know for it.
+bool TakeRunGuard(SetupApplication& app, RunGuard& guard) {
+  switch (guard.Take()) {
+    case RunGuard::Outcome::kHeld:
+      SetCurrentRunGuard(&guard);
+      return true;
+    case RunGuard::Outcome::kUnavailable:
+      // Without the system's mutex a run is no worse off than before it had
+      // one: the take-back still spares what others changed.
+      ProtocolPrintWarn("", "No guard against a second setup run\n");
+      return true;
+    case RunGuard::Outcome::kBusy:
+      break;
+  }
+  SetRunOutcome(kExitAnotherRun);
+  ProtocolPrintError("", "Another setup of %s is running: this run changes nothing\n",
+                     GetVariable(kVarProductName).c_str());
+  ShowErrorVariable(&app, GetVariable(kTextAnotherRun));
+  return false;
+}
+
 }  // namespace
 
 int SetupEntry(HINSTANCE instance, void (*run)()) {
@@ -224,11 +252,17 @@ void RunSetup() {
   if (!IsVariableGiven(kVarLanguageCode)) SetVariableText(kVarLanguageCode, language == kLanguageGerman ? "de" : "gb", kCodePageUtf8);
   SelectSetupTexts();
   DumpVariables();
+  // Held to the run's end; its holder leaves the process-wide pointer first.
+  std::unique_ptr<RunGuard> guard;
+  if (arguments_read) {
+    guard = std::make_unique<RunGuard>(
+        RunGuardName(GetVariableAnsi(kVarMaker).c_str(), GetVariableAnsi(kVarProductName).c_str()));
+  }
   if (!arguments_read) {
     // A command line that was not understood does nothing: a run that
     // guessed could install or uninstall what its caller did not ask for.
     SetRunOutcome(kExitBadCommandLine);
-  } else {
+  } else if (TakeRunGuard(*app, *guard)) {
     if (Switches().admin_test) RunAdministratorTest(*app);
     TerminateStudioProcesses();
     const bool restart = Switches().restart_uninstaller ||
@@ -245,6 +279,7 @@ void RunSetup() {
   SetProtocolCopyTarget();
   FreeHostTable();
   app.Release();
+  SetCurrentRunGuard(nullptr);
 }
 
 }  // namespace setup_ns

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "base/crashreport.h"
 #include "base/testing/test_tree.h"
+#include "setup/run_guard.h"
 #include "setup/run_outcome.h"
 #include "setup/setup_protocol.h"
 #include "testing/setup_run.h"
@@ -100,6 +102,29 @@ TEST_F(SetupRunTest, ArgsFileBesideTheProgramMakesItsFolderCurrent) {
   EXPECT_TRUE(Holds(protocol, "63          ViewProductName {Package Product}\n"));
   EXPECT_TRUE(Holds(protocol, " 4              PathVersion {4.0}\n"));
   EXPECT_TRUE(Holds(protocol, "60           ProductVersion {4.0.2}\n"));
+}
+
+// While another setup of the product runs, a run changes nothing: an
+// unattended one opens no window and a wizard run says why in a box; both
+// end with the installers' code for it, and the protocol says so.
+TEST_F(SetupRunTest, RunBesideAnotherSetupChangesNothingAndSaysWhy) {
+  RunGuard other(RunGuardName("Korval", "Mirelanta"));
+  ASSERT_EQ(RunGuard::Outcome::kHeld, other.Take());
+  const std::string why = "Another setup of Mirelanta is running on this computer.";
+
+  EXPECT_EQ(kExitAnotherRun, RunProgram(kSetupExe, "INSTALL SILENT", tree_.root()));
+  std::string protocol = tree_.Read(kProtocolFileName);
+  EXPECT_TRUE(Holds(protocol, "Another setup of Mirelanta is running: this run changes nothing\n")) << protocol;
+  EXPECT_TRUE(Holds(protocol, why)) << protocol;
+  EXPECT_FALSE(Holds(protocol, "Use silent mode")) << protocol;
+  EXPECT_TRUE(Holds(protocol, "Exit code 1618\n")) << protocol;
+
+  WizardDriver box("Mirelanta", {"text:" + why, "press:OK"});
+  EXPECT_EQ(kExitAnotherRun, RunProgram(kSetupExe, "UNINSTALL", tree_.root()));
+  EXPECT_EQ(0, box.Wait()) << "no box came";
+  protocol = tree_.Read(kProtocolFileName);
+  EXPECT_EQ(2u, std::count(protocol.begin(), protocol.end(), '\f'));
+  EXPECT_FALSE(Holds(protocol, "View Page")) << protocol;
 }
 
 std::vector<std::string> DumpsOf(const std::string& program_name) {

@@ -188,7 +188,7 @@ bool WriteUninstallOps(SetupApplication&) {
   snprintf(path, sizeof(path), "%s", folder.c_str());
   IDL_AddPart(path, kUninstallOpsName, sizeof(path));
   KeepFromPendingRemoval(path);
-  NoteFileWrite(path);
+  const NotedFileWrite noted(path);
   FILE* file = fopen(path, "w");
   if (file == nullptr) {
     ProtocolPrintError("", "%s: %d, %s\n", path, IDL_IoErr(), IDL_IoErrText());

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/files.h"
 #include "base/handles.h"
 #include "base/registry.h"
 #include "setup/copy_job.h"
@@ -259,6 +261,70 @@ TEST_F(ScriptTest, FailedRunTakesBackWhatItChanged) {
   SetVariableNumber(kVarInstallMode, kModeNotChosen);
 }
 
+// A job that plays another program writing beside the run, then fails.
+class OthersWriteJob final : public SetupJob {
+ public:
+  explicit OthersWriteJob(std::function<void()> write) : write_(std::move(write)) {}
+  bool Run(JobProgress&) override {
+    write_();
+    return false;
+  }
+
+ private:
+  std::function<void()> write_;
+};
+
+// The take-back removes and restores only what is still as this run left
+// it. Another writer's work stays, each piece named: a file written again
+// with the same bytes and time (as a second setup copies it from the same
+// medium), one written with other bytes, a file of its own in a folder this
+// run made (the folder stays for it), and a replaced file written again
+// (not restored over). The rest of what the run made goes.
+TEST_F(ScriptTest, TakeBackSparesWhatOthersWroteSince) {
+  tree_.Write("medium\\tree\\a.dll", "new a");
+  tree_.Write("medium\\tree\\b.dll", "new b");
+  tree_.Write("medium\\tree\\sub\\c.dll", "new c");
+  tree_.Write("medium\\tree\\deep\\d.dll", "new d");
+  tree_.Write("there\\shared.dll", "old shared");
+  SetVariableNumber(kVarDoModify, 1);
+  SetVariableNumber(kVarInstallMode, kModeInstall);
+  FreeJobList();
+  AddJob(*app_, "", 3, NewCopyJob(*app_, "@tree", tree_.Path("medium\\tree").c_str(), tree_.Path("made").c_str(), 1,
+                                  nullptr, 1));
+  AddJob(*app_, "", 2, NewCopyJob(*app_, "@shared", tree_.Path("medium\\tree\\a.dll").c_str(),
+                                  tree_.Path("there\\shared.dll").c_str(), 0, nullptr, 1));
+  AddJob(*app_, "", 1, SetupJobHolder(new OthersWriteJob([&] {
+           Sleep(20);
+           // As another setup copies it: the same copy, the same time.
+           ASSERT_LE(0, IDL_CopyFile(tree_.Path("medium\\tree\\a.dll").c_str(), tree_.Path("made\\a.dll").c_str(), 0));
+           tree_.Write("made\\b.dll", "their b");
+           tree_.Write("made\\sub\\theirs.txt", "theirs");
+           tree_.Write("there\\shared.dll", "their shared");
+         })));
+  const size_t before = Protocol().size();
+  ResetRunOutcome();
+  EXPECT_FALSE(Process());
+  EXPECT_EQ(kExitFailed, RunExitCode());
+  EXPECT_EQ("new a", tree_.Read("made\\a.dll"));
+  EXPECT_EQ("their b", tree_.Read("made\\b.dll"));
+  EXPECT_EQ("theirs", tree_.Read("made\\sub\\theirs.txt"));
+  EXPECT_FALSE(tree_.Exists("made\\sub\\c.dll"));
+  EXPECT_FALSE(tree_.Exists("made\\deep"));
+  EXPECT_EQ("their shared", tree_.Read("there\\shared.dll"));
+  const std::string protocol = Protocol().substr(before);
+  for (const char* file : {"made\\a.dll", "made\\b.dll", "there\\shared.dll"}) {
+    EXPECT_NE(std::string::npos,
+              protocol.find("Left \"" + tree_.Path(file) + "\": written by another since this run wrote it\n"))
+        << file << "\n" << protocol;
+  }
+  EXPECT_NE(std::string::npos, protocol.find("Left \"" + tree_.Path("made\\sub") + "\": it holds what others put there\n"))
+      << protocol;
+  EXPECT_NE(std::string::npos, protocol.find("Taken back: \"" + tree_.Path("made\\deep") + "\"\n")) << protocol;
+  EXPECT_NE(std::string::npos, protocol.find("Everything this run changed is taken back\n")) << protocol;
+  ResetRunOutcome();
+  SetVariableNumber(kVarInstallMode, kModeNotChosen);
+}
+
 // A progress whose user chooses to abort at its `from`-th question and
 // holds to it, as the progress window does once asked.
 class AbortingProgress final : public JobProgress {
@@ -281,8 +347,10 @@ class WritingJob final : public SetupJob {
  public:
   WritingJob(std::string path, bool polls) : path_(std::move(path)), polls_(polls) {}
   bool Run(JobProgress& progress) override {
-    NoteFileWrite(path_.c_str());
-    if (T_Stream file{fopen(path_.c_str(), "wb")}) fputs("new", file.get());
+    {
+      const NotedFileWrite noted(path_);
+      if (T_Stream file{fopen(path_.c_str(), "wb")}) fputs("new", file.get());
+    }
     return !polls_ || !progress.AbortRequested();
   }
 
@@ -381,7 +449,7 @@ TEST_F(ScriptTest, KeptCopiesOfEndedRunsGoThoseOfRunningOnesStay) {
   ASSERT_TRUE(CreateDirectoryA(old_form, nullptr));
   tree_.Write("there\\old.dll", "old");
   OpenRunJournal();
-  NoteFileWrite(tree_.Path("there\\old.dll").c_str());
+  { const NotedFileWrite noted(tree_.Path("there\\old.dll")); }
 
   RemoveKeptCopiesOfEndedRuns();
   for (const Case& c : cases)

@@ -168,6 +168,7 @@ const SetupText kJobRows[] = {
     {212, "Edius-plug-in %k1 kopi\xebren naar"},
     {213, "%k5 kon niet volledig worden verwijderd: sommige bestanden zijn in gebruik.\nZe worden verwijderd bij de volgende herstart van Windows.\nTot dan blijft %k63 in de lijst met ge\xefnstalleerde programma's."},
     {214, "%k5 kon niet volledig worden verwijderd.\nHet installatieprotocol noemt de bestanden die blijven."},
+    {220, "Er wordt al een andere installatie van %k63 uitgevoerd op deze computer.\nWacht tot deze is voltooid en start deze installatie daarna opnieuw.\nDeze installatie heeft niets gewijzigd."},
 };
 
 }  // namespace

@@ -165,6 +165,7 @@ const SetupText kJobRows[] = {
     {212, "Copy Edius plug-in %k1 to"},
     {213, "%k5 could not be removed completely: some of its files are in use.\nThey will be removed when Windows restarts.\n%k63 stays in the list of installed programs until then."},
     {214, "%k5 could not be removed completely.\nThe setup protocol names the files that stay."},
+    {220, "Another setup of %k63 is running on this computer.\nPlease let it finish, then start this setup again.\nThis setup has changed nothing."},
 };
 
 // A recommendation of an outside codec package; no page of this setup shows

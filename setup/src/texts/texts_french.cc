@@ -170,6 +170,7 @@ const SetupText kJobRows[] = {
     {212, "Copier le plug-in Edius %k1 vers"},
     {213, "%k5 n'a pas pu \xeatre enti\xe8rement supprim\xe9 : certains fichiers sont en cours d'utilisation.\nIls seront supprim\xe9s au prochain red\xe9marrage de Windows.\nJusque-l\xe0, %k63 reste dans la liste des programmes install\xe9s."},
     {214, "%k5 n'a pas pu \xeatre enti\xe8rement supprim\xe9.\nLe protocole d'installation indique les fichiers restants."},
+    {220, "Une autre installation de %k63 est en cours sur cet ordinateur.\nVeuillez attendre qu'elle se termine, puis relancez cette installation.\nCette installation n'a rien modifi\xe9."},
 };
 
 }  // namespace

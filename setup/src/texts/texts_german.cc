@@ -172,6 +172,7 @@ const SetupText kJobRows[] = {
     {212, "Edius-Plug-in %k1 kopieren nach"},
     {213, "%k5 konnte nicht vollst\xe4ndig entfernt werden: einige Dateien sind in Benutzung.\nSie werden beim n\xe4" "chsten Neustart von Windows entfernt.\nBis dahin bleibt %k63 in der Liste der installierten Programme."},
     {214, "%k5 konnte nicht vollst\xe4ndig entfernt werden.\nDas Setup-Protokoll nennt die verbliebenen Dateien."},
+    {220, "Auf diesem Computer l\xe4uft bereits ein anderes Setup von %k63.\nBitte warten Sie, bis es beendet ist, und starten Sie dieses Setup dann erneut.\nDieses Setup hat nichts ver\xe4ndert."},
 };
 
 }  // namespace

@@ -167,6 +167,7 @@ const SetupText kJobRows[] = {
     {212, "Copia plug-in Edius %k1 in"},
     {213, "Non \xe8 stato possibile rimuovere completamente %k5: alcuni file sono in uso.\nVerranno rimossi al prossimo riavvio di Windows.\nFino ad allora %k63 resta nell'elenco dei programmi installati."},
     {214, "Non \xe8 stato possibile rimuovere completamente %k5.\nIl protocollo di installazione elenca i file rimasti."},
+    {220, "Su questo computer \xe8 gi\xe0 in corso un'altra installazione di %k63.\nAttendere che termini, quindi avviare di nuovo questa installazione.\nQuesta installazione non ha modificato nulla."},
 };
 
 }  // namespace

@@ -165,6 +165,7 @@ const SetupText kJobRows[] = {
     {212, "Kopiuj wtyczkę Edius %k1 do"},
     {213, "Nie udało się całkowicie usunąć %k5: niektóre pliki są w użyciu.\nZostaną usunięte przy następnym uruchomieniu systemu Windows.\nDo tego czasu %k63 pozostaje na liście zainstalowanych programów."},
     {214, "Nie udało się całkowicie usunąć %k5.\nProtokół instalacji wymienia pozostałe pliki."},
+    {220, "Na tym komputerze działa już inna instalacja %k63.\nPoczekaj, aż się zakończy, a następnie uruchom tę instalację ponownie.\nTa instalacja niczego nie zmieniła."},
 };
 
 }  // namespace

@@ -166,6 +166,7 @@ const SetupText kJobRows[] = {
     {212, "Copiar o plug-in do Edius %k1 para"},
     {213, "N\xe3o foi poss\xedvel remover %k5 por completo: alguns ficheiros est\xe3o em uso.\nSer\xe3o removidos quando o Windows reiniciar.\nAt\xe9 l\xe1, %k63 continua na lista de programas instalados."},
     {214, "N\xe3o foi poss\xedvel remover %k5 por completo.\nO protocolo de instala\xe7\xe3o indica os ficheiros que permanecem."},
+    {220, "J\xe1 est\xe1 a decorrer outra instala\xe7\xe3o de %k63 neste computador.\nAguarde que termine e volte a iniciar esta instala\xe7\xe3o.\nEsta instala\xe7\xe3o n\xe3o alterou nada."},
 };
 
 }  // namespace

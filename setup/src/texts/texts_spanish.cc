@@ -168,6 +168,7 @@ const SetupText kJobRows[] = {
     {212, "Copiar el plug-in de Edius %k1 en"},
     {213, "No se ha podido eliminar %k5 por completo: algunos archivos est\xe1n en uso.\nSe eliminar\xe1n al reiniciar Windows.\nHasta entonces, %k63 sigue en la lista de programas instalados."},
     {214, "No se ha podido eliminar %k5 por completo.\nEl protocolo de instalaci\xf3n indica los archivos que quedan."},
+    {220, "Ya se est\xe1 ejecutando otra instalaci\xf3n de %k63 en este equipo.\nEspere a que termine y vuelva a iniciar esta instalaci\xf3n.\nEsta instalaci\xf3n no ha modificado nada."},
 };
 
 }  // namespace

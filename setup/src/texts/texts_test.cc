@@ -112,7 +112,7 @@ TEST_F(TextsTest, EveryEnglishTextIsSetByteForByte) {
     }
   }
   EXPECT_EQ(79u, EnglishWizardTexts().count);  // with the write-protect notice, 149, and the path too long, 150
-  EXPECT_EQ(50u, EnglishJobTexts().count);
+  EXPECT_EQ(51u, EnglishJobTexts().count);  // 165-212 with the uninstall notices and the one of a second run
   struct Case {
     int32_t id;
     const char* text;
