@@ -159,16 +159,22 @@ TEST_F(PendingRemovalTest, PathsBeyondTheNarrowCallsGoWholeAndNothingIsCalledInU
                             static_cast<int>(result.size()))));
     return result;
   };
-  const auto make_deep = [&] {
-    std::wstring at = L"\\\\?\\" + wide(tree_.Path("product"));
+  // A take-back removes what its run noted: every folder and file made
+  // here is noted as a run's copy notes them.
+  const auto make_deep = [&](bool noted) {
+    std::string narrow = tree_.Path("product");
+    std::wstring at = L"\\\\?\\" + wide(narrow);
     CreateDirectoryW(at.c_str(), nullptr);
-    for (wchar_t letter : {L'd', L'e', L'f', L'g'}) {
-      at += L"\\" + std::wstring(80, letter);
+    for (char letter : {'d', 'e', 'f', 'g'}) {
+      narrow += "\\" + std::string(80, letter);
+      at += L"\\" + std::wstring(80, static_cast<wchar_t>(letter));
+      if (noted) NoteFolderMake(narrow.c_str());
       ASSERT_TRUE(CreateDirectoryW(at.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
       const HANDLE file = CreateFileW((at + L"\\file.dll").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
                                       nullptr);
       ASSERT_NE(INVALID_HANDLE_VALUE, file);
       CloseHandle(file);
+      if (noted) NoteFileMade((narrow + "\\file.dll").c_str());
     }
     // Well beyond MAX_PATH, deepest file included.
     ASSERT_GT(at.size(), 300u);
@@ -183,7 +189,7 @@ TEST_F(PendingRemovalTest, PathsBeyondTheNarrowCallsGoWholeAndNothingIsCalledInU
       OpenRunJournal();
       NoteFolderMake(tree_.Path("product").c_str());
     }
-    make_deep();
+    make_deep(take_back);
     const size_t mark = Protocol().size();
     if (take_back) {
       EXPECT_EQ(0, TakeBackNotedChanges(nullptr));
