@@ -99,6 +99,28 @@ TEST_F(OutsideCallTest, OutsideExceptionIsTakenAndItsObjectEndedOnce) {
   EXPECT_EQ(0, g_thrown_ends);
 }
 
+// `throw;` in that code: the record carries neither object nor throw
+// information. Taken as a failure; the object the rethrowing catch holds is
+// not ours to end.
+__attribute__((noinline)) void RaiseRethrowForm() {
+  const ULONG_PTR parameters[ms::kParamCount] = {ms::kMagic, 0, 0, 0};
+  RaiseException(ms::kCode, EXCEPTION_NONCONTINUABLE, ms::kParamCount, parameters);
+}
+
+TEST_F(OutsideCallTest, RethrowIsTakenAndEndsNothing) {
+  bool after = false;
+  EXPECT_FALSE(seh_ns::TryOutside([&] {
+    RaiseRethrowForm();
+    after = true;
+  }));
+  EXPECT_FALSE(after);
+  EXPECT_EQ(0, g_thrown_ends);
+  EXPECT_EQ(std::nullopt, seh_ns::TryOutside([] {
+    RaiseRethrowForm();
+    return 1;
+  }));
+}
+
 TEST_F(OutsideCallTest, AnswersPassThroughAndARaisedCallAnswersNothing) {
   std::optional<int> answer = seh_ns::TryOutside([] { return 42; });
   ASSERT_TRUE(answer.has_value());

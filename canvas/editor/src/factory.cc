@@ -11,6 +11,7 @@
 #include "canvas/canvas_view_shell.h"
 #include "canvas_editor/library_names.h"
 #include "core/canvas_log.h"
+#include "kcom/component.h"
 #include "project/library_protocol.h"
 #include "registry.h"
 
@@ -59,14 +60,13 @@ IDC_Unknown* MakeViewForNode(Veltra_Iterator place, const char* name, T_CanvasVi
 // view; true when offered.
 bool OffersBinding(IDC_Unknown* component) {
   T_ComRef<IDC_Unknown> binding;
-  return component->QueryInterface(&canvas_ns::IDC_CanvasBinding::kId.guid, binding.out()) == 0 && binding;
+  return kcom::QueryThrough(component, canvas_ns::IDC_CanvasBinding::kId.guid, binding.out()) == 0;
 }
 
 IDC_Unknown* ViewAtPlace(IDC_Unknown* context) {
   if (context == nullptr) return nullptr;
   T_ComRef<IDC_Unknown> place_interface;
-  if (context->QueryInterface(&IDC_CreationPlace::kId.guid, place_interface.out()) != 0 || !place_interface)
-    return nullptr;
+  if (kcom::QueryThrough(context, IDC_CreationPlace::kId.guid, place_interface.out()) != 0) return nullptr;
   IteratorHolder place(static_cast<IDC_CreationPlace*>(place_interface.get())->AllocPlaceIterator());
   place_interface.reset();
   if (place.get() == nullptr) return nullptr;

@@ -17,6 +17,12 @@
 #include <cstddef>
 #include <cstdint>
 
+// This side's holders end directly: no module of this side sets a route.
+namespace rzlibbase_border {
+using ReleaseRoute = void (*)(void (*release)(void* object), void* object);
+inline ReleaseRoute g_release_route = nullptr;
+}  // namespace rzlibbase_border
+
 template <class T>
 struct pointer_attributs {
   static void End(T* object) { object->Release(); }
