@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/comref.h"
 #include "base/debugout.h"
 #include "ms_exception.h"
 #include "rzlibbase/autosptr.h"
@@ -89,8 +90,11 @@ void ReleaseThroughGuard(void (*release)(void*), void* object) {
   }, &work);
 }
 
-// Set while the module's static objects are made, before any holder ends.
-[[maybe_unused]] const bool g_holders_routed = (rzlibbase_border::g_release_route = &ReleaseThroughGuard, true);
+// Set while the module's static objects are made, before any holder ends:
+// both holders of a counted reference (IDC_AutoSPtr, T_ComRef).
+[[maybe_unused]] const bool g_holders_routed =
+    (rzlibbase_border::g_release_route = &ReleaseThroughGuard, comref_border::g_release_route = &ReleaseThroughGuard,
+     true);
 
 }  // namespace
 

@@ -21,8 +21,8 @@
 // else: a holder it passes is made before it (a destructor inside it would
 // be passed over as well). Every call into outside code stands in such a
 // lambda; the suite's check (interfaces/check/outside_calls_check.py) finds
-// one that does not. The holders (IDC_AutoSPtr) of a module that links the
-// guard end their objects through it as well.
+// one that does not. The holders (IDC_AutoSPtr, T_ComRef) of a module that
+// links the guard end their objects through it as well.
 #ifndef BASE_OUTSIDE_CALL_H
 #define BASE_OUTSIDE_CALL_H
 
