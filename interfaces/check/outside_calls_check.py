@@ -33,9 +33,11 @@ import re
 import subprocess
 import sys
 
-# Under interfaces/: the outside parties' folders, and of the shared gadget
-# type the one header (its layout part is the toolkit's own).
-OUTSIDE_DECLARATIONS = ("kcom/", "rzlibbase/", "rzlibgui/", "veltratandem/", "timeline/", "gui/gadget[.]h")
+# Under interfaces/: the outside parties' folders, of the shared gadget type
+# the one header (its layout part is the toolkit's own), and the canvas
+# library's names, whose creation place its caller offers.
+OUTSIDE_DECLARATIONS = ("kcom/", "rzlibbase/", "rzlibgui/", "veltratandem/", "timeline/", "gui/gadget[.]h",
+                        "canvas_editor/library_names[.]h")
 CALLER_FOLDERS = ("spfgui", "canvas", "project", "launcher", "gui")
 GUARDS = ('"::seh_ns::TryOutside"', '"::seh_ns::CallOutside"')
 

@@ -67,7 +67,9 @@ IDC_Unknown* ViewAtPlace(IDC_Unknown* context) {
   if (context == nullptr) return nullptr;
   T_ComRef<IDC_Unknown> place_interface;
   if (kcom::QueryThrough(context, IDC_CreationPlace::kId.guid, place_interface.out()) != 0) return nullptr;
-  IteratorHolder place(static_cast<IDC_CreationPlace*>(place_interface.get())->AllocPlaceIterator());
+  // The creation context is the caller's: asked through the border's guard.
+  auto* const offered = static_cast<IDC_CreationPlace*>(place_interface.get());
+  IteratorHolder place(seh_ns::TryOutside([&] { return offered->AllocPlaceIterator(); }).value_or(nullptr));
   place_interface.reset();
   if (place.get() == nullptr) return nullptr;
   IteratorHolder folder(Veltra_AllocMakeDir_tpsi(place.get(), nullptr, kPlaceFolderName, 0));
