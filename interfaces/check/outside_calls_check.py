@@ -8,7 +8,16 @@ an exported function of theirs, or an operation of one of their interfaces
 (a virtual one, or an inline member that forwards to one). The object may be
 ours at run time; the static type cannot tell, so every such call is taken
 as outside. A call is guarded when it stands in the body of a lambda passed
-to seh_ns::TryOutside or seh_ns::CallOutside.
+to seh_ns::TryOutside or seh_ns::CallOutside (or intui_gui::ChildCall,
+which passes it on to TryOutside).
+
+A call through the shared element type (an operation of
+intui_gui::IDC_GuiInterface, interfaces/gui/gui_interface.h, on an object of
+that static type) is an outside call as well: the toolkit's groups make
+them on their children, and a child may be the layout part of a widget of
+the GUI-object library. Calls up to the element's parent (Parent(),
+`parent_`, a `parent` variable) reach the toolkit's own groups and windows
+and are not counted.
 
 Not counted as outside calls:
 - a call on the object itself (`this`): the caller is that object's own code;
@@ -39,7 +48,11 @@ import sys
 OUTSIDE_DECLARATIONS = ("kcom/", "rzlibbase/", "rzlibgui/", "veltratandem/", "timeline/", "gui/gadget[.]h",
                         "canvas_editor/library_names[.]h")
 CALLER_FOLDERS = ("spfgui", "canvas", "project", "launcher", "gui")
-GUARDS = ('"::seh_ns::TryOutside"', '"::seh_ns::CallOutside"')
+# The shared element type, whose operations the toolkit's groups call on
+# their children: a child may be a GUI-object library widget's layout part.
+ELEMENT_DECLARATION = "gui/gui_interface[.]h"
+ELEMENT_TYPE = "::intui_gui::IDC_GuiInterface"
+GUARDS = ('"::seh_ns::TryOutside"', '"::seh_ns::CallOutside"', '"::intui_gui::ChildCall"')
 
 
 def literal(path):
@@ -62,8 +75,19 @@ def query(interfaces_dir):
         "anyOf(cxxMethodDecl(ofClass(cxxRecordDecl(hasMethod(isVirtual())))), "
         "allOf(unless(cxxMethodDecl()), unless(hasBody(stmt())))))"
     )
+    # Up to the parent (the element's own group, a window) is not outside.
+    upward = (
+        "anyOf(cxxMemberCallExpr(callee(cxxMethodDecl(hasName(\"Parent\")))), "
+        "memberExpr(member(hasName(\"parent_\"))), declRefExpr(to(varDecl(hasName(\"parent\")))))"
+    )
+    element = (
+        "cxxMemberCallExpr(callee(cxxMethodDecl(isVirtual(), isExpansionInFileMatching("
+        f"\"{literal(interfaces_dir.rstrip('/'))}/{ELEMENT_DECLARATION}\"))), "
+        f"on(hasType(pointsTo(cxxRecordDecl(hasName(\"{ELEMENT_TYPE}\"))))), "
+        f"unless(on(ignoringParenImpCasts({upward}))))"
+    )
     call = (
-        f"callExpr(callee({outside}), "
+        f"callExpr(anyOf(callExpr(callee({outside})), {element}), "
         "unless(cxxMemberCallExpr(on(cxxThisExpr()))), "
         "unless(cxxMemberCallExpr(on(implicitCastExpr(has(cxxThisExpr()))))))"
     )

@@ -148,6 +148,8 @@ inline bool Scripted(const char* at) {
   const DWORD length = GetEnvironmentVariableA("BORDER_THROW", wanted, sizeof(wanted));
   return length != 0 && length < sizeof(wanted) && Same(wanted, at);
 }
+// Whether the probe set the environment variable `name`.
+inline bool Named(const char* name) { return GetEnvironmentVariableA(name, nullptr, 0) != 0; }
 // Raises this side's C++ exception (thrower.cc, built with exceptions on):
 // an error object whose end is traced as "thrown.Ended".
 [[noreturn]] void ThrowScripted(const char* at);

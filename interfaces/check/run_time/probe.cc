@@ -11,6 +11,7 @@
 #include "canvas_editor/library_names.h"
 #include "canvas_editor/view_shell.h"
 #include "gui/gadget.h"
+#include "gui/gui_interface.h"
 #include "kcom/kcom.h"
 #include "kcom/tree_interfaces.h"
 #include "project/library_protocol.h"
@@ -446,6 +447,53 @@ void WidgetThrows(IDC_Unknown* tab) {
   }
 }
 
+// Widgets with a layout part sit in the run-time panel's groups (of a tab,
+// or of one tab item). The
+// GUI-object library raises in a widget's LoadState, SaveState or
+// NotifyTree1, which the panel passes down its tree, or in its part's
+// GetMinSize, which the toolkit asks as it lays the panel out: the
+// exception stays inside the panels library, and every widget is disposed
+// once with the panel.
+void PartWidgetThrows(IDC_Unknown* model) {
+  struct Case {
+    const char* at;
+    void (*call)(main_ns::T_Gui* panel);
+  };
+  static const Case kCases[] = {
+      {"gui.LoadState", [](main_ns::T_Gui* panel) { panel->LoadState(); }},
+      {"gui.SaveState", [](main_ns::T_Gui* panel) { panel->SaveState(); }},
+      {"gui.NotifyTree1", [](main_ns::T_Gui* panel) { panel->NotifyTree1(1, true); }},
+      {"part.GetMinSize",
+       [](main_ns::T_Gui* panel) {
+         intui_gui::IDC_SizePair size{0, 0};
+         panel->GetGuiInterface()->GetMinSize(&size);
+       }},
+  };
+  SetEnvironmentVariableA("BORDER_PARTS", "1");
+  for (const Case& step : kCases) {
+    const ThrowMarks marks;
+    const int made = TraceCount("gui.NewVeltraGuiObject");
+    const int disposed = TraceCount("gui.Dispose");
+    const uint32_t count = CountOf(model);
+    main_ns::T_Gui* panel = MakeRunTimeGadget(model);
+    Check(panel != nullptr, "the run-time panel, its widgets with layout parts");
+    if (panel == nullptr) continue;
+    const int reached = TraceCount(step.at);
+    const bool taken = TakenInside(step.at, [&] { step.call(panel); });
+    char what[160] = {};
+    ms_side::Put(what, sizeof(what), step.at);
+    ms_side::Put(what, sizeof(what), " raises under the run-time panel: taken inside the panels library");
+    Check(taken && TraceCount(step.at) > reached, what);
+    panel->DeletingDestructor(1);
+    const int made_now = TraceCount("gui.NewVeltraGuiObject") - made;
+    Check(made_now >= 1 && TraceCount("gui.Dispose") - disposed == made_now, "  every widget disposed once",
+          TraceCount("gui.Dispose") - disposed);
+    Check(CountOf(model) == count, "  every reference to the model given back", CountOf(model));
+    CheckTaken(marks, step.at);
+  }
+  SetEnvironmentVariableA("BORDER_PARTS", nullptr);
+}
+
 void PanelsLibrary() {
   HMODULE library = LoadLibraryA("Mirelanta40SpfGuiexp.dll");
   Check(library != nullptr, "panels library loads against this side's base, GUI objects and companion");
@@ -495,6 +543,7 @@ void PanelsLibrary() {
       }
       if (page != nullptr) page->Release();
       GroupContainer(item);
+      PartWidgetThrows(item);
       item->Release();
     }
     ContainerThrows(tab, list);
@@ -504,6 +553,7 @@ void PanelsLibrary() {
   }
   if (items != nullptr) items->Release();
   WidgetThrows(tab);
+  PartWidgetThrows(tab);
   RunTimeGadgets(tab);
   if (storage != nullptr) {
     storage->Close();
