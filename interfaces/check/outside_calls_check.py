@@ -48,9 +48,11 @@ import sys
 OUTSIDE_DECLARATIONS = ("kcom/", "rzlibbase/", "rzlibgui/", "veltratandem/", "timeline/", "gui/gadget[.]h",
                         "canvas_editor/library_names[.]h")
 CALLER_FOLDERS = ("spfgui", "canvas", "project", "launcher", "gui")
-# The shared element type, whose operations the toolkit's groups call on
-# their children: a child may be a GUI-object library widget's layout part.
-ELEMENT_DECLARATION = "gui/gui_interface[.]h"
+# The shared element type (interfaces/gui/gui_interface.h), whose
+# operations the toolkit's groups call on their children: a child may be a
+# GUI-object library widget's layout part. Told by its class, not by the
+# declaration's file: in the source that defines an operation, the call
+# names that definition.
 ELEMENT_TYPE = "::intui_gui::IDC_GuiInterface"
 GUARDS = ('"::seh_ns::TryOutside"', '"::seh_ns::CallOutside"', '"::intui_gui::ChildCall"')
 
@@ -81,8 +83,7 @@ def query(interfaces_dir):
         "memberExpr(member(hasName(\"parent_\"))), declRefExpr(to(varDecl(hasName(\"parent\")))))"
     )
     element = (
-        "cxxMemberCallExpr(callee(cxxMethodDecl(isVirtual(), isExpansionInFileMatching("
-        f"\"{literal(interfaces_dir.rstrip('/'))}/{ELEMENT_DECLARATION}\"))), "
+        f"cxxMemberCallExpr(callee(cxxMethodDecl(isVirtual(), ofClass(hasName(\"{ELEMENT_TYPE}\")))), "
         f"on(hasType(pointsTo(cxxRecordDecl(hasName(\"{ELEMENT_TYPE}\"))))), "
         f"unless(on(ignoringParenImpCasts({upward}))))"
     )
