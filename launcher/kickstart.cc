@@ -1,5 +1,6 @@
 #include "kickstart.h"
 
+#include "base/outside_call.h"
 #include "base/seh.h"
 #include "rzlibbase/rzlibbase.h"
 #include "veltratandem/veltratandem.h"
@@ -10,17 +11,21 @@ HINSTANCE g_instance = nullptr;
 
 namespace {
 
-// The order of these calls is what the outside libraries rely on.
+// The order of these calls is what the outside libraries rely on. Each
+// goes through the border's guard: one that raised fails the start.
 bool StartApplication() {
-  Veltra_SetApplicationType(kApplicationType);
-  Slie(3, 0x5556, 0);
-  IDC_AutoSPtr<main_ns::T_Kickstart> kickstart = main_ns::NewKickstart1();
-  if (!kickstart) return false;
-  kickstart->SetStartValues(12, 1);
-  kickstart->SetVersionText(kVersionText);
-  kickstart->Run();
-  kickstart.Reset();
-  return true;
+  using seh_ns::TryOutside;
+  if (!TryOutside([] { Veltra_SetApplicationType(kApplicationType); }) || !TryOutside([] { Slie(3, 0x5556, 0); }))
+    return false;
+  std::optional<IDC_AutoSPtr<main_ns::T_Kickstart>> made = TryOutside([] { return main_ns::NewKickstart1(); });
+  if (!made || !*made) return false;
+  IDC_AutoSPtr<main_ns::T_Kickstart> kickstart = std::move(*made);
+  main_ns::T_Kickstart* const application = kickstart.Get();
+  return TryOutside([&] {
+    application->SetStartValues(12, 1);
+    application->SetVersionText(kVersionText);
+    application->Run();
+  });
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 # Shared by setup.sh and test.sh: packages, configure and build.
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD_DIR=${BUILD_DIR:-$ROOT/build}
-PACKAGES="clang lld cmake ninja-build googletest g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev binutils-source unzip libstb-dev rapidjson-dev wine64 xvfb liblnk-utils nsis fonts-wqy-microhei"
+PACKAGES="clang clang-tools lld cmake ninja-build googletest g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev binutils-source unzip libstb-dev rapidjson-dev wine64 xvfb liblnk-utils nsis fonts-wqy-microhei"
 
 ensure_packages() {
   local missing=""

@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/comref.h"
 #include "base/debugout.h"
 #include "ms_exception.h"
+#include "rzlibbase/autosptr.h"
 
 namespace seh_ns {
 namespace {
@@ -19,6 +21,7 @@ __attribute__((noinline)) void CallWork(GuardedWork work, void* context) { work(
 struct Taken {
   char type_name[96];
   const void* object;
+  bool rethrow;
 };
 
 bool IsOutsideCxxException(const EXCEPTION_RECORD* record) {
@@ -52,8 +55,11 @@ LONG TakeOutsideException(EXCEPTION_POINTERS* pointers, Taken* taken) {
   const char* image = reinterpret_cast<const char*>(record->ExceptionInformation[ms::kParamImageBase]);
   taken->object = object;
   if (info == nullptr) {
-    // A rethrow with nothing in flight: no object to end.
+    // A rethrow (`throw;`): the record names no object and no type. The
+    // object in flight, if any, belongs to the catch that rethrew it and is
+    // not known here: nothing is ended.
     std::strcpy(taken->type_name, "?");
+    taken->rethrow = true;
     return EXCEPTION_EXECUTE_HANDLER;
   }
   ReadTypeName(image, info, taken->type_name);
@@ -71,14 +77,38 @@ __attribute__((noinline)) bool RunUnderOutsideFilter(GuardedWork work, void* con
   return true;
 }
 
+// A holder's Release, through the guard: one that raised counts as given
+// back.
+void ReleaseThroughGuard(void (*release)(void*), void* object) {
+  struct Work {
+    void (*release)(void*);
+    void* object;
+  } work{release, object};
+  RunOutsideCall([](void* context) {
+    auto* at = static_cast<Work*>(context);
+    at->release(at->object);
+  }, &work);
+}
+
+// Set while the module's static objects are made, before any holder ends:
+// both holders of a counted reference (IDC_AutoSPtr, T_ComRef).
+[[maybe_unused]] const bool g_holders_routed =
+    (rzlibbase_border::g_release_route = &ReleaseThroughGuard, comref_border::g_release_route = &ReleaseThroughGuard,
+     true);
+
 }  // namespace
 
 bool RunOutsideCall(GuardedWork work, void* context) {
   Taken taken{};
   if (RunUnderOutsideFilter(work, context, &taken)) return true;
   // The libraries' protocol is the debugger output; "\a" marks an error.
-  DebugPrintf("\aborder: an outside library's C++ exception %s (object %p) taken at its call\n", taken.type_name,
-              taken.object);
+  if (taken.rethrow) {
+    DebugPrintf("\aborder: an outside library's rethrown C++ exception (no throw information) taken at its call; "
+                "its object is not ended here\n");
+  } else {
+    DebugPrintf("\aborder: an outside library's C++ exception %s (object %p) taken at its call\n", taken.type_name,
+                taken.object);
+  }
   return false;
 }
 

@@ -8,7 +8,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/comref.h"
 #include "ms_exception.h"
+#include "rzlibbase/autosptr.h"
 #include "seh_fault.h"
 
 extern "C" IMAGE_DOS_HEADER __ImageBase;
@@ -97,6 +99,57 @@ TEST_F(OutsideCallTest, OutsideExceptionIsTakenAndItsObjectEndedOnce) {
   SetUp();
   EXPECT_FALSE(seh_ns::TryOutside([] { RaiseOutsideForm(ms::kMagic, false); }));
   EXPECT_EQ(0, g_thrown_ends);
+}
+
+// `throw;` in that code: the record carries neither object nor throw
+// information. Taken as a failure; the object the rethrowing catch holds is
+// not ours to end.
+__attribute__((noinline)) void RaiseRethrowForm() {
+  const ULONG_PTR parameters[ms::kParamCount] = {ms::kMagic, 0, 0, 0};
+  RaiseException(ms::kCode, EXCEPTION_NONCONTINUABLE, ms::kParamCount, parameters);
+}
+
+TEST_F(OutsideCallTest, RethrowIsTakenAndEndsNothing) {
+  bool after = false;
+  EXPECT_FALSE(seh_ns::TryOutside([&] {
+    RaiseRethrowForm();
+    after = true;
+  }));
+  EXPECT_FALSE(after);
+  EXPECT_EQ(0, g_thrown_ends);
+  EXPECT_EQ(std::nullopt, seh_ns::TryOutside([] {
+    RaiseRethrowForm();
+    return 1;
+  }));
+}
+
+// A counted object of outside code whose Release raises.
+struct RaisesInRelease {
+  int releases = 0;
+  uint32_t Release() {
+    ++releases;
+    RaiseOutsideForm(ms::kMagic, true);
+    return 0;
+  }
+};
+
+// The holders of a module that links the guard end through it: the
+// exception is taken at the Release, and the code after the holder's end
+// runs.
+TEST_F(OutsideCallTest, HoldersEndThroughTheGuard) {
+  RaisesInRelease object;
+  {
+    IDC_AutoSPtr<RaisesInRelease> held(&object);
+  }
+  EXPECT_EQ(1, object.releases);
+  EXPECT_EQ(1, g_thrown_ends);
+  {
+    T_ComRef<RaisesInRelease> held(&object);
+    held.reset();
+    EXPECT_EQ(nullptr, held.get());
+  }
+  EXPECT_EQ(2, object.releases);
+  EXPECT_EQ(2, g_thrown_ends);
 }
 
 TEST_F(OutsideCallTest, AnswersPassThroughAndARaisedCallAnswersNothing) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "gui/child_call.h"
 #include "gui/font.h"
 #include "gui/grid.h"
 #include "gui/gui_timer.h"
@@ -161,7 +162,8 @@ bool IDC_Win32BarWinGui::HandleMessage([[maybe_unused]] HWND window, [[maybe_unu
 
 int32_t IDC_Win32BarWinGui::LineExtent(int32_t kind) {
   IDC_SizePair size{0, 0};
-  if (grid_ == nullptr || !grid_->GetExtent(&size, line_key_, kind)) return -1;
+  IDC_GuiInterface* const grid = grid_;
+  if (grid == nullptr || !ChildCall([&] { return grid->GetExtent(&size, line_key_, kind); })) return -1;
   return Vertical() ? size.height : size.width;
 }
 
@@ -172,7 +174,8 @@ void IDC_Win32BarWinGui::ApplySize(int32_t size) {
   if (maximum <= 0 || maximum >= kUnbounded) maximum = kUnbounded;
   size = size > minimum ? std::min(size, maximum) : minimum;
   const IDC_SizePair extent = Vertical() ? IDC_SizePair{0, size} : IDC_SizePair{size, 0};
-  grid_->SetExtent(&extent, line_key_, 0);
+  IDC_GuiInterface* const grid = grid_;
+  ChildCall([&] { return grid->SetExtent(&extent, line_key_, 0); });
   RequestLayout(false);
   const int32_t reported = LineExtent(0);
   remembered_[toggle_ & 1] = Vertical() ? IDC_SizePair{0, reported} : IDC_SizePair{reported, 0};

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "gui/child_call.h"
 #include "gui/grid.h"
 
 // The grid group: the element that holds a grid layout, answers the layout
@@ -27,7 +28,7 @@ bool IDC_GridGroup::Show(bool show) {
   g->shown_ = show;
   const bool now = g->shown_ && g->show_permitted_;
   if (before != now) {
-    for (auto& item : g->items_) item->gadget->Show(now && !item->hidden);
+    for (auto& item : g->items_) ChildCall([&] { return item->gadget->Show(now && !item->hidden); });
   }
   return true;
 }
@@ -38,7 +39,7 @@ bool IDC_GridGroup::Enable(bool enable) {
   g->enabled_ = enable;
   const bool now = g->enabled_ && g->enable_permitted_;
   if (before != now) {
-    for (auto& item : g->items_) item->gadget->Enable(now);
+    for (auto& item : g->items_) ChildCall([&] { return item->gadget->Enable(now); });
   }
   return true;
 }
@@ -143,14 +144,14 @@ bool IDC_GridGroup::SetExtent(const IDC_SizePair* size, int64_t key,
 
 void IDC_GridGroup::ResetSizes() {
   layout_->sizes_valid_ = false;
-  for (auto& item : layout_->items_) item->gadget->ResetSizes();
+  for (auto& item : layout_->items_) ChildCall([&] { item->gadget->ResetSizes(); });
   layout_->changed_ = true;
 }
 
 bool IDC_GridGroup::UpdateSizes() {
   bool changed = false;
   for (auto& item : layout_->items_) {
-    if (item->gadget->UpdateSizes()) changed = true;
+    if (ChildCall([&] { return item->gadget->UpdateSizes(); })) changed = true;
   }
   return changed;
 }
@@ -190,7 +191,7 @@ bool IDC_GridGroup::RemoveChild(IDC_GuiInterface* element) {
     if (found == list->end()) continue;
     IDC_Ref<IDC_GridItem> item = *found;
     list->erase(found);
-    if (g->active_ && item->active) element->Activate(false);
+    if (g->active_ && item->active) ChildCall([&] { element->Activate(false); });
     item->active = false;
     item->Close();
     element->SetParent(nullptr);
@@ -229,7 +230,7 @@ bool IDC_GridGroup::Close() {
 
 void IDC_GridGroup::Activate(bool active) {
   for (auto& item : layout_->items_) {
-    item->gadget->Activate(active);
+    ChildCall([&] { item->gadget->Activate(active); });
     item->active = active;
   }
   layout_->active_ = active;
@@ -237,12 +238,12 @@ void IDC_GridGroup::Activate(bool active) {
 
 bool IDC_GridGroup::SetFont(IDC_GuiFontInterface* font) {
   layout_->sizes_valid_ = false;
-  for (auto& item : layout_->items_) item->gadget->SetFont(font);
+  for (auto& item : layout_->items_) ChildCall([&] { return item->gadget->SetFont(font); });
   return true;
 }
 
 bool IDC_GridGroup::Redraw(bool flag) {
-  for (auto& item : layout_->items_) item->gadget->Redraw(flag);
+  for (auto& item : layout_->items_) ChildCall([&] { return item->gadget->Redraw(flag); });
   return true;
 }
 
@@ -251,7 +252,7 @@ bool IDC_GridGroup::IsVertical() { return !layout_->row_major_; }
 void IDC_GridGroup::Reset() {
   IDC_GridLayout* g = layout_;
   if (!g->retired_.empty()) g->ClearCells();
-  for (auto& item : g->items_) item->gadget->Show(false);
+  for (auto& item : g->items_) ChildCall([&] { return item->gadget->Show(false); });
   g->retired_ = std::move(g->items_);
   g->items_.clear();
   g->sets_[0] = IDC_GridLineSet{};

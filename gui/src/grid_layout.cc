@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "gui/child_call.h"
+
 // The grid layout engine: cells placed by row or column, line sizes gathered
 // from the cells, and space shared out to lines and cells on placement.
 
@@ -66,30 +68,30 @@ IDC_GridItem::IDC_GridItem(IDC_GuiInterface* gadget_in, bool owned_in)
 
 IDC_GridItem::~IDC_GridItem() {
   if (gadget == nullptr) return;
-  if (gadget_open) gadget->Close();
+  if (gadget_open) ChildCall([&] { return gadget->Close(); });
   // The gadget no longer reaches the grid (its destructor would ask it to
   // remove the gadget again).
   gadget->SetParent(nullptr);
-  if (owned) gadget->DeletingDestructor(1);
+  if (owned) ChildCall([&] { return gadget->DeletingDestructor(1); });
 }
 
 void IDC_GridItem::Dispose() { delete this; }
 
 void IDC_GridItem::SetBox(const IDC_Box& new_box) {
   box = new_box;
-  if (gadget != nullptr && gadget_open) gadget->SetBox(&box);
+  if (gadget != nullptr && gadget_open) ChildCall([&] { return gadget->SetBox(&box); });
 }
 
 bool IDC_GridItem::Open() {
   grid_open = true;
   if (gadget == nullptr || hidden) return true;
-  gadget_open = gadget->Open();
+  gadget_open = ChildCall([&] { return gadget->Open(); });
   return gadget_open;
 }
 
 void IDC_GridItem::Close() {
   grid_open = false;
-  if (gadget != nullptr && gadget_open) gadget->Close();
+  if (gadget != nullptr && gadget_open) ChildCall([&] { return gadget->Close(); });
   gadget_open = false;
 }
 
@@ -259,10 +261,13 @@ void IDC_GridLayout::BringUp(IDC_GridItem* item) {
   item->hidden = hidden_for_new_cells_;
   if (item->gadget == nullptr) return;
   if (open_ && !item->gadget_open) item->Open();
-  item->gadget->Enable(enabled_ && enable_permitted_);
-  item->gadget->Show(shown_ && show_permitted_ && !item->hidden);
+  IDC_GuiInterface* gadget = item->gadget;
+  const bool enable = enabled_ && enable_permitted_;
+  const bool show = shown_ && show_permitted_ && !item->hidden;
+  ChildCall([&] { return gadget->Enable(enable); });
+  ChildCall([&] { return gadget->Show(show); });
   if (active_) {
-    item->gadget->Activate(true);
+    ChildCall([&] { gadget->Activate(true); });
     item->active = true;
   }
 }
@@ -402,7 +407,8 @@ bool IDC_GridLayout::AddGadget(IDC_GuiInterface* gadget, bool owned, [[maybe_unu
 
 void IDC_GridLayout::ReleaseItems(std::vector<IDC_Ref<IDC_GridItem>>* items) {
   for (auto& item : *items) {
-    if (item->gadget != nullptr && item->active) item->gadget->Activate(false);
+    IDC_GuiInterface* gadget = item->gadget;
+    if (gadget != nullptr && item->active) ChildCall([&] { gadget->Activate(false); });
     item->active = false;
     item->Close();
   }
@@ -454,10 +460,10 @@ void IDC_GridLayout::CellSizes(const IDC_GridLine& line, const IDC_GridCell& cel
   IDC_GuiInterface* gadget = cell.item->gadget;
   if (gadget != nullptr) {
     IDC_SizePair size{0, 0};
-    if (gadget->GetMinSize(&size)) *min = Component(size, axis);
-    if (gadget->GetPrefSize(&size)) *pref = Component(size, axis);
+    if (ChildCall([&] { return gadget->GetMinSize(&size); })) *min = Component(size, axis);
+    if (ChildCall([&] { return gadget->GetPrefSize(&size); })) *pref = Component(size, axis);
     size = {kUnbounded, kUnbounded};
-    if (gadget->GetMaxSize(&size)) *max = Component(size, axis);
+    if (ChildCall([&] { return gadget->GetMaxSize(&size); })) *max = Component(size, axis);
     if (*max >= kUnbounded) *max = -1;
   }
   const IDC_GridAttrs& l = line.attrs;
@@ -774,7 +780,8 @@ void IDC_GridLayout::Place(const IDC_Box& box) {
         int32_t size = space;
         if (align != kGridAlignFill) {
           IDC_SizePair pref{0, 0};
-          cell->item->gadget->GetPrefSize(&pref);
+          IDC_GuiInterface* gadget = cell->item->gadget;
+          ChildCall([&] { return gadget->GetPrefSize(&pref); });
           size = FractionSize(Component(pref, axis), LargerGiven(a.size_fraction, l.size_fraction),
                               std::max(a.grow_fraction, l.grow_fraction), space);
         }

@@ -1,6 +1,7 @@
 #include "gui/gui_interface.h"
 
 #include "base/mempool.h"
+#include "gui/child_call.h"
 #include "gui/layout.h"
 
 namespace intui_gui {
@@ -73,17 +74,19 @@ bool IDC_GuiInterface::Close() { return true; }
 
 void IDC_GuiInterface::Activate(bool active) {
   EveryChild([active](IDC_GuiInterface* child) {
-    child->Activate(active);
+    ChildCall([&] { child->Activate(active); });
     return true;
   });
 }
 
 bool IDC_GuiInterface::SetFont(IDC_GuiFontInterface* font) {
-  return EveryChild([font](IDC_GuiInterface* child) { return child->SetFont(font); });
+  return EveryChild(
+      [font](IDC_GuiInterface* child) { return ChildCall([&] { return child->SetFont(font); }); });
 }
 
 bool IDC_GuiInterface::Redraw(bool flag) {
-  return EveryChild([flag](IDC_GuiInterface* child) { return child->Redraw(flag); });
+  return EveryChild(
+      [flag](IDC_GuiInterface* child) { return ChildCall([&] { return child->Redraw(flag); }); });
 }
 
 bool IDC_GuiInterface::IsVertical() { return true; }

@@ -3,6 +3,7 @@
 // one child to the next so that no pixel is lost and cells stay contiguous.
 #include <algorithm>
 
+#include "gui/child_call.h"
 #include "gui/layout.h"
 
 namespace intui_gui {
@@ -48,16 +49,16 @@ void PlaceOnAxis(int32_t* start, int32_t* end, int32_t flags, int32_t near_bit, 
   int32_t size = *end - *start + 1;
   int32_t spare_pref = std::max(0, size - pref);
   int32_t spare_max = std::max(0, size - max);
-  bool near = (flags & near_bit) != 0;
-  bool far = (flags & far_bit) != 0;
-  if (near && far) {
+  bool at_near = (flags & near_bit) != 0;
+  bool at_far = (flags & far_bit) != 0;
+  if (at_near && at_far) {
     if (!forced) {
       *start += spare_max / 2;
       *end -= spare_max / 2;
     }
-  } else if (near) {
+  } else if (at_near) {
     *end -= spare_pref;
-  } else if (far) {
+  } else if (at_far) {
     *start += spare_pref;
   } else {
     *start += spare_pref / 2;
@@ -84,7 +85,7 @@ bool IDC_LayoutMethod_HV::ComputeNodeSizes(T_List* children) {
     IDC_GuiInterface* child = node->child;
 
     IDC_SizePair min{0, 0};
-    if (!child->GetMinSize(&min)) {
+    if (!ChildCall([&] { return child->GetMinSize(&min); })) {
       failed = true;
       return;
     }
@@ -94,7 +95,7 @@ bool IDC_LayoutMethod_HV::ComputeNodeSizes(T_List* children) {
     if (node->memo != nullptr) {
       pref = {node->memo->largest_width + node->memo->extra_width,
               node->memo->largest_height + node->memo->extra_height};
-    } else if (!child->GetPrefSize(&pref)) {
+    } else if (!ChildCall([&] { return child->GetPrefSize(&pref); })) {
       failed = true;
       return;
     }
@@ -102,7 +103,7 @@ bool IDC_LayoutMethod_HV::ComputeNodeSizes(T_List* children) {
                        std::max(pref.height + v_margin, node->min_size.height)};
 
     IDC_SizePair max{kUnbounded, kUnbounded};
-    if (!child->GetMaxSize(&max)) {
+    if (!ChildCall([&] { return child->GetMaxSize(&max); })) {
       failed = true;
       return;
     }
@@ -254,14 +255,15 @@ void IDC_LayoutMethod_HV::FinalPlacement(T_List* children) {
     IDC_Box inner{node->cell.left + node->margin_left, node->cell.top + node->margin_top,
                   node->cell.right - node->margin_right, node->cell.bottom - node->margin_bottom};
     int32_t flags = node->flags;
-    const bool forced = (flags & kFillAcross) != 0 || uniform || node->child->WantsFill();
+    IDC_GuiInterface* child = node->child;
+    const bool forced = (flags & kFillAcross) != 0 || uniform || ChildCall([&] { return child->WantsFill(); });
     if (forced) flags |= vertical ? (kAttachLeft | kAttachRight) : (kAttachTop | kAttachBottom);
     // The node's sizes carry the margins; the child's own do not.
     PlaceOnAxis(&inner.left, &inner.right, flags, kAttachLeft, kAttachRight, forced,
                 node->pref_size.width - h_margin, node->max_size.width - h_margin);
     PlaceOnAxis(&inner.top, &inner.bottom, flags, kAttachTop, kAttachBottom, forced,
                 node->pref_size.height - v_margin, node->max_size.height - v_margin);
-    node->child->SetBox(&inner);
+    ChildCall([&] { return child->SetBox(&inner); });
   });
 }
 

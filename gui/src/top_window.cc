@@ -1,4 +1,6 @@
 #include "gui/window.h"
+
+#include "gui/child_call.h"
 #include "window_record.h"
 
 // Windows that are also box-layout groups, and the top-level window that
@@ -20,10 +22,10 @@ bool IDC_NativeGroupWindow::Show(bool show) {
     Activate(false);
     if (hwnd_ != nullptr) ShowWindow(hwnd_, SW_HIDE);
     shown_ = false;
-    EveryChild([](IDC_GuiInterface* child) { return child->Show(false), true; });
+    EveryChild([](IDC_GuiInterface* child) { return ChildCall([&] { return child->Show(false); }), true; });
     return true;
   }
-  EveryChild([](IDC_GuiInterface* child) { return child->Show(true), true; });
+  EveryChild([](IDC_GuiInterface* child) { return ChildCall([&] { return child->Show(true); }), true; });
   shown_ = true;
   if (hwnd_ != nullptr) {
     ShowWindow(hwnd_, record_->kind == kWindowDialogNoActivate ? SW_SHOWNOACTIVATE : SW_SHOW);
@@ -35,7 +37,8 @@ bool IDC_NativeGroupWindow::Show(bool show) {
 bool IDC_NativeGroupWindow::Enable(bool enable) {
   state_.enabled = enable;
   enabled_ = enable;
-  if (!EveryChild([enable](IDC_GuiInterface* child) { return child->Enable(enable); })) return false;
+  if (!EveryChild([enable](IDC_GuiInterface* child) { return ChildCall([&] { return child->Enable(enable); }); }))
+    return false;
   if (hwnd_ != nullptr) EnableWindow(hwnd_, enable && enable_permitted_);
   return true;
 }
@@ -67,13 +70,13 @@ bool IDC_NativeGroupWindow::RemoveChild(IDC_GuiInterface* element) {
 
 bool IDC_NativeGroupWindow::Open() {
   if (hwnd_ == nullptr && !IDC_NativeGadget::Open()) return false;
-  if (!EveryChild([](IDC_GuiInterface* child) { return child->Open(); })) return false;
+  if (!EveryChild([](IDC_GuiInterface* child) { return ChildCall([&] { return child->Open(); }); })) return false;
   state_.open = true;
   return true;
 }
 
 bool IDC_NativeGroupWindow::Close() {
-  if (!EveryChild([](IDC_GuiInterface* child) { return child->Close(); })) return false;
+  if (!EveryChild([](IDC_GuiInterface* child) { return ChildCall([&] { return child->Close(); }); })) return false;
   DestroyNativeWindow();
   shown_ = false;
   state_.shown = false;

@@ -5,11 +5,29 @@
 #ifndef RZLIBBASE_AUTOSPTR_H_
 #define RZLIBBASE_AUTOSPTR_H_
 
+namespace rzlibbase_border {
+
+// How the holders of one module make their end call (Release, or what a
+// type's pointer_attributs names): directly, unless
+// the module set a route. Modules built with the border's guard
+// (base/outside_call.h) route it through the guard, since the object
+// released may be outside code's; the route is set before the module runs.
+using ReleaseRoute = void (*)(void (*release)(void* object), void* object);
+inline ReleaseRoute g_release_route = nullptr;
+
+}  // namespace rzlibbase_border
+
 // How a held object of type T ends; a type that ends otherwise specializes
 // it.
 template <class T>
 struct pointer_attributs {
-  static void End(T* object) { object->Release(); }
+  static void End(T* object) {
+    if (rzlibbase_border::ReleaseRoute route = rzlibbase_border::g_release_route) {
+      route([](void* held) { static_cast<T*>(held)->Release(); }, object);
+    } else {
+      object->Release();
+    }
+  }
 };
 
 template <class T>

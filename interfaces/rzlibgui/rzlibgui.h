@@ -15,10 +15,17 @@
 #define RZLIBGUI_API __declspec(dllimport)
 #endif
 
-// A gadget in the library's one-word pointer ends by Dispose.
+// A gadget in the library's one-word pointer ends by Dispose (through the
+// module's route, as every holder's end, rzlibbase/autosptr.h).
 template <>
 struct pointer_attributs<main_ns::T_Gui> {
-  static void End(main_ns::T_Gui* gadget) { gadget->Dispose(); }
+  static void End(main_ns::T_Gui* gadget) {
+    if (rzlibbase_border::ReleaseRoute route = rzlibbase_border::g_release_route) {
+      route([](void* held) { static_cast<main_ns::T_Gui*>(held)->Dispose(); }, gadget);
+    } else {
+      gadget->Dispose();
+    }
+  }
 };
 
 namespace main_ns {

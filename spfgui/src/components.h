@@ -11,6 +11,9 @@ namespace spfgui_ns {
 // The context may offer T_GetBase (the application base); it is not kept.
 interface_kcom_ns::IDC_Unknown* NewTab(interface_kcom_ns::IDC_Unknown* context);
 interface_kcom_ns::IDC_Unknown* NewTabItem();
+// Whether a tab item made by NewTabItem is whole: false when the storage it
+// was given (its container's) could not be made or opened.
+bool TabItemIsWhole(interface_kcom_ns::IDC_Unknown* item);
 // The context may offer T_32BitValue (the preset number); it is not kept.
 interface_kcom_ns::IDC_Unknown* NewGadget(interface_kcom_ns::IDC_Unknown* context);
 

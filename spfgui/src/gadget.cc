@@ -95,8 +95,9 @@ class T_Gadget : public kcom::TComponent<T_Gadget, main_ns::kcom_ns::T_SpfGuiGad
 IDC_Unknown* NewGadget(IDC_Unknown* context) {
   int32_t preset = -1;
   if (IDC_AutoSPtr<libkcom_ns::T_32BitValue> value = kcom::QueryAs<libkcom_ns::T_32BitValue>(context)) {
-    // An empty value reads 0.
-    value->Get(&preset);
+    // An empty value reads 0; the context may be outside code's.
+    libkcom_ns::T_32BitValue* const read = value.Get();
+    seh_ns::TryOutside([&] { return read->Get(&preset); });
   }
   T_Gadget* gadget = T_Gadget::MakeObject(preset);
   return gadget != nullptr ? gadget->Unknown() : nullptr;

@@ -47,7 +47,9 @@ T_GadgetEditor::T_GadgetEditor(interface_kcom_ns::IDC_Unknown *gadget)
 bool T_GadgetEditor::SetUp() {
   IDC_AutoSPtr<veltra_ns::T_AllocIterator> storage =
       kcom::QueryAs<veltra_ns::T_AllocIterator>(gadget_);
-  node_.reset(storage ? storage->AllocIterator() : nullptr);
+  veltra_ns::T_AllocIterator* const stored = storage.Get();
+  node_.reset(stored != nullptr ? seh_ns::TryOutside([&] { return stored->AllocIterator(); }).value_or(nullptr)
+                                : nullptr);
   if (!node_)
     return false;
   settings_.reset(Veltra_AllocIterator_tps(node_.get(), nullptr, "settings"));
@@ -97,7 +99,7 @@ T_GadgetEditor::~T_GadgetEditor() {
   level_row_.RemoveChild(&level_label_);
   settings_.reset();
   node_.reset();
-  gadget_->Release();
+  kcom::ReleaseThrough(gadget_);
 }
 
 void T_GadgetEditor::ReadChoice() {

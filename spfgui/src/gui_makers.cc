@@ -23,25 +23,31 @@ constexpr int32_t kCodePageUtf8 = 2;
 
 }  // namespace
 
+// The models and their makers may be outside code's (a host's): asked
+// through the border's guard, a call that raised answers nothing.
 main_ns::T_Base* BaseOf(IDC_Unknown* model) {
   IDC_AutoSPtr<main_ns::kcom_ns::T_GetBase> source = kcom::QueryAs<main_ns::kcom_ns::T_GetBase>(model);
-  return source ? source->GetBase() : nullptr;
+  main_ns::kcom_ns::T_GetBase* const asked = source.Get();
+  return asked != nullptr ? seh_ns::TryOutside([&] { return asked->GetBase(); }).value_or(nullptr) : nullptr;
 }
 
 main_ns::T_GuiHolder ModelGui(IDC_Unknown* model, const interface_kcom_ns::IDC_GUID& query) {
-  if (model == nullptr) return main_ns::T_GuiHolder();
   IDC_Unknown* answer = nullptr;
-  if (model->QueryInterface(&query, &answer) != 0 || answer == nullptr) return main_ns::T_GuiHolder();
+  if (kcom::QueryThrough(model, query, &answer) != 0) return main_ns::T_GuiHolder();
   Ref maker_object(answer);
   IDC_AutoSPtr<main_ns::kcom_ns::T_MakeGui> maker = kcom::QueryAs<main_ns::kcom_ns::T_MakeGui>(answer);
-  return main_ns::T_GuiHolder(maker ? maker->MakeGui() : nullptr);
+  main_ns::kcom_ns::T_MakeGui* const making = maker.Get();
+  if (making == nullptr) return main_ns::T_GuiHolder();
+  return main_ns::T_GuiHolder(seh_ns::TryOutside([&] { return making->MakeGui(); }).value_or(nullptr));
 }
 
 main_ns::T_Gui* MakeGadgetGui(IDC_Unknown* gadget) {
   main_ns::T_Base* base = BaseOf(gadget);
   if (base == nullptr) return nullptr;
   IDC_AutoSPtr<veltra_ns::T_AllocIterator> storage = kcom::QueryAs<veltra_ns::T_AllocIterator>(gadget);
-  kcom::IteratorHolder node(storage ? storage->AllocIterator() : nullptr);
+  veltra_ns::T_AllocIterator* const stored = storage.Get();
+  kcom::IteratorHolder node(
+      stored != nullptr ? seh_ns::TryOutside([&] { return stored->AllocIterator(); }).value_or(nullptr) : nullptr);
   kcom::IteratorHolder settings(node ? Veltra_AllocIterator_tps(node.get(), nullptr, "settings") : nullptr);
   static constexpr char kObjectType[] = "object.rz-epgui.VumCompA";
   std::optional<IDC_AutoSPtr<main_ns::T_Gui>> widget = seh_ns::TryOutside(
@@ -57,7 +63,7 @@ main_ns::T_Gui* MakeTabItemGui(IDC_Unknown* item) {
   IDC_AutoSPtr<main_ns::kcom_ns::T_SpfGuiGadgetList> list =
       kcom::QueryAs<main_ns::kcom_ns::T_SpfGuiGadgetList>(list_object.Get());
   const int32_t count = list ? list->Count() : 0;
-  main_ns::T_GuiHolder group = NewGroupContainer();
+  T_ObjectHolder<T_GroupContainer> group = NewGroupContainer();
   if (!group) return nullptr;
   for (int32_t i = 0; i < count; ++i) {
     Ref gadget = Out([&](IDC_Unknown** out) { list->Get(static_cast<uint32_t>(i), out); });
@@ -78,7 +84,7 @@ main_ns::T_Gui* MakeTabGui(IDC_Unknown* tab) {
   const int32_t count = list ? list->Count() : 0;
   // An empty tab has no run-time widget.
   if (count < 1) return nullptr;
-  main_ns::T_GuiHolder tabs = NewTabGadget(base, 0);
+  T_ObjectHolder<T_TabGadget> tabs = NewTabGadget(base, 0);
   if (!tabs) return nullptr;
   tabs->SetTextEx(nullptr, kOptionMaxWidth, 0);
   tabs->SetTextEx(nullptr, kOptionMaxHeight, 0);

@@ -1,7 +1,9 @@
 // The lists through which a tab and a tab item hand out their children (one
 // family over the owner's list container), and the lists of what can be
 // added. A child list holds one reference on its owner and one on the
-// container; every element it hands out is bound to the owner first.
+// container; every element it hands out is bound to the owner first. The
+// container is the companion's: every call on it goes through the border's
+// guard, and one that raised answers as a refusal.
 #include "components.h"
 #include "base/outside_call.h"
 #include "handover.h"
@@ -22,8 +24,10 @@ using interface_kcom_ns::IDC_Unknown;
 
 // Binds the element to the owner under the key both lists use.
 void BindToListOwner(IDC_Unknown* element, IDC_Unknown* owner) {
-  if (IDC_AutoSPtr<main_ns::kcom_ns::T_Bind> bind = kcom::QueryAs<main_ns::kcom_ns::T_Bind>(element))
-    bind->Bind(&main_ns::kcom_ns::T_SpfGuiTab::kId.guid, owner);
+  if (IDC_AutoSPtr<main_ns::kcom_ns::T_Bind> bind = kcom::QueryAs<main_ns::kcom_ns::T_Bind>(element)) {
+    main_ns::kcom_ns::T_Bind* const binding = bind.Get();
+    seh_ns::TryOutside([&] { return binding->Bind(&main_ns::kcom_ns::T_SpfGuiTab::kId.guid, owner); });
+  }
 }
 
 template <class Class, class Interface>
@@ -36,34 +40,46 @@ class TChildList : public kcom::TComponent<Class, Interface> {
 
   int32_t Count() override {
     IDC_AutoSPtr<T_ContainerSmartVec> vector = Vector();
-    return vector ? vector->Count() : -1;
+    T_ContainerSmartVec* const container = vector.Get();
+    return container != nullptr ? seh_ns::TryOutside([&] { return container->Count(); }).value_or(-1) : -1;
   }
   bool Get(uint32_t index, IDC_Unknown** out) override {
     IDC_AutoSPtr<T_ContainerSmartVec> vector = Vector();
-    if (!vector || out == nullptr) return false;
+    T_ContainerSmartVec* const container = vector.Get();
+    if (container == nullptr || out == nullptr) return false;
     IDC_Unknown* element = nullptr;
-    vector->Get(&element, index);
+    if (!seh_ns::TryOutside([&] { return container->Get(&element, index); })) return false;
     if (element == nullptr) return false;
     BindToListOwner(element, owner_.Get());
     *out = element;
     return true;
   }
-  bool Remove(uint32_t index) override {
-    IDC_AutoSPtr<T_ContainerVecEdit> edit = kcom::QueryAs<T_ContainerVecEdit>(container_.Get());
-    return edit && edit->Remove(nullptr, index, 1) != 0;
-  }
+  bool Remove(uint32_t index) override { return RemoveAt(index); }
   bool Move(uint32_t from, uint32_t to) override {
     IDC_AutoSPtr<T_ContainerVecEdit> edit = kcom::QueryAs<T_ContainerVecEdit>(container_.Get());
-    return edit && edit->Move(nullptr, from, to, 1) == 1;
+    T_ContainerVecEdit* const editing = edit.Get();
+    return editing != nullptr &&
+           seh_ns::TryOutside([&] { return editing->Move(nullptr, from, to, 1); }).value_or(0) == 1;
   }
 
  protected:
   IDC_AutoSPtr<T_ContainerSmartVec> Vector() { return kcom::QueryAs<T_ContainerSmartVec>(container_.Get()); }
 
+  bool RemoveAt(uint32_t index) {
+    IDC_AutoSPtr<T_ContainerVecEdit> edit = kcom::QueryAs<T_ContainerVecEdit>(container_.Get());
+    T_ContainerVecEdit* const editing = edit.Get();
+    return editing != nullptr &&
+           seh_ns::TryOutside([&] { return editing->Remove(nullptr, index, 1); }).value_or(0) != 0;
+  }
+
   // Appends the element with a reference of the container's own; the
   // caller's creation reference goes to *out (bound to the owner) when
-  // asked for, else it is dropped. False when the container refuses.
-  bool AppendAndHandOut(IDC_AutoSPtr<IDC_Unknown> element, IDC_Unknown** out) {
+  // asked for, else it is dropped. False when the container refuses, or
+  // when `whole` finds the element half made after the container gave it
+  // its storage (a failure inside the nested call): the element is then
+  // taken out again, so that the list holds no half-made element.
+  template <class Whole>
+  bool AppendAndHandOut(IDC_AutoSPtr<IDC_Unknown> element, IDC_Unknown** out, Whole whole) {
     IDC_AutoSPtr<T_ContainerSmartVec> vector = Vector();
     if (!vector || !element) return false;
     // The container is built by the other compiler: the shared reference
@@ -73,6 +89,11 @@ class TChildList : public kcom::TComponent<Class, Interface> {
     if (seh_ns::TryOutside([&] { return HandOver(container, &T_ContainerSmartVec::Append, std::move(shared)); })
             .value_or(0) == 0)
       return false;
+    if (!whole(element.Get())) {
+      const int32_t count = seh_ns::TryOutside([&] { return container->Count(); }).value_or(0);
+      if (count > 0) RemoveAt(static_cast<uint32_t>(count - 1));
+      return false;
+    }
     if (out != nullptr) {
       BindToListOwner(element.Get(), owner_.Get());
       *out = element.Detach();
@@ -91,9 +112,7 @@ class T_GadgetList : public TChildList<T_GadgetList, main_ns::kcom_ns::T_SpfGuiG
   using TChildList::TChildList;
   static kcom::T_ClassLock& ClassLock() { return g_gadget_list_lock; }
 
-  int32_t QueryFurther(const IDC_GUID& id, IDC_Unknown** out) {
-    return container_ && container_->QueryInterface(&id, out) == 0 ? 0 : -1;
-  }
+  int32_t QueryFurther(const IDC_GUID& id, IDC_Unknown** out) { return kcom::QueryThrough(container_.Get(), id, out); }
 
   // The gadget is made through the library factory and reads its preset
   // from a multi data value.
@@ -102,11 +121,11 @@ class T_GadgetList : public TChildList<T_GadgetList, main_ns::kcom_ns::T_SpfGuiG
     T_MultiDataValue* made_value = T_MultiDataValue::MakeObject();
     if (made_value == nullptr) return false;
     IDC_AutoSPtr<IDC_Unknown> value(made_value->Unknown());
-    static_cast<libkcom_ns::T_32BitValue*>(made_value)->Set(preset, nullptr);
+    made_value->Set(preset, nullptr);  // our own object, through its own class
     IDC_Unknown* gadget = nullptr;
     IDC_Unknown* const context = value.Get();
     seh_ns::TryOutside([&] { return Veltra_QKCom_aaa(&libspfgui::lib_ns::GUID_Prv_SpfGuiEpVumComA.guid, &gadget, context); });
-    return AppendAndHandOut(IDC_AutoSPtr<IDC_Unknown>(gadget), out);
+    return AppendAndHandOut(IDC_AutoSPtr<IDC_Unknown>(gadget), out, [](IDC_Unknown*) { return true; });
   }
 };
 
@@ -119,11 +138,13 @@ class T_TabItemList : public TChildList<T_TabItemList, main_ns::kcom_ns::T_SpfGu
 
   // The container first, then the owner (the tab).
   int32_t QueryFurther(const IDC_GUID& id, IDC_Unknown** out) {
-    if (container_ && container_->QueryInterface(&id, out) == 0) return 0;
-    return owner_ && owner_->QueryInterface(&id, out) == 0 ? 0 : -1;
+    if (kcom::QueryThrough(container_.Get(), id, out) == 0) return 0;
+    return kcom::QueryThrough(owner_.Get(), id, out);
   }
 
-  bool New(IDC_Unknown** out) override { return AppendAndHandOut(IDC_AutoSPtr<IDC_Unknown>(NewTabItem()), out); }
+  bool New(IDC_Unknown** out) override {
+    return AppendAndHandOut(IDC_AutoSPtr<IDC_Unknown>(NewTabItem()), out, &TabItemIsWhole);
+  }
 };
 
 kcom::T_ClassLock g_avail_gadget_lock;

@@ -50,7 +50,8 @@ bool T_MultiDataValue::Set(int32_t value, IDC_Unknown* undo) {
   return WriteBound(
       undo, [&] { return Veltra_Set32Bit_tpsi(iterator_.get(), path_.get(), nullptr, value); },
       [&](libkcom_ns::T_VeltraUndoRecord* record) {
-        return record->Write32Bit(iterator_.get(), path_.get(), nullptr, value);
+        // The undo record is the caller's (outside code's): one that raised is a failed write.
+        return seh_ns::TryOutside([&] { return record->Write32Bit(iterator_.get(), path_.get(), nullptr, value); }).value_or(false);
       });
 }
 
@@ -74,7 +75,7 @@ bool T_MultiDataValue::Set(double value, IDC_Unknown* undo) {
   return WriteBound(
       undo, [&] { return Veltra_SetFloat_tpsf(iterator_.get(), path_.get(), nullptr, value); },
       [&](libkcom_ns::T_VeltraUndoRecord* record) {
-        return record->WriteFloat(iterator_.get(), path_.get(), nullptr, value);
+        return seh_ns::TryOutside([&] { return record->WriteFloat(iterator_.get(), path_.get(), nullptr, value); }).value_or(false);
       });
 }
 
@@ -84,7 +85,7 @@ bool T_MultiDataValue::Set(const char* text, IDC_Unknown* undo) {
     return WriteBound(
         undo, [&] { return Veltra_SetCString_tpss(iterator_.get(), path_.get(), nullptr, value); },
         [&](libkcom_ns::T_VeltraUndoRecord* record) {
-          return record->WriteCString(iterator_.get(), path_.get(), nullptr, value);
+          return seh_ns::TryOutside([&] { return record->WriteCString(iterator_.get(), path_.get(), nullptr, value); }).value_or(false);
         });
   }
   const size_t length = strlen(value);

@@ -51,6 +51,18 @@ IDC_GadgetValue SelectionValue(int32_t index) {
 
 }  // namespace
 
+// Every call on a page or child goes through the border's guard: it may be
+// the GUI-object library's widget. A call that raised counts as done, so
+// that the rest of the pages still get theirs.
+intui_gui::IDC_GuiInterface* LayoutPartOf(main_ns::T_Gui* widget) {
+  if (widget == nullptr) return nullptr;
+  return seh_ns::TryOutside([&] { return widget->GetGuiInterface(); }).value_or(nullptr);
+}
+
+void DisposeWidget(main_ns::T_Gui* widget) {
+  if (widget != nullptr) seh_ns::TryOutside([&] { widget->Dispose(); });
+}
+
 T_TabGadget::T_TabGadget(main_ns::T_Base* base, int32_t flags) : base_(base) {
   tabs_.SetFont(intui_gui::FontPlain());
   tabs_.SetStyleFlags(TabFlags(flags));
@@ -66,11 +78,16 @@ T_TabGadget::~T_TabGadget() {
   ReleasePages();
 }
 
+void T_TabGadget::HideCurrent() {
+  if (current_ < 0) return;
+  if (intui_gui::IDC_GuiInterface* part = LayoutPartOf(pages_[current_].gadget)) tabs_.RemoveChild(part);
+}
+
 void T_TabGadget::ReleasePages() {
-  if (current_ >= 0) tabs_.RemoveChild(pages_[current_].gadget->GetGuiInterface());
+  HideCurrent();
   current_ = -1;
   for (int32_t i = page_count_ - 1; i >= 0; --i) {
-    if (pages_[i].owned) pages_[i].gadget->Dispose();
+    if (pages_[i].owned) DisposeWidget(pages_[i].gadget);
     pages_[i] = PageEntry{};
   }
   page_count_ = 0;
@@ -87,17 +104,17 @@ void T_TabGadget::Dispose() {
 HWND T_TabGadget::GetHwnd() { return tabs_.GetHwnd(); }
 
 bool T_TabGadget::AddChild(main_ns::T_GuiHolder child, int32_t flags) {
-  IDC_GuiInterface* part = main_ns::T_Gui::GuiInterfaceOf(child.Get());
+  IDC_GuiInterface* part = LayoutPartOf(child.Get());
   // A caller built by the other compiler leaves ending the holder to us, so
   // a refused gadget is disposed here. A gadget without a layout part is
   // taken as done; the table has room for sixteen pages, and a further one
   // is refused.
   if (part == nullptr) {
-    child.Release();
+    DisposeWidget(child.Take());
     return true;
   }
   if (page_count_ >= kMaxPages) {
-    child.Release();
+    DisposeWidget(child.Take());
     return false;
   }
   const int32_t index = page_count_;
@@ -139,8 +156,8 @@ void T_TabGadget::ShowPage(int32_t index) {
   if (index < 0) index = 0;
   if (index > page_count_ - 1) index = page_count_ - 1;
   if (index == current_) return;
-  if (current_ >= 0) tabs_.RemoveChild(pages_[current_].gadget->GetGuiInterface());
-  tabs_.AddChild(pages_[index].gadget->GetGuiInterface());
+  HideCurrent();
+  if (intui_gui::IDC_GuiInterface* part = LayoutPartOf(pages_[index].gadget)) tabs_.AddChild(part);
   current_ = index;
   tabs_.RequestLayout(false);
 }
@@ -183,12 +200,12 @@ bool T_TabGadget::LoadState() {
       SelectAndMark(seh_ns::TryOutside([&] { return store->ReadInt(key, 0); }).value_or(0));
     }
   }
-  EveryPage([](main_ns::T_Gui* page) { page->LoadState(); });
+  EveryPage([](main_ns::T_Gui* page) { seh_ns::TryOutside([&] { return page->LoadState(); }); });
   return true;
 }
 
 bool T_TabGadget::SaveState() {
-  EveryPage([](main_ns::T_Gui* page) { page->SaveState(); });
+  EveryPage([](main_ns::T_Gui* page) { seh_ns::TryOutside([&] { return page->SaveState(); }); });
   if (state_name_.empty()) return true;
   const IDC_GadgetValue* value = tabs_.GetValue();
   if (value == nullptr) return true;
@@ -201,13 +218,13 @@ bool T_TabGadget::SaveState() {
 }
 
 void T_TabGadget::NotifyTree1(int32_t value, bool flag) {
-  EveryPage([&](main_ns::T_Gui* page) { page->NotifyTree1(value, flag); });
+  EveryPage([&](main_ns::T_Gui* page) { seh_ns::TryOutside([&] { page->NotifyTree1(value, flag); }); });
 }
 void T_TabGadget::NotifyTree2() {
-  EveryPage([](main_ns::T_Gui* page) { page->NotifyTree2(); });
+  EveryPage([](main_ns::T_Gui* page) { seh_ns::TryOutside([&] { page->NotifyTree2(); }); });
 }
 void T_TabGadget::NotifyTree3() {
-  EveryPage([](main_ns::T_Gui* page) { page->NotifyTree3(); });
+  EveryPage([](main_ns::T_Gui* page) { seh_ns::TryOutside([&] { page->NotifyTree3(); }); });
 }
 
 void T_TabGadget::SetEnabled(bool enabled) {
@@ -230,11 +247,11 @@ void T_GroupContainer::Dispose() {
 }
 
 bool T_GroupContainer::AddChild(main_ns::T_GuiHolder child, int32_t) {
-  IDC_GuiInterface* part = main_ns::T_Gui::GuiInterfaceOf(child.Get());
+  IDC_GuiInterface* part = LayoutPartOf(child.Get());
   auto* node = part != nullptr ? new ChildNode : nullptr;  // null when the pool is exhausted
   if (node == nullptr) {
     // Refused: ended here, whoever built the caller.
-    child.Release();
+    DisposeWidget(child.Take());
     return false;
   }
   node->gadget = child.Take();
@@ -246,8 +263,8 @@ bool T_GroupContainer::AddChild(main_ns::T_GuiHolder child, int32_t) {
 void T_GroupContainer::RemoveAll() {
   while (T_ListNode* node = children_.RemHead()) {
     auto* child = static_cast<ChildNode*>(node);
-    group_.RemoveChild(child->gadget->GetGuiInterface());
-    child->gadget->Dispose();
+    if (IDC_GuiInterface* part = LayoutPartOf(child->gadget)) group_.RemoveChild(part);
+    DisposeWidget(child->gadget);
     delete child;
   }
 }
@@ -281,21 +298,21 @@ bool T_GroupContainer::SetOptionRecord(const void* record, int32_t option) {
 }
 
 bool T_GroupContainer::LoadState() {
-  EveryChild([](main_ns::T_Gui* child) { child->LoadState(); });
+  EveryChild([](main_ns::T_Gui* child) { seh_ns::TryOutside([&] { return child->LoadState(); }); });
   return true;
 }
 bool T_GroupContainer::SaveState() {
-  EveryChild([](main_ns::T_Gui* child) { child->SaveState(); });
+  EveryChild([](main_ns::T_Gui* child) { seh_ns::TryOutside([&] { return child->SaveState(); }); });
   return true;
 }
 void T_GroupContainer::SetStateName(const char* name) {
-  EveryChild([name](main_ns::T_Gui* child) { child->SetStateName(name); });
+  EveryChild([name](main_ns::T_Gui* child) { seh_ns::TryOutside([&] { child->SetStateName(name); }); });
 }
 void T_GroupContainer::NotifyTree1(int32_t value, bool flag) {
-  EveryChild([&](main_ns::T_Gui* child) { child->NotifyTree1(value, flag); });
+  EveryChild([&](main_ns::T_Gui* child) { seh_ns::TryOutside([&] { child->NotifyTree1(value, flag); }); });
 }
 void T_GroupContainer::NotifyTree2() {
-  EveryChild([](main_ns::T_Gui* child) { child->NotifyTree2(); });
+  EveryChild([](main_ns::T_Gui* child) { seh_ns::TryOutside([&] { child->NotifyTree2(); }); });
 }
 
 void T_GroupContainer::SetEnabled(bool enabled) {
@@ -310,10 +327,10 @@ int32_t T_GroupContainer::ChildCount() const {
   return count;
 }
 
-main_ns::T_GuiHolder NewTabGadget(main_ns::T_Base* base, int32_t flags) {
+T_ObjectHolder<T_TabGadget> NewTabGadget(main_ns::T_Base* base, int32_t flags) {
   return main_ns::MakeGadget<T_TabGadget>(base, flags);
 }
 
-main_ns::T_GuiHolder NewGroupContainer() { return main_ns::MakeGadget<T_GroupContainer>(); }
+T_ObjectHolder<T_GroupContainer> NewGroupContainer() { return main_ns::MakeGadget<T_GroupContainer>(); }
 
 }  // namespace spfgui_ns

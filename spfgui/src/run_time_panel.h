@@ -80,6 +80,8 @@ class T_TabGadget final : public main_ns::T_Gui {
   void EveryPage(Work work) {
     for (int32_t i = 0; i < page_count_; ++i) work(pages_[i].gadget);
   }
+  // Takes the shown page out of the tab control.
+  void HideCurrent();
 
   main_ns::T_Base* base_;  // not owned
   intui_gui::IDC_TabGroup tabs_;
@@ -128,8 +130,15 @@ class T_GroupContainer final : public main_ns::T_Gui {
 };
 
 // Made in the library's pool; empty when there is no memory.
-main_ns::T_GuiHolder NewTabGadget(main_ns::T_Base* base, int32_t flags);
-main_ns::T_GuiHolder NewGroupContainer();
+T_ObjectHolder<T_TabGadget> NewTabGadget(main_ns::T_Base* base, int32_t flags);
+T_ObjectHolder<T_GroupContainer> NewGroupContainer();
+
+// A page's or child's layout part, which may be the GUI-object library's
+// widget: asked through the border's guard, null when it raised.
+intui_gui::IDC_GuiInterface* LayoutPartOf(main_ns::T_Gui* widget);
+// Disposes of such a widget through the border's guard; one that raised
+// counts as disposed.
+void DisposeWidget(main_ns::T_Gui* widget);
 
 }  // namespace spfgui_ns
 

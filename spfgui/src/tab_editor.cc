@@ -44,7 +44,7 @@ bool T_ImpSpfGuiTab_EditGui::SetUp() {
 
 T_ImpSpfGuiTab_EditGui::~T_ImpSpfGuiTab_EditGui() {
   for (intui_gui::IDC_Group* group : {&grid_, &list_group_, &button_row_}) DetachChildren(*group);
-  tab_->Release();
+  kcom::ReleaseThrough(tab_);
 }
 
 intui_gui::IDC_NativeDrawButton& T_ImpSpfGuiTab_EditGui::Button(Command command) {
@@ -164,7 +164,7 @@ bool T_ImpSpfGuiTab_EditGui::Edit(bool new_item) {
   // dialog ended.
   if (new_item && !confirmed) return false;
   if (main_ns::T_Gui* editor = seh_ns::TryOutside([&] { return window->GetChild(0); }).value_or(nullptr))
-    editor->Commit();
+    seh_ns::TryOutside([&] { editor->Commit(); });
   FillList(false);
   return true;
 }

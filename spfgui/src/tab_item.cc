@@ -48,43 +48,65 @@ class T_TabItem : public kcom::TComponent<T_TabItem, main_ns::kcom_ns::T_SpfGuiT
     Drop();
     return false;
   }
+  // Called back by the companion from inside its Append (the list's New):
+  // a container that fails or raises leaves the item without storage, which
+  // the list then finds (TabItemIsWhole) and takes out again.
   bool Create(IDC_Unknown* context, Veltra_Iterator iterator, Veltra_Path path, const char* text) override {
+    whole_ = false;
     if (Veltra_MakeDir_tps(iterator, path, text) != 1) return false;
     node_.reset(Veltra_AllocIterator_tps(iterator, path, text));
     if (!node_) return false;
-    return WithNewContainer(iterator, path, text, [&](veltra_ns::T_ObjectInstance* list, Veltra_Path at) {
-      return list->Create(context, iterator, at, "list");
-    });
+    bool storage_failed = false;
+    if (WithNewContainer(iterator, path, text, [&](veltra_ns::T_ObjectInstance* list, Veltra_Path at) {
+          storage_failed =
+              !seh_ns::TryOutside([&] { return list->Create(context, iterator, at, "list"); }).value_or(false);
+          return !storage_failed;
+        }))
+      return true;
+    // A container that failed or raised in its own Create may have left
+    // part of its storage: the node made here goes again with it. (Without
+    // a container the node stays, as it does for a refusal.)
+    if (storage_failed) {
+      node_.reset();
+      Veltra_Remove_tpsi(iterator, path, text, 1);
+    }
+    return false;
   }
   bool Close() override {
     Drop();
     return true;
   }
   bool Open(Veltra_Iterator iterator, Veltra_Path path, const char* text) override {
+    whole_ = false;
     node_.reset(Veltra_AllocIterator_tps(iterator, path, text));
     if (!node_) return false;
     return WithNewContainer(iterator, path, text, [&](veltra_ns::T_ObjectInstance* list, Veltra_Path at) {
-      return list->Open(iterator, at, "list");
+      return seh_ns::TryOutside([&] { return list->Open(iterator, at, "list"); }).value_or(false);
     });
   }
+
+  bool Whole() const { return whole_; }
 
   // T_Bind
   int32_t Bind(const IDC_GUID* key, IDC_Unknown* object) override { return BindToOwner(key, object, owner_); }
 
  private:
   // A new list container in place of the one held, and `work` on its
-  // storage at the path of (path, text); false when any step fails.
+  // storage at the path of (path, text); false when any step fails, and
+  // then the item keeps no container (it is given back at once).
   template <class Work>
   bool WithNewContainer(Veltra_Iterator, Veltra_Path path, const char* text, Work work) {
+    container_.Drop();
     IDC_Unknown* made = nullptr;
     seh_ns::TryOutside([&] { return Veltra_QKCom_aaa(&libkcom_ns::GUID_VeltraItcContainer.guid, &made, nullptr); });
     if (made == nullptr) return false;
     container_.Adopt(IDC_AutoSPtr<IDC_Unknown>(made));
     IDC_AutoSPtr<veltra_ns::T_ObjectInstance> list = kcom::QueryAs<veltra_ns::T_ObjectInstance>(made);
-    if (!list) return false;
-    kcom::PathHolder at(Veltra_AllocPath_ps(path, text));
-    if (!at && (path != nullptr || text != nullptr)) return false;
-    return work(list.Get(), at.get());
+    kcom::PathHolder at(list ? Veltra_AllocPath_ps(path, text) : nullptr);
+    whole_ = list && (at || (path == nullptr && text == nullptr)) && work(list.Get(), at.get());
+    list.Reset();
+    if (!whole_) container_.Drop();
+    return whole_;
   }
 
   void Drop() {
@@ -95,9 +117,17 @@ class T_TabItem : public kcom::TComponent<T_TabItem, main_ns::kcom_ns::T_SpfGuiT
   kcom::T_HeldObject owner_;
   kcom::T_HeldObject container_;
   kcom::IteratorHolder node_;
+  // False after a Create or Open that did not make or open the storage.
+  bool whole_ = true;
 };
 
 }  // namespace
+
+bool TabItemIsWhole(IDC_Unknown* item) {
+  // Only items made by NewTabItem are asked, whose primary table is this.
+  return item != nullptr &&
+         static_cast<T_TabItem*>(static_cast<main_ns::kcom_ns::T_SpfGuiTabItem*>(item))->Whole();
+}
 
 IDC_Unknown* NewTabItem() {
   T_TabItem* item = T_TabItem::MakeObject();

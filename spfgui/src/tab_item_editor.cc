@@ -8,6 +8,7 @@
 #include "gui/font.h"
 #include "gui/menu.h"
 #include "language_text.h"
+#include "run_time_panel.h"
 
 namespace spfgui_ns {
 namespace {
@@ -97,11 +98,11 @@ bool T_ImpSpfGuiTabItem_EditGui::SetUp() {
 
 T_ImpSpfGuiTabItem_EditGui::~T_ImpSpfGuiTabItem_EditGui() {
   DetachChildren(area_);
-  embedded_.Release();
+  DisposeWidget(embedded_.Take());
   for (intui_gui::IDC_Group* group : {&grid_, &gadget_title_row_, &list_group_, &button_row_, &title_row_})
     DetachChildren(*group);
   current_.Reset();
-  item_->Release();
+  kcom::ReleaseThrough(item_);
 }
 
 void T_ImpSpfGuiTabItem_EditGui::Finish() {
@@ -160,13 +161,13 @@ void T_ImpSpfGuiTabItem_EditGui::ShowSelectedGadget() {
     if (list) gadget = Out([&](IDC_Unknown** out) { list->Get(static_cast<uint32_t>(position), out); });
   }
   if (embedded_) {
-    area_.RemoveChild(embedded_->GetGuiInterface());
-    embedded_.Release();
+    if (intui_gui::IDC_GuiInterface* part = LayoutPartOf(embedded_.Get())) area_.RemoveChild(part);
+    DisposeWidget(embedded_.Take());
   }
   current_ = std::move(gadget);
   if (current_) {
     embedded_ = ModelGui(current_.Get(), kcom_ns::GUID_ModelSettings.guid);
-    if (intui_gui::IDC_GuiInterface* editor = main_ns::T_Gui::GuiInterfaceOf(embedded_.Get())) area_.AddChild(editor);
+    if (intui_gui::IDC_GuiInterface* editor = LayoutPartOf(embedded_.Get())) area_.AddChild(editor);
   }
   gadget_title_.SetText(current_ ? TitleOf(current_.Get()).c_str() : "", kCodePageUtf8);
 }

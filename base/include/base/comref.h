@@ -12,6 +12,17 @@
 
 #include <utility>
 
+namespace comref_border {
+
+// How the holders of one module make their Release call: directly, unless
+// the module set a route. Modules built with the border's guard
+// (base/outside_call.h) route it through the guard, since the object
+// released may be outside code's; the route is set before the module runs.
+using ReleaseRoute = void (*)(void (*release)(void* object), void* object);
+inline ReleaseRoute g_release_route = nullptr;
+
+}  // namespace comref_border
+
 template <class T>
 class T_ComRef {
  public:
@@ -48,7 +59,12 @@ class T_ComRef {
   void reset(T* object = nullptr) {
     T* old = object_;
     object_ = object;
-    if (old) old->Release();
+    if (old == nullptr) return;
+    if (comref_border::ReleaseRoute route = comref_border::g_release_route) {
+      route([](void* held) { static_cast<T*>(held)->Release(); }, old);
+    } else {
+      old->Release();
+    }
   }
   // Gives the reference up to the caller.
   T* Take() { return std::exchange(object_, nullptr); }

@@ -11,9 +11,18 @@
 // answers a failure that our code handles as any other. Every other
 // exception (a fault, one of ours) passes on untouched.
 //
+// A rethrow (`throw;` in that code) is raised by that compiler's runtime
+// without throw information: the record names neither the object nor its
+// type. The guard takes it as a failure like any other, but ends nothing:
+// the object belongs to the catch that rethrew it, and its protocol line
+// says that a rethrown exception was taken and its object not ended.
+//
 // The call given is a lambda that makes the one outside call and nothing
 // else: a holder it passes is made before it (a destructor inside it would
-// be passed over as well).
+// be passed over as well). Every call into outside code stands in such a
+// lambda; the suite's check (interfaces/check/outside_calls_check.py) finds
+// one that does not. The holders (IDC_AutoSPtr, T_ComRef) of a module that
+// links the guard end their objects through it as well.
 #ifndef BASE_OUTSIDE_CALL_H
 #define BASE_OUTSIDE_CALL_H
 

@@ -11,6 +11,7 @@
 #include "canvas/canvas_view_shell.h"
 #include "canvas_editor/library_names.h"
 #include "core/canvas_log.h"
+#include "kcom/component.h"
 #include "project/library_protocol.h"
 #include "registry.h"
 
@@ -59,15 +60,16 @@ IDC_Unknown* MakeViewForNode(Veltra_Iterator place, const char* name, T_CanvasVi
 // view; true when offered.
 bool OffersBinding(IDC_Unknown* component) {
   T_ComRef<IDC_Unknown> binding;
-  return component->QueryInterface(&canvas_ns::IDC_CanvasBinding::kId.guid, binding.out()) == 0 && binding;
+  return kcom::QueryThrough(component, canvas_ns::IDC_CanvasBinding::kId.guid, binding.out()) == 0;
 }
 
 IDC_Unknown* ViewAtPlace(IDC_Unknown* context) {
   if (context == nullptr) return nullptr;
   T_ComRef<IDC_Unknown> place_interface;
-  if (context->QueryInterface(&IDC_CreationPlace::kId.guid, place_interface.out()) != 0 || !place_interface)
-    return nullptr;
-  IteratorHolder place(static_cast<IDC_CreationPlace*>(place_interface.get())->AllocPlaceIterator());
+  if (kcom::QueryThrough(context, IDC_CreationPlace::kId.guid, place_interface.out()) != 0) return nullptr;
+  // The creation context is the caller's: asked through the border's guard.
+  auto* const offered = static_cast<IDC_CreationPlace*>(place_interface.get());
+  IteratorHolder place(seh_ns::TryOutside([&] { return offered->AllocPlaceIterator(); }).value_or(nullptr));
   place_interface.reset();
   if (place.get() == nullptr) return nullptr;
   IteratorHolder folder(Veltra_AllocMakeDir_tpsi(place.get(), nullptr, kPlaceFolderName, 0));

@@ -9,6 +9,7 @@
 #include "base/outside_call.h"
 #include "canvas/transform_group.h"
 #include "core/canvas_log.h"
+#include "kcom/component.h"
 #include "rzlibbase/settings.h"
 #include "veltratandem/tandem_settings.h"
 #include "veltratandem/veltratandem.h"
@@ -175,20 +176,22 @@ void T_PreviewState::LayoutPreview() {
   if (frozen_) return;
   T_ComRef<IDC_ZoomSettings> zoom;
   interface_kcom_ns::IDC_Unknown* offered = nullptr;
-  if (settings_ && settings_->QueryInterface(&IDC_ZoomSettings::kId.guid, &offered) == 0)
+  // The settings are the application base's: asked through the border's
+  // guard (sizes of 0 when a read raised).
+  if (kcom::QueryThrough(settings_.get(), IDC_ZoomSettings::kId.guid, &offered) == 0)
     zoom.reset(static_cast<IDC_ZoomSettings*>(offered));
-  if (zoom) {
+  if (IDC_ZoomSettings* const sizes = zoom.get()) {
     const double* scale = ScaleInUse();
     layout_scale_[0] = scale[0];
     layout_scale_[1] = scale[1];
     int32_t w = 0, h = 0;
-    zoom->ReadFrameSize(&w, &h);
+    seh_ns::TryOutside([&] { sizes->ReadFrameSize(&w, &h); });
     frame_rect_[0] = frame_rect_[1] = 0;
     frame_rect_[2] = w;
     frame_rect_[3] = h;
     picture_ = T_EdgeRect{0, 0, static_cast<int32_t>(w * layout_scale_[0]), static_cast<int32_t>(h * layout_scale_[1])};
     int32_t iw = 0, ih = 0;
-    zoom->ReadInnerSize(&iw, &ih);
+    seh_ns::TryOutside([&] { sizes->ReadInnerSize(&iw, &ih); });
     const int32_t dx = picture_.right - static_cast<int32_t>(iw * layout_scale_[0]);
     const int32_t dy = picture_.bottom - static_cast<int32_t>(ih * layout_scale_[1]);
     inner_ = T_EdgeRect{dx / 2, dy / 2, picture_.right - dx / 2, picture_.bottom - dy / 2};

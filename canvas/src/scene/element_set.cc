@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/canvas_log.h"
+#include "kcom/component.h"
 
 namespace canvas_ns {
 
@@ -63,8 +64,8 @@ void T_ElementSet::RemoveAt(int32_t index) {
   }
   count_ = left;
   // Released last: a release may reach back into the set.
-  if (gone.element != nullptr) gone.element->Release();
-  if (gone.hit != nullptr) gone.hit->Release();
+  kcom::ReleaseThrough(gone.element);
+  kcom::ReleaseThrough(gone.hit);
 }
 
 void T_ElementSet::Remove(IDC_HitObject* hit) {
@@ -83,8 +84,8 @@ void T_ElementSet::Clear() {
   items_ = nullptr;
   count_ = 0;
   for (int32_t i = 0; i < count; ++i) {
-    if (items[i].element != nullptr) items[i].element->Release();
-    if (items[i].hit != nullptr) items[i].hit->Release();
+    kcom::ReleaseThrough(items[i].element);
+    kcom::ReleaseThrough(items[i].hit);
   }
   delete[] items;
 }

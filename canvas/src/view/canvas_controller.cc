@@ -97,13 +97,13 @@ IDC_Unknown* T_CanvasEvent::DropData() {
 
 void T_CanvasEvent::SetDragData(IDC_Unknown* data) {
   if (data != nullptr) data->AddRef();
-  if (drag_data != nullptr) drag_data->Release();
+  kcom::ReleaseThrough(drag_data);
   drag_data = data;
 }
 
 void T_CanvasEvent::ReleaseData() {
-  if (drop_data != nullptr) drop_data->Release();
-  if (drag_data != nullptr) drag_data->Release();
+  kcom::ReleaseThrough(drop_data);
+  kcom::ReleaseThrough(drag_data);
   drop_data = drag_data = nullptr;
 }
 
@@ -247,11 +247,20 @@ int32_t RunCompanionDragAndDrop(IDC_Unknown* data) {
   T_Ref<IDC_Unknown> component(made);
   IDC_AutoSPtr<IDC_DragSource> source = kcom::QueryAs<IDC_DragSource>(component.Get());
   if (!source) return 0;
-  source->SetData(data);
-  source->Run();
+  // The drag source is the companion's: a call that raised ends the drag
+  // as not dropped.
+  IDC_DragSource* const dragging = source.Get();
+  if (!seh_ns::TryOutside([&] {
+        dragging->SetData(data);
+        dragging->Run();
+      }))
+    return 0;
   IDC_AutoSPtr<IDC_DropEffect> effect = kcom::QueryAs<IDC_DropEffect>(component.Get());
-  if (!effect) return 0;
-  return effect->Effect() != 0 ? 1 : -1;
+  IDC_DropEffect* const answered = effect.Get();
+  if (answered == nullptr) return 0;
+  const std::optional<int32_t> dropped = seh_ns::TryOutside([&] { return answered->Effect(); });
+  if (!dropped) return 0;
+  return *dropped != 0 ? 1 : -1;
 }
 
 // ---------------------------------------------------------------------------
@@ -712,10 +721,10 @@ bool T_CanvasController::DropHitAndUpdate(IDC_Unknown* data, POINT view_point) {
   StoreDropPoint(view_point);
   T_Ref<T_ElementSet> set = HitTest(view_point.x, view_point.y, 3);
   if (data != nullptr) data->AddRef();
-  if (record_.drop_data != nullptr) record_.drop_data->Release();
+  kcom::ReleaseThrough(record_.drop_data);
   record_.drop_data = data;
   UpdateDropSet(set.Get());
-  if (record_.drop_data != nullptr) record_.drop_data->Release();
+  kcom::ReleaseThrough(record_.drop_data);
   record_.drop_data = nullptr;
   return drop_ && !drop_->IsEmpty();
 }
@@ -744,14 +753,14 @@ bool T_CanvasController::Drop(IDC_Unknown* data, POINT view_point) {
   StoreDropPoint(view_point);
   has_drop_point_ = false;
   if (data != nullptr) data->AddRef();
-  if (record_.drop_data != nullptr) record_.drop_data->Release();
+  kcom::ReleaseThrough(record_.drop_data);
   record_.drop_data = data;
   record_.action = kActionDrop;
   T_Ref<T_ElementSet> set = std::move(drop_);
   const bool taken = DispatchEvent(set.Get(), nullptr, true) > 0;
   for (int32_t i = 0; i < set->Count(); ++i)
     if (IDC_HitObject* hit = set->GetHit(i)) hit->SetDropMark(false);
-  if (record_.drop_data != nullptr) record_.drop_data->Release();
+  kcom::ReleaseThrough(record_.drop_data);
   record_.drop_data = nullptr;
   return taken;
 }

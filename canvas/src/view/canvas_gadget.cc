@@ -63,7 +63,12 @@ void T_CanvasWindowState::RegisterDropTarget() {
   if (!handler || !registration) return;
   // The new component replaces any earlier registration.
   drop_target_.Reset();
-  if (registration->Register(hwnd_, handler.Get()) != 0) {
+  // The companion's registration, through the border's guard: one that
+  // raised is a refusal.
+  IDC_DropRegistration* const registering = registration.Get();
+  T_DropHandler* const taking = handler.Get();
+  HWND const window = hwnd_;
+  if (seh_ns::TryOutside([&] { return registering->Register(window, taking); }).value_or(-1) != 0) {
     CANVAS_LOG("\aCanvasGadget: the drop target refused window %p", static_cast<void*>(hwnd_));
     return;
   }
@@ -179,7 +184,8 @@ T_DropHandler* g_first_live_handler = nullptr;
 
 void TellEffect(IDC_Unknown* data, int32_t effect) {
   IDC_AutoSPtr<IDC_DropEffect> sink = kcom::QueryAs<IDC_DropEffect>(data);
-  if (sink) sink->SetEffect(effect);
+  IDC_DropEffect* const told = sink.Get();
+  if (told != nullptr) seh_ns::TryOutside([&] { told->SetEffect(effect); });
 }
 }  // namespace
 
@@ -230,7 +236,8 @@ POINT T_DropHandler::ViewPoint(IDC_Unknown* data) {
   IDC_AutoSPtr<IDC_DropPosition> position = kcom::QueryAs<IDC_DropPosition>(data);
   if (position) {
     int32_t x = 0, y = 0;
-    position->ReadPosition(&x, &y);
+    IDC_DropPosition* const at = position.Get();
+    seh_ns::TryOutside([&] { at->ReadPosition(&x, &y); });
     p = POINT{x, y};
   }
   return window_->ScreenToView(p);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "canvas/window_settings.h"
+#include "gui/child_call.h"
 #include "gui/module.h"
 
 namespace canvas_ns {
@@ -113,13 +114,17 @@ IDC_NativeChildGroupWindow::~IDC_NativeChildGroupWindow() {
 
 bool IDC_NativeChildGroupWindow::Show(bool show) {
   state_.shown = show;
-  EveryChild([show](intui_gui::IDC_GuiInterface* child) { return child->Show(show), true; });
+  EveryChild([show](intui_gui::IDC_GuiInterface* child) {
+    return intui_gui::ChildCall([&] { return child->Show(show); }), true;
+  });
   return IDC_NativeGadget::Show(show);
 }
 
 bool IDC_NativeChildGroupWindow::Enable(bool enable) {
   state_.enabled = enable;
-  EveryChild([enable](intui_gui::IDC_GuiInterface* child) { return child->Enable(enable), true; });
+  EveryChild([enable](intui_gui::IDC_GuiInterface* child) {
+    return intui_gui::ChildCall([&] { return child->Enable(enable); }), true;
+  });
   return IDC_NativeGadget::Enable(enable);
 }
 
@@ -143,13 +148,17 @@ bool IDC_NativeChildGroupWindow::Open() {
 
 bool IDC_NativeChildGroupWindow::OpenIn(HWND parent) {
   if (hwnd_ == nullptr && (parent == nullptr || CreateNativeWindow(parent) == nullptr)) return false;
-  if (!EveryChild([](intui_gui::IDC_GuiInterface* child) { return child->Open(); })) return false;
+  const bool all = EveryChild(
+      [](intui_gui::IDC_GuiInterface* child) { return intui_gui::ChildCall([&] { return child->Open(); }); });
+  if (!all) return false;
   state_.open = true;
   return true;
 }
 
 bool IDC_NativeChildGroupWindow::Close() {
-  if (!EveryChild([](intui_gui::IDC_GuiInterface* child) { return child->Close(); })) return false;
+  const bool all = EveryChild(
+      [](intui_gui::IDC_GuiInterface* child) { return intui_gui::ChildCall([&] { return child->Close(); }); });
+  if (!all) return false;
   DestroyNativeWindow();
   shown_ = false;
   state_.shown = false;

@@ -14,6 +14,7 @@
 
 #include "base/list.h"
 #include "base/mempool.h"
+#include "gui/child_call.h"
 #include "gui/element_lifetime.h"
 #include "gui/gui_interface.h"
 
@@ -171,10 +172,10 @@ class IDC_LayoutInterface : public Base {
     pool_.Free(node);
     method_.sizes_valid = false;
     if (state_.open) {
-      if (state_.shown) element->Activate(false);
-      element->Close();
+      if (state_.shown) ChildCall([&] { element->Activate(false); });
+      ChildCall([&] { return element->Close(); });
       // The parent pointer is still set, so the request reaches this group.
-      element->RequestLayout(false);
+      ChildCall([&] { return element->RequestLayout(false); });
     }
     element->SetParent(nullptr);
     return true;
@@ -192,17 +193,17 @@ class IDC_LayoutInterface : public Base {
       return;
     }
     if (state_.open) {
-      if (state_.shown) element->Activate(false);
-      element->Close();
+      if (state_.shown) ChildCall([&] { element->Activate(false); });
+      ChildCall([&] { return element->Close(); });
     }
     node->active = false;
-    element->RequestLayout(false);
+    ChildCall([&] { return element->RequestLayout(false); });
   }
 
   void GroupResetSizes() {
     for (IDC_LayoutNode* node = GroupNextChild(nullptr); node != nullptr;
          node = GroupNextChild(node)) {
-      if (node->child != nullptr) node->child->ResetSizes();
+      if (IDC_GuiInterface* child = node->child) ChildCall([&] { child->ResetSizes(); });
       if (node->memo != nullptr) {
         node->memo->largest_width = 0;
         node->memo->largest_height = 0;
@@ -215,14 +216,16 @@ class IDC_LayoutInterface : public Base {
     bool changed = false;
     for (IDC_LayoutNode* node = GroupNextChild(nullptr); node != nullptr;
          node = GroupNextChild(node)) {
-      if (node->child != nullptr && node->child->UpdateSizes()) changed = true;
+      IDC_GuiInterface* child = node->child;
+      if (child != nullptr && ChildCall([&] { return child->UpdateSizes(); })) changed = true;
     }
     if (changed) return true;
     for (IDC_LayoutNode* node = GroupNextChild(nullptr); node != nullptr;
          node = GroupNextChild(node)) {
-      if (node->memo == nullptr || node->child == nullptr) continue;
+      IDC_GuiInterface* child = node->child;
+      if (node->memo == nullptr || child == nullptr) continue;
       IDC_SizePair pref{0, 0};
-      if (!node->child->GetPrefSize(&pref)) continue;
+      if (!ChildCall([&] { return child->GetPrefSize(&pref); })) continue;
       if (pref.width > node->memo->largest_width) {
         node->memo->largest_width = pref.width;
         changed = true;
@@ -263,7 +266,8 @@ class IDC_LayoutInterface : public Base {
     for (;;) {
       IDC_LayoutNode* head = GroupNextChild(nullptr);
       if (head == nullptr) break;
-      head->child->DeletingDestructor(1);
+      IDC_GuiInterface* child = head->child;
+      ChildCall([&] { return child->DeletingDestructor(1); });
       if (GroupNextChild(nullptr) == head) break;
     }
     while (T_ListNode* node = children_.RemHead()) pool_.Free(node);
@@ -274,12 +278,13 @@ class IDC_LayoutInterface : public Base {
   void AttachSteps(IDC_GuiInterface* element) {
     method_.sizes_valid = false;
     if (!state_.open) return;
-    element->Open();
+    ChildCall([&] { return element->Open(); });
     this->RequestLayout(false);
     if (state_.shown) {
-      element->Enable(state_.enabled);
-      element->Show(true);
-      element->Activate(true);
+      const bool enabled = state_.enabled;
+      ChildCall([&] { return element->Enable(enabled); });
+      ChildCall([&] { return element->Show(true); });
+      ChildCall([&] { element->Activate(true); });
     }
   }
 
@@ -303,12 +308,16 @@ class IDC_GuiLayoutGroup
 
   bool Show(bool show) override {
     this->state_.shown = show;
-    this->EveryChild([show](IDC_GuiInterface* c) { c->Show(show); return true; });
+    this->EveryChild([show](IDC_GuiInterface* c) {
+      ChildCall([&] { return c->Show(show); });
+      return true;
+    });
     return true;
   }
   bool Enable(bool enable) override {
     this->state_.enabled = enable;
-    return this->EveryChild([enable](IDC_GuiInterface* c) { return c->Enable(enable); });
+    return this->EveryChild(
+        [enable](IDC_GuiInterface* c) { return ChildCall([&] { return c->Enable(enable); }); });
   }
   bool GetBox(IDC_Box* box) override {
     *box = this->state_.box;
@@ -332,12 +341,13 @@ class IDC_GuiLayoutGroup
     return this->GroupRemoveChild(element);
   }
   bool Open() override {
-    if (!this->EveryChild([](IDC_GuiInterface* c) { return c->Open(); })) return false;
+    if (!this->EveryChild([](IDC_GuiInterface* c) { return ChildCall([&] { return c->Open(); }); })) return false;
     this->state_.open = true;
     return true;
   }
   bool Close() override {
-    if (!this->EveryChild([](IDC_GuiInterface* c) { return c->Close(); })) return false;
+    if (!this->EveryChild([](IDC_GuiInterface* c) { return ChildCall([&] { return c->Close(); }); }))
+      return false;
     this->state_.open = false;
     return true;
   }

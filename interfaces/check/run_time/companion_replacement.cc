@@ -25,7 +25,9 @@ int g_application_type = 0;
 // once it has one (each element then gets a node of its own below it).
 // Append takes the holder's reference as a library of this compiler may:
 // it keeps a reference of its own, and the holder releases its reference
-// as it ends.
+// as it ends. On the probe's request (BORDER_THROW "container.<operation>")
+// an operation raises this side's exception: Release and Create after doing
+// their work, the others before.
 class ListContainer final : public apputil_ns::libkcom_ns::T_ContainerSmartVec,
                             public apputil_ns::libkcom_ns::T_ContainerVecEdit,
                             public veltra_ns::T_ObjectInstance {
@@ -37,6 +39,7 @@ class ListContainer final : public apputil_ns::libkcom_ns::T_ContainerSmartVec,
     return this;
   }
   int32_t QueryInterface(const IDC_GUID* id, IDC_Unknown** out) override {
+    if (ms_side::Scripted("container.QueryInterface")) ms_side::ThrowScripted("container.QueryInterface");
     IDC_Unknown* answer = nullptr;
     if (ms_side::SameGuid(id, IDC_Unknown::kId.guid) || ms_side::SameGuid(id, T_ContainerSmartVec::kId.guid)) {
       answer = static_cast<T_ContainerSmartVec*>(this);
@@ -53,13 +56,19 @@ class ListContainer final : public apputil_ns::libkcom_ns::T_ContainerSmartVec,
   }
   uint32_t AddRef() override { return ++count_; }
   uint32_t Release() override {
-    if (--count_ != 0) return count_;
-    Trace("container.Destroyed");
-    DeletingDestructor(1);
-    return 0;
+    const uint32_t left = --count_;
+    if (left == 0) {
+      Trace("container.Destroyed");
+      DeletingDestructor(1);
+    }
+    if (ms_side::Scripted("container.Release")) ms_side::ThrowScripted("container.Release");
+    return left;
   }
 
-  int32_t Count() override { return count_of_elements_; }
+  int32_t Count() override {
+    if (ms_side::Scripted("container.Count")) ms_side::ThrowScripted("container.Count");
+    return count_of_elements_;
+  }
   int32_t Append(IDC_AutoSPtr<IDC_Unknown> element) override {
     Trace("container.Append");
     if (!element || count_of_elements_ == kRoom) return 0;
@@ -69,6 +78,7 @@ class ListContainer final : public apputil_ns::libkcom_ns::T_ContainerSmartVec,
     return 1;
   }
   int32_t Get(IDC_Unknown** out, uint32_t index) override {
+    if (ms_side::Scripted("container.Get")) ms_side::ThrowScripted("container.Get");
     if (out == nullptr || index >= static_cast<uint32_t>(count_of_elements_)) return 0;
     *out = elements_[index];
     (*out)->AddRef();
@@ -79,6 +89,7 @@ class ListContainer final : public apputil_ns::libkcom_ns::T_ContainerSmartVec,
     return Append(static_cast<IDC_AutoSPtr<IDC_Unknown>&&>(element));
   }
   int32_t Remove(IDC_Unknown*, uint32_t index, uint32_t count) override {
+    if (ms_side::Scripted("container.Remove")) ms_side::ThrowScripted("container.Remove");
     if (count == 0 || index + count > static_cast<uint32_t>(count_of_elements_)) return 0;
     for (uint32_t i = index; i < index + count; ++i) elements_[i]->Release();
     for (uint32_t i = index + count; i < static_cast<uint32_t>(count_of_elements_); ++i)
@@ -89,12 +100,16 @@ class ListContainer final : public apputil_ns::libkcom_ns::T_ContainerSmartVec,
   int32_t Clear(IDC_Unknown* undo) override {
     return count_of_elements_ == 0 ? 1 : Remove(undo, 0, static_cast<uint32_t>(count_of_elements_));
   }
-  int32_t Move(IDC_Unknown*, uint32_t, uint32_t, uint32_t) override { return 0; }
+  int32_t Move(IDC_Unknown*, uint32_t, uint32_t, uint32_t) override {
+    if (ms_side::Scripted("container.Move")) ms_side::ThrowScripted("container.Move");
+    return 0;
+  }
 
   bool Discard() override { return Close(); }
   bool Create(IDC_Unknown*, Veltra_Iterator iterator, Veltra_Path path, const char* text) override {
     Close();
     node_ = Veltra_AllocMakeDir_tpsi(iterator, path, text, 0);
+    if (ms_side::Scripted("container.Create")) ms_side::ThrowScripted("container.Create");
     return node_ != nullptr;
   }
   bool Close() override {

@@ -17,6 +17,12 @@
 #include <cstddef>
 #include <cstdint>
 
+// This side's holders end directly: no module of this side sets a route.
+namespace rzlibbase_border {
+using ReleaseRoute = void (*)(void (*release)(void* object), void* object);
+inline ReleaseRoute g_release_route = nullptr;
+}  // namespace rzlibbase_border
+
 template <class T>
 struct pointer_attributs {
   static void End(T* object) { object->Release(); }
@@ -142,6 +148,8 @@ inline bool Scripted(const char* at) {
   const DWORD length = GetEnvironmentVariableA("BORDER_THROW", wanted, sizeof(wanted));
   return length != 0 && length < sizeof(wanted) && Same(wanted, at);
 }
+// Whether the probe set the environment variable `name`.
+inline bool Named(const char* name) { return GetEnvironmentVariableA(name, nullptr, 0) != 0; }
 // Raises this side's C++ exception (thrower.cc, built with exceptions on):
 // an error object whose end is traced as "thrown.Ended".
 [[noreturn]] void ThrowScripted(const char* at);

@@ -11,6 +11,7 @@
 #include "canvas_editor/library_names.h"
 #include "canvas_editor/view_shell.h"
 #include "gui/gadget.h"
+#include "gui/gui_interface.h"
 #include "kcom/kcom.h"
 #include "kcom/tree_interfaces.h"
 #include "project/library_protocol.h"
@@ -319,6 +320,180 @@ void GroupContainer(IDC_Unknown* item) {
   group->DeletingDestructor(1);
 }
 
+using TabItemList = main_ns::kcom_ns::T_SpfGuiTabItemList;
+
+// Runs `call` with this side's library raising at `at`: true when no
+// exception came back to this side (the libraries took it at their call).
+template <class Call>
+bool TakenInside(const char* at, Call call) {
+  bool escaped = false;
+  ThrowAt(at);
+  try {
+    call();
+  } catch (...) {
+    escaped = true;
+  }
+  ThrowAt(nullptr);
+  return !escaped;
+}
+
+// The companion's list container raises under the list operations and the
+// tab's queries: each answers its failure, and the list keeps what it held.
+void ContainerThrows(IDC_Unknown* tab, TabItemList* list) {
+  struct Case {
+    const char* at;
+    bool (*failed)(IDC_Unknown* tab, TabItemList* list);
+  };
+  static const Case kCases[] = {
+      {"container.Count", [](IDC_Unknown*, TabItemList* list) { return list->Count() == -1; }},
+      {"container.Get",
+       [](IDC_Unknown*, TabItemList* list) {
+         IDC_Unknown* element = nullptr;
+         return !list->Get(0, &element) && element == nullptr;
+       }},
+      {"container.Remove", [](IDC_Unknown*, TabItemList* list) { return !list->Remove(0); }},
+      {"container.Move", [](IDC_Unknown*, TabItemList* list) { return !list->Move(0, 0); }},
+      {"container.QueryInterface",
+       [](IDC_Unknown* tab, TabItemList*) {
+         return Query<IDC_Unknown>(tab, veltra_ns::T_ObjectInstance::kId.guid) == nullptr;
+       }},
+  };
+  const int32_t count = list->Count();
+  for (const Case& step : kCases) {
+    const ThrowMarks marks;
+    bool failed = false;
+    const bool taken = TakenInside(step.at, [&] { failed = step.failed(tab, list); });
+    char what[160] = {};
+    ms_side::Put(what, sizeof(what), step.at);
+    ms_side::Put(what, sizeof(what), " raises under the panels library: its operation answers a failure");
+    Check(taken && failed, what);
+    CheckTaken(marks, step.at);
+  }
+  Check(list->Count() == count, "  the tab item list keeps its items", list->Count());
+}
+
+// The new item's own container raises in Create, which the companion calls
+// back from inside its Append under the list's New: New answers false and
+// leaves no half-made item in the list, and the container made for the item
+// is destroyed with it.
+void NestedCreateThrows(TabItemList* list) {
+  const int32_t count = list->Count();
+  const int made = TraceCount("tandem.QKCom container");
+  const int destroyed = TraceCount("container.Destroyed");
+  const ThrowMarks marks;
+  IDC_Unknown* item = nullptr;
+  bool answer = true;
+  const bool taken = TakenInside("container.Create", [&] { answer = list->New(&item); });
+  Check(taken && !answer && item == nullptr, "container.Create raises inside the tab item list's New: false");
+  Check(list->Count() == count, "  no half-made item left in the list", list->Count());
+  const int made_now = TraceCount("tandem.QKCom container") - made;
+  Check(made_now == 1 && TraceCount("container.Destroyed") - destroyed == made_now,
+        "  the container made for the item destroyed", made_now);
+  CheckTaken(marks, "container.Create");
+}
+
+DWORD WINAPI ReleaseOnThread(void* object) {
+  static_cast<IDC_Unknown*>(object)->Release();
+  return 0;
+}
+
+// A tab item's final Release gives back its container, whose Release
+// raises: the item's class lock is still left, so another thread's Release
+// of that class goes on.
+void ReleaseThrows(TabItemList* list) {
+  IDC_Unknown* first = nullptr;
+  IDC_Unknown* second = nullptr;
+  const bool made = list->New(&first) && list->New(&second);
+  const int32_t count = list->Count();
+  if (made) {
+    list->Remove(static_cast<uint32_t>(count - 1));
+    list->Remove(static_cast<uint32_t>(count - 2));
+  }
+  Check(made && CountOf(first) == 1 && CountOf(second) == 1, "two tab items, each held by this caller alone");
+  if (!made) return;
+  const ThrowMarks marks;
+  const int destroyed = TraceCount("container.Destroyed");
+  Check(TakenInside("container.Release", [&] { first->Release(); }),
+        "container.Release raises under a tab item's final Release: taken there");
+  Check(TraceCount("container.Destroyed") - destroyed == 1, "  the item's container destroyed");
+  CheckTaken(marks, "container.Release");
+  HANDLE thread = CreateThread(nullptr, 0, &ReleaseOnThread, second, 0, nullptr);
+  const bool ended = thread != nullptr && WaitForSingleObject(thread, 10000) == WAIT_OBJECT_0;
+  Check(ended, "  another thread's Release of a tab item is not blocked afterwards");
+  if (thread != nullptr) CloseHandle(thread);
+}
+
+// The GUI-object library's widget raises while the tab's GUI maker builds
+// the run-time panel: the panel is made without that widget, every widget
+// made is disposed and every reference to the tab given back.
+void WidgetThrows(IDC_Unknown* tab) {
+  static const char* const kThrowing[] = {"gui.GetGuiInterface", "gui.Dispose"};
+  for (const char* at : kThrowing) {
+    const ThrowMarks marks;
+    const int made = TraceCount("gui.NewVeltraGuiObject");
+    const int disposed = TraceCount("gui.Dispose");
+    const uint32_t count = CountOf(tab);
+    main_ns::T_Gui* gadget = nullptr;
+    const bool taken = TakenInside(at, [&] { gadget = MakeRunTimeGadget(tab); });
+    if (gadget != nullptr) gadget->DeletingDestructor(1);
+    char what[160] = {};
+    ms_side::Put(what, sizeof(what), at);
+    ms_side::Put(what, sizeof(what), " raises under MakeGui: the run-time tab gadget still made");
+    Check(taken && gadget != nullptr, what);
+    const int made_now = TraceCount("gui.NewVeltraGuiObject") - made;
+    Check(made_now >= 1 && TraceCount("gui.Dispose") - disposed == made_now, "  every widget disposed", made_now);
+    Check(CountOf(tab) == count, "  every reference to the tab given back", CountOf(tab));
+    CheckTaken(marks, at);
+  }
+}
+
+// Widgets with a layout part sit in the run-time panel's groups (of a tab,
+// or of one tab item). The
+// GUI-object library raises in a widget's LoadState, SaveState or
+// NotifyTree1, which the panel passes down its tree, or in its part's
+// GetMinSize, which the toolkit asks as it lays the panel out: the
+// exception stays inside the panels library, and every widget is disposed
+// once with the panel.
+void PartWidgetThrows(IDC_Unknown* model) {
+  struct Case {
+    const char* at;
+    void (*call)(main_ns::T_Gui* panel);
+  };
+  static const Case kCases[] = {
+      {"gui.LoadState", [](main_ns::T_Gui* panel) { panel->LoadState(); }},
+      {"gui.SaveState", [](main_ns::T_Gui* panel) { panel->SaveState(); }},
+      {"gui.NotifyTree1", [](main_ns::T_Gui* panel) { panel->NotifyTree1(1, true); }},
+      {"part.GetMinSize",
+       [](main_ns::T_Gui* panel) {
+         intui_gui::IDC_SizePair size{0, 0};
+         panel->GetGuiInterface()->GetMinSize(&size);
+       }},
+  };
+  SetEnvironmentVariableA("BORDER_PARTS", "1");
+  for (const Case& step : kCases) {
+    const ThrowMarks marks;
+    const int made = TraceCount("gui.NewVeltraGuiObject");
+    const int disposed = TraceCount("gui.Dispose");
+    const uint32_t count = CountOf(model);
+    main_ns::T_Gui* panel = MakeRunTimeGadget(model);
+    Check(panel != nullptr, "the run-time panel, its widgets with layout parts");
+    if (panel == nullptr) continue;
+    const int reached = TraceCount(step.at);
+    const bool taken = TakenInside(step.at, [&] { step.call(panel); });
+    char what[160] = {};
+    ms_side::Put(what, sizeof(what), step.at);
+    ms_side::Put(what, sizeof(what), " raises under the run-time panel: taken inside the panels library");
+    Check(taken && TraceCount(step.at) > reached, what);
+    panel->DeletingDestructor(1);
+    const int made_now = TraceCount("gui.NewVeltraGuiObject") - made;
+    Check(made_now >= 1 && TraceCount("gui.Dispose") - disposed == made_now, "  every widget disposed once",
+          TraceCount("gui.Dispose") - disposed);
+    Check(CountOf(model) == count, "  every reference to the model given back", CountOf(model));
+    CheckTaken(marks, step.at);
+  }
+  SetEnvironmentVariableA("BORDER_PARTS", nullptr);
+}
+
 void PanelsLibrary() {
   HMODULE library = LoadLibraryA("Mirelanta40SpfGuiexp.dll");
   Check(library != nullptr, "panels library loads against this side's base, GUI objects and companion");
@@ -368,11 +543,17 @@ void PanelsLibrary() {
       }
       if (page != nullptr) page->Release();
       GroupContainer(item);
+      PartWidgetThrows(item);
       item->Release();
     }
+    ContainerThrows(tab, list);
+    NestedCreateThrows(list);
+    ReleaseThrows(list);
     list->Release();
   }
   if (items != nullptr) items->Release();
+  WidgetThrows(tab);
+  PartWidgetThrows(tab);
   RunTimeGadgets(tab);
   if (storage != nullptr) {
     storage->Close();

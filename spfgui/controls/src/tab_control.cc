@@ -5,6 +5,7 @@
 
 #include "base/entry_point.h"
 #include "base/handles.h"
+#include "gui/child_call.h"
 #include "gui/module.h"
 
 namespace intui_gui {
@@ -258,7 +259,7 @@ IDC_TabGroup::~IDC_TabGroup() {
 
 bool IDC_TabGroup::Show(bool show) {
   if (!show && hwnd_ != nullptr) ShowWindow(hwnd_, SW_HIDE);
-  EveryChild([show](IDC_GuiInterface* child) { return child->Show(show), true; });
+  EveryChild([show](IDC_GuiInterface* child) { return ChildCall([&] { return child->Show(show); }), true; });
   state_.shown = show;
   shown_ = show;
   if (show && hwnd_ != nullptr) ShowWindow(hwnd_, WindowShouldShow() ? SW_SHOW : SW_HIDE);
@@ -266,7 +267,7 @@ bool IDC_TabGroup::Show(bool show) {
 }
 
 bool IDC_TabGroup::Enable(bool enable) {
-  if (!EveryChild([enable](IDC_GuiInterface* child) { return child->Enable(enable); })) {
+  if (!EveryChild([enable](IDC_GuiInterface* child) { return ChildCall([&] { return child->Enable(enable); }); })) {
     return false;
   }
   state_.enabled = enable;
@@ -348,13 +349,13 @@ bool IDC_TabGroup::RemoveChild(IDC_GuiInterface* element) { return GroupRemoveCh
 
 bool IDC_TabGroup::Open() {
   if (hwnd_ == nullptr && !IDC_NativeGadget::Open()) return false;
-  if (!EveryChild([](IDC_GuiInterface* child) { return child->Open(); })) return false;
+  if (!EveryChild([](IDC_GuiInterface* child) { return ChildCall([&] { return child->Open(); }); })) return false;
   state_.open = true;
   return true;
 }
 
 bool IDC_TabGroup::Close() {
-  EveryChild([](IDC_GuiInterface* child) { return child->Close(), true; });
+  EveryChild([](IDC_GuiInterface* child) { return ChildCall([&] { return child->Close(); }), true; });
   DestroyNativeWindow();
   state_.open = false;
   state_.shown = false;
@@ -363,7 +364,7 @@ bool IDC_TabGroup::Close() {
 }
 
 bool IDC_TabGroup::Redraw(bool flag) {
-  EveryChild([flag](IDC_GuiInterface* child) { return child->Redraw(flag), true; });
+  EveryChild([flag](IDC_GuiInterface* child) { return ChildCall([&] { return child->Redraw(flag); }), true; });
   if (flag && hwnd_ != nullptr) InvalidateRect(hwnd_, nullptr, TRUE);
   return true;
 }

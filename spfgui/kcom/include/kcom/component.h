@@ -62,15 +62,30 @@ inline int32_t Offer(IDC_Unknown* offered, IDC_Unknown** out) {
   return 0;
 }
 
+// An object's answer to a query, through the border's guard (the object may
+// be outside code's): -1 when it raised or refused, and then *out is null.
+inline int32_t QueryThrough(IDC_Unknown* object, const IDC_GUID& id, IDC_Unknown** out) {
+  if (out == nullptr) return -1;
+  *out = nullptr;
+  IDC_Unknown* answer = nullptr;
+  if (object == nullptr || seh_ns::TryOutside([&] { return object->QueryInterface(&id, &answer); }).value_or(-1) != 0 ||
+      answer == nullptr)
+    return -1;
+  *out = answer;
+  return 0;
+}
+
+// Gives back a reference to an object that may be outside code's, through
+// the border's guard; a Release that raised counts as given back.
+inline void ReleaseThrough(IDC_Unknown* object) {
+  if (object != nullptr) seh_ns::TryOutside([&] { return object->Release(); });
+}
+
 // The interface I of an object, counted, or an empty holder.
 template <class I>
 IDC_AutoSPtr<I> QueryAs(IDC_Unknown* object) {
   IDC_Unknown* answer = nullptr;
-  // The object may be outside code's: asked through the border's guard.
-  if (object == nullptr ||
-      seh_ns::TryOutside([&] { return object->QueryInterface(&I::kId.guid, &answer); }).value_or(-1) != 0 ||
-      answer == nullptr)
-    return IDC_AutoSPtr<I>();
+  if (QueryThrough(object, I::kId.guid, &answer) != 0) return IDC_AutoSPtr<I>();
   // Every interface derives from IDC_Unknown alone, so the answered table is
   // the interface's own.
   return IDC_AutoSPtr<I>(static_cast<I*>(answer));
@@ -100,21 +115,19 @@ class TComponent : public Primary, public Further... {
   uint32_t AddRef() override { return static_cast<uint32_t>(InterlockedIncrement(&count_)); }
 
   // The count stays 1 while the destructor runs, so that an AddRef and
-  // Release pair made from inside it destroys nothing a second time.
+  // Release pair made from inside it destroys nothing a second time. The
+  // destruction gives back what the object holds, outside objects included:
+  // their calls go through the border's guard, and the destruction as a
+  // whole runs under it too, so that an outside exception that a missed call
+  // let through is taken here, and the class lock is left on every path (a
+  // lock never left would block every later Release of the class).
   uint32_t Release() override {
-    T_ClassLock& lock = Class::ClassLock();
-    lock.Enter();
-    if (InterlockedDecrement(&count_) == 0) {
-      InterlockedExchange(&count_, 1);
-      lock.Enter();
-      DeletingDestructor(1);
-      lock.Leave();
-      lock.Leave();
-      return 0;
-    }
-    const uint32_t left = static_cast<uint32_t>(count_);
-    lock.Leave();
-    return left;
+    T_ClassLockScope scope(Class::ClassLock());
+    if (InterlockedDecrement(&count_) != 0) return static_cast<uint32_t>(count_);
+    InterlockedExchange(&count_, 1);
+    T_ClassLockScope destroying(Class::ClassLock());
+    seh_ns::TryOutside([this] { DeletingDestructor(1); });
+    return 0;
   }
 
   void ReadGuid(IDC_NamedGUID* out) override {
@@ -190,7 +203,9 @@ class T_HeldObject {
   // The held object's answer; -1 when nothing is held. A refusal is passed
   // on as the held object gave it.
   int32_t Query(const IDC_GUID& id, IDC_Unknown** out) const {
-    return held_ ? held_->QueryInterface(&id, out) : -1;
+    if (!held_) return -1;
+    IDC_Unknown* const held = held_.Get();
+    return seh_ns::TryOutside([&] { return held->QueryInterface(&id, out); }).value_or(-1);
   }
 
  private:
