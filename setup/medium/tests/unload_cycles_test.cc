@@ -46,6 +46,8 @@
 
 #include "base/handles.h"
 #include "base/testing/process_start.h"
+#include "pinnacle/identifiers.h"
+#include "rtfx_host/test_host.h"
 #include "spfgui/panel_interfaces.h"
 
 namespace {
@@ -573,6 +575,56 @@ bool CanvasDocumentWork(HMODULE canvas, std::string* why) {
   return count > 0;
 }
 
+// The plug-ins find the support library through the product's key; the
+// test's prefix is its own (the medium's library, named once per process).
+bool NameSupportLibrary(std::string* why) {
+  static const bool named = [] {
+    const std::string path = Narrow(FullPath(UNLOAD_MEDIUM_FOLDER)) + "\\Mirelanta40DsSupport.dll";
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Korval\\Mirelanta", 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS) {
+      return false;
+    }
+    const bool set = RegSetValueExA(key, "DShowSupportDLL", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                                    static_cast<DWORD>(path.size() + 1)) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return set;
+  }();
+  if (!named) *why = "the support library could not be named in the registry";
+  return named;
+}
+
+// The RTFx plug-in in the stand-in RTFx host: a filter made, one frame
+// rendered and the edit dialog run through the plug-in's entries, which bind
+// the support library and render and edit through it (the stand-in's
+// scripted user asks a source frame and changes the project, which the
+// plug-in then stores in the host); then the host's Shutdown.
+bool RtfxRenderAndEdit(HMODULE plugin, std::string* why) {
+  auto create = Entry<RTFxV2::CreateEffectInstanceFn>(plugin, "CreateEffectInstance");
+  auto shutdown = Entry<HRESULT (*)()>(plugin, "Shutdown");
+  if (!create || !shutdown) return Missing("an RTFx entry", why);
+  if (!NameSupportLibrary(why)) return false;
+  SetEnvironmentVariableA("DSSUPPORT_STANDIN_SCRIPT", "frame 0 0; set 6e6577");
+  HRESULT created = E_FAIL, rendered = E_FAIL, edited = E_FAIL;
+  {
+    rtfx_host::TestHost host(create, pinnacle_ns::kClassFilter, 1);
+    if (SUCCEEDED(host.createResult())) {
+      created = host.Create();
+      rendered = host.Render();
+      edited = host.Edit();
+    }
+  }
+  const bool bound = Loaded(L"Mirelanta40DsSupport.dll") != nullptr;
+  shutdown();
+  if (SUCCEEDED(created) && SUCCEEDED(rendered) && SUCCEEDED(edited) && bound) return true;
+  char text[160];
+  std::snprintf(text, sizeof(text), "create 0x%08lx, render 0x%08lx, edit 0x%08lx, support library %s",
+                static_cast<unsigned long>(created), static_cast<unsigned long>(rendered),
+                static_cast<unsigned long>(edited), bound ? "bound" : "not bound");
+  *why = text;
+  return false;
+}
+
 bool ThrowAndCatch(HMODULE module, std::string* why) {
   auto call = Entry<int (*)()>(module, "ThrowAndCatch");
   if (call == nullptr) return Missing("ThrowAndCatch", why);
@@ -590,6 +642,7 @@ const KnownWork kWorks[] = {
     {L"Mirelanta40DsSupport.dll", "render and edit", SupportEditAndRender},
     {L"Mirelanta40veltra1exp.dll", "save and load", TreeSaveAndLoad},
     {L"CanvasEditorLib.dll", "document", CanvasDocumentWork},
+    {L"korval-mirelanta2.fex", "render and edit in the RTFx host", RtfxRenderAndEdit},
 };
 
 // A DLL to cycle, and the work done at each load, if any.
