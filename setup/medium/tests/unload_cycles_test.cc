@@ -6,7 +6,9 @@
 // work as a host has it done: the language library hands out the panels'
 // texts, the panels library its tab item's available-gadget list (with the
 // texts from the language library), the support library an edit and a
-// render as a plug-in's entry asks them, the data tree builds, saves and
+// render as a plug-in's entry asks them, the RTFx plug-in a render and an
+// edit in the stand-in RTFx host (through the support library, named in the
+// product's key of the test's own prefix), the data tree builds, saves and
 // loads a tree, the canvas library builds a document. After a warm-up, the
 // cycles must take no TLS or fiber-local index (counted whole: an index lost
 // above a hole that another library leaves counts as well), no handle and no
