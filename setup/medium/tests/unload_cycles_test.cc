@@ -7,9 +7,10 @@
 // texts, the panels library its tab item's available-gadget list (with the
 // texts from the language library), the support library an edit and a
 // render as a plug-in's entry asks them, the RTFx plug-in a render and an
-// edit in the stand-in RTFx host (through the support library, named in the
-// product's key of the test's own prefix), the data tree builds, saves and
-// loads a tree, the canvas library builds a document. After a warm-up, the
+// edit and the OpenFX plug-in a render in the stand-in hosts (through the
+// support library, named in the product's key of the test's own prefix),
+// the data tree builds, saves and loads a tree, the canvas library builds a
+// document. After a warm-up, the
 // cycles must take no TLS or fiber-local index (counted whole: an index lost
 // above a hole that another library leaves counts as well), no handle and no
 // thread, leave none of our modules loaded, grow the process's committed
@@ -48,6 +49,7 @@
 
 #include "base/handles.h"
 #include "base/testing/process_start.h"
+#include "ofxhost/ofx_host.h"
 #include "pinnacle/identifiers.h"
 #include "rtfx_host/test_host.h"
 #include "spfgui/panel_interfaces.h"
@@ -627,6 +629,40 @@ bool RtfxRenderAndEdit(HMODULE plugin, std::string* why) {
   return false;
 }
 
+// The OpenFX plug-in in the stand-in OpenFX host: loaded by the host (its
+// own load on top of the test's), described, a filter instance made, one
+// frame of test pictures rendered through the support library, the instance
+// destroyed and the plug-in unloaded by the host.
+bool OfxRender(HMODULE plugin, std::string* why) {
+  if (!NameSupportLibrary(why)) return false;
+  wchar_t path[MAX_PATH];
+  const DWORD length = GetModuleFileNameW(plugin, path, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return Missing("the plug-in's path", why);
+  ofx_host::Host host;
+  if (!host.Load(Narrow(std::wstring(path, length)))) return Missing("plug-in 0", why);
+  OfxStatus status = host.LoadAction();
+  host.Describe();
+  ofx_host::Effect* instance = host.CreateInstance(kOfxImageEffectContextFilter);
+  OfxStatus rendered = kOfxStatFailed;
+  // The instance holds the support library; its end gives it back.
+  bool bound = false;
+  if (instance != nullptr) {
+    uint8_t seed = 10;
+    for (const std::string& clip : instance->clipOrder) {
+      ofx_host::Host::FillClip(instance->FindClip(clip), 16, 8, seed += 40);
+    }
+    rendered = host.Render(instance, 0.0, OfxRectI{0, 0, 16, 8});
+    bound = Loaded(L"Mirelanta40DsSupport.dll") != nullptr;
+    host.DestroyInstance(instance);
+  }
+  const std::vector<std::string> failures = host.TakeFailures();
+  host.Unload();
+  if (status == kOfxStatOK && rendered == kOfxStatOK && bound && failures.empty()) return true;
+  *why = "load action " + std::to_string(status) + ", render " + std::to_string(rendered) + ", support library " +
+         (bound ? "bound" : "not bound") + (failures.empty() ? std::string() : ", " + failures[0]);
+  return false;
+}
+
 bool ThrowAndCatch(HMODULE module, std::string* why) {
   auto call = Entry<int (*)()>(module, "ThrowAndCatch");
   if (call == nullptr) return Missing("ThrowAndCatch", why);
@@ -645,6 +681,7 @@ const KnownWork kWorks[] = {
     {L"Mirelanta40veltra1exp.dll", "save and load", TreeSaveAndLoad},
     {L"CanvasEditorLib.dll", "document", CanvasDocumentWork},
     {L"korval-mirelanta2.fex", "render and edit in the RTFx host", RtfxRenderAndEdit},
+    {L"Mirelanta.ofx", "render in the OpenFX host", OfxRender},
 };
 
 // A DLL to cycle, and the work done at each load, if any.
