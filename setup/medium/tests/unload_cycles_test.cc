@@ -425,7 +425,8 @@ void Put(uint8_t* record, size_t offset, T value) {
 // The support library as a plug-in's entries have it: the settings after a
 // bind, an instance with the default project, one render of a small frame
 // (the common render definition), one edit session with its image callback
-// (the stand-in's edit runs its script, here none), the project read back.
+// (the stand-in's scripted user asks a source frame and changes the
+// project), the changed project applied and read back in two passes.
 bool SupportEditAndRender(HMODULE support, std::string* why) {
   auto set = Entry<int32_t (*)(int32_t, const void*, int32_t)>(support, "Ql_SetV_iai");
   auto slie = Entry<int32_t (*)(int32_t)>(support, "Ql_Slie_i");
@@ -441,11 +442,12 @@ bool SupportEditAndRender(HMODULE support, std::string* why) {
   auto free_gui = Entry<int32_t (*)(void*)>(support, "Ql_Free_g");
   auto link = Entry<int32_t (*)(void*, void*)>(support, "Ql_SetLink_gh");
   auto generation = Entry<int32_t (*)(void*)>(support, "Ql_GetGernerationID_g");
+  auto apply = Entry<int32_t (*)(void*)>(support, "Ql_Apply_g");
   auto images = Entry<int32_t (*)(void*, int32_t, int32_t, void*, void*)>(support, "Ql_ImageHandler_gisaa");
   auto edit = Entry<int32_t (*)(void*, const void*)>(support, "Ql_DoEdit_ga");
   auto read = Entry<int32_t (*)(void*, int32_t, int32_t, void*, int32_t)>(support, "Ql_Read_giisi");
   if (!set || !slie || !new_instance || !free_instance || !obtain || !begin || !input || !output || !info ||
-      !render || !new_gui || !free_gui || !link || !generation || !images || !edit || !read) {
+      !render || !new_gui || !free_gui || !link || !generation || !apply || !images || !edit || !read) {
     return Missing("a Ql_ call", why);
   }
   const int32_t settings[][2] = {{1, 4}, {3, 400}, {2, 1}, {4, 2}};
@@ -488,13 +490,17 @@ bool SupportEditAndRender(HMODULE support, std::string* why) {
     Put<double>(frame, 16, 25.0);
     Put<int32_t>(frame, 40, kWidth);
     Put<int32_t>(frame, 44, kHeight);
+    SetEnvironmentVariableA("DSSUPPORT_STANDIN_SCRIPT", "frame 0 0; set 6e6577");
     edit(gui, frame);
     images(gui, 2, 0, nullptr, nullptr);
-    if (generation(gui) != first || first == 0) {
+    const bool changed = generation(gui) != first;
+    if (changed) {
+      apply(gui);
       const int32_t size = read(gui, 1, 0, nullptr, 0);
       std::vector<uint8_t> bytes(size > 0 ? static_cast<size_t>(size) : 0);
-      if (size > 0) read(gui, 1, 0, bytes.data(), size);
+      done = size == 3 && read(gui, 1, 0, bytes.data(), size) == size && done;
     }
+    done = changed && done;
     free_gui(gui);
   } else {
     done = false;
