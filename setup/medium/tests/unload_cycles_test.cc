@@ -6,9 +6,10 @@
 // work as a host has it done: the language library hands out the panels'
 // texts, the panels library its tab item's available-gadget list (with the
 // texts from the language library), the support library an edit and a
-// render as a plug-in's entry asks them, the RTFx plug-in a render and an
-// edit and the OpenFX plug-in a render in the stand-in hosts (through the
-// support library, named in the product's key of the test's own prefix),
+// render as a plug-in's entry asks them, the RTFx, AVX2, Edius, CyberLink
+// and Magix plug-ins a render and an edit and the OpenFX plug-in a render in
+// the stand-in hosts (through the support library, named in the product's
+// key of the test's own prefix),
 // the data tree builds, saves and loads a tree, the canvas library builds a
 // document. After a warm-up, the
 // cycles must take no TLS or fiber-local index (counted whole: an index lost
@@ -48,7 +49,11 @@
 #include <vector>
 
 #include "base/handles.h"
+#include "avx2_host/test_host.h"
 #include "base/testing/process_start.h"
+#include "cyberlink_host/test_host.h"
+#include "edius_host/test_host.h"
+#include "magix_host/test_host.h"
 #include "ofxhost/ofx_host.h"
 #include "pinnacle/identifiers.h"
 #include "rtfx_host/test_host.h"
@@ -417,6 +422,11 @@ bool PanelTexts(HMODULE, std::string* why) {
   return done;
 }
 
+// The stand-in support library's scripted user in every edit: it asks a
+// source frame and changes the project, which a plug-in then stores in its
+// host.
+void ScriptTheEdit() { SetEnvironmentVariableA("DSSUPPORT_STANDIN_SCRIPT", "frame 0 0; set 6e6577"); }
+
 template <class T>
 void Put(uint8_t* record, size_t offset, T value) {
   std::memcpy(record + offset, &value, sizeof(value));
@@ -490,7 +500,7 @@ bool SupportEditAndRender(HMODULE support, std::string* why) {
     Put<double>(frame, 16, 25.0);
     Put<int32_t>(frame, 40, kWidth);
     Put<int32_t>(frame, 44, kHeight);
-    SetEnvironmentVariableA("DSSUPPORT_STANDIN_SCRIPT", "frame 0 0; set 6e6577");
+    ScriptTheEdit();
     edit(gui, frame);
     images(gui, 2, 0, nullptr, nullptr);
     const bool changed = generation(gui) != first;
@@ -604,35 +614,193 @@ bool NameSupportLibrary(std::string* why) {
   return named;
 }
 
+// The plug-in's file, as a host that loads it by its path has it.
+bool PluginPath(HMODULE plugin, std::string* path, std::string* why) {
+  wchar_t wide[MAX_PATH];
+  const DWORD length = GetModuleFileNameW(plugin, wide, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return Missing("the plug-in's path", why);
+  *path = Narrow(std::wstring(wide, length));
+  return true;
+}
+
+// What a stand-in host that loads the plug-in by its path needs: the
+// plug-in's file, the support library named, the edit scripted.
+bool HostOfPlugin(HMODULE plugin, std::string* path, std::string* why) {
+  if (!NameSupportLibrary(why) || !PluginPath(plugin, path, why)) return false;
+  ScriptTheEdit();
+  return true;
+}
+
+// The answers of a plug-in's entries in a stand-in host, by step: the work
+// is done when every step answered as the host wants and the plug-in had
+// bound the support library while the host held it.
+class HostSteps {
+ public:
+  // A step whose answer is a result code: done when it succeeded.
+  long Step(const char* name, long answer) { return Step(name, answer, answer >= 0); }
+  long Step(const char* name, long answer, bool done) {
+    answers_.push_back({name, answer, done});
+    return answer;
+  }
+  void Bound() { bound_ = Loaded(L"Mirelanta40DsSupport.dll") != nullptr; }
+
+  bool Done(std::string* why) const {
+    bool done = bound_;
+    std::string text;
+    for (const Answer& answer : answers_) {
+      done = done && answer.done;
+      char line[64];
+      std::snprintf(line, sizeof(line), "%s 0x%08lx, ", answer.name, static_cast<unsigned long>(answer.value));
+      text += line;
+    }
+    if (!done) *why = text + "support library " + (bound_ ? "bound" : "not bound");
+    return done;
+  }
+
+ private:
+  struct Answer {
+    const char* name;
+    long value;
+    bool done;
+  };
+  std::vector<Answer> answers_;
+  bool bound_ = false;
+};
+
 // The RTFx plug-in in the stand-in RTFx host: a filter made, one frame
 // rendered and the edit dialog run through the plug-in's entries, which bind
-// the support library and render and edit through it (the stand-in's
-// scripted user asks a source frame and changes the project, which the
-// plug-in then stores in the host); then the host's Shutdown.
+// the support library and render and edit through it; then the host's
+// Shutdown.
 bool RtfxRenderAndEdit(HMODULE plugin, std::string* why) {
   auto create = Entry<RTFxV2::CreateEffectInstanceFn>(plugin, "CreateEffectInstance");
   auto shutdown = Entry<HRESULT (*)()>(plugin, "Shutdown");
   if (!create || !shutdown) return Missing("an RTFx entry", why);
   if (!NameSupportLibrary(why)) return false;
-  SetEnvironmentVariableA("DSSUPPORT_STANDIN_SCRIPT", "frame 0 0; set 6e6577");
-  HRESULT created = E_FAIL, rendered = E_FAIL, edited = E_FAIL;
+  ScriptTheEdit();
+  HostSteps steps;
   {
     rtfx_host::TestHost host(create, pinnacle_ns::kClassFilter, 1);
-    if (SUCCEEDED(host.createResult())) {
-      created = host.Create();
-      rendered = host.Render();
-      edited = host.Edit();
+    if (SUCCEEDED(steps.Step("instance", host.createResult()))) {
+      steps.Step("create", host.Create());
+      steps.Step("render", host.Render());
+      steps.Step("edit", host.Edit());
     }
   }
-  const bool bound = Loaded(L"Mirelanta40DsSupport.dll") != nullptr;
+  steps.Bound();
   shutdown();
-  if (SUCCEEDED(created) && SUCCEEDED(rendered) && SUCCEEDED(edited) && bound) return true;
-  char text[160];
-  std::snprintf(text, sizeof(text), "create 0x%08lx, render 0x%08lx, edit 0x%08lx, support library %s",
-                static_cast<unsigned long>(created), static_cast<unsigned long>(rendered),
-                static_cast<unsigned long>(edited), bound ? "bound" : "not bound");
-  *why = text;
-  return false;
+  return steps.Done(why);
+}
+
+// The AVX2 plug-in in the stand-in AVX2 host (its own load on top of the
+// test's): registered, its filter's effect and edit objects made and
+// initialised, one frame rendered and one edit run, the objects released
+// (the plug-in then says it may be unloaded) and the plug-in freed.
+bool AvidRenderAndEdit(HMODULE plugin, std::string* why) {
+  std::string path;
+  if (!HostOfPlugin(plugin, &path, why)) return false;
+  HostSteps steps;
+  {
+    avx2_host::TestHost host(path, false);
+    if (!host.loaded()) return Missing("the host's load of the plug-in", why);
+    if (steps.Step("register", host.Register()) >= 0 && steps.Step("objects", host.CreateObjects()) >= 0) {
+      steps.Step("initialize", host.Initialize());
+      steps.Step("render", host.Render());
+      steps.Step("edit", host.Edit());
+    }
+    steps.Bound();
+    const long release = steps.Step("release", host.ReleaseObjects());
+    steps.Step("can unload", release, release == avx2::kAvxOk);
+  }
+  return steps.Done(why);
+}
+
+// The Edius plug-in in the stand-in Edius host: Startup, a filter made
+// through its registered prototype, one frame rendered as two field calls on
+// threads of their own, one edit on this thread's message loop, the settings
+// block saved, the effect released, Shutdown and the host's free.
+bool EdiusRenderAndEdit(HMODULE plugin, std::string* why) {
+  std::string path;
+  if (!HostOfPlugin(plugin, &path, why)) return false;
+  HostSteps steps;
+  edius_host::TestHost host(path);
+  if (!host.loaded()) return Missing("the host's load of the plug-in", why);
+  const long started = host.Startup();
+  steps.Step("startup", started, started == 1);
+  {
+    edius_host::HostEffect effect;
+    if (steps.Step("create", host.MakeEffect(false, nullptr, &effect)) >= 0) {
+      edius_host::ImageSetup image;
+      image.fill = 0x10;
+      edius_host::Ref<edius_host::HostImage> source(new edius_host::HostImage(image));
+      image.fill = 0;
+      edius_host::Ref<edius_host::HostImage> output(new edius_host::HostImage(image));
+      for (HRESULT answer : effect.RenderFrame(source.get(), nullptr, output.get(), 50, 10, 2)) {
+        steps.Step("render", answer);
+      }
+      const HWND window = edius_host::MakeHostWindow();
+      steps.Step("edit", effect.Edit(&host.services(), window));
+      DestroyWindow(window);
+      HRESULT saved = E_FAIL;
+      effect.Save(&saved);
+      steps.Step("save", saved);
+    }
+    steps.Bound();
+  }
+  const long shut = host.Shutdown();
+  steps.Step("shutdown", shut, shut == 1);
+  host.Unload();
+  return steps.Done(why);
+}
+
+// The CyberLink DSP module in the stand-in CyberLink host: the module's
+// descriptors, a filter created, one frame and the thumbnail rendered, one
+// edit on the host's window, the effect closed and destroyed, the module's
+// DeInit and the host's free.
+bool CyberlinkRenderAndEdit(HMODULE plugin, std::string* why) {
+  std::string path;
+  if (!HostOfPlugin(plugin, &path, why)) return false;
+  const cyberlink_host::PluginModule module = cyberlink_host::LoadPlugin(path);
+  T_ModuleHandle held(module.module);
+  if (!module.init || !module.deinit) return Missing("the module's entries", why);
+  HostSteps steps;
+  {
+    cyberlink_host::TestHost host(module, false);
+    if (host.dsp() == nullptr) return Missing("the filter's descriptor", why);
+    steps.Step("create", host.Create());
+    steps.Step("render", host.Render());
+    steps.Step("thumbnail", host.Thumbnail());
+    steps.Step("edit", host.Edit());
+    steps.Step("changed", host.changed, host.changed != 0);
+    steps.Bound();
+  }
+  steps.Step("deinit", module.deinit());
+  return steps.Done(why);
+}
+
+// The Magix plug-in in the stand-in Magix host: the host object handed
+// over, a filter made through the class object with its site, initialised,
+// one frame rendered and one edit run, the effect released; the plug-in
+// must then say it may be unloaded, and the host frees it.
+bool MagixRenderAndEdit(HMODULE plugin, std::string* why) {
+  std::string path;
+  if (!HostOfPlugin(plugin, &path, why)) return false;
+  const magix_host::PluginModule module = magix_host::LoadPlugin(path);
+  T_ModuleHandle held(module.module);
+  if (!module.setHost || !module.getClassObject || !module.canUnloadNow) return Missing("the plug-in's entries", why);
+  HostSteps steps;
+  steps.Step("set host", module.setHost(&magix_host::App(), nullptr));
+  {
+    magix_host::TestHost host(module, false);
+    if (steps.Step("create", host.createResult()) >= 0) {
+      steps.Step("initialize", host.Initialize());
+      steps.Step("render", host.Render());
+      steps.Step("edit", host.Edit());
+    }
+    steps.Bound();
+  }
+  const long unload = module.canUnloadNow();
+  steps.Step("can unload", unload, unload == S_OK);
+  return steps.Done(why);
 }
 
 // The OpenFX plug-in in the stand-in OpenFX host: loaded by the host (its
@@ -640,12 +808,10 @@ bool RtfxRenderAndEdit(HMODULE plugin, std::string* why) {
 // frame of test pictures rendered through the support library, the instance
 // destroyed and the plug-in unloaded by the host.
 bool OfxRender(HMODULE plugin, std::string* why) {
-  if (!NameSupportLibrary(why)) return false;
-  wchar_t path[MAX_PATH];
-  const DWORD length = GetModuleFileNameW(plugin, path, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return Missing("the plug-in's path", why);
+  std::string path;
+  if (!NameSupportLibrary(why) || !PluginPath(plugin, &path, why)) return false;
   ofx_host::Host host;
-  if (!host.Load(Narrow(std::wstring(path, length)))) return Missing("plug-in 0", why);
+  if (!host.Load(path)) return Missing("plug-in 0", why);
   OfxStatus status = host.LoadAction();
   host.Describe();
   ofx_host::Effect* instance = host.CreateInstance(kOfxImageEffectContextFilter);
@@ -688,6 +854,10 @@ const KnownWork kWorks[] = {
     {L"CanvasEditorLib.dll", "document", CanvasDocumentWork},
     {L"korval-mirelanta2.fex", "render and edit in the RTFx host", RtfxRenderAndEdit},
     {L"Mirelanta.ofx", "render in the OpenFX host", OfxRender},
+    {L"korval-mirelanta.avx", "render and edit in the AVX2 host", AvidRenderAndEdit},
+    {L"korval-mirelanta.tpi", "render and edit in the Edius host", EdiusRenderAndEdit},
+    {L"KorvalMirelanta20.dll", "render and edit in the CyberLink host", CyberlinkRenderAndEdit},
+    {L"korval-mirelanta_x64.dll", "render and edit in the Magix host", MagixRenderAndEdit},
 };
 
 // A DLL to cycle, and the work done at each load, if any.
