@@ -21,6 +21,15 @@
 //   them given back: a DLL that threw once while loaded cost its host one
 //   TLS index for good. Here it is the compiler's own thread-local data,
 //   which the system's loader gives each thread and takes back with the DLL.
+//
+// What cannot be given back here, no DLL may link (the test
+// module_runtime_pieces reads each DLL's symbols): the locale of every stream
+// and string stream, whose first use runs the threading library's once, and
+// the threading library's once, thread records, keys, threads, condition
+// variables and sleeps. Each gives the calling thread a record of the library
+// (a duplicate of its handle and an event) under a TLS index of the library's
+// own; neither is freed when the DLL goes, so a host lost one index and two
+// handles at each load that did such work.
 #include <windows.h>
 
 #include <cstdint>

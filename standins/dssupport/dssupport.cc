@@ -22,7 +22,6 @@
 #include <map>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,6 +31,7 @@
 
 #include "standin/call_record.h"
 #include "standin/host_text.h"
+#include "standin/plain_text.h"
 #include "standin/record_bytes.h"
 
 #define STANDIN_EXPORT extern "C"
@@ -181,15 +181,6 @@ std::string TopRow(const Image& image) {
 Bytes DefaultProject(int32_t kind) {
   const char* text = kind == 1 ? "default-transition" : kind == 2 ? "default-filter" : "default";
   return Bytes(text, text + strlen(text));
-}
-
-// Splits "a b c" into words.
-std::vector<std::string> Words(const std::string& text) {
-  std::vector<std::string> words;
-  std::istringstream stream(text);
-  std::string word;
-  while (stream >> word) words.push_back(word);
-  return words;
 }
 
 std::string CurrentScript() {
@@ -542,14 +533,9 @@ STANDIN_EXPORT int32_t Ql_DoEdit_ga(void* handle, const void* record) {
   Log("Ql_DoEdit_ga " + Name(gui) + " rec=" + (record ? Hex(record, 56) : "null") +
       Format(" parentEnabled=%d", IsWindow(parent) ? (IsWindowEnabled(parent) ? 1 : 0) : -1));
   if (!gui) return 0;
-  std::string script = CurrentScript();
-  size_t start = 0;
-  while (start <= script.size()) {
-    size_t end = script.find(';', start);
-    if (end == std::string::npos) end = script.size();
-    std::vector<std::string> words = Words(script.substr(start, end - start));
+  for (const std::string& step : standin_text::Pieces(CurrentScript(), ';')) {
+    const std::vector<std::string> words = standin_text::Words(step);
     if (!words.empty()) RunStep(gui, words);
-    start = end + 1;
   }
   Log("Ql_DoEdit_ga " + Name(gui) + " closed");
   return 1;

@@ -6,16 +6,15 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "phrasel/phrasel.h"
 #include "phrasel/phrasel_controls.h"
+#include "standin/plain_text.h"
 
 struct Phrasel_ContextRec {
   std::string name;
@@ -60,11 +59,10 @@ std::string FileOf(const std::string& name) {
 
 // The lines of the file; false when there is none.
 bool ReadTexts(const std::string& file, std::vector<std::string>& texts) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
+  std::string content;
+  if (!standin_text::ReadWholeFile(file, &content)) return false;
   texts.clear();
-  std::string line;
-  while (std::getline(in, line)) {
+  for (std::string& line : standin_text::Pieces(content, '\n')) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     std::string text;
     for (size_t i = 0; i < line.size(); ++i) {

@@ -24,7 +24,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,6 +35,7 @@
 #endif
 
 #include "standin/call_record.h"
+#include "standin/plain_text.h"
 #include "standin/record_bytes.h"
 
 #define STANDIN_EXPORT extern "C"
@@ -459,15 +459,13 @@ void RunEditScript(Object* object, void* result, const void* edit) {
     exists = it != g_state->projects.end() && !it->second.empty();
   }
   int32_t status = 0;
-  std::stringstream steps(script);
-  std::string step;
-  while (std::getline(steps, step, ';')) {
-    std::istringstream words(step);
-    std::string command;
-    words >> command;
+  for (const std::string& step : standin_text::Pieces(script, ';')) {
+    const std::vector<std::string> words = standin_text::Words(step);
+    // The step's words after the command; an absent word reads as empty.
+    auto word = [&words](size_t index) { return index < words.size() ? words[index] : std::string(); };
+    const std::string command = word(0);
     if (command == "set") {
-      std::string hex;
-      words >> hex;
+      const std::string hex = word(1);
       Locked lock;
       g_state->projects[project] = FromHex(hex);
       status = 1;
@@ -477,8 +475,7 @@ void RunEditScript(Object* object, void* result, const void* edit) {
     } else if (command == "cancel") {
       status = -1;
     } else if (command == "frame") {
-      int32_t frame = 0, width = 0, height = 0;
-      words >> frame >> width >> height;
+      const int32_t frame = atoi(word(1).c_str()), width = atoi(word(2).c_str()), height = atoi(word(3).c_str());
       std::vector<Bytes> planes(3, Bytes(static_cast<size_t>(width > 0 ? width : 0) * (height > 0 ? height : 0) + 4,
                                          0xEE));
       uint8_t* pointers[3] = {planes[0].data(), planes[1].data(), planes[2].data()};
@@ -493,16 +490,14 @@ void RunEditScript(Object* object, void* result, const void* edit) {
       for (int p = 0; p < 3; ++p) line += Format(" plane%d=", p) + Hex(planes[p].data(), planes[p].size());
       Log(line);
     } else if (command == "image") {
-      int32_t frame = 0;
-      words >> frame;
+      const int32_t frame = atoi(word(1).c_str());
       Image* image = SourceImage(object, "VideoA", 2, frame);
       Log(Format("Image %d -> ", frame) +
           (image ? Format("%dx%d ", image->width, image->height) + Hex(image->pixels.data(), 8) : "none"));
       if (image) ImageRelease(image);
     } else if (command == "ask") {
-      std::string source;
-      int32_t request = 0;
-      words >> source >> request;
+      const std::string source = word(1);
+      const int32_t request = atoi(word(2).c_str());
       uint8_t answer[8] = {};
       int32_t status2 = 0;
       const int32_t got = Ask(object, source.c_str(), request, answer, 0x10, &status2);
