@@ -4,6 +4,36 @@
 #include "core/tree_events.h"
 
 namespace database {
+namespace {
+
+// The nodes whose contents are being released, innermost first.
+struct ReleaseStep {
+  const T_Node* node;
+  ReleaseStep* outer;
+};
+ReleaseStep* g_releasing = nullptr;
+
+}  // namespace
+
+void ReleaseNodeContents(T_Node* node) {
+  if (node == nullptr) return;
+  ReleaseStep step{node, g_releasing};
+  g_releasing = &step;
+  struct Pop {
+    ReleaseStep* step;
+    ~Pop() { g_releasing = step->outer; }
+  } pop{&step};
+  node->ReleaseContents();
+}
+
+void RefuseTakingOut(const T_Node* node) {
+  if (node == nullptr) return;
+  for (const ReleaseStep* step = g_releasing; step != nullptr; step = step->outer) {
+    for (const T_Node* at = step->node; at != nullptr; at = at->Parent()) {
+      if (at == node) ThrowDatabaseError(kErrGeneral);
+    }
+  }
+}
 
 T_Node::~T_Node() { ForgetEndingNode(this); }
 void T_Node::ReleaseContents() {}

@@ -1,0 +1,291 @@
+// Host code that runs inside a library call (driver callbacks, notifications,
+// queued notifies and commands) may change the tree under that call. Whatever
+// it does, the library reads nothing that went away (a vectored handler
+// counts the faults the exports' guard would hide), every call ends in
+// bounded time, a call whose place went away answers 0 with code 1, a copy
+// whose callbacks changed the tree answers 0 with code 1 and keeps nothing
+// of itself, and every node made is destroyed once (its destroy callback
+// runs once).
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "veltra/testing/call_watch.h"
+#include "veltra/testing/callback_driver.h"
+#include "veltra/veltra.h"
+
+namespace {
+
+using veltra_test::CallbackDrivers;
+
+bool Exists(const char* at) { return Veltra_IsExists_tps(nullptr, nullptr, at) == 1; }
+bool RemoveTree(const char* at) { return Veltra_Remove_tpsi(nullptr, nullptr, at, 1) == 1; }
+
+class CallbackChangesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(Veltra_Init(), 1);
+    drivers_ = new CallbackDrivers();
+    ASSERT_TRUE(drivers_->Ready());
+    CallbackDrivers::made() = CallbackDrivers::destroyed() = 0;
+  }
+  void TearDown() override {
+    CallbackDrivers::hooks() = CallbackDrivers::Hooks();
+    watch_("teardown", [] {
+      for (const char* top : {"/a", "/b", "/s", "/t"}) RemoveTree(top);
+    });
+    EXPECT_EQ(CallbackDrivers::made(), CallbackDrivers::destroyed()) << "nodes made and destroyed";
+    delete drivers_;
+    Veltra_Cleanup();
+    EXPECT_EQ(faults_.Take(), 0) << "faults inside the library";
+  }
+
+  // The call's answer and last error, after which the library still serves:
+  // a dir is made, found and removed again.
+  struct Outcome {
+    int answer, error;
+  };
+  Outcome Run(const std::string& what, const std::function<int()>& call) {
+    const int answer = watch_(what, call);
+    const int error = Veltra_LastError();
+    CallbackDrivers::hooks() = CallbackDrivers::Hooks();
+    EXPECT_EQ(faults_.Take(), 0) << what << ": faults inside the library, the first "
+                                 << veltra_test::FaultWatch::First();
+    EXPECT_EQ(watch_("later make", [] { return Veltra_MakeDir_tps(nullptr, nullptr, "/later"); }), 1) << what;
+    EXPECT_TRUE(watch_("later exists", [] { return Exists("/later"); })) << what;
+    EXPECT_TRUE(watch_("later remove", [] { return RemoveTree("/later"); })) << what;
+    return {answer, error};
+  }
+  void Clear() {
+    watch_("clear", [] {
+      for (const char* top : {"/a", "/b", "/s", "/t"}) RemoveTree(top);
+    });
+    EXPECT_EQ(CallbackDrivers::made(), CallbackDrivers::destroyed());
+  }
+
+  CallbackDrivers* drivers_ = nullptr;
+  veltra_test::FaultWatch faults_;
+  veltra_test::CallWatchdog watch_{std::chrono::seconds(20)};
+};
+
+// A write's callback removes its own node or the container around it: by
+// path and through an iterator, with and without a notification on the node.
+TEST_F(CallbackChangesTest, AWriteWhoseCallbackRemovesItsPlaceFailsWithCode1) {
+  for (bool dir : {false, true}) {
+    for (const char* removed : {"/t/d", "/t"}) {
+      for (bool through_iterator : {false, true}) {
+        for (bool watched : {false, true}) {
+          const std::string what = std::string(dir ? "dir" : "value") + " node, removing " + removed +
+                                   (through_iterator ? ", through an iterator" : ", by path") +
+                                   (watched ? ", watched" : "");
+          ASSERT_EQ(Veltra_MakeDir_tps(nullptr, nullptr, "/t"), 1);
+          ASSERT_EQ(drivers_->MakeAt("/t/d", dir), 1);
+          Veltra_Notify notify =
+              watched ? Veltra_AllocObjNotify_tps(nullptr, nullptr, "/t/d", [](Veltra_Notify) { return 0; }, nullptr)
+                      : nullptr;
+          Veltra_Iterator at = through_iterator ? Veltra_AllocIterator_tps(nullptr, nullptr, "/t/d") : nullptr;
+          CallbackDrivers::hooks().write = [removed](Veltra_DriverHandle) { RemoveTree(removed); };
+          const Outcome out = Run(what, [&] {
+            return at != nullptr ? Veltra_Write32Bit_tpsi(at, nullptr, nullptr, 5)
+                                 : Veltra_Write32Bit_tpsi(nullptr, nullptr, "/t/d", 5);
+          });
+          EXPECT_EQ(out.answer, 0) << what;
+          EXPECT_EQ(out.error, 1) << what;
+          EXPECT_FALSE(Exists(removed)) << what;
+          Veltra_Free_t(at);
+          Veltra_Free_n(notify);
+          Clear();
+        }
+      }
+    }
+  }
+  // Repeated, the library stays sound: no fault builds on another.
+  ASSERT_EQ(Veltra_MakeDir_tps(nullptr, nullptr, "/t"), 1);
+  for (int i = 0; i < 300; ++i) {
+    ASSERT_EQ(drivers_->MakeAt("/t/d", i % 2 == 0), 1) << i;
+    CallbackDrivers::hooks().write = [](Veltra_DriverHandle) { RemoveTree("/t/d"); };
+    const int answer = watch_("repeated write", [] { return Veltra_Write32Bit_tpsi(nullptr, nullptr, "/t/d", 1); });
+    CallbackDrivers::hooks() = CallbackDrivers::Hooks();
+    ASSERT_EQ(answer, 0) << i;
+    ASSERT_EQ(faults_.Take(), 0) << i;
+  }
+}
+
+// A read's callback that removes its node: the read answers 0 with code 1
+// and nothing of the node is read.
+TEST_F(CallbackChangesTest, AReadWhoseCallbackRemovesItsPlaceFailsWithCode1) {
+  for (bool dir : {false, true}) {
+    ASSERT_EQ(Veltra_MakeDir_tps(nullptr, nullptr, "/t"), 1);
+    ASSERT_EQ(drivers_->MakeAt("/t/d", dir), 1);
+    CallbackDrivers::hooks().read = [](Veltra_DriverHandle) { RemoveTree("/t"); };
+    int value = -1;
+    const Outcome out = Run("read", [&] { return Veltra_Read32Bit_tpsi(nullptr, nullptr, "/t/d", &value); });
+    EXPECT_EQ(out.answer, 0);
+    EXPECT_EQ(out.error, 1);
+    Clear();
+  }
+}
+
+// A destroy callback that removes its own node or the container around it
+// while the node is being removed: the node goes with its destroy callback
+// run once, the nested removal is refused with code 1, the removal succeeds.
+TEST_F(CallbackChangesTest, ADestroyCallbackCannotRemoveWhatIsBeingRemoved) {
+  for (bool dir : {false, true}) {
+    for (const char* removed : {"/t/d", "/t"}) {
+      for (bool several : {false, true}) {
+        const std::string what = std::string(dir ? "dir" : "value") + " node removing " + removed +
+                                 (several ? " during Remove_tpsiiii" : " during Remove_tpsi");
+        ASSERT_EQ(Veltra_MakeDir_tps(nullptr, nullptr, "/t"), 1);
+        ASSERT_EQ(drivers_->MakeAt("/t/d", dir), 1);
+        if (dir) ASSERT_EQ(drivers_->MakeAt("/t/d/e", false), 1);
+        ASSERT_EQ(Veltra_Make32Bit_tpsi(nullptr, nullptr, "/t/z", 1), 1);
+        int nested = -1, nested_error = -1;
+        CallbackDrivers::hooks().destroy = [&, removed](Veltra_DriverHandle) {
+          if (nested != -1) return;
+          nested = RemoveTree(removed) ? 1 : 0;
+          nested_error = Veltra_LastError();
+        };
+        const Outcome out = Run(what, [&] {
+          return several ? Veltra_Remove_tpsiiii(nullptr, nullptr, "/t", 0, 1, 1, 1)
+                         : Veltra_Remove_tpsi(nullptr, nullptr, "/t/d", 1);
+        });
+        EXPECT_EQ(out.answer, 1) << what << ": error " << out.error;
+        EXPECT_EQ(nested, 0) << what;
+        EXPECT_EQ(nested_error, 1) << what;
+        EXPECT_FALSE(Exists("/t/d")) << what;
+        EXPECT_TRUE(Exists("/t/z")) << what;
+        EXPECT_EQ(CallbackDrivers::made(), CallbackDrivers::destroyed()) << what;
+        Clear();
+      }
+    }
+  }
+}
+
+// Notifications that take away the other place of a move or a swap, and a
+// destroy callback of an overwriting copy that takes away its destination.
+TEST_F(CallbackChangesTest, NotificationsThatRemoveTheOtherPlaceFailTheCallWithCode1) {
+  struct Case {
+    const char* what;
+    std::function<Veltra_Notify()> watch;  // the notification, or null
+    std::function<int()> call;
+  };
+  static const char* removed = "/b";
+  auto remover = [](Veltra_Notify) {
+    RemoveTree(removed);
+    return 0;
+  };
+  const Case cases[] = {
+      {"swap with an object notify on the first node that removes the second's dir",
+       [&] { return Veltra_AllocObjNotify_tps(nullptr, nullptr, "/a/v1", remover, nullptr); },
+       [] { return Veltra_Swap_tpstps(nullptr, nullptr, "/a/v1", nullptr, nullptr, "/b/v1"); }},
+      {"move with a dir notify on the source's dir that removes the destination's dir",
+       [&] {
+         return Veltra_AllocDirNotify_tps(nullptr, nullptr, "/a", [](Veltra_Notify n) {
+           if (Veltra_IsRemNotify(n)) RemoveTree(removed);
+           return 0;
+         }, nullptr);
+       },
+       [] { return Veltra_Move_tpstpsi(nullptr, nullptr, "/a/v1", nullptr, nullptr, "/b/w", 0); }},
+      {"overwriting copy whose replaced node's destroy removes the destination's dir",
+       [&] {
+         CallbackDrivers::hooks().destroy = [](Veltra_DriverHandle) { RemoveTree(removed); };
+         return Veltra_Notify(nullptr);
+       },
+       [] { return Veltra_Copy_tpstpsiii(nullptr, nullptr, "/a/v1", nullptr, nullptr, "/b/v1", 0, 1, 1); }},
+  };
+  for (const Case& c : cases) {
+    for (const char* top : {"/a", "/b"}) ASSERT_EQ(Veltra_MakeDir_tps(nullptr, nullptr, top), 1);
+    ASSERT_EQ(Veltra_Make32Bit_tpsi(nullptr, nullptr, "/a/v1", 1), 1);
+    ASSERT_EQ(drivers_->MakeAt("/b/v1", false), 1);
+    Veltra_Notify notify = c.watch();
+    const Outcome out = Run(c.what, c.call);
+    EXPECT_EQ(out.answer, 0) << c.what;
+    EXPECT_EQ(out.error, 1) << c.what;
+    EXPECT_FALSE(Exists("/b")) << c.what;
+    Veltra_Free_n(notify);
+    Clear();
+  }
+}
+
+// A clone callback that removes the copy's destination or its source: the
+// copy answers 0 with code 1 and nothing of it stays; every copy made is
+// destroyed once.
+TEST_F(CallbackChangesTest, ACopyWhoseCloneCallbackChangesTheTreeFailsAndKeepsNothing) {
+  struct Case {
+    const char* what;
+    const char* removed;
+    const char* destination;
+    const char* left;  // what of the copy must not exist afterwards
+  } cases[] = {
+      {"clone removes the destination's dir", "/t", "/t/c", "/t/c"},
+      {"clone removes the source", "/s", "/t/c", "/t/c"},
+      {"clone removes a source child not yet copied", "/s/z", "/t/c", "/t/c"},
+      {"clone removes the source, merging into an existing dir", "/s", "/t/m", "/t/m/v"},
+  };
+  for (const Case& c : cases) {
+    for (bool dir : {false, true}) {
+      const std::string what = std::string(c.what) + (dir ? " (dir driver)" : " (value driver)");
+      ASSERT_EQ(Veltra_MakeDir_tps(nullptr, nullptr, "/s"), 1);
+      ASSERT_EQ(Veltra_Make32Bit_tpsi(nullptr, nullptr, "/s/a", 1), 1);
+      ASSERT_EQ(Veltra_MakeDir_tps(nullptr, nullptr, "/s/b"), 1);
+      ASSERT_EQ(Veltra_Make32Bit_tpsi(nullptr, nullptr, "/s/b/x", 1), 1);
+      ASSERT_EQ(drivers_->MakeAt("/s/v", dir), 1);
+      if (dir) ASSERT_EQ(Veltra_Make32Bit_tpsi(nullptr, nullptr, "/s/v/in", 2), 1);
+      ASSERT_EQ(Veltra_Make32Bit_tpsi(nullptr, nullptr, "/s/z", 3), 1);
+      ASSERT_EQ(Veltra_MakeDir_tps(nullptr, nullptr, "/t"), 1);
+      ASSERT_EQ(Veltra_MakeDir_tps(nullptr, nullptr, "/t/m"), 1);
+      const char* removed = c.removed;
+      bool ran = false;
+      CallbackDrivers::hooks().make = [&](Veltra_DriverHandle, Veltra_DriverHandle source) {
+        if (source == nullptr || ran) return;
+        ran = true;
+        RemoveTree(removed);
+      };
+      const std::string destination = c.destination;
+      const bool merge = destination == "/t/m";
+      const Outcome out = Run(what, [&] {
+        return merge ? Veltra_Copy_tpstpsiii(nullptr, nullptr, "/s", nullptr, nullptr, "/t/m", 0, 0, 1)
+                     : Veltra_Copy_tpstpsiii(nullptr, nullptr, "/s", nullptr, nullptr, "/t/c", 0, 0, 1);
+      });
+      EXPECT_TRUE(ran) << what;
+      EXPECT_EQ(out.answer, 0) << what;
+      EXPECT_EQ(out.error, 1) << what;
+      EXPECT_FALSE(Exists(c.left)) << what << ": a partial copy stayed";
+      if (merge) EXPECT_FALSE(Exists("/t/m/a")) << what << ": a partial copy stayed";
+      Clear();
+    }
+  }
+}
+
+// Queue type 1: a second event takes the place of a queued command, whose
+// release completes the command; its target's callback cleans the
+// receiver's queue, the entry being replaced among it.
+TEST_F(CallbackChangesTest, AReplacedQueuedCommandWhoseTargetCleansTheQueue) {
+  for (int type : {0, 1}) {
+    Veltra_NotifyPool pool = Veltra_AllocNotifyPool();
+    ASSERT_NE(pool, nullptr);
+    static Veltra_Notify receiver;
+    receiver = Veltra_AllocCmdNotify_maa(pool, [](Veltra_Notify) { return 0; }, nullptr);
+    ASSERT_EQ(Veltra_SetQueueType_ni(receiver, type), 1);
+    Veltra_Notify target = Veltra_AllocNotify_aa([](Veltra_Notify) {
+      Veltra_CleanQueue_n(receiver);
+      return 0;
+    }, nullptr);
+    const std::string what = "queue type " + std::to_string(type);
+    const Outcome out = Run(what, [&] {
+      return Veltra_Send_mni(pool, target, 5) == 1 && Veltra_Send_mi(pool, 5) == 1 &&
+             Veltra_ProcessQueue_mi(pool, 0) >= 0;
+    });
+    EXPECT_EQ(out.answer, 1) << what;
+    watch_("free pool", [&] { Veltra_Free_m(pool); });
+    Veltra_Free_n(receiver);
+    Veltra_Free_n(target);
+    EXPECT_EQ(faults_.Take(), 0) << what;
+  }
+}
+
+}  // namespace
