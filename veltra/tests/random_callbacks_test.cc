@@ -45,20 +45,22 @@ uint32_t EnvNumber(const char* name, uint32_t fallback) {
 }
 
 // Most nested callbacks that act, and most actions in one top-level step.
-constexpr int kMaxDepth = 3;
-constexpr int kStepBudget = 80;
+constexpr int kMaxDepth = 4;
+constexpr int kStepBudget = 120;
 
 class HostCode {
  public:
   HostCode(CallbackDrivers& drivers, uint32_t seed) : drivers_(drivers), random_(seed) {
     current() = this;
-    CallbackDrivers::hooks().make = [](Veltra_DriverHandle, Veltra_DriverHandle) { current()->Maybe(); };
-    CallbackDrivers::hooks().destroy = [](Veltra_DriverHandle) { current()->Maybe(); };
-    CallbackDrivers::hooks().write = [](Veltra_DriverHandle) { current()->Maybe(); };
-    CallbackDrivers::hooks().read = [](Veltra_DriverHandle) { current()->Maybe(); };
+    CallbackDrivers::hooks().make = [](Veltra_DriverHandle, Veltra_DriverHandle source) {
+      current()->Maybe(source != nullptr ? kClone : kMake);
+    };
+    CallbackDrivers::hooks().destroy = [](Veltra_DriverHandle) { current()->Maybe(kDestroy); };
+    CallbackDrivers::hooks().write = [](Veltra_DriverHandle) { current()->Maybe(kWrite); };
+    CallbackDrivers::hooks().read = [](Veltra_DriverHandle) { current()->Maybe(kRead); };
     handler_ = Veltra_AllocUnknownTypeHandler_a2(
         [](Veltra_TypeQuery) {
-          current()->Maybe();
+          current()->Maybe(kHandler);
           return 0;
         },
         nullptr);
@@ -71,6 +73,8 @@ class HostCode {
     budget_ = 0;
     for (Veltra_Notify n : notifies_) Veltra_Free_n(n);
     notifies_.clear();
+    for (Veltra_Iterator it : iterators_) Veltra_Free_t(it);
+    iterators_.clear();
     for (Veltra_NotifyPool p : pools_) Veltra_Free_m(p);
     pools_.clear();
     Veltra_Free_r(handler_);
@@ -88,8 +92,13 @@ class HostCode {
     for (int i = 0; i < 4; ++i) Act();
   }
 
-  // Counts of what ran, for the closing line.
-  uint64_t actions = 0, callbacks = 0;
+  // What ran, for the closing line: actions, and callbacks by kind.
+  enum Kind { kMake, kClone, kDestroy, kWrite, kRead, kHandler, kNotify, kQueued, kCommand, kKinds };
+  static constexpr const char* kKindNames[kKinds] = {"make",    "clone",        "destroy",
+                                                     "write",   "read",         "unknown-type handler",
+                                                     "notify",  "queued notify", "command"};
+  uint64_t actions = 0;
+  uint64_t callbacks[kKinds] = {};
 
  private:
   static HostCode*& current() {
@@ -99,9 +108,9 @@ class HostCode {
 
   // Inside a callback: act now and then, while the nesting and the step's
   // budget allow.
-  void Maybe() {
-    ++callbacks;
-    if (depth_ >= kMaxDepth || budget_ <= 0 || random_.Below(3) != 0) return;
+  void Maybe(Kind kind) {
+    ++callbacks[kind];
+    if (depth_ >= kMaxDepth || budget_ <= 0 || random_.Below(2) != 0) return;
     ++depth_;
     const uint32_t n = 1 + random_.Below(2);
     for (uint32_t i = 0; i < n; ++i) Act();
@@ -112,7 +121,16 @@ class HostCode {
     HostCode* code = current();
     if (code == nullptr) return 0;
     if (Veltra_NotifyCmdID_n(notify) >= 0) code->AnswerCommand(notify);
-    code->Maybe();
+    if (code->random_.Below(2) == 0) {
+      // The event's place, which the callbacks before may have taken away.
+      Veltra_Iterator at = Veltra_AllocNotifyIterator(notify);
+      char name[64];
+      Veltra_ReadName_tpsiisi(at, nullptr, nullptr, 0, -1, name, sizeof name);
+      Veltra_Free_t(at);
+    }
+    code->Maybe(Veltra_NotifyCmdID_n(notify) >= 0 ? kCommand
+                : Veltra_GetConnect_n(notify) != nullptr ? kQueued
+                                                          : kNotify);
     return int(code->random_.Below(2));
   }
 
@@ -151,6 +169,13 @@ class HostCode {
     handles.erase(handles.begin() + std::ptrdiff_t(i));
     return taken;
   }
+  // An iterator the test keeps, or null (a path address then). Callbacks
+  // may take its place away but never free it: the call running them may
+  // have been given it.
+  Veltra_Iterator Iterator() {
+    return iterators_.empty() || random_.Below(3) == 0 ? nullptr
+                                                       : iterators_[random_.Below(uint32_t(iterators_.size()))];
+  }
   Veltra_NotifyPool Pool() { return pools_.empty() ? nullptr : pools_[random_.Below(uint32_t(pools_.size()))]; }
   Veltra_Notify Notify() {
     return notifies_.empty() ? nullptr : notifies_[random_.Below(uint32_t(notifies_.size()))];
@@ -174,7 +199,7 @@ class HostCode {
     if (--budget_ < 0) return;
     ++actions;
     const std::string a = Path(), b = Path();
-    switch (random_.Below(26)) {
+    switch (random_.Below(29)) {
       case 0:
         Veltra_Make32Bit_tpsi(nullptr, nullptr, a.c_str(), int(random_.Below(9)));
         break;
@@ -293,8 +318,39 @@ class HostCode {
       case 24:
         Veltra_Copy_tpstpsiii(nullptr, nullptr, "/r/a", nullptr, nullptr, b.c_str(), 0, 1, 1);
         break;
-      default:
+      case 25:
         Veltra_Move_tpstpsi(nullptr, nullptr, a.c_str(), nullptr, nullptr, "/r/d", 1);
+        break;
+      case 26:
+        if (depth_ == 0 && !iterators_.empty() && random_.Below(2) == 0) {
+          Veltra_Free_t(TakeOne(iterators_));
+        } else if (iterators_.size() < 4) {
+          if (Veltra_Iterator it = Veltra_AllocIterator_tpsiii(nullptr, nullptr, a.c_str(), 0, 0, 0)) {
+            iterators_.push_back(it);
+          }
+        }
+        break;
+      default:
+        // Through the caller's own position (the shortcut), where one is kept.
+        if (Veltra_Iterator it = Iterator()) {
+          switch (random_.Below(5)) {
+            case 0:
+              Veltra_Write32Bit_tpsi(it, nullptr, nullptr, 4);
+              break;
+            case 1:
+              Veltra_Remove_tpsi(it, nullptr, nullptr, 1);
+              break;
+            case 2:
+              Veltra_Move_tpstpsi(it, nullptr, nullptr, nullptr, nullptr, b.c_str(), 0);
+              break;
+            case 3:
+              Veltra_Touch_tps(it, nullptr, nullptr);
+              break;
+            default:
+              Veltra_Next_t(it);
+              break;
+          }
+        }
         break;
     }
   }
@@ -303,6 +359,7 @@ class HostCode {
   TestRandom random_;
   std::vector<Veltra_Notify> notifies_;
   std::vector<Veltra_NotifyPool> pools_;
+  std::vector<Veltra_Iterator> iterators_;
   Veltra_TypeHandler handler_ = nullptr;
   Veltra_Type unknown_ = nullptr;
   int depth_ = 0;
@@ -344,7 +401,7 @@ TEST_F(RandomHostCodeTest, EveryCallbackKindMayChangeTheTree) {
   const uint32_t first = EnvNumber("VELTRA_CALLBACK_SEED", 1);
   const uint32_t seeds = EnvNumber("VELTRA_CALLBACK_SEEDS", 30);
   const uint32_t steps = EnvNumber("VELTRA_CALLBACK_STEPS", 60);
-  uint64_t actions = 0, callbacks = 0;
+  uint64_t actions = 0, callbacks[HostCode::kKinds] = {};
   for (uint32_t seed = first; seed < first + seeds && !HasFailure(); ++seed) {
     CallbackDrivers drivers;
     ASSERT_TRUE(drivers.Ready());
@@ -366,7 +423,7 @@ TEST_F(RandomHostCodeTest, EveryCallbackKindMayChangeTheTree) {
         ASSERT_GE(walked, 0) << where << ": the tree is no longer whole";
       }
       actions += code.actions;
-      callbacks += code.callbacks;
+      for (int k = 0; k < HostCode::kKinds; ++k) callbacks[k] += code.callbacks[k];
       watch_("seed " + std::to_string(seed) + " end", [&] {
         code.End();
         Veltra_Remove_tpsi(nullptr, nullptr, "/r", 1);
@@ -378,8 +435,12 @@ TEST_F(RandomHostCodeTest, EveryCallbackKindMayChangeTheTree) {
     EXPECT_EQ(watch_("later", [] { return Veltra_MakeDir_tps(nullptr, nullptr, "/later"); }), 1);
     EXPECT_EQ(watch_("later", [] { return Veltra_Remove_tpsi(nullptr, nullptr, "/later", 1); }), 1);
   }
-  std::printf("seeds %u..%u, %u steps each: %llu actions, %llu callbacks\n", first, first + seeds - 1, steps,
-              static_cast<unsigned long long>(actions), static_cast<unsigned long long>(callbacks));
+  std::printf("seeds %u..%u, %u steps each: %llu actions; callbacks:", first, first + seeds - 1, steps,
+              static_cast<unsigned long long>(actions));
+  for (int k = 0; k < HostCode::kKinds; ++k) {
+    std::printf(" %s %llu%s", HostCode::kKindNames[k], static_cast<unsigned long long>(callbacks[k]),
+                k + 1 < HostCode::kKinds ? "," : "\n");
+  }
 }
 
 }  // namespace
