@@ -163,6 +163,25 @@ TEST_F(CallbackChangesTest, ADestroyCallbackCannotRemoveWhatIsBeingRemoved) {
       }
     }
   }
+  // The base a node being removed lives in cannot be freed by its destroy
+  // callback either.
+  Veltra_Base base = Veltra_AllocBase();
+  ASSERT_NE(base, nullptr);
+  Veltra_Iterator inside = Veltra_AllocIterator_b(base);
+  ASSERT_EQ(Veltra_Make_tpsy(inside, nullptr, "d", drivers_->Type(true)), 1);
+  int freed_error = -1;
+  CallbackDrivers::hooks().destroy = [&](Veltra_DriverHandle) {
+    if (freed_error != -1) return;
+    Veltra_Free_b(base);
+    freed_error = Veltra_LastError();
+  };
+  const Outcome out = Run("a destroy callback frees its base", [&] {
+    return Veltra_Remove_tpsi(inside, nullptr, "d", 1);
+  });
+  EXPECT_EQ(out.answer, 1);
+  EXPECT_EQ(freed_error, 1);
+  Veltra_Free_t(inside);
+  Veltra_Free_b(base);
 }
 
 // Notifications that take away the other place of a move or a swap, and a

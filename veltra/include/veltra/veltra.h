@@ -310,7 +310,8 @@ VELTRA_API int Veltra_Load_tpsssav(Veltra_Iterator it, Veltra_Path path, const c
  * is checked when the callback returns:
  *  - Write and read: a write or read callback that removed its node, or a
  *    container above it, fails the write or read with error 1 (the write's
- *    set event is not sent, the read's value is not taken).
+ *    set event is not sent, the read's value is not taken; a Set export
+ *    then makes the node anew, as after any failed write).
  *  - Make and copy: a copy fails with error 1 when a make callback run for
  *    it (a copy's clone) changed the tree at all (as a save does); it then
  *    takes back what it had copied (those nodes' destroy callbacks run) and
@@ -318,8 +319,9 @@ VELTRA_API int Veltra_Load_tpsssav(Veltra_Iterator it, Veltra_Path path, const c
  *    destroyed when the copy has ended.
  *  - Destroy: while a node's contents are destroyed (its destroy callback
  *    and those of the nodes below it run), it and the containers above it
- *    stay: removing, moving, swapping or replacing one of them answers 0
- *    with error 1. Each node's destroy callback runs once.
+ *    stay: removing, moving, swapping or replacing one of them, or freeing
+ *    the base that holds it, answers 0 with error 1. Each node's destroy
+ *    callback runs once.
  *  - Notifications: a remove, move, swap, copy or touch whose other place
  *    (a second node, a destination, the node to touch afterwards) was
  *    removed by a notification it raised fails with error 1; what it did
@@ -328,8 +330,9 @@ VELTRA_API int Veltra_Load_tpsssav(Veltra_Iterator it, Veltra_Path path, const c
  *    notifications, clean and process queues, send, and free a pool, even
  *    the one that runs it; the running call then ends without reaching it.
  * The tree always stays whole: a node is in its place or gone with its
- * destroy callback run once. A callback must not free an iterator, path or
- * pool that the call running it was given. */
+ * destroy callback run once. A callback may free the notification or the
+ * pool whose call runs it, but not an iterator, path object or type handle
+ * that the call running it was given. */
 typedef int (*Veltra_DriverMakeCallback)(Veltra_DriverHandle handle, Veltra_DriverHandle source);
 typedef int (*Veltra_DriverCallback)(Veltra_DriverHandle handle);
 typedef int (*Veltra_DriverValueCallback)(Veltra_DriverHandle handle, Veltra_Type type,
