@@ -1,8 +1,8 @@
 // Test support for export tests whose host code changes the tree from inside
 // the library: two drivers ("cb.value" and "cb.dir") whose make, destroy,
-// write and read callbacks run a hook the test sets, and which count the
-// nodes they made and destroyed, so that a test sees every destroy callback
-// run exactly once.
+// write, read, save and load callbacks run a hook the test sets (their
+// stream data is empty), and which count the nodes they made and destroyed,
+// so that a test sees every destroy callback run exactly once.
 #ifndef VELTRA_TESTING_CALLBACK_DRIVER_H_
 #define VELTRA_TESTING_CALLBACK_DRIVER_H_
 
@@ -18,12 +18,12 @@ class CallbackDrivers {
   using Hook = std::function<void(Veltra_DriverHandle)>;
   struct Hooks {
     std::function<void(Veltra_DriverHandle, Veltra_DriverHandle source)> make;
-    Hook destroy, write, read;
+    Hook destroy, write, read, save, load;
   };
 
   CallbackDrivers() {
-    value_ = Veltra_AllocDriver_ysi6(nullptr, "cb.value", 4, Make, Destroy, Write, Read, Stream, Stream);
-    dir_ = Veltra_AllocDirDriver_ysi6(nullptr, "cb.dir", 4, Make, Destroy, Write, Read, Stream, Stream);
+    value_ = Veltra_AllocDriver_ysi6(nullptr, "cb.value", 4, Make, Destroy, Write, Read, Load, Save);
+    dir_ = Veltra_AllocDirDriver_ysi6(nullptr, "cb.dir", 4, Make, Destroy, Write, Read, Load, Save);
     value_type_ = Veltra_AllocType_si("cb.value", 0);
     dir_type_ = Veltra_AllocType_si("cb.dir", 0);
   }
@@ -88,7 +88,17 @@ class CallbackDrivers {
     if (data != nullptr && size >= 4) *static_cast<int*>(data) = 7;
     return 1;
   }
-  static int Stream(Veltra_DriverHandle) { return 1; }
+  // A node's stream data is empty.
+  static int Save(Veltra_DriverHandle h) {
+    Depth d;
+    if (hooks().save) hooks().save(h);
+    return 1;
+  }
+  static int Load(Veltra_DriverHandle h) {
+    Depth d;
+    if (hooks().load) hooks().load(h);
+    return 1;
+  }
 
   Veltra_Driver value_ = nullptr;
   Veltra_Driver dir_ = nullptr;

@@ -307,38 +307,47 @@ TEST_F(CallbackChangesTest, AReplacedQueuedCommandWhoseTargetCleansTheQueue) {
   }
 }
 
-// A command notification ends while a command waits in its queue; letting
-// that event go completes the command, whose target's callback sends a
-// command to the pool's command notifications. The ending notification is
-// reached by nothing (ending it twice gave its memory back twice: two later
-// notifications shared it and the pool's connected list closed into a
-// circle, so that freeing the pool never returned).
-TEST_F(CallbackChangesTest, ANotificationEndingWhileItsQueuedCommandCompletes) {
+// A command notification ends while commands wait in its queue; letting
+// one go completes it, and its target's callback sends a command to the
+// pool's command notifications, or processes the queue that holds the
+// other. The ending notification is reached by nothing (ending it twice gave
+// its memory back twice: two later notifications shared it and the pool's
+// connected list closed into a circle, so that freeing the pool never
+// returned).
+TEST_F(CallbackChangesTest, ANotificationEndingWhileItsQueuedCommandsComplete) {
   static Veltra_NotifyPool pool;
   static int receiver_calls;
-  pool = Veltra_AllocNotifyPool();
-  ASSERT_NE(pool, nullptr);
-  receiver_calls = 0;
-  Veltra_Notify receiver = Veltra_AllocCmdNotify_maa(pool, [](Veltra_Notify) { return ++receiver_calls, 0; },
-                                                     nullptr);
-  Veltra_Notify target = Veltra_AllocNotify_aa([](Veltra_Notify) { return Veltra_Send_mi(pool, 7), 0; }, nullptr);
-  ASSERT_EQ(Veltra_Send_mni(pool, target, 5), 1);
-  Run("free the receiver", [&] {
-    Veltra_Free_n(receiver);
-    return 1;
-  });
-  EXPECT_EQ(receiver_calls, 0) << "an ending notification was called";
-  // Two new notifications, both connected to the pool, and the pool freed.
-  Veltra_Notify one = Veltra_AllocNotify_aa([](Veltra_Notify) { return 0; }, nullptr);
-  Veltra_Notify two = Veltra_AllocNotify_aa([](Veltra_Notify) { return 0; }, nullptr);
-  EXPECT_NE(one, two);
-  Run("connect and free the pool", [&] {
-    Veltra_Connect_mn(pool, one);
-    Veltra_Connect_mn(pool, two);
-    Veltra_Free_m(pool);
-    return 1;
-  });
-  for (Veltra_Notify n : {one, two, target}) Veltra_Free_n(n);
+  const Veltra_NotifyCallback targets[] = {
+      [](Veltra_Notify) { return Veltra_Send_mi(pool, 7), 0; },
+      [](Veltra_Notify) { return Veltra_ProcessQueue_mi(pool, 0), 0; },
+  };
+  for (Veltra_NotifyCallback on_target : targets) {
+    pool = Veltra_AllocNotifyPool();
+    ASSERT_NE(pool, nullptr);
+    receiver_calls = 0;
+    Veltra_Notify receiver =
+        Veltra_AllocCmdNotify_maa(pool, [](Veltra_Notify) { return ++receiver_calls, 0; }, nullptr);
+    Veltra_Notify target = Veltra_AllocNotify_aa(on_target, nullptr);
+    ASSERT_EQ(Veltra_Send_mni(pool, target, 5), 1);
+    // The other carries no command record, so no target holds it back.
+    ASSERT_EQ(Veltra_Send_mi(pool, 6), 1);
+    Run("free the receiver", [&] {
+      Veltra_Free_n(receiver);
+      return 1;
+    });
+    EXPECT_EQ(receiver_calls, 0) << "an ending notification was called";
+    // Two new notifications, both connected to the pool, and the pool freed.
+    Veltra_Notify one = Veltra_AllocNotify_aa([](Veltra_Notify) { return 0; }, nullptr);
+    Veltra_Notify two = Veltra_AllocNotify_aa([](Veltra_Notify) { return 0; }, nullptr);
+    EXPECT_NE(one, two);
+    Run("connect and free the pool", [&] {
+      Veltra_Connect_mn(pool, one);
+      Veltra_Connect_mn(pool, two);
+      Veltra_Free_m(pool);
+      return 1;
+    });
+    for (Veltra_Notify n : {one, two, target}) Veltra_Free_n(n);
+  }
 }
 
 }  // namespace

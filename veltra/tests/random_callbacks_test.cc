@@ -1,11 +1,12 @@
 // Random host code inside every kind of callback: notifications on nodes
 // and containers (called at once or queued in notify pools of queue types
 // 0, 1 and 3), commands with nested and synchronous sends, the make, clone,
-// destroy, write and read callbacks of drivers, an unknown-type handler.
+// destroy, write, read, save and load callbacks of drivers, an unknown-type
+// handler.
 // Each callback does, now and then, what the test's top level does: makes,
-// removes, writes, reads, moves, swaps and copies nodes, touches them,
-// makes and frees notifications and pools, connects, cleans and processes
-// queues, sends commands. Whatever happens, no fault is raised inside the
+// removes, writes, reads, moves, swaps, copies, saves and loads nodes,
+// touches them, makes and frees notifications and pools, connects, cleans
+// and processes queues, sends commands. Whatever happens, no fault is raised inside the
 // library (the vectored handler counts those the exports' guard hides),
 // every call returns in bounded time (the watchdog), the tree stays whole
 // (a walk over it ends and counts what GetMembers counts), the library
@@ -13,8 +14,8 @@
 //
 // The suite runs a few seeds. A long form is run by hand with
 //   VELTRA_CALLBACK_SEED   the first seed (default 1)
-//   VELTRA_CALLBACK_SEEDS  how many seeds (default 30)
-//   VELTRA_CALLBACK_STEPS  top-level steps per seed (default 60)
+//   VELTRA_CALLBACK_SEEDS  how many seeds (default 100)
+//   VELTRA_CALLBACK_STEPS  top-level steps per seed (default 100)
 // for example
 //   VELTRA_CALLBACK_SEEDS=1000 VELTRA_CALLBACK_STEPS=200 build/wine-run \
 //     build/veltra/veltra_export_tests.exe --gtest_filter='*RandomHostCode*'
@@ -31,6 +32,7 @@
 
 #include "veltra/testing/call_watch.h"
 #include "veltra/testing/callback_driver.h"
+#include "veltra/testing/memory_stream.h"
 #include "veltra/testing/test_random.h"
 #include "veltra/veltra.h"
 
@@ -58,6 +60,8 @@ class HostCode {
     CallbackDrivers::hooks().destroy = [](Veltra_DriverHandle) { current()->Maybe(kDestroy); };
     CallbackDrivers::hooks().write = [](Veltra_DriverHandle) { current()->Maybe(kWrite); };
     CallbackDrivers::hooks().read = [](Veltra_DriverHandle) { current()->Maybe(kRead); };
+    CallbackDrivers::hooks().save = [](Veltra_DriverHandle) { current()->Maybe(kSave); };
+    CallbackDrivers::hooks().load = [](Veltra_DriverHandle) { current()->Maybe(kLoad); };
     handler_ = Veltra_AllocUnknownTypeHandler_a2(
         [](Veltra_TypeQuery) {
           current()->Maybe(kHandler);
@@ -93,10 +97,10 @@ class HostCode {
   }
 
   // What ran, for the closing line: actions, and callbacks by kind.
-  enum Kind { kMake, kClone, kDestroy, kWrite, kRead, kHandler, kNotify, kQueued, kCommand, kKinds };
-  static constexpr const char* kKindNames[kKinds] = {"make",    "clone",        "destroy",
-                                                     "write",   "read",         "unknown-type handler",
-                                                     "notify",  "queued notify", "command"};
+  enum Kind { kMake, kClone, kDestroy, kWrite, kRead, kSave, kLoad, kHandler, kNotify, kQueued, kCommand, kKinds };
+  static constexpr const char* kKindNames[kKinds] = {
+      "make", "clone", "destroy", "write", "read", "save", "load", "unknown-type handler", "notify", "queued notify",
+      "command"};
   uint64_t actions = 0;
   uint64_t callbacks[kKinds] = {};
 
@@ -199,7 +203,7 @@ class HostCode {
     if (--budget_ < 0) return;
     ++actions;
     const std::string a = Path(), b = Path();
-    switch (random_.Below(29)) {
+    switch (random_.Below(30)) {
       case 0:
         Veltra_Make32Bit_tpsi(nullptr, nullptr, a.c_str(), int(random_.Below(9)));
         break;
@@ -321,6 +325,15 @@ class HostCode {
       case 25:
         Veltra_Move_tpstpsi(nullptr, nullptr, a.c_str(), nullptr, nullptr, "/r/d", 1);
         break;
+      case 27: {
+        // Saved and loaded again elsewhere, through memory.
+        veltra_test::MemoryStream saved;
+        if (Veltra_Save_tpssav(nullptr, nullptr, a.c_str(), nullptr, &veltra_test::MemoryStream::Callback, &saved) == 1) {
+          veltra_test::MemoryStream load(saved.bytes);
+          Veltra_Load_tpssav(nullptr, nullptr, b.c_str(), nullptr, &veltra_test::MemoryStream::Callback, &load);
+        }
+        break;
+      }
       case 26:
         if (depth_ == 0 && !iterators_.empty() && random_.Below(2) == 0) {
           Veltra_Free_t(TakeOne(iterators_));
@@ -399,8 +412,8 @@ class RandomHostCodeTest : public ::testing::Test {
 
 TEST_F(RandomHostCodeTest, EveryCallbackKindMayChangeTheTree) {
   const uint32_t first = EnvNumber("VELTRA_CALLBACK_SEED", 1);
-  const uint32_t seeds = EnvNumber("VELTRA_CALLBACK_SEEDS", 30);
-  const uint32_t steps = EnvNumber("VELTRA_CALLBACK_STEPS", 60);
+  const uint32_t seeds = EnvNumber("VELTRA_CALLBACK_SEEDS", 100);
+  const uint32_t steps = EnvNumber("VELTRA_CALLBACK_STEPS", 100);
   uint64_t actions = 0, callbacks[HostCode::kKinds] = {};
   for (uint32_t seed = first; seed < first + seeds && !HasFailure(); ++seed) {
     CallbackDrivers drivers;

@@ -70,33 +70,33 @@ bool Matches(const T_QueueEntry* entry, const T_Notify* notify, int32_t command)
   return command < 0 || entry->record.event.command == command;
 }
 
-// Removes every entry for which `unwanted` answers true from one queue.
+// Removes every entry for which `unwanted` answers true from the queues.
+// All of them leave the queues before any event goes: letting an event go
+// may complete a command whose target's callback processes or cleans these
+// queues, frees the pool or ends the notification whose entries these are,
+// and none of that may meet an entry being removed.
 template <typename Predicate>
-void RemoveWhere(T_NotifyPool* pool, T_List* queue, Predicate unwanted) {
+void RemoveWhere(T_NotifyPool* pool, std::initializer_list<T_List*> queues, Predicate unwanted) {
   T_PoolHold hold(pool);
-  T_ListNode* node = queue->Next(nullptr);
-  while (node != nullptr) {
-    T_ListNode* next = queue->Next(node);
-    T_QueueEntry* entry = EntryOf(node);
-    if (unwanted(entry)) {
-      T_List::Remove(node);
-      RecycleEntry(pool, entry);
-      // Releasing an event may complete a command whose target's delivery
-      // changes this queue: start over from the front.
-      next = queue->Next(nullptr);
+  T_List taken;
+  taken.Init();
+  for (T_List* queue : queues) {
+    T_ListNode* node = queue->Next(nullptr);
+    while (node != nullptr) {
+      T_ListNode* next = queue->Next(node);
+      if (unwanted(EntryOf(node))) {
+        T_List::Remove(node);
+        taken.AddTail(node);
+      }
+      node = next;
     }
-    node = next;
   }
+  while (T_ListNode* node = taken.RemHead()) RecycleEntry(pool, EntryOf(node));
 }
 
 template <typename Predicate>
 void RemoveEverywhere(T_NotifyPool* pool, Predicate unwanted) {
-  // A callback run by the first queue's removals may free the pool; its
-  // memory serves the other two.
-  T_PoolHold hold(pool);
-  RemoveWhere(pool, &pool->queue_one, unwanted);
-  RemoveWhere(pool, &pool->queue_zero, unwanted);
-  RemoveWhere(pool, &pool->queue_minus_one, unwanted);
+  RemoveWhere(pool, {&pool->queue_one, &pool->queue_zero, &pool->queue_minus_one}, unwanted);
 }
 
 void FreeChain(void** chain) {
@@ -344,7 +344,7 @@ void RemoveCommandEntries(T_NotifyPool* pool, T_List* queue, int32_t command) {
     return entry->record.event.command == command;
   };
   if (queue != nullptr) {
-    RemoveWhere(pool, queue, same);
+    RemoveWhere(pool, {queue}, same);
   } else {
     RemoveEverywhere(pool, same);
   }
