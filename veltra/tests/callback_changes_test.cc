@@ -16,6 +16,7 @@
 
 #include "veltra/testing/call_watch.h"
 #include "veltra/testing/callback_driver.h"
+#include "veltra/testing/memory_stream.h"
 #include "veltra/veltra.h"
 
 namespace {
@@ -347,6 +348,88 @@ TEST_F(CallbackChangesTest, ANotificationEndingWhileItsQueuedCommandsComplete) {
       return 1;
     });
     for (Veltra_Notify n : {one, two, target}) Veltra_Free_n(n);
+  }
+}
+
+// Host code that makes the library's last leave (Veltra_Cleanup until the
+// count is 0) from inside a call, in every kind of callback: the call ends
+// without reading anything the leave frees, the tree goes once the call has
+// ended, and a new Init builds a fresh one.
+TEST_F(CallbackChangesTest, TheLastCleanupFromACallbackWaitsForTheCallToEnd) {
+  // The uses held now: the DLL's own and this fixture's.
+  static int left;
+  static auto leave = [] {
+    if (left++ == 0) {
+      Veltra_Cleanup();
+      Veltra_Cleanup();
+    }
+  };
+  static Veltra_NotifyPool pool;
+  struct Case {
+    const char* what;
+    std::function<int()> call;  // sets up what calls `leave`, then makes the call
+  };
+  const Case cases[] = {
+      {"driver write",
+       [&] {
+         CallbackDrivers::hooks().write = [](Veltra_DriverHandle) { leave(); };
+         return Veltra_Write32Bit_tpsi(nullptr, nullptr, "/t/d", 5);
+       }},
+      {"driver destroy",
+       [&] {
+         CallbackDrivers::hooks().destroy = [](Veltra_DriverHandle) { leave(); };
+         return Veltra_Remove_tpsi(nullptr, nullptr, "/t", 1);
+       }},
+      {"clone",
+       [&] {
+         CallbackDrivers::hooks().make = [](Veltra_DriverHandle, Veltra_DriverHandle source) {
+           if (source != nullptr) leave();
+         };
+         return Veltra_Copy_tpstpsiii(nullptr, nullptr, "/t", nullptr, nullptr, "/c", 0, 0, 1);
+       }},
+      {"notification",
+       [&] {
+         Veltra_AllocObjNotify_tps(nullptr, nullptr, "/t/v", [](Veltra_Notify) { return leave(), 0; }, nullptr);
+         return Veltra_Set32Bit_tpsi(nullptr, nullptr, "/t/v", 9);
+       }},
+      {"command received in a synchronous send",
+       [&] {
+         pool = Veltra_AllocNotifyPool();
+         Veltra_AllocCmdNotify_maa(pool, [](Veltra_Notify n) { return leave(), Veltra_Reply_n(n), 0; }, nullptr);
+         return Veltra_SyncSend_mi(pool, 4);
+       }},
+      {"stream callback of a save",
+       [&] {
+         return Veltra_Save_tpssav(nullptr, nullptr, "/t", nullptr, [](int, Veltra_StreamRequest* request) {
+           leave();
+           request->count = request->length;
+           return 1;
+         }, nullptr);
+       }},
+      {"unknown-type handler",
+       [&] {
+         Veltra_AllocUnknownTypeHandler_a2([](Veltra_TypeQuery) { return leave(), 0; }, nullptr);
+         Veltra_Type unknown = Veltra_AllocType_si("no.such.kind", 0);
+         return Veltra_Make_tpsy(nullptr, nullptr, "/t/u", unknown);
+       }},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(Veltra_MakeDir_tps(nullptr, nullptr, "/t"), 1) << c.what;
+    ASSERT_EQ(drivers_->MakeAt("/t/d", false), 1) << c.what;
+    ASSERT_EQ(Veltra_Make32Bit_tpsi(nullptr, nullptr, "/t/v", 1), 1) << c.what;
+    left = 0;
+    watch_(c.what, c.call);
+    EXPECT_EQ(left, 1) << c.what << ": the callback did not run";
+    EXPECT_EQ(faults_.Take(), 0) << c.what << ": faults inside the library, the first "
+                                 << veltra_test::FaultWatch::First();
+    CallbackDrivers::hooks() = CallbackDrivers::Hooks();
+    // Everything the case made went with the library (the drivers too).
+    ASSERT_EQ(Veltra_Init(), 1) << c.what;
+    ASSERT_EQ(Veltra_Init(), 1) << c.what;
+    EXPECT_FALSE(Exists("/t")) << c.what << ": the tree was not torn down";
+    drivers_ = new CallbackDrivers();
+    ASSERT_TRUE(drivers_->Ready());
+    CallbackDrivers::made() = CallbackDrivers::destroyed() = 0;
   }
 }
 

@@ -72,7 +72,9 @@ VELTRA_DATA const char* gb_VersionString;
 
 /* Joins the library (the first call builds it): 1, or 0 when building failed. */
 VELTRA_API int Veltra_Init(void);
-/* Leaves the library; the last leave tears it down. */
+/* Leaves the library; the last leave tears it down. Called from a callback
+ * inside a library call, it leaves at once, but what it frees goes when the
+ * outermost call has ended (an Init made meanwhile keeps the library). */
 VELTRA_API void Veltra_Cleanup(void);
 /* 1: the major version (1); 2: the build (21); else 0. Leaves the last error. */
 VELTRA_API int Veltra_Info_i(int what);
