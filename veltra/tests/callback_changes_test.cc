@@ -433,4 +433,56 @@ TEST_F(CallbackChangesTest, TheLastCleanupFromACallbackWaitsForTheCallToEnd) {
   }
 }
 
+// A node of a command's tree (the pool's definition, reached through its
+// iterator) is removed, and its destroy callback lets the command go: it
+// drops or replaces the definition, sends it (with no receiver, the send
+// completes it at once), sends it synchronously, or frees the pool. The
+// tree being released under the removal stays until the call has ended;
+// the removal succeeds and every node of the tree is destroyed once.
+TEST_F(CallbackChangesTest, ACommandTreeLetGoWhileANodeOfItIsBeingDestroyed) {
+  static Veltra_NotifyPool pool;
+  struct Case {
+    const char* what;
+    void (*let_go)();
+  } cases[] = {
+      {"reset the definition", [] { Veltra_ResetDefCmd_m(pool); }},
+      {"begin a new definition", [] { Veltra_BeginDefCmd_m(pool); }},
+      {"send the definition", [] { Veltra_Send_mi(pool, 5); }},
+      {"send the definition synchronously", [] { Veltra_SyncSend_mi(pool, 5); }},
+      {"free the pool", [] { Veltra_Free_m(pool); }},
+  };
+  for (const Case& c : cases) {
+    for (bool dir : {false, true}) {
+      const std::string what = std::string(c.what) + (dir ? " (dir driver)" : " (value driver)");
+      pool = Veltra_AllocNotifyPool();
+      ASSERT_NE(pool, nullptr);
+      ASSERT_EQ(Veltra_BeginDefCmd_m(pool), 1);
+      Veltra_Iterator tree = Veltra_AllocCmdIterator_m(pool);
+      ASSERT_NE(tree, nullptr);
+      ASSERT_EQ(Veltra_Make_tpsy(tree, nullptr, "d", drivers_->Type(dir)), 1) << what;
+      if (dir) ASSERT_EQ(Veltra_Make_tpsy(tree, nullptr, "d/e", drivers_->Type(false)), 1) << what;
+      ASSERT_EQ(Veltra_Make_tpsy(tree, nullptr, "z", drivers_->Type(false)), 1) << what;
+      static bool freed_pool;
+      static void (*let_go)();
+      let_go = c.let_go;
+      freed_pool = let_go == cases[4].let_go;
+      static bool ran;
+      ran = false;
+      CallbackDrivers::hooks().destroy = [](Veltra_DriverHandle) {
+        if (ran) return;
+        ran = true;
+        let_go();
+      };
+      const Outcome out = Run(what, [&] { return Veltra_Remove_tpsi(tree, nullptr, "d", 1); });
+      EXPECT_TRUE(ran) << what;
+      EXPECT_EQ(out.answer, 1) << what << ": error " << out.error;
+      EXPECT_EQ(CallbackDrivers::made(), CallbackDrivers::destroyed()) << what;
+      EXPECT_EQ(Veltra_IsExists_tps(tree, nullptr, "z"), 0) << what << ": the tree is still there";
+      Veltra_Free_t(tree);
+      if (!freed_pool) watch_("free pool", [&] { Veltra_Free_m(pool); });
+      EXPECT_EQ(faults_.Take(), 0) << what;
+    }
+  }
+}
+
 }  // namespace

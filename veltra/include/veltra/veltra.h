@@ -331,6 +331,10 @@ VELTRA_API int Veltra_Load_tpsssav(Veltra_Iterator it, Veltra_Path path, const c
  *  - Queues and commands: a callback may free, connect and disconnect
  *    notifications, clean and process queues, send, and free a pool, even
  *    the one that runs it; the running call then ends without reaching it.
+ *    A command's tree that a destroy callback lets go (dropping, sending or
+ *    replacing the definition, freeing the pool) while a node of that tree
+ *    is being removed stays until the outermost call has ended; the removal
+ *    goes on and succeeds.
  * The tree always stays whole: a node is in its place or gone with its
  * destroy callback run once. A callback may free the notification or the
  * pool whose call runs it, but not an iterator, path object or type handle

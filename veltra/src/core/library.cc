@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/errors.h"
+#include "core/node.h"
 #include "core/root.h"
 #include "veltra/veltra.h"
 
@@ -52,7 +53,15 @@ void FreeForLeave() {
 LibraryCall::LibraryCall() { ++g_call_depth; }
 
 LibraryCall::~LibraryCall() {
-  if (--g_call_depth != 0 || !g_leave_waiting) return;
+  if (g_call_depth > 1) {
+    --g_call_depth;
+    return;
+  }
+  // Still counted as running: the calls that the held-back trees' destroy
+  // callbacks make must not end them again.
+  ReleaseHeldBackTrees();
+  --g_call_depth;
+  if (!g_leave_waiting) return;
   // An Init made meanwhile keeps the library; the count decides now.
   g_leave_waiting = false;
   FreeForLeave();

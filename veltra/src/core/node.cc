@@ -1,5 +1,7 @@
 #include "core/node.h"
 
+#include <vector>
+
 #include "core/errors.h"
 #include "core/tree_events.h"
 
@@ -12,6 +14,8 @@ struct ReleaseStep {
   ReleaseStep* outer;
 };
 ReleaseStep* g_releasing = nullptr;
+// Trees that went while a node in them was being released.
+std::vector<T_Node*> g_held_back;
 
 }  // namespace
 
@@ -26,12 +30,31 @@ void ReleaseNodeContents(T_Node* node) {
   node->ReleaseContents();
 }
 
-void RefuseTakingOut(const T_Node* node) {
-  if (node == nullptr) return;
+bool IsBeingReleased(const T_Node* node) {
+  if (node == nullptr) return false;
   for (const ReleaseStep* step = g_releasing; step != nullptr; step = step->outer) {
     for (const T_Node* at = step->node; at != nullptr; at = at->Parent()) {
-      if (at == node) ThrowDatabaseError(kErrGeneral);
+      if (at == node) return true;
     }
+  }
+  return false;
+}
+
+void RefuseTakingOut(const T_Node* node) {
+  if (IsBeingReleased(node)) ThrowDatabaseError(kErrGeneral);
+}
+
+void ReleaseTreeWhenFree(T_Node* tree) {
+  if (!IsBeingReleased(tree)) return ReleaseNode(tree);
+  g_held_back.push_back(tree);
+}
+
+void ReleaseHeldBackTrees() {
+  // Destroy callbacks of one may hold back more.
+  while (!g_held_back.empty()) {
+    T_Node* tree = g_held_back.back();
+    g_held_back.pop_back();
+    ReleaseNode(tree);
   }
 }
 

@@ -78,9 +78,18 @@ inline void NodeReleaser::operator()(T_Node* node) const { ReleaseNode(node); }
 // swap, a replacing copy) raises code 1 (RefuseTakingOut). So the code that
 // releases a node goes on with the entries it stands on.
 void ReleaseNodeContents(T_Node* node);
-// Raises code 1 when `node` is a node whose contents are being released or
-// lies above one.
+// Whether `node` is a node whose contents are being released or lies above
+// one.
+bool IsBeingReleased(const T_Node* node);
+// Raises code 1 when IsBeingReleased(node).
 void RefuseTakingOut(const T_Node* node);
+// Ends a tree of its own that nothing holds any longer (a command's tree):
+// at once, or, while a node in it is being released (a destroy callback let
+// its command go), when the outermost library call has ended, so that the
+// release goes on with the entries it stands on.
+void ReleaseTreeWhenFree(T_Node* tree);
+// Ends the trees held back; the outermost library call runs it as it ends.
+void ReleaseHeldBackTrees();
 
 }  // namespace database
 
