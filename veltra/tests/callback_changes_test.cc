@@ -13,6 +13,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "veltra/testing/call_watch.h"
 #include "veltra/testing/callback_driver.h"
@@ -439,7 +440,7 @@ TEST_F(CallbackChangesTest, TheLastCleanupFromACallbackWaitsForTheCallToEnd) {
 // completes it at once), sends it synchronously, or frees the pool. The
 // tree being released under the removal stays until the call has ended;
 // the removal succeeds and every node of the tree is destroyed once.
-TEST_F(CallbackChangesTest, ACommandTreeLetGoWhileANodeOfItIsBeingDestroyed) {
+TEST_F(CallbackChangesTest, ACommandTreeLetGoByCallbacksRunningInIt) {
   static Veltra_NotifyPool pool;
   struct Case {
     const char* what;
@@ -451,14 +452,16 @@ TEST_F(CallbackChangesTest, ACommandTreeLetGoWhileANodeOfItIsBeingDestroyed) {
       {"send the definition synchronously", [] { Veltra_SyncSend_mi(pool, 5); }},
       {"free the pool", [] { Veltra_Free_m(pool); }},
   };
+  // A new pool with a definition: an iterator on its tree, or null.
+  auto new_definition = [] {
+    pool = Veltra_AllocNotifyPool();
+    return pool != nullptr && Veltra_BeginDefCmd_m(pool) == 1 ? Veltra_AllocCmdIterator_m(pool) : nullptr;
+  };
   for (const Case& c : cases) {
     for (bool dir : {false, true}) {
       const std::string what = std::string(c.what) + (dir ? " (dir driver)" : " (value driver)");
-      pool = Veltra_AllocNotifyPool();
-      ASSERT_NE(pool, nullptr);
-      ASSERT_EQ(Veltra_BeginDefCmd_m(pool), 1);
-      Veltra_Iterator tree = Veltra_AllocCmdIterator_m(pool);
-      ASSERT_NE(tree, nullptr);
+      Veltra_Iterator tree = new_definition();
+      ASSERT_NE(tree, nullptr) << what;
       ASSERT_EQ(Veltra_Make_tpsy(tree, nullptr, "d", drivers_->Type(dir)), 1) << what;
       if (dir) ASSERT_EQ(Veltra_Make_tpsy(tree, nullptr, "d/e", drivers_->Type(false)), 1) << what;
       ASSERT_EQ(Veltra_Make_tpsy(tree, nullptr, "z", drivers_->Type(false)), 1) << what;
@@ -478,6 +481,36 @@ TEST_F(CallbackChangesTest, ACommandTreeLetGoWhileANodeOfItIsBeingDestroyed) {
       EXPECT_EQ(out.answer, 1) << what << ": error " << out.error;
       EXPECT_EQ(CallbackDrivers::made(), CallbackDrivers::destroyed()) << what;
       EXPECT_EQ(Veltra_IsExists_tps(tree, nullptr, "z"), 0) << what << ": the tree is still there";
+      Veltra_Free_t(tree);
+      if (!freed_pool) watch_("free pool", [&] { Veltra_Free_m(pool); });
+      EXPECT_EQ(faults_.Take(), 0) << what;
+    }
+  }
+  // The same let go by notifications in the tree: on a value set there, and
+  // on the removal of a node of it.
+  for (const Case& c : cases) {
+    for (bool removal : {false, true}) {
+      const std::string what = std::string(c.what) + (removal ? " on a removal" : " on a set");
+      Veltra_Iterator tree = new_definition();
+      ASSERT_NE(tree, nullptr) << what;
+      ASSERT_EQ(Veltra_MakeDir_tps(tree, nullptr, "d"), 1) << what;
+      ASSERT_EQ(Veltra_Make32Bit_tpsi(tree, nullptr, "d/v", 1), 1) << what;
+      static void (*let_go)();
+      let_go = c.let_go;
+      const bool freed_pool = let_go == cases[4].let_go;
+      auto once = [](Veltra_Notify) {
+        if (let_go != nullptr) std::exchange(let_go, nullptr)();
+        return 0;
+      };
+      Veltra_Notify notify = removal ? Veltra_AllocDirNotify_tps(tree, nullptr, "d", once, nullptr)
+                                     : Veltra_AllocObjNotify_tps(tree, nullptr, "d/v", once, nullptr);
+      ASSERT_NE(notify, nullptr) << what;
+      const Outcome out = Run(what, [&] {
+        return removal ? Veltra_Remove_tpsi(tree, nullptr, "d/v", 1) : Veltra_Set32Bit_tpsi(tree, nullptr, "d/v", 2);
+      });
+      EXPECT_EQ(let_go, nullptr) << what << ": the notification did not run";
+      EXPECT_EQ(out.answer, 1) << what << ": error " << out.error;
+      Veltra_Free_n(notify);
       Veltra_Free_t(tree);
       if (!freed_pool) watch_("free pool", [&] { Veltra_Free_m(pool); });
       EXPECT_EQ(faults_.Take(), 0) << what;
