@@ -39,6 +39,9 @@ class CallbackDrivers {
 
   bool Ready() const { return value_ && dir_ && value_type_ && dir_type_; }
   Veltra_Type Type(bool dir) const { return dir ? dir_type_ : value_type_; }
+  // Freeing one (Veltra_Free_d) is allowed: this object frees it again,
+  // which is refused.
+  Veltra_Driver Driver(bool dir) const { return dir ? dir_ : value_; }
   int MakeAt(const char* at, bool dir) { return Veltra_Make_tpsy(nullptr, nullptr, at, Type(dir)); }
 
   static Hooks& hooks() {

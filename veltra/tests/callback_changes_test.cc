@@ -518,4 +518,141 @@ TEST_F(CallbackChangesTest, ACommandTreeLetGoByCallbacksRunningInIt) {
   }
 }
 
+// A callback frees a handle that the call running it was given: its
+// iterator, its path object, its type handle, or the driver whose callback
+// it is. The handle is dead at once: a call that looks it up afterwards
+// answers code 1, one that holds it already goes on with it (a decoy made
+// right after the free, which would take over the freed record, is left
+// alone). Freeing a driver with live nodes changes the tree, which fails a
+// copy or a save under their rule.
+TEST_F(CallbackChangesTest, ACallbackFreesAHandleItsCallWasGiven) {
+  static Veltra_Iterator iterator;
+  static Veltra_Path path;
+  static Veltra_Type type;
+  static Veltra_Driver driver;
+  static int freed;
+  // Made right after a free, from the same kind of record.
+  static Veltra_Iterator decoy_iterator;
+  static Veltra_Path decoy_path;
+  static Veltra_Type decoy_type;
+  struct Case {
+    const char* what;
+    bool dir;                          // which driver the nodes are of
+    void (*hook)(CallbackDrivers::Hooks&, void (*free)());  // where `free` runs
+    void (*free)();
+    std::function<int()> call;
+    int answer = 1, error = 0;
+  };
+  auto free_iterator = [] {
+    Veltra_Free_t(std::exchange(iterator, nullptr)), ++freed;
+    decoy_iterator = Veltra_AllocIterator_tps(nullptr, nullptr, "/s/decoy");
+  };
+  auto free_path = [] {
+    Veltra_Free_p(std::exchange(path, nullptr)), ++freed;
+    decoy_path = Veltra_AllocPath_ps(nullptr, "/s/decoy");
+  };
+  auto free_type = [] {
+    Veltra_Free_y(std::exchange(type, nullptr)), ++freed;
+    decoy_type = Veltra_AllocType_si("int", 0);
+  };
+  auto free_driver = [] {
+    if (driver != nullptr) Veltra_Free_d(std::exchange(driver, nullptr)), ++freed;
+  };
+  static void (*on_free)();
+  auto in_write = [](CallbackDrivers::Hooks& h, void (*f)()) { on_free = f, h.write = [](Veltra_DriverHandle) { on_free(); }; };
+  auto in_read = [](CallbackDrivers::Hooks& h, void (*f)()) { on_free = f, h.read = [](Veltra_DriverHandle) { on_free(); }; };
+  auto in_make = [](CallbackDrivers::Hooks& h, void (*f)()) {
+    on_free = f, h.make = [](Veltra_DriverHandle, Veltra_DriverHandle) { on_free(); };
+  };
+  auto in_destroy = [](CallbackDrivers::Hooks& h, void (*f)()) { on_free = f, h.destroy = [](Veltra_DriverHandle) { on_free(); }; };
+  auto in_save = [](CallbackDrivers::Hooks& h, void (*f)()) { on_free = f, h.save = [](Veltra_DriverHandle) { on_free(); }; };
+  auto write_at_iterator = [] { return Veltra_Write32Bit_tpsi(iterator, nullptr, nullptr, 5); };
+  auto write_at_path = [] { return Veltra_Write32Bit_tpsi(nullptr, path, nullptr, 5); };
+  auto read_at_iterator = [] {
+    int value = 0;
+    return Veltra_Read32Bit_tpsi(iterator, nullptr, nullptr, &value);
+  };
+  auto make_in_t = [] { return Veltra_Make_tpsy(nullptr, nullptr, "/t/n", type); };
+  const Case cases[] = {
+      {"write frees the iterator", false, in_write, free_iterator, write_at_iterator},
+      {"write frees the path object", false, in_write, free_path, write_at_path},
+      {"dir write frees the iterator", true, in_write, free_iterator, write_at_iterator},
+      {"read frees the iterator", false, in_read, free_iterator,
+read_at_iterator},
+      {"make frees the type handle", false, in_make, free_type,
+make_in_t},
+      // The address is looked up after the node is made.
+      {"make frees the iterator it makes at", true, in_make, free_iterator,
+       [] { return Veltra_Make_tpsy(iterator, nullptr, "n", type); }, 0, 1},
+      {"make frees the path object", false, in_make, free_path,
+       [] { return Veltra_Make_tpsy(nullptr, path, "n", type); }, 0, 1},
+      {"unknown-type handler frees the type handle", false, nullptr, free_type,
+       [] {
+         Veltra_Free_y(std::exchange(type, Veltra_AllocType_si("no.such.kind", 0)));
+         Veltra_TypeHandler handler = Veltra_AllocUnknownTypeHandler_a2([](Veltra_TypeQuery) {
+           return on_free(), 0;
+         }, nullptr);
+         on_free = [] {
+           Veltra_Free_y(std::exchange(type, nullptr)), ++freed;
+           decoy_type = Veltra_AllocType_si("int", 0);
+         };
+         const int answer = Veltra_Make_tpsy(nullptr, nullptr, "/t/n", type);
+         const int error = Veltra_LastError();
+         Veltra_Free_r(handler);
+         Veltra_SetError_hi(nullptr, error);
+         return answer;
+       }, 0, 12},
+      {"destroy frees the iterator it removes at", false, in_destroy, free_iterator,
+       [] { return Veltra_Remove_tpsi(iterator, nullptr, nullptr, 1); }},
+      {"write frees its driver", false, in_write, free_driver, write_at_iterator},
+      {"dir write frees its driver", true, in_write, free_driver, write_at_iterator},
+      {"read frees its driver", false, in_read, free_driver,
+read_at_iterator},
+      {"make frees its driver", false, in_make, free_driver,
+make_in_t},
+      {"dir make frees its driver", true, in_make, free_driver,
+make_in_t},
+      {"clone frees its driver", true, in_make, free_driver,
+       [] { return Veltra_Copy_tpstpsiii(nullptr, nullptr, "/t/d", nullptr, nullptr, "/t/c", 0, 0, 1); }, 0, 1},
+      {"destroy frees its driver", true, in_destroy, free_driver,
+       [] { return Veltra_Remove_tpsi(nullptr, nullptr, "/t/d", 1); }},
+      {"save frees its driver", true, in_save, free_driver,
+       [] {
+         veltra_test::MemoryStream stream;
+         return Veltra_Save_tpssav(nullptr, nullptr, "/t", nullptr, &veltra_test::MemoryStream::Callback, &stream);
+       }, 0, 1},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(Veltra_MakeDir_tps(nullptr, nullptr, "/t"), 1) << c.what;
+    ASSERT_EQ(drivers_->MakeAt("/t/d", c.dir), 1) << c.what;
+    if (c.dir) ASSERT_EQ(drivers_->MakeAt("/t/d/e", false), 1) << c.what;
+    ASSERT_EQ(Veltra_MakeDir_tps(nullptr, nullptr, "/s"), 1) << c.what;
+    ASSERT_EQ(Veltra_Make32Bit_tpsi(nullptr, nullptr, "/s/decoy", 1), 1) << c.what;
+    decoy_iterator = nullptr, decoy_path = nullptr, decoy_type = nullptr;
+    const bool makes = c.hook == +in_make && c.free != +free_driver;
+    iterator = Veltra_AllocIterator_tps(nullptr, nullptr, makes ? "/t" : "/t/d");
+    path = Veltra_AllocPath_ps(nullptr, makes ? "/t" : "/t/d");
+    type = Veltra_AllocType_si(c.dir ? "cb.dir" : "cb.value", 0);
+    driver = drivers_->Driver(c.dir);
+    ASSERT_TRUE(iterator && path && type) << c.what;
+    freed = 0;
+    if (c.hook != nullptr) c.hook(CallbackDrivers::hooks(), c.free);
+    const Outcome out = Run(c.what, c.call);
+    EXPECT_EQ(freed, 1) << c.what << ": the callback did not run";
+    EXPECT_EQ(out.answer, c.answer) << c.what << ": error " << out.error;
+    EXPECT_EQ(out.error, c.error) << c.what;
+    EXPECT_TRUE(Exists("/s/decoy")) << c.what << ": the call went on with a decoy";
+    if (decoy_iterator != nullptr) EXPECT_EQ(Veltra_IsExists_tps(decoy_iterator, nullptr, nullptr), 1) << c.what;
+    if (decoy_path != nullptr) EXPECT_EQ(Veltra_IsExists_tps(nullptr, decoy_path, nullptr), 1) << c.what;
+    for (Veltra_Iterator it : {iterator, decoy_iterator}) Veltra_Free_t(it);
+    for (Veltra_Path p : {path, decoy_path}) Veltra_Free_p(p);
+    for (Veltra_Type y : {type, decoy_type}) Veltra_Free_y(y);
+    Clear();
+    delete drivers_;
+    drivers_ = new CallbackDrivers();
+    ASSERT_TRUE(drivers_->Ready());
+    CallbackDrivers::made() = CallbackDrivers::destroyed() = 0;
+  }
+}
+
 }  // namespace

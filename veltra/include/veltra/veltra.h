@@ -335,10 +335,17 @@ VELTRA_API int Veltra_Load_tpsssav(Veltra_Iterator it, Veltra_Path path, const c
  *    replacing the definition, freeing the pool) while a node of that tree
  *    is being removed stays until the outermost call has ended; the removal
  *    goes on and succeeds.
+ *  - Handles: a callback may free any handle, also the iterator, path
+ *    object, type handle, notification, pool or driver of the call running
+ *    it. The handle is dead at once (a later use answers error 1, and so
+ *    does the running call when it looks the handle up only after the
+ *    callback); a call that holds it already goes on with it, and its
+ *    memory goes when the outermost call has ended. Freeing a driver lets
+ *    go of its nodes at once (their destroy callbacks run); for a running
+ *    save or copy that is a change of the tree.
+ *  - Veltra_Cleanup: see there.
  * The tree always stays whole: a node is in its place or gone with its
- * destroy callback run once. A callback may free the notification or the
- * pool whose call runs it, but not an iterator, path object or type handle
- * that the call running it was given. */
+ * destroy callback run once. */
 typedef int (*Veltra_DriverMakeCallback)(Veltra_DriverHandle handle, Veltra_DriverHandle source);
 typedef int (*Veltra_DriverCallback)(Veltra_DriverHandle handle);
 typedef int (*Veltra_DriverValueCallback)(Veltra_DriverHandle handle, Veltra_Type type,

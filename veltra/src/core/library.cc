@@ -2,9 +2,9 @@
 #include "core/library.h"
 
 #include <new>
+#include <vector>
 
 #include "core/errors.h"
-#include "core/node.h"
 #include "core/root.h"
 #include "veltra/veltra.h"
 
@@ -24,6 +24,24 @@ void* g_module = nullptr;
 // outermost one to end.
 int32_t g_call_depth = 0;
 bool g_leave_waiting = false;
+// What waits for the outermost call to end.
+struct WaitingFree {
+  void (*free)(void*);
+  void* record;
+};
+std::vector<WaitingFree> g_waiting_frees;
+
+// Destroy callbacks of a waiting tree may let go of more.
+void RunWaitingFrees() {
+  const int32_t error = LastPublicError();
+  while (!g_waiting_frees.empty()) {
+    const WaitingFree next = g_waiting_frees.back();
+    g_waiting_frees.pop_back();
+    next.free(next.record);
+  }
+  // The ended call's answer stands.
+  SetLastPublicError(error);
+}
 
 // Builds the library; false (nothing raised) when any part of it failed.
 bool BuildLibrary() {
@@ -57,14 +75,19 @@ LibraryCall::~LibraryCall() {
     --g_call_depth;
     return;
   }
-  // Still counted as running: the calls that the held-back trees' destroy
-  // callbacks make must not end them again.
-  ReleaseHeldBackTrees();
+  // Still counted as running: the calls that callbacks run from here make
+  // must not run the frees again.
+  if (!g_waiting_frees.empty()) RunWaitingFrees();
   --g_call_depth;
   if (!g_leave_waiting) return;
   // An Init made meanwhile keeps the library; the count decides now.
   g_leave_waiting = false;
   FreeForLeave();
+}
+
+void FreeAfterCalls(void (*free)(void*), void* record) {
+  if (g_call_depth == 0) return free(record);
+  g_waiting_frees.push_back({free, record});
 }
 
 int32_t UseCount() { return g_use_count; }

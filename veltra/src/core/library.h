@@ -38,6 +38,13 @@ class LibraryCall {
   LibraryCall& operator=(const LibraryCall&) = delete;
 };
 
+// Runs `free` on `record` when the outermost library call has ended (at
+// once when none runs). For what a callback lets go of that a running call
+// may still stand on: a handle the call was given (its iterator, path
+// object or type handle), a tree a node of which is being destroyed. The
+// handle is no live one from the moment it is let go.
+void FreeAfterCalls(void (*free)(void*), void* record);
+
 }  // namespace database
 
 #endif  // VELTRA_SRC_CORE_LIBRARY_H_

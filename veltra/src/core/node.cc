@@ -1,8 +1,7 @@
 #include "core/node.h"
 
-#include <vector>
-
 #include "core/errors.h"
+#include "core/library.h"
 #include "core/tree_events.h"
 
 namespace database {
@@ -14,8 +13,6 @@ struct ReleaseStep {
   ReleaseStep* outer;
 };
 ReleaseStep* g_releasing = nullptr;
-// Trees that went while a node in them was being released.
-std::vector<T_Node*> g_held_back;
 
 }  // namespace
 
@@ -46,16 +43,7 @@ void RefuseTakingOut(const T_Node* node) {
 
 void ReleaseTreeWhenFree(T_Node* tree) {
   if (!IsBeingReleased(tree)) return ReleaseNode(tree);
-  g_held_back.push_back(tree);
-}
-
-void ReleaseHeldBackTrees() {
-  // Destroy callbacks of one may hold back more.
-  while (!g_held_back.empty()) {
-    T_Node* tree = g_held_back.back();
-    g_held_back.pop_back();
-    ReleaseNode(tree);
-  }
+  FreeAfterCalls([](void* record) { ReleaseNode(static_cast<T_Node*>(record)); }, tree);
 }
 
 T_Node::~T_Node() { ForgetEndingNode(this); }

@@ -88,8 +88,6 @@ void RefuseTakingOut(const T_Node* node);
 // its command go), when the outermost library call has ended, so that the
 // release goes on with the entries it stands on.
 void ReleaseTreeWhenFree(T_Node* tree);
-// Ends the trees held back; the outermost library call runs it as it ends.
-void ReleaseHeldBackTrees();
 
 }  // namespace database
 
