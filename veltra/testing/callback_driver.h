@@ -22,8 +22,7 @@ class CallbackDrivers {
   };
 
   CallbackDrivers() {
-    value_ = Veltra_AllocDriver_ysi6(nullptr, "cb.value", 4, Make, Destroy, Write, Read, Load, Save);
-    dir_ = Veltra_AllocDirDriver_ysi6(nullptr, "cb.dir", 4, Make, Destroy, Write, Read, Load, Save);
+    Register();
     value_type_ = Veltra_AllocType_si("cb.value", 0);
     dir_type_ = Veltra_AllocType_si("cb.dir", 0);
   }
@@ -42,6 +41,22 @@ class CallbackDrivers {
   // Freeing one (Veltra_Free_d) is allowed: this object frees it again,
   // which is refused.
   Veltra_Driver Driver(bool dir) const { return dir ? dir_ : value_; }
+  // Frees a driver (its nodes are let go: their destroy callbacks run, and
+  // they serve nothing from then on); Register makes the freed ones anew.
+  void Free(bool dir) {
+    Veltra_Driver& driver = dir ? dir_ : value_;
+    Veltra_Driver freed = driver;
+    driver = nullptr;
+    if (freed != nullptr) Veltra_Free_d(freed);
+  }
+  void Register() {
+    if (value_ == nullptr) {
+      value_ = Veltra_AllocDriver_ysi6(nullptr, "cb.value", 4, Make, Destroy, Write, Read, Load, Save);
+    }
+    if (dir_ == nullptr) {
+      dir_ = Veltra_AllocDirDriver_ysi6(nullptr, "cb.dir", 4, Make, Destroy, Write, Read, Load, Save);
+    }
+  }
   int MakeAt(const char* at, bool dir) { return Veltra_Make_tpsy(nullptr, nullptr, at, Type(dir)); }
 
   static Hooks& hooks() {

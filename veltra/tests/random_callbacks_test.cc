@@ -5,8 +5,9 @@
 // handler.
 // Each callback does, now and then, what the test's top level does: makes,
 // removes, writes, reads, moves, swaps, copies, saves and loads nodes,
-// touches them, makes and frees notifications and pools, connects, cleans
-// and processes queues, sends commands. Whatever happens, no fault is raised inside the
+// touches them, makes and frees notifications, pools, iterators and
+// drivers, fills commands' trees with driver nodes, connects, cleans and
+// processes queues, sends commands. Whatever happens, no fault is raised inside the
 // library (the vectored handler counts those the exports' guard hides),
 // every call returns in bounded time (the watchdog), the tree stays whole
 // (a walk over it ends and counts what GetMembers counts), the library
@@ -81,6 +82,9 @@ class HostCode {
     iterators_.clear();
     for (Veltra_NotifyPool p : pools_) Veltra_Free_m(p);
     pools_.clear();
+    // A null pool is the global one (connecting with none, when no pool is
+    // kept): what waits in its queues goes, commands and their trees too.
+    Veltra_Free_m(Veltra_GlobalNotifyPool());
     Veltra_Free_r(handler_);
     handler_ = nullptr;
     Veltra_Free_y(unknown_);
@@ -174,8 +178,8 @@ class HostCode {
     return taken;
   }
   // An iterator the test keeps, or null (a path address then). Callbacks
-  // may take its place away but never free it: the call running them may
-  // have been given it.
+  // may take its place away or free it, also while the call running them
+  // was given it.
   Veltra_Iterator Iterator() {
     return iterators_.empty() || random_.Below(3) == 0 ? nullptr
                                                        : iterators_[random_.Below(uint32_t(iterators_.size()))];
@@ -203,7 +207,7 @@ class HostCode {
     if (--budget_ < 0) return;
     ++actions;
     const std::string a = Path(), b = Path();
-    switch (random_.Below(30)) {
+    switch (random_.Below(32)) {
       case 0:
         Veltra_Make32Bit_tpsi(nullptr, nullptr, a.c_str(), int(random_.Below(9)));
         break;
@@ -335,12 +339,44 @@ class HostCode {
         break;
       }
       case 26:
-        if (depth_ == 0 && !iterators_.empty() && random_.Below(2) == 0) {
+        if (!iterators_.empty() && random_.Below(2) == 0) {
           Veltra_Free_t(TakeOne(iterators_));
+          // At once another, which a call still standing on the freed one
+          // would meet in its place.
+          if (random_.Below(2) == 0) {
+            if (Veltra_Iterator it = Veltra_AllocIterator_tpsiii(nullptr, nullptr, b.c_str(), 0, 0, 0)) {
+              iterators_.push_back(it);
+            }
+          }
         } else if (iterators_.size() < 4) {
           if (Veltra_Iterator it = Veltra_AllocIterator_tpsiii(nullptr, nullptr, a.c_str(), 0, 0, 0)) {
             iterators_.push_back(it);
           }
+        }
+        break;
+      case 28:
+        // Freed from anywhere (its nodes are let go), and made anew.
+        if (random_.Below(3) == 0) {
+          drivers_.Free(random_.Below(2) == 0);
+        } else {
+          drivers_.Register();
+        }
+        break;
+      case 29:
+        // Driver nodes in a command's tree (the pool's definition), which
+        // go when the command completes or is dropped.
+        if (Veltra_NotifyPool p = Pool()) {
+          Veltra_Iterator tree = Veltra_AllocCmdIterator_m(p);
+          // Without a definition there is no tree (and a null iterator
+          // would address the root).
+          if (tree == nullptr && Veltra_BeginDefCmd_m(p) == 1) tree = Veltra_AllocCmdIterator_m(p);
+          const char* name = random_.Below(2) == 0 ? "n" : "m";
+          if (tree != nullptr && random_.Below(3) != 0) {
+            Veltra_Make_tpsy(tree, nullptr, name, drivers_.Type(random_.Below(2) == 0));
+          } else if (tree != nullptr) {
+            Veltra_Remove_tpsi(tree, nullptr, name, 1);
+          }
+          Veltra_Free_t(tree);
         }
         break;
       default:
