@@ -72,7 +72,9 @@ VELTRA_DATA const char* gb_VersionString;
 
 /* Joins the library (the first call builds it): 1, or 0 when building failed. */
 VELTRA_API int Veltra_Init(void);
-/* Leaves the library; the last leave tears it down. */
+/* Leaves the library; the last leave tears it down. Called from a callback
+ * inside a library call, it leaves at once, but what it frees goes when the
+ * outermost call has ended (an Init made meanwhile keeps the library). */
 VELTRA_API void Veltra_Cleanup(void);
 /* 1: the major version (1); 2: the build (21); else 0. Leaves the last error. */
 VELTRA_API int Veltra_Info_i(int what);
@@ -300,7 +302,50 @@ VELTRA_API int Veltra_Load_tpsssav(Veltra_Iterator it, Veltra_Path path, const c
  *    Veltra_AllocIterator_h) is part of the loaded tree. Removing or moving
  *    away the node being loaded or a container being filled with it fails
  *    the load with error 1, and nothing of the loaded tree is inserted.
- * After a callback removed its own node, its handle reaches nothing. */
+ * After a callback removed its own node, its handle reaches nothing.
+ *
+ * Every other callback of the caller's code that runs inside a library call
+ * (the driver callbacks below, notifications called at once or from a
+ * queue, commands received during a send or a synchronous send, released
+ * commands that serve or touch their target, unknown-type handlers) may
+ * call any export and change the tree too. What the running call stands on
+ * is checked when the callback returns:
+ *  - Write and read: a write or read callback that removed its node, or a
+ *    container above it, fails the write or read with error 1 (the write's
+ *    set event is not sent, the read's value is not taken; a Set export
+ *    then makes the node anew, as after any failed write).
+ *  - Make and copy: a copy fails with error 1 when a make callback run for
+ *    it (a copy's clone) changed the tree at all (as a save does); it then
+ *    takes back what it had copied (those nodes' destroy callbacks run) and
+ *    puts back the nodes it had replaced. Nodes a copy replaces are
+ *    destroyed when the copy has ended.
+ *  - Destroy: while a node's contents are destroyed (its destroy callback
+ *    and those of the nodes below it run), it and the containers above it
+ *    stay: removing, moving, swapping or replacing one of them, or freeing
+ *    the base that holds it, answers 0 with error 1. Each node's destroy
+ *    callback runs once.
+ *  - Notifications: a remove, move, swap, copy or touch whose other place
+ *    (a second node, a destination, the node to touch afterwards) was
+ *    removed by a notification it raised fails with error 1; what it did
+ *    before stays. An event's iterator whose place went reads error 1.
+ *  - Queues and commands: a callback may free, connect and disconnect
+ *    notifications, clean and process queues, send, and free a pool, even
+ *    the one that runs it; the running call then ends without reaching it.
+ *    A command's tree that a destroy callback lets go (dropping, sending or
+ *    replacing the definition, freeing the pool) while a node of that tree
+ *    is being removed stays until the outermost call has ended; the removal
+ *    goes on and succeeds.
+ *  - Handles: a callback may free any handle, also the iterator, path
+ *    object, type handle, notification, pool or driver of the call running
+ *    it. The handle is dead at once (a later use answers error 1, and so
+ *    does the running call when it looks the handle up only after the
+ *    callback); a call that holds it already goes on with it, and its
+ *    memory goes when the outermost call has ended. Freeing a driver lets
+ *    go of its nodes at once (their destroy callbacks run); for a running
+ *    save or copy that is a change of the tree.
+ *  - Veltra_Cleanup: see there.
+ * The tree always stays whole: a node is in its place or gone with its
+ * destroy callback run once. */
 typedef int (*Veltra_DriverMakeCallback)(Veltra_DriverHandle handle, Veltra_DriverHandle source);
 typedef int (*Veltra_DriverCallback)(Veltra_DriverHandle handle);
 typedef int (*Veltra_DriverValueCallback)(Veltra_DriverHandle handle, Veltra_Type type,

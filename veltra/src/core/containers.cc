@@ -235,7 +235,7 @@ void T_ContainerNode::ReleaseChildren() {
   // Nothing is looked up while the children go.
   children_.DropNameIndex();
   while (T_ChildEntry* first = children_.First()) {
-    if (first->node != nullptr) first->node->ReleaseContents();
+    ReleaseNodeContents(first->node);
     // Releasing a child may have changed the list; start again from its head.
     if (children_.First() != first) continue;
     children_.Unlink(first);
@@ -279,41 +279,48 @@ T_TypeFactory* NewContainerFactory(BuiltinKind kind, T_NameAtom* type) {
 // T_ContainerPosition
 
 T_ContainerPosition* T_ContainerPosition::NewSibling(T_ChildEntry* current) const {
-  return new T_ContainerPosition(container_, current);
+  return new T_ContainerPosition(Live(), current);
 }
 
 T_ContainerPosition::T_ContainerPosition(T_ContainerNode* container, T_ChildEntry* current)
     : container_(container), current_(current) {
-  if (container_ != nullptr) container_->AddPosition(this);
+  if (container != nullptr) container->AddPosition(this);
 }
 
 T_ContainerPosition::~T_ContainerPosition() {
   if (container_ != nullptr) container_->RemovePosition(this);
 }
 
+T_ContainerNode* T_ContainerPosition::Live() const {
+  // Callers' code that ran inside the operation (a notification, a driver
+  // callback) removed the entry this position stood on or its container.
+  if (container_ == nullptr) ThrowDatabaseError(kErrGeneral);
+  return container_;
+}
+
 PositionHolder T_ContainerPosition::Clone() const { return PositionHolder(NewSibling(current_)); }
 
 bool T_ContainerPosition::IsEqual(const T_Position& other) const {
-  if (other.Container() != container_) return false;
+  if (container_ == nullptr || other.Container() != container_) return false;
   const auto* same = dynamic_cast<const T_ContainerPosition*>(&other);
   return same != nullptr && same->current_ == current_;
 }
 
-bool T_ContainerPosition::IsContainerEmpty() const { return container_->Children().Count() == 0; }
-int32_t T_ContainerPosition::ChildCount() const { return container_->Children().Count(); }
+bool T_ContainerPosition::IsContainerEmpty() const { return Live()->Children().Count() == 0; }
+int32_t T_ContainerPosition::ChildCount() const { return Live()->Children().Count(); }
 T_Node* T_ContainerPosition::Container() const { return container_; }
 
 bool T_ContainerPosition::HasParent() const {
-  if (container_->Parent() == nullptr) return AtChild();
-  for (T_Node* node = container_->Parent(); node != nullptr; node = node->Parent()) {
+  if (Live()->Parent() == nullptr) return AtChild();
+  for (T_Node* node = Live()->Parent(); node != nullptr; node = node->Parent()) {
     if (!node->IsPart()) return true;
   }
   return false;
 }
 
 PositionHolder T_ContainerPosition::ParentPosition() const {
-  T_Node* remembered = container_;
-  T_Node* node = container_->Parent();
+  T_Node* remembered = Live();
+  T_Node* node = Live()->Parent();
   while (node != nullptr && node->IsPart()) {
     remembered = node;
     node = node->Parent();
@@ -329,7 +336,7 @@ PositionHolder T_ContainerPosition::ParentPosition() const {
 }
 
 T_NotifyConnection* T_ContainerPosition::ConnectContainerWatcher(T_Notify* notify) {
-  return ConnectWatcher(container_->Watchers(), notify);
+  return ConnectWatcher(Live()->Watchers(), notify);
 }
 
 bool T_ContainerPosition::ResolveStep(PathWalker& walker) { return walker.Step(); }
@@ -346,7 +353,7 @@ bool T_ContainerPosition::EventsEnabled() const { return events_off_ == 0; }
 bool T_ContainerPosition::AtChild() const { return current_ != nullptr; }
 
 void T_ContainerPosition::GoToNode(T_Node* node) {
-  current_ = container_->Children().First();
+  current_ = Live()->Children().First();
   while (current_ != nullptr && current_->node != node) current_ = current_->next;
 }
 
@@ -387,25 +394,25 @@ PositionHolder T_ContainerPosition::Enter() {
 }
 
 bool T_ContainerPosition::Begin() {
-  current_ = container_->Children().First();
+  current_ = Live()->Children().First();
   return current_ != nullptr;
 }
 
 bool T_ContainerPosition::GoToIndex(uint32_t index) {
   current_ = index > static_cast<uint32_t>(std::numeric_limits<int32_t>::max())
                  ? nullptr
-                 : container_->Children().At(static_cast<int32_t>(index));
+                 : Live()->Children().At(static_cast<int32_t>(index));
   return current_ != nullptr;
 }
 
 uint32_t T_ContainerPosition::CurrentIndex() const {
   if (current_ == nullptr) return kNoIndex;
-  return static_cast<uint32_t>(container_->Children().IndexOf(current_));
+  return static_cast<uint32_t>(Live()->Children().IndexOf(current_));
 }
 
 bool T_ContainerPosition::MoveToIndex(uint32_t index, bool events) {
   if (current_ == nullptr) ThrowDatabaseError(kErrGeneral);
-  T_ChildList& children = container_->Children();
+  T_ChildList& children = Live()->Children();
   T_ChildEntry* before = index < static_cast<uint32_t>(children.Count())
                              ? children.At(static_cast<int32_t>(index))
                              : nullptr;
@@ -426,7 +433,7 @@ bool T_ContainerPosition::Next() {
 }
 
 T_ChildEntry* T_ContainerPosition::FindFrom(T_ChildEntry* from, const T_NameAtom& name) const {
-  T_ChildList& children = container_->Children();
+  T_ChildList& children = Live()->Children();
   T_ChildEntry* found = nullptr;
   if (from == children.First() && children.FindByName(name, &found)) return found;
   T_ChildEntry* entry = from;
@@ -445,7 +452,7 @@ T_ChildEntry* T_ContainerPosition::FindFrom(T_ChildEntry* from, const T_NameAtom
 }
 
 bool T_ContainerPosition::Find(T_NameAtom& name) {
-  current_ = FindFrom(container_->Children().First(), name);
+  current_ = FindFrom(Live()->Children().First(), name);
   return current_ != nullptr;
 }
 
@@ -476,18 +483,22 @@ bool T_ContainerPosition::MayRemove(bool recursive) {
 bool T_ContainerPosition::Remove(bool recursive, bool events) {
   if (current_ == nullptr) ThrowDatabaseError(kErrGeneral);
   T_Node* node = current_->node;
+  RefuseTakingOut(node);
   if (!recursive && node != nullptr && node->IsContainer()) {
     PositionHolder inside = node->OpenPosition(this);
     if (inside && !inside->IsContainerEmpty()) ThrowDatabaseError(kErrNotEmpty);
   }
-  if (node != nullptr) node->ReleaseContents();
+  // Destroy callbacks may run here; the entry and the container stay (see
+  // ReleaseNodeContents).
+  ReleaseNodeContents(node);
+  if (current_ == nullptr) ThrowDatabaseError(kErrGeneral);
   T_ChildEntry* removed = current_;
   current_ = removed->next;
-  container_->Children().Unlink(removed);
-  container_->EndPositionsAt(removed);
+  Live()->Children().Unlink(removed);
+  Live()->EndPositionsAt(removed);
   delete removed;
   if (!events || events_off_ != 0) return false;
-  return RaiseTreeEvent(TreeEvent::kRemoved, *this, container_->Watchers(), container_);
+  return RaiseTreeEvent(TreeEvent::kRemoved, *this, Live()->Watchers(), container_);
 }
 
 T_ChildEntry* T_ContainerPosition::AppendEntry(T_NameAtom* name, NodeHolder node) {
@@ -502,21 +513,21 @@ T_ChildEntry* T_ContainerPosition::AppendEntry(T_NameAtom* name, NodeHolder node
   }
   if (node != nullptr) node->SetParent(container_);
   entry->node = node.release();
-  container_->Children().InsertBefore(entry, nullptr);
+  Live()->Children().InsertBefore(entry, nullptr);
   current_ = entry;
   return entry;
 }
 
 void T_ContainerPosition::SendMadeEvent(bool events) {
   if (events && events_off_ == 0 && g_notify_connections != 0) {
-    RaiseTreeEvent(TreeEvent::kMade, *this, container_->Watchers(), container_);
+    RaiseTreeEvent(TreeEvent::kMade, *this, Live()->Watchers(), container_);
   }
 }
 
 InternalError T_ContainerPosition::Insert(T_NameAtom* name, NodeHolder node, bool events) {
   if (name == nullptr) return kErrExists;
   BindAtom(*name, Names());
-  if (FindFrom(container_->Children().First(), *name) != nullptr) return kErrExists;
+  if (FindFrom(Live()->Children().First(), *name) != nullptr) return kErrExists;
   AppendEntry(name, std::move(node));
   SendMadeEvent(events);
   return kErrNone;
@@ -529,15 +540,21 @@ void T_ContainerPosition::InsertAbsent(T_NameAtom& name, NodeHolder node, bool e
 
 void T_ContainerPosition::ReadRequest(T_ValueRequest& request) {
   DesignatedNode()->ReadRequest(request);
+  // A driver's read callback may have removed the node or its container:
+  // what it answered is not taken.
+  Live();
 }
 
 void T_ContainerPosition::WriteRequest(T_ValueRequest& request, bool events) {
   DesignatedNode()->WriteRequest(request);
+  // A driver's write callback may have removed the node or its container:
+  // the write fails before its event reads the place.
+  Live();
   if (!events || events_off_ != 0) return;
   if (current_ != nullptr) {
     RaiseTreeEvent(TreeEvent::kSet, *this, current_->watchers, current_->node);
   } else {
-    RaiseTreeEvent(TreeEvent::kSet, *this, container_->Watchers(), container_);
+    RaiseTreeEvent(TreeEvent::kSet, *this, Live()->Watchers(), container_);
   }
 }
 
@@ -550,17 +567,17 @@ T_NameAtom* T_ContainerPosition::CurrentName() {
 
 bool T_ContainerPosition::MayTakeName(T_NameAtom& name) {
   if (current_ == nullptr) return false;
-  T_ChildEntry* holder = FindFrom(container_->Children().First(), name);
+  T_ChildEntry* holder = FindFrom(Live()->Children().First(), name);
   return holder == nullptr || holder == current_;
 }
 
 void T_ContainerPosition::RenameCurrent(T_NameAtom& name) {
   if (current_ == nullptr) ThrowDatabaseError(kErrGeneral);
   BindAtom(name, Names());
-  T_ChildEntry* holder = FindFrom(container_->Children().First(), name);
+  T_ChildEntry* holder = FindFrom(Live()->Children().First(), name);
   if (holder == current_) return;
   if (holder != nullptr) ThrowDatabaseError(kErrExists);
-  container_->Children().Rename(current_, name);
+  Live()->Children().Rename(current_, name);
 }
 
 T_NotifyConnection* T_ContainerPosition::ConnectChildWatcher(T_Notify* notify) {
@@ -570,6 +587,7 @@ T_NotifyConnection* T_ContainerPosition::ConnectChildWatcher(T_Notify* notify) {
 
 T_Node* T_ContainerPosition::ExchangeNode(T_Node* node) {
   if (current_ == nullptr) ThrowDatabaseError(kErrGeneral);
+  RefuseTakingOut(current_->node);
   NoteShapeChange();
   NoteTreeChange();
   T_Node* taken = current_->node;
@@ -580,11 +598,12 @@ T_Node* T_ContainerPosition::ExchangeNode(T_Node* node) {
 }
 
 bool T_ContainerPosition::Touch() {
+  Live();
   if (events_off_ != 0) return false;
   if (current_ != nullptr) {
     return RaiseTreeEvent(TreeEvent::kTouched, *this, current_->watchers, current_->node);
   }
-  return RaiseTreeEvent(TreeEvent::kTouched, *this, container_->Watchers(), container_);
+  return RaiseTreeEvent(TreeEvent::kTouched, *this, Live()->Watchers(), container_);
 }
 
 // ---------------------------------------------------------------------------
@@ -598,12 +617,12 @@ T_AnonymousPosition::T_AnonymousPosition(T_ContainerNode* container, T_ChildEntr
 T_AnonymousPosition::~T_AnonymousPosition() { DestroyEmbeddedAtom(generated_name_); }
 
 T_ContainerPosition* T_AnonymousPosition::NewSibling(T_ChildEntry* current) const {
-  return new T_AnonymousPosition(container_, current);
+  return new T_AnonymousPosition(Live(), current);
 }
 
 bool T_AnonymousPosition::Find(T_NameAtom& name) {
   const char* text = name.Text();
-  const int64_t count = container_->Children().Count();
+  const int64_t count = Live()->Children().Count();
   int64_t target = -1;
   if (std::strcmp(text, "#<") == 0) {
     target = 0;
@@ -614,7 +633,7 @@ bool T_AnonymousPosition::Find(T_NameAtom& name) {
   } else if (IsDigit(text[0])) {
     target = LeadingNumber(text);
   }
-  current_ = target >= 0 ? container_->Children().At(static_cast<int32_t>(target)) : nullptr;
+  current_ = target >= 0 ? Live()->Children().At(static_cast<int32_t>(target)) : nullptr;
   return current_ != nullptr;
 }
 
@@ -627,7 +646,7 @@ InternalError T_AnonymousPosition::Insert(T_NameAtom* name, NodeHolder node, boo
   T_ChildEntry* entry = AppendEntry(nullptr, std::move(node));
   if (name != nullptr) {
     const char* text = name->Text();
-    const int64_t count = container_->Children().Count();
+    const int64_t count = Live()->Children().Count();
     int64_t target = -1;
     if (text[0] == '-' && IsDigit(text[1])) {
       target = count - 1 - LeadingNumber(text + 1);
@@ -635,7 +654,7 @@ InternalError T_AnonymousPosition::Insert(T_NameAtom* name, NodeHolder node, boo
       target = LeadingNumber(text);
     }
     if (target >= 0 && target < count) {
-      T_ChildList& children = container_->Children();
+      T_ChildList& children = Live()->Children();
       T_ChildEntry* before = children.At(static_cast<int32_t>(target));
       children.ResetIndex();
       if (before != entry) {
@@ -664,11 +683,11 @@ void T_AnonymousPosition::RenameCurrent(T_NameAtom&) { ThrowDatabaseError(kErrEx
 // T_MultiNamePosition
 
 T_ContainerPosition* T_MultiNamePosition::NewSibling(T_ChildEntry* current) const {
-  return new T_MultiNamePosition(container_, current);
+  return new T_MultiNamePosition(Live(), current);
 }
 
 bool T_MultiNamePosition::Find(T_NameAtom& name) {
-  T_ChildEntry* from = current_ != nullptr ? current_->next : container_->Children().First();
+  T_ChildEntry* from = current_ != nullptr ? current_->next : Live()->Children().First();
   current_ = FindFrom(from, name);
   return current_ != nullptr;
 }
@@ -686,7 +705,7 @@ bool T_MultiNamePosition::MayTakeName(T_NameAtom&) { return true; }
 void T_MultiNamePosition::RenameCurrent(T_NameAtom& name) {
   if (current_ == nullptr) ThrowDatabaseError(kErrGeneral);
   BindAtom(name, Names());
-  container_->Children().Rename(current_, name);
+  Live()->Children().Rename(current_, name);
 }
 
 }  // namespace database

@@ -219,6 +219,10 @@ class T_ContainerPosition : public T_Position {
   T_ChildEntry* FindFrom(T_ChildEntry* from, const T_NameAtom& name) const;
   // A position of the same class on (container, current).
   virtual T_ContainerPosition* NewSibling(T_ChildEntry* current) const;
+  // The container, for an operation that reads it: a dead position (its
+  // entry or container removed, by callers' code run inside the very
+  // operation among others) raises code 1 instead.
+  T_ContainerNode* Live() const;
 
   T_ContainerNode* container_;
   T_ChildEntry* current_;

@@ -25,6 +25,7 @@
 
 #include "base/seh.h"
 #include "core/errors.h"
+#include "core/library.h"
 #include "core/resolution_budget.h"
 #include "core/tree_shape.h"
 
@@ -59,6 +60,8 @@ inline LONG ExportFaultFilter(EXCEPTION_POINTERS* pointers) {
 // `failed` is set when the guard's handler ran.
 template <class R, class Work>
 R RunInEntryGuard(R fallback, Work&& work, bool& failed) {
+  // Outside the guard: its handler skips what the work's frames would undo.
+  LibraryCall call;
   ResolutionScope scope;
   NoteShapeChange();
   R result = fallback;

@@ -106,8 +106,12 @@ Veltra_Iterator Veltra_Clone_t(Veltra_Iterator iterator) {
 void Veltra_Free_t(Veltra_Iterator iterator) {
   ClearingExport(0, [&] {
     // Always allowed, also for an iterator whose node is gone.
-    if (iterator != nullptr) CheckLiveHandle(iterator, HandleKind::kIterator);
-    FreeIteratorHandle(reinterpret_cast<T_IteratorHandle*>(iterator));
+    if (iterator == nullptr) return 0;
+    CheckLiveHandle(iterator, HandleKind::kIterator);
+    // A callback may free the iterator of the call running it, which goes
+    // on with its position.
+    RemoveLiveHandle(iterator);
+    FreeAfterCalls([](void* record) { FreeIteratorHandle(static_cast<T_IteratorHandle*>(record)); }, iterator);
     return 0;
   });
 }

@@ -71,6 +71,24 @@ inline void ReleaseNode(T_Node* node) { delete node; }
 
 inline void NodeReleaser::operator()(T_Node* node) const { ReleaseNode(node); }
 
+// Runs the node's ReleaseContents (null is ignored). Callers' code may run
+// meanwhile (drivers' destroy callbacks, at any depth of the subtree) and
+// change the tree; while it does, the node and every node above it stay
+// where they are: taking one of them out of its entry (a removal, a move, a
+// swap, a replacing copy) raises code 1 (RefuseTakingOut). So the code that
+// releases a node goes on with the entries it stands on.
+void ReleaseNodeContents(T_Node* node);
+// Whether `node` is a node whose contents are being released or lies above
+// one.
+bool IsBeingReleased(const T_Node* node);
+// Raises code 1 when IsBeingReleased(node).
+void RefuseTakingOut(const T_Node* node);
+// Ends a tree of its own that nothing holds any longer (a command's tree):
+// at once, or, while a node in it is being released (a destroy callback let
+// its command go), when the outermost library call has ended, so that the
+// release goes on with the entries it stands on.
+void ReleaseTreeWhenFree(T_Node* tree);
+
 }  // namespace database
 
 #endif  // VELTRA_SRC_CORE_NODE_H_

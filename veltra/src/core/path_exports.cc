@@ -98,8 +98,10 @@ Veltra_Path Veltra_Clone_p(Veltra_Path path) {
 void Veltra_Free_p(Veltra_Path path) {
   ClearingExport(0, [&] {
     T_Path* record = FromHandle(path);
+    if (record == nullptr) return 0;
+    // A callback may free the path object of the call running it.
     RemoveLiveHandle(record);
-    delete record;
+    FreeAfterCalls([](void* record) { delete static_cast<T_Path*>(record); }, record);
     return 0;
   });
 }

@@ -58,7 +58,12 @@ Veltra_Type Veltra_Clone_y(Veltra_Type type) {
 
 void Veltra_Free_y(Veltra_Type type) {
   ClearingExport(0, [&] {
-    T_TypeHandle::Free(FromHandle(type));
+    T_TypeHandle* record = FromHandle(type);
+    if (record == nullptr) return 0;
+    // A callback may free the type handle of the call running it (whose
+    // name the call still reads).
+    RemoveLiveHandle(record);
+    FreeAfterCalls([](void* record) { T_TypeHandle::Free(static_cast<T_TypeHandle*>(record)); }, record);
     return 0;
   });
 }

@@ -42,6 +42,8 @@ class T_CallbackHandle {
   T_CallbackHandle& operator=(const T_CallbackHandle&) = delete;
 
   T_DriverHandle& Record() { return handle_; }
+  // The node went during the call.
+  bool Orphaned() const { return handle_.node == nullptr; }
   Veltra_DriverHandle Get() { return reinterpret_cast<Veltra_DriverHandle>(&handle_); }
 
  private:
@@ -113,6 +115,9 @@ T_DriverBinding::~T_DriverBinding() {
     calls_ = call->next_;
     call->Orphan();
   }
+  // A node that goes inside its own destroy callback has not left the
+  // driver yet.
+  Detach();
 }
 
 void T_DriverBinding::Construct(const T_DriverBinding* source) {
@@ -129,12 +134,20 @@ void T_DriverBinding::Detach() {
   driver_ = nullptr;
 }
 
-void T_DriverBinding::LetGo() {
-  if (!driver_) return;
+bool T_DriverBinding::LetGo() {
+  // Once per node: a destroy callback that frees the driver, or removes the
+  // node, comes back here.
+  if (!driver_ || letting_go_) return true;
+  letting_go_ = true;
   T_CallbackHandle handle(this);
   // The answer of the destroy callback is not looked at.
   driver_->destroy_(handle.Get());
+  // The callback may have destroyed the node (one not in the tree, reached
+  // through an iterator of its own): nothing of it is touched then.
+  if (handle.Orphaned()) return false;
+  letting_go_ = false;
   Detach();
+  return true;
 }
 
 void T_DriverBinding::Read(T_ValueRequest& request) {
@@ -218,8 +231,7 @@ class T_DriverNodeOf final : public Base {
   static void operator delete(void* block) { BlockFree(block); }
 
   void ReleaseContents() override {
-    binding_.LetGo();
-    Base::ReleaseContents();
+    if (binding_.LetGo()) Base::ReleaseContents();
   }
 
   // A copy starts with no children; the copy operations add them.
@@ -284,7 +296,13 @@ T_Driver::T_Driver(T_NameAtom* type, Kind kind, int32_t user_size,
 T_Driver::~T_Driver() {
   // Its nodes lose their bytes: a save running now would write them without.
   if (live_) NoteTreeChange();
-  while (live_) live_->LetGo();
+  while (live_) {
+    T_DriverBinding* node = live_;
+    node->LetGo();
+    // One whose destroy callback is running (it freed this driver) leaves
+    // without another.
+    if (live_ == node) node->Detach();
+  }
 }
 
 void T_Driver::Link(T_DriverBinding* node) {

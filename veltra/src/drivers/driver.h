@@ -9,6 +9,11 @@
 // tree-change count of tree_shape.h, as for a save's stream callbacks); a
 // load keeps the changes and fails only when the node or a container being
 // filled was removed or moved (the stream's places, T_PIStream::PlaceScope).
+// The other callbacks (make, destroy, write, read) leave the calls that run
+// them to check their places afterwards: a write or read whose position died
+// fails (T_ContainerPosition::Live), a copy whose clone changed the tree
+// takes itself back (copy_move.cc), and a node being destroyed cannot be
+// taken out of the tree meanwhile (ReleaseNodeContents).
 // The public header states the rule for callers.
 //
 // The driver keeps a list of its live nodes. Freeing it lets go of them (their
@@ -62,9 +67,10 @@ class T_DriverBinding {
   // a refusal lets go of the driver without the destroy callback and raises
   // the caller's code.
   void Construct(const T_DriverBinding* source);
-  // When the driver is still there: the destroy callback, then the node
-  // leaves the driver's count and list.
-  void LetGo();
+  // When the driver is still there: the destroy callback (once, even when
+  // it comes back here), then the node leaves the driver's count and list.
+  // False when the callback destroyed the node: nothing of it may be used.
+  bool LetGo();
   // Leaves the driver's count and list without any callback.
   void Detach();
 
@@ -85,6 +91,7 @@ class T_DriverBinding {
   AtomRef type_;  // the name outlives the driver
   T_DriverBinding* previous_ = nullptr;
   T_DriverBinding* next_ = nullptr;
+  bool letting_go_ = false;
   // The handles of this node's callbacks now running, innermost first.
   mutable T_CallbackHandle* calls_ = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "core/path.h"
 #include "core/root.h"
 #include "core/tree_ops.h"
+#include "core/tree_shape.h"
 
 namespace database {
 namespace {
@@ -102,48 +103,120 @@ T_DestinationChoice ChooseDestination(PositionHolder& destination, T_NameAtom* n
 // Ends a node that came out of the tree with its whole subtree.
 void EndNode(T_Node* node) {
   if (node == nullptr) return;
-  node->ReleaseContents();
+  ReleaseNodeContents(node);
   ReleaseNode(node);
 }
 
 // ---------------------------------------------------------------------------
 // Copy
 
+// What a copy made and what it replaced. A clone callback (a driver's make
+// callback) is host code that may change the tree under the copy: the
+// source, the destination, what was copied so far. The copy then fails
+// with code 1 and takes back what it made, so that it never answers for a
+// partial copy. The nodes it replaced go when it ends (their destroy
+// callbacks then run on a copy that is whole), or, when it is taken back,
+// return to their entries.
+class CopyJournal {
+ public:
+  CopyJournal() = default;
+  CopyJournal(const CopyJournal&) = delete;
+  CopyJournal& operator=(const CopyJournal&) = delete;
+
+  // `at` stands on the entry of a node the copy inserted.
+  void Made(const T_Position& at) { made_.push_back({at.Clone(), at.CurrentNode(), nullptr}); }
+  // `at` stands on the entry whose node `old` the copy replaced.
+  void Replaced(const T_Position& at, NodeHolder old) {
+    made_.push_back({at.Clone(), at.CurrentNode(), std::move(old)});
+  }
+  // Around host code: raises code 1 when it changed the tree.
+  uint64_t Before() const { return TreeChanges(); }
+  void After(uint64_t before) {
+    if (TreeChanges() == before) return;
+    changed_ = true;
+    ThrowDatabaseError(kErrGeneral);
+  }
+
+  // The copy ended: the replaced nodes go (all of what it made, too, when a
+  // callback changed the tree). Each entry is used only while it still
+  // holds what the copy left there.
+  void End() {
+    const bool take_back = changed_;
+    while (!made_.empty()) {
+      Step step = std::move(made_.back());
+      made_.pop_back();
+      const bool in_place = !step.at->IsDead() && step.at->CurrentNode() == step.node;
+      try {
+        if (take_back && in_place) {
+          if (step.old) {
+            NodeHolder copy(step.at->ExchangeNode(step.old.get()));
+            step.old.release();
+            EndNode(copy.release());
+          } else {
+            step.at->Remove(true, false);
+          }
+        }
+      } catch (const error_type&) {
+        // Refused (a destroy callback runs above it): it stays.
+      }
+      if (step.old) EndNode(step.old.release());
+    }
+  }
+
+ private:
+  struct Step {
+    PositionHolder at;
+    T_Node* node;     // what the copy put there
+    NodeHolder old;   // what was there before, for a replacement
+  };
+  std::vector<Step> made_;
+  bool changed_ = false;
+};
+
 struct CopyContext {
   bool overwrite;
   bool recursive;
   bool no_name_check;          // insert without looking for an equal name
   bool destination_anonymous;  // insert without a name
+  CopyJournal* journal;
+  bool fresh;                  // the destination is a container the copy made
 };
 
 // A copy of the node `source` designates, made before any entry is: parts
 // and bases cannot be copied, and must not leave an empty entry behind.
-NodeHolder NodeCopy(const T_Position& source) {
+NodeHolder NodeCopy(CopyJournal& journal, const T_Position& source) {
+  const uint64_t before = journal.Before();
   NodeHolder copy = source.DesignatedNode()->Clone();
   if (copy == nullptr) ThrowDatabaseError(kErrNoLinkTarget);
+  journal.After(before);
   return copy;
 }
 
 // Puts a copy of the source's node in place of the node `at` stands on. A
 // node that holds the source cannot be replaced: the source would end with
 // it while it is still being copied.
-void ReplaceWithCopy(T_Position& at, const T_Position& source) {
+void ReplaceWithCopy(CopyJournal& journal, T_Position& at, const T_Position& source) {
   if (!at.AtChild()) ThrowDatabaseError(kErrGeneral);
   if (IsWithin(source.DesignatedNode(), at.CurrentNode())) {
     ThrowDatabaseError(kErrDestinationInsideSource);
   }
-  NodeHolder copy = NodeCopy(source);
-  EndNode(at.ExchangeNode(copy.release()));
+  RefuseTakingOut(at.CurrentNode());
+  NodeHolder copy = NodeCopy(journal, source);
+  NodeHolder old(at.ExchangeNode(copy.get()));
+  copy.release();
+  journal.Replaced(at, std::move(old));
 }
 
 // Inserts a copy of the source's node under the name; the destination then
 // stands on it.
 void InsertCopy(const CopyContext& context, T_Position& destination, const T_Position& source,
                 T_NameAtom* name) {
-  NodeHolder copy = NodeCopy(source);
+  NodeHolder copy = NodeCopy(*context.journal, source);
   const InternalError code =
       destination.Insert(context.destination_anonymous ? nullptr : name, std::move(copy), false);
   if (code != 0) ThrowDatabaseError(code);
+  // Inside a container the copy made, taking that one back takes this too.
+  if (!context.fresh) context.journal->Made(destination);
 }
 
 void CopyContents(CopyContext context, T_Position& destination, T_Position& source);
@@ -154,7 +227,7 @@ void CopyOneNode(const CopyContext& context, T_Position& destination, T_Position
   T_NameAtom* name = source.CurrentName();
   if (!context.no_name_check && destination.Find(*name)) {
     if (!context.overwrite) ThrowDatabaseError(kErrExists);
-    ReplaceWithCopy(destination, source);
+    ReplaceWithCopy(*context.journal, destination, source);
     return;
   }
   InsertCopy(context, destination, source, name);
@@ -175,7 +248,8 @@ void CopyContainer(const CopyContext& context, T_Position& destination, T_Positi
   }
   InsertCopy(context, destination, source, name);
   PositionHolder target = InsideOf(destination);
-  CopyContents(CopyContext{context.overwrite, context.recursive, true, false}, *target, *inside);
+  CopyContents(CopyContext{context.overwrite, context.recursive, true, false, context.journal, true}, *target,
+               *inside);
 }
 
 // Copies what the source holds into the container the destination
@@ -203,17 +277,14 @@ void CopyContentsOf(const CopyContext& context, const T_Position& destination,
   CopyContents(context, *target, *from);
 }
 
-}  // namespace
-
-PositionHolder CopyNodes(const T_Address& source_address, T_Placement from,
-                         const T_Address& destination_address, T_Placement to, int32_t count,
-                         T_CopyFlags flags) {
-  if (count < 1) return nullptr;
+PositionHolder CopyRun(CopyJournal& journal, const T_Address& source_address, T_Placement from,
+                       const T_Address& destination_address, T_Placement to, int32_t count,
+                       T_CopyFlags flags) {
   PositionHolder source = ResolveAddressAt(source_address, from.index, from.mode, nullptr);
   if (source == nullptr) ThrowDatabaseError(kErrNotFound);
   PositionHolder destination = DestinationContainer(destination_address);
   T_Path path = DestinationPath(destination_address);
-  CopyContext context{flags.overwrite, flags.recursive, false, false};
+  CopyContext context{flags.overwrite, flags.recursive, false, false, &journal, false};
 
   bool found = false;
   if (path.IsEmpty()) {
@@ -240,7 +311,7 @@ PositionHolder CopyNodes(const T_Address& source_address, T_Placement from,
     if (source->IsEqual(*destination)) return nullptr;
     if (destination->IsContainer()) {
       if (flags.overwrite) {
-        ReplaceWithCopy(*destination, *source);
+        ReplaceWithCopy(journal, *destination, *source);
       } else {
         destination = Inside(std::move(destination));
         if (anonymous || multiname) context.no_name_check = true;
@@ -248,7 +319,7 @@ PositionHolder CopyNodes(const T_Address& source_address, T_Placement from,
         if (!source->IsContainer()) CopyOneNode(context, *destination, *source);
       }
     } else if (flags.overwrite) {
-      ReplaceWithCopy(*destination, *source);
+      ReplaceWithCopy(journal, *destination, *source);
     } else {
       ThrowDatabaseError(kErrExists);
     }
@@ -269,14 +340,38 @@ PositionHolder CopyNodes(const T_Address& source_address, T_Placement from,
     for (int32_t i = 1; i < run_count; ++i) {
       ++index;
       if (!source->AtChild() || !source->Next()) ThrowDatabaseError(kErrPositionRange);
-      NodeHolder copy = NodeCopy(*source);
+      NodeHolder copy = NodeCopy(journal, *source);
       const InternalError code = destination->Insert(nullptr, std::move(copy), false);
       if (code != 0) ThrowDatabaseError(code);
+      journal.Made(*destination);
       if (to.IsGiven()) destination->MoveToIndex(static_cast<uint32_t>(index), false);
       if (source->IsContainer()) CopyContentsOf(context, *destination, *source);
     }
   }
   return destination;
+}
+
+}  // namespace
+
+PositionHolder CopyNodes(const T_Address& source_address, T_Placement from,
+                         const T_Address& destination_address, T_Placement to, int32_t count,
+                         T_CopyFlags flags) {
+  if (count < 1) return nullptr;
+  CopyJournal journal;
+  PositionHolder copied;
+  try {
+    copied = CopyRun(journal, source_address, from, destination_address, to, count, flags);
+  } catch (...) {
+    // What the journal ends may run host code again; the copy's own failure
+    // is what the caller hears.
+    try {
+      journal.End();
+    } catch (...) {
+    }
+    throw;
+  }
+  journal.End();
+  return copied;
 }
 
 // ---------------------------------------------------------------------------
@@ -290,6 +385,8 @@ namespace {
 // name the container already holds fails before the node leaves.
 void MoveIntoNewEntry(T_Position& source, T_Position& destination, T_NameAtom* name) {
   if (!source.AtChild()) ThrowDatabaseError(kErrGeneral);
+  // Refused before the new entry is made, which would stay empty.
+  RefuseTakingOut(source.CurrentNode());
   const InternalError code = destination.Insert(name, nullptr, false);
   if (code != 0) ThrowDatabaseError(code);
   destination.ExchangeNode(source.ExchangeNode(nullptr));
@@ -361,9 +458,11 @@ void MoveNodes(const T_Address& source_address, T_Placement from,
     if (IsWithin(source->CurrentNode(), destination->CurrentNode())) {
       ThrowDatabaseError(kErrDestinationInsideSource);
     }
-    T_Node* old = destination->ExchangeNode(source->ExchangeNode(nullptr));
+    // Both refusals come before either node leaves its entry.
+    RefuseTakingOut(destination->CurrentNode());
+    NodeHolder old(destination->ExchangeNode(source->ExchangeNode(nullptr)));
     source->Remove(false, true);
-    EndNode(old);
+    EndNode(old.release());
   } else {
     destination = Inside(std::move(destination));
     RefuseInside(*destination, run);
@@ -439,6 +538,9 @@ void SwapNodes(const T_Address& first_address, const T_Address& second_address) 
   RefuseInside(two, {one.CurrentNode()});
   RefuseInside(one, {two.CurrentNode()});
 
+  // Both refusals come before either node leaves its entry.
+  RefuseTakingOut(one.CurrentNode());
+  RefuseTakingOut(two.CurrentNode());
   T_Node* node = one.ExchangeNode(nullptr);
   one.ExchangeNode(two.ExchangeNode(node));
   one.Touch();

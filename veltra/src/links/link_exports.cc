@@ -178,6 +178,9 @@ Veltra_Base Veltra_AllocBase() {
 void Veltra_Free_b(Veltra_Base base) {
   ClearingExport(0, [&] {
     T_BaseNode* record = FromHandle(base);
+    // Not while a node of its tree is being destroyed (a destroy callback
+    // freeing the base it runs in): code 1, the base stays.
+    RefuseTakingOut(record);
     RemoveLiveHandle(record);
     FreeBase(record);
     return 0;

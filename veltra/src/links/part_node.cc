@@ -24,7 +24,7 @@ void T_PartInfo::Unmount() {
   // Cleared before the node goes, so that nothing reached from its release
   // finds a half-destroyed mount.
   T_Node* mounted = node;
-  mounted->ReleaseContents();
+  ReleaseNodeContents(mounted);
   node = nullptr;
   ReleaseNode(mounted);
 }

@@ -151,7 +151,11 @@ Veltra_Notify Veltra_AllocCmdNotify_maa(Veltra_NotifyPool pool, Veltra_NotifyCal
 int Veltra_BeginDefCmd_m(Veltra_NotifyPool pool) {
   return ClearThenRaisingExport(0, [&] {
     T_NotifyPool* own = PoolOrGlobal(FromHandle(pool));
+    // The dropped definition's completion may run callbacks that free the
+    // pool: then there is nothing to define in.
+    T_PoolHold hold(own);
     DropDefinition(own);
+    if (!own->alive) ThrowDatabaseError(kErrGeneral);
     own->multicast_override = 0;
     DefinitionOf(own);
     return 1;
@@ -161,6 +165,7 @@ int Veltra_BeginDefCmd_m(Veltra_NotifyPool pool) {
 int Veltra_ResetDefCmd_m(Veltra_NotifyPool pool) {
   return ClearThenRaisingExport(0, [&] {
     T_NotifyPool* own = PoolOrGlobal(FromHandle(pool));
+    T_PoolHold hold(own);
     DropDefinition(own);
     own->multicast_override = 0;
     return 1;

@@ -6,6 +6,7 @@
 
 #include "core/errors.h"
 #include "core/iterator.h"
+#include "core/node.h"
 #include "links/part_node.h"
 
 namespace database {
@@ -16,7 +17,9 @@ T_BaseNode* NewCommandTree() {
   return base;
 }
 
-void DestroyCommandTree(T_BaseNode* tree) { FreeBase(tree); }
+// A destroy callback run while a node of the tree is removed may let the
+// tree's command go: the tree then stays until the removal is over.
+void DestroyCommandTree(T_BaseNode* tree) { ReleaseTreeWhenFree(tree); }
 
 T_IteratorHandle* CommandTreeIterator(T_BaseNode* tree) {
   PositionHolder inside = tree->OpenPosition(nullptr);

@@ -107,9 +107,13 @@ T_Notify* NewNotify(NotifyCallback callback, void* argument) {
 }
 
 void T_Notify::ReleaseParts() {
-  if (pool != nullptr) DisconnectNotify(this);
+  // Out of its list first: letting its queued events go may complete a
+  // command whose target's callback raises events or sends commands, which
+  // must not reach (and hold, and end a second time) a notification that is
+  // ending.
   DetachFromList();
   enabled_commands.Clear();
+  if (pool != nullptr) DisconnectNotify(this);
 }
 
 void T_Notify::Destroy() {
@@ -138,8 +142,11 @@ int32_t T_Notify::Deliver(T_NotifyEvent* record) {
     return 0;
   }
   if (pool != nullptr) {
+    // Queuing may let an event go whose command's target frees this
+    // notification: the answer is read before.
+    const int32_t answer = multicast ? 0 : 1;
     EnqueueEvent(pool, this, *record);
-    return multicast ? 0 : 1;
+    return answer;
   }
   // The callback's own changes must not reach it again; the hold keeps the
   // counter ours to lower even when the callback frees the notification.
@@ -179,6 +186,8 @@ void ReleaseRef(T_Notify* notify) {
 }
 
 void UserRelease(T_Notify* notify) {
+  if (notify->released) return;
+  notify->released = 1;
   if (notify->references <= 1) {
     notify->references = 0;
     notify->Destroy();

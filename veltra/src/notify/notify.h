@@ -100,6 +100,9 @@ struct T_Notify {
   int16_t enable = 0;
   int16_t references = 1;
   uint8_t multicast = 1;
+  // The caller has let go of its reference (a blocked notification still
+  // held): a second release has nothing to drop.
+  uint8_t released = 0;
   // Link in the connected set of `pool`.
   struct {
     T_ListNode link{nullptr, nullptr};

@@ -33,6 +33,9 @@ T_QueueEntry* TakeEntry(T_NotifyPool* pool) {
 // Releases the entry's event and recycles the entry; an entry of a pool
 // whose destruction has begun is freed instead.
 void RecycleEntry(T_NotifyPool* pool, T_QueueEntry* entry) {
+  // Letting the event go may complete a command whose target's callback
+  // frees the pool: its memory is held until the entry is put away.
+  T_PoolHold hold(pool);
   ReleaseDescriptor(&entry->record.event);
   if (pool->alive) {
     *reinterpret_cast<void**>(entry) = pool->entry_free_list;
@@ -54,34 +57,46 @@ void InsertByDue(T_List* queue, T_QueueEntry* entry) {
   node->succ = &entry->link;
 }
 
+// The entry takes the new event; the one it held goes to `replaced`, to be
+// let go by the caller.
+void TakeOverEvent(T_QueueEntry* entry, const T_EventDescriptor& event, T_EventDescriptor& replaced) {
+  replaced = entry->record.event;
+  entry->record.event = T_EventDescriptor();
+  CopyDescriptor(&entry->record.event, event);
+}
+
 bool Matches(const T_QueueEntry* entry, const T_Notify* notify, int32_t command) {
   if (entry->notify != notify) return false;
   return command < 0 || entry->record.event.command == command;
 }
 
-// Removes every entry for which `unwanted` answers true from one queue.
+// Removes every entry for which `unwanted` answers true from the queues.
+// All of them leave the queues before any event goes: letting an event go
+// may complete a command whose target's callback processes or cleans these
+// queues, frees the pool or ends the notification whose entries these are,
+// and none of that may meet an entry being removed.
 template <typename Predicate>
-void RemoveWhere(T_NotifyPool* pool, T_List* queue, Predicate unwanted) {
-  T_ListNode* node = queue->Next(nullptr);
-  while (node != nullptr) {
-    T_ListNode* next = queue->Next(node);
-    T_QueueEntry* entry = EntryOf(node);
-    if (unwanted(entry)) {
-      T_List::Remove(node);
-      RecycleEntry(pool, entry);
-      // Releasing an event may complete a command whose target's delivery
-      // changes this queue: start over from the front.
-      next = queue->Next(nullptr);
+void RemoveWhere(T_NotifyPool* pool, std::initializer_list<T_List*> queues, Predicate unwanted) {
+  T_PoolHold hold(pool);
+  T_List taken;
+  taken.Init();
+  for (T_List* queue : queues) {
+    T_ListNode* node = queue->Next(nullptr);
+    while (node != nullptr) {
+      T_ListNode* next = queue->Next(node);
+      if (unwanted(EntryOf(node))) {
+        T_List::Remove(node);
+        taken.AddTail(node);
+      }
+      node = next;
     }
-    node = next;
   }
+  while (T_ListNode* node = taken.RemHead()) RecycleEntry(pool, EntryOf(node));
 }
 
 template <typename Predicate>
 void RemoveEverywhere(T_NotifyPool* pool, Predicate unwanted) {
-  RemoveWhere(pool, &pool->queue_one, unwanted);
-  RemoveWhere(pool, &pool->queue_zero, unwanted);
-  RemoveWhere(pool, &pool->queue_minus_one, unwanted);
+  RemoveWhere(pool, {&pool->queue_one, &pool->queue_zero, &pool->queue_minus_one}, unwanted);
 }
 
 void FreeChain(void** chain) {
@@ -165,6 +180,8 @@ T_List* PoolQueue(T_NotifyPool* pool, int32_t queue) {
 
 void ConnectNotify(T_NotifyPool* pool, T_Notify* notify) {
   if (notify->pool == pool) return;
+  // A pool whose destruction has begun has emptied its connected set.
+  if (!pool->alive) ThrowDatabaseError(kErrGeneral);
   if (notify->pool != nullptr) ThrowDatabaseError(kErrConnectedElsewhere);
   notify->pool = pool;
   notify->connected_link.owner = notify;
@@ -182,7 +199,23 @@ void DisconnectNotify(T_Notify* notify) {
 
 void EnqueueEvent(T_NotifyPool* pool, T_Notify* notify, const T_NotifyEvent& record) {
   T_List* queue = PoolQueue(pool, notify->priority);
-  if (queue == nullptr || notify->queue_type > 4) return;
+  if (queue == nullptr || notify->queue_type > 4 || !pool->alive) return;
+  // Letting an event go may complete its command, whose target's callback
+  // may clean this queue, free this pool or queue more: what the queue
+  // gives up is let go only once it holds the new event, and the pool's
+  // memory is held until then.
+  T_PoolHold hold(pool);
+  T_EventDescriptor replaced;
+  T_QueueEntry* removed = nullptr;
+  struct LetGoAfter {
+    T_NotifyPool* pool;
+    T_EventDescriptor& replaced;
+    T_QueueEntry*& removed;
+    ~LetGoAfter() {
+      ReleaseDescriptor(&replaced);
+      if (removed != nullptr) RecycleEntry(pool, removed);
+    }
+  } let_go_after{pool, replaced, removed};
   double due = TickClockSeconds() + notify->delay;
   int32_t command = record.event.command;
 
@@ -200,13 +233,13 @@ void EnqueueEvent(T_NotifyPool* pool, T_Notify* notify, const T_NotifyEvent& rec
   switch (notify->queue_type) {
     case 0:
       if (first_match != nullptr) {
-        CopyDescriptor(&first_match->record.event, record.event);
+        TakeOverEvent(first_match, record.event, replaced);
         return;
       }
       break;
     case 1:
       if (first_match != nullptr) {
-        CopyDescriptor(&first_match->record.event, record.event);
+        TakeOverEvent(first_match, record.event, replaced);
         first_match->due = due;
         T_List::Remove(&first_match->link);
         InsertByDue(queue, first_match);
@@ -216,7 +249,7 @@ void EnqueueEvent(T_NotifyPool* pool, T_Notify* notify, const T_NotifyEvent& rec
     case 2:
       if (matches >= 2) {
         T_List::Remove(&last_match->link);
-        RecycleEntry(pool, last_match);
+        removed = last_match;
       }
       break;
     case 3:
@@ -311,7 +344,7 @@ void RemoveCommandEntries(T_NotifyPool* pool, T_List* queue, int32_t command) {
     return entry->record.event.command == command;
   };
   if (queue != nullptr) {
-    RemoveWhere(pool, queue, same);
+    RemoveWhere(pool, {queue}, same);
   } else {
     RemoveEverywhere(pool, same);
   }
