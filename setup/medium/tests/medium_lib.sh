@@ -665,6 +665,18 @@ last_protocol() {
   awk 'BEGIN { RS = "\f" } { last = $0 } END { print last }' "$1" | tr -d '\r'
 }
 
+# drive_window <what> <caption> <steps...>: the window driver on a window
+# of the setup, started in WORK; its exit code checked, its output shown
+# when it failed.
+drive_window() {
+  local what=$1 code
+  shift
+  start_in_folder "" "$WORK" "$DRIVER" "$@" >"$WORK/driver.log" 2>&1
+  code=$?
+  check_eq "$what" 0 $code
+  [ $code -eq 0 ] || show_log driver "$WORK/driver.log"
+}
+
 # walk_install_wizard <name> <medium> <steps...>: "mirelanta-setup.exe
 # INSTALL" in the medium's folder, walked by the window driver ($DRIVER)
 # through the steps (given through a UTF-8 file: the command line's code

@@ -20,15 +20,6 @@ TEMP_DIR="$user/Temp"
 accept="I accept the terms of this License Agreement"
 plugins="Choose plug-ins"
 
-# drive <what> <caption> <steps...>: the window driver on a window of the
-# setup, its exit code checked.
-drive() {
-  local what=$1
-  shift
-  start_in_folder "" "$WORK" "$DRIVER" "$@"
-  check_eq "$what" 0 $?
-}
-
 # start_wizard <arguments...>: the medium's setup in the background, through
 # the retry of run_setup; its exit code lands in wizard-exit.txt.
 start_wizard() {
@@ -102,11 +93,11 @@ mkdir -p "$medium/current/pad"
 for i in $(seq -w 1 3000); do echo "$i" >"$medium/current/pad/pad-$i.dll"; done
 snapshot before-cancel
 start_wizard INSTALL
-drive "install walk to the processing page" "*  (64bit)" "wait:Next >>" "press:Next >>" "wait:$accept" \
+drive_window "install walk to the processing page" "*  (64bit)" "wait:Next >>" "press:Next >>" "wait:$accept" \
   "press:$accept" "wait:Next >>" "press:Next >>" "text:$plugins" "press:Next >>" "wait:Install" "press:Install"
-drive "cancel in the progress window" "*- Installation ..." "text:pad-" "press:Cancel"
-drive "abort answered Yes" Mirelanta 6
-drive "wizard closed" "*  (64bit)" "wait:Install" "press:Cancel"
+drive_window "cancel in the progress window" "*- Installation ..." "text:pad-" "press:Cancel"
+drive_window "abort answered Yes" Mirelanta 6
+drive_window "wizard closed" "*  (64bit)" "wait:Install" "press:Cancel"
 code=$(end_wizard cancel)
 check_eq "cancel during the copy: exit code" "$(exit_byte 1602)" "$code"
 last_protocol "$protocol" >"$WORK/cancel.txt"
@@ -131,9 +122,9 @@ mkdir -p "$flags"
 start_holder "$flags" "$INSTALL_DIR_WIN\\Mirelanta40DsSupport.dll" existing
 holder_pid=$HOLDER_PID
 start_wizard CPAPP
-drive "update walk" "*  (64bit)" "wait:Next >>" "press:Next >>" "wait:$accept" "press:$accept" \
+drive_window "update walk" "*  (64bit)" "wait:Next >>" "press:Next >>" "wait:$accept" "press:$accept" \
   "text:$plugins" "press:Next >>" "wait:Start update routine" "press:Start update routine"
-drive "update at the file in use" Mirelanta "png:$(win_path "$WORK/in-use.png")"
+drive_window "update at the file in use" Mirelanta "png:$(win_path "$WORK/in-use.png")"
 kept=$(kept_folders)
 check_eq "killed update: its kept copies" yes "$([ -n "$kept" ] && [ -n "$(ls -A "$TEMP_DIR/$kept")" ] && echo yes)"
 for pid in $(setup_process); do kill -9 "$pid"; done

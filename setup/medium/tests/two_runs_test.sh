@@ -21,17 +21,6 @@ plugins="Choose plug-ins"
 why="Another setup of Mirelanta is running on this computer."
 refused="Another setup of Mirelanta is running: this run changes nothing"
 
-# drive <what> <caption> <steps...>: the window driver on a window of the
-# setup, its exit code checked.
-drive() {
-  local what=$1 code
-  shift
-  start_in_folder "" "$WORK" "$DRIVER" "$@" >"$WORK/driver.log" 2>&1
-  code=$?
-  check_eq "$what" 0 $code
-  [ $code -eq 0 ] || show_log driver "$WORK/driver.log"
-}
-
 snapshot before
 # A file of the medium held open by a program: its copy fails, and the
 # install waits at the question whether to ignore that.
@@ -44,14 +33,14 @@ holder_pid=$HOLDER_PID
 rm -f "$WORK/first-exit.txt"
 (run_setup "$medium" mirelanta-setup.exe INSTALL; echo $? >"$WORK/first-exit.txt") &
 first_pid=$!
-drive "first run on its welcome page" "*  (64bit)" "wait:Next >>"
+drive_window "first run on its welcome page" "*  (64bit)" "wait:Next >>"
 
 # While the first waits on its welcome page, a second wizard run says why
 # it does nothing, and ends; one that opened its wizard instead is ended
 # after a while.
 start_in_background "$medium" "$WORK/second.log" mirelanta-setup.exe UPDATE
 second_pid=$BACKGROUND_PID
-drive "second wizard run: its box" Mirelanta "text:$why" "png:$(win_path "$WORK/another-run.png")" "press:OK"
+drive_window "second wizard run: its box" Mirelanta "text:$why" "png:$(win_path "$WORK/another-run.png")" "press:OK"
 for _ in $(seq 1 300); do kill -0 "$second_pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$second_pid" 2>/dev/null; then
   fail "second wizard run: still running"
@@ -61,9 +50,9 @@ wait "$second_pid"
 code=$?
 check_eq "second wizard run: exit code" "$(exit_byte 1618)" "$code"
 
-drive "first run to its copy" "*  (64bit)" "press:Next >>" "wait:$accept" "press:$accept" "wait:Next >>" \
+drive_window "first run to its copy" "*  (64bit)" "press:Next >>" "wait:$accept" "press:$accept" "wait:Next >>" \
   "press:Next >>" "text:$plugins" "press:Next >>" "wait:Install" "press:Install"
-drive "first run waits at the question" Mirelanta "text:Ignore and continue?"
+drive_window "first run waits at the question" Mirelanta "text:Ignore and continue?"
 touch "$flags/release"
 wait "$holder_pid"
 
@@ -82,9 +71,9 @@ check_has "unattended run beside it: no entry" "$WORK/query.txt" "entry=1"
 
 # The first run answered No: its copy fails, the error summary is
 # declined, and the wizard closed on the processing page.
-drive "question answered No" Mirelanta 7
-drive "error summary declined" Mirelanta 2
-drive "first run closed" "*  (64bit)" "wait:Install" "press:Cancel"
+drive_window "question answered No" Mirelanta 7
+drive_window "error summary declined" Mirelanta 2
+drive_window "first run closed" "*  (64bit)" "wait:Install" "press:Cancel"
 for _ in $(seq 1 300); do [ -s "$WORK/first-exit.txt" ] && break; sleep 0.1; done
 wait "$first_pid"
 check_eq "first run: exit code" "$(exit_byte 1603)" "$(cat "$WORK/first-exit.txt")"
