@@ -75,16 +75,24 @@ class IDC_ControllerView {
 
 // The context-menu builder inside the record: lines are described one at a
 // time and added; Run shows the menu once and runs the chosen command.
-class T_ContextMenuBuilder : public IDC_ContextMenuBuilder {
+//
+// Counted: the controller holds it, and so does a menu popup that a client
+// made on it, which may be kept after the controller has gone. The
+// controller detaches it as it ends: its menu and commands are dropped and
+// a later Run shows nothing.
+class T_ContextMenuBuilder final : public IDC_ContextMenuBuilder {
  public:
-  explicit T_ContextMenuBuilder(IDC_CanvasWindowState* window) : window_(window) {}
-  ~T_ContextMenuBuilder();
+  // With the controller's reference.
+  static T_ComRef<T_ContextMenuBuilder> Create(IDC_CanvasWindowState* window) {
+    return T_ComRef<T_ContextMenuBuilder>(new T_ContextMenuBuilder(window));
+  }
   T_ContextMenuBuilder(const T_ContextMenuBuilder&) = delete;
   T_ContextMenuBuilder& operator=(const T_ContextMenuBuilder&) = delete;
 
-  // The builder lives in the record; counting it changes nothing.
-  void AddRef() override {}
-  void Release() override {}
+  void AddRef() override { InterlockedIncrement(&count_); }
+  void Release() override {
+    if (InterlockedDecrement(&count_) == 0) delete this;
+  }
   void SetSeparatorPending() override { separator_pending_ = true; }
   void SetCommand(T_MenuObject* command) override;
   void SetLabel(const char* text) override { label_ = text != nullptr ? text : ""; }
@@ -104,8 +112,12 @@ class T_ContextMenuBuilder : public IDC_ContextMenuBuilder {
   int32_t CommandCount() const { return static_cast<int32_t>(commands_.size()); }
   bool WasRun() const { return run_; }
   uint32_t Flags() const { return flags_; }
+  // The controller's end: the window is no longer shown to.
+  void Detach();
 
  private:
+  explicit T_ContextMenuBuilder(IDC_CanvasWindowState* window) : window_(window) {}
+  ~T_ContextMenuBuilder();
   void ClearLine();
   bool AddPendingSeparator();
   HMENU CurrentMenu();
@@ -113,6 +125,7 @@ class T_ContextMenuBuilder : public IDC_ContextMenuBuilder {
   IDC_CanvasWindowState* window_;
   HMENU root_ = nullptr;
   HMENU current_ = nullptr;
+  volatile LONG count_ = 1;
   std::vector<T_ComRef<T_MenuObject>> commands_;
   T_ComRef<T_MenuObject> command_;
   std::string label_;  // UTF-8
@@ -217,7 +230,7 @@ class T_CanvasController : public IDC_InputHandler {
   bool PointerIsInside() const { return pointer_inside_; }
   void SetHoverHitTesting(bool on) { hover_hit_testing_ = on; }
   void SetPressHitTesting(bool on) { press_hit_testing_ = on; }
-  T_ContextMenuBuilder& MenuBuilder() { return menu_; }
+  T_ContextMenuBuilder& MenuBuilder() { return *menu_.get(); }
   void SetDragAndDropRunner(T_DragAndDropRunner runner) { drag_and_drop_ = runner; }
 
  private:
@@ -237,7 +250,7 @@ class T_CanvasController : public IDC_InputHandler {
   T_Ref<T_ElementSet> pressed_;
   T_Ref<T_ElementSet> drop_;
   T_CanvasEvent record_{};
-  T_ContextMenuBuilder menu_;
+  T_ComRef<T_ContextMenuBuilder> menu_;
   int32_t cursor_kind_ = 0;
   int32_t default_cursor_kind_ = 0;
   int32_t cursor_loads_ = 0;

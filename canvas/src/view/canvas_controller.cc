@@ -112,6 +112,11 @@ void T_CanvasEvent::ReleaseData() {
 
 T_ContextMenuBuilder::~T_ContextMenuBuilder() { Clear(); }
 
+void T_ContextMenuBuilder::Detach() {
+  Clear();
+  window_ = nullptr;
+}
+
 void T_ContextMenuBuilder::SetCommand(T_MenuObject* command) {
   command_ = T_ComRef<T_MenuObject>::Retain(command);
 }
@@ -198,6 +203,8 @@ void T_ContextMenuBuilder::Clear() {
 
 bool T_ContextMenuBuilder::Run() {
   if (run_) return true;
+  // The chosen command may end the controller, and with it the builder.
+  T_ComRef<T_ContextMenuBuilder> self = T_ComRef<T_ContextMenuBuilder>::Retain(this);
   run_ = true;
   if (root_ == nullptr || window_ == nullptr) return false;
   const bool refresh = source_code_ != kEventContextMenu;
@@ -269,11 +276,11 @@ int32_t RunCompanionDragAndDrop(IDC_Unknown* data) {
 T_CanvasController::T_CanvasController(IDC_ControllerView* view, IDC_CanvasWindowState* window)
     : view_(view),
       window_(window),
-      menu_(window),
+      menu_(T_ContextMenuBuilder::Create(window)),
       drag_delay_timer_(this, &T_CanvasController::DragDelayTick),
       report_timer_(this, &T_CanvasController::ReportTick) {
   record_.window = window;
-  record_.menu = &menu_;
+  record_.menu = menu_.get();
   reported_focus_ = window_->FocusFlag();
 }
 
@@ -281,6 +288,7 @@ T_CanvasController::~T_CanvasController() {
   drag_delay_timer_.Stop();
   report_timer_.Stop();
   record_.ReleaseData();
+  menu_->Detach();
 }
 
 T_Ref<T_ElementSet> T_CanvasController::HitTest(double x, double y, int32_t mode) {
@@ -494,7 +502,7 @@ bool T_CanvasController::ContextPress(T_InputEvent& event) {
   T_Ref<T_ElementSet> set = HitTest(p != nullptr ? p->X() : 0, p != nullptr ? p->Y() : 0, 2);
   if (!set) return false;
   record_.source_code = kEventContextMenu;
-  menu_.SetSourceCode(kEventContextMenu);
+  menu_->SetSourceCode(kEventContextMenu);
   record_.action = kActionMenuPrepare;
   DispatchEvent(set.Get(), nullptr, true);
   StoreEventPoint(event, true);
@@ -502,12 +510,12 @@ bool T_CanvasController::ContextPress(T_InputEvent& event) {
   if (DispatchEvent(set.Get(), &event, true) > 0) {
     SetCursorKind(default_cursor_kind_);
     view_->SetViewFlag(15);
-    menu_.Run();
+    menu_->Run();
     view_->SetViewFlag(16);
   }
   record_.action = kActionMenuEnd;
   DispatchEvent(set.Get(), nullptr, false);
-  menu_.Clear();
+  menu_->Clear();
   return true;
 }
 

@@ -548,6 +548,45 @@ TEST_F(ControllerTest, ACommandClearingItsMenuRunsToItsEnd) {
   EXPECT_TRUE(gone) << "and went when it returned";
 }
 
+// A client's popup on the record's builder may be kept after the controller
+// has gone: it then shows nothing, and releasing it is safe.
+TEST_F(ControllerTest, APopupOutlivesItsController) {
+  struct RecordOwner : IDC_MenuOwner {
+    IDC_ContextMenuBuilder* ContextMenuBuilder() override {
+      builder->AddRef();
+      return builder;
+    }
+    IDC_ContextMenuBuilder* builder;
+  } owner;
+  owner.builder = controller_->Record().menu;
+  // A line that describes itself to the builder.
+  struct Line : RecordingCommand {
+    using RecordingCommand::RecordingCommand;
+    bool AddTo(IDC_ContextMenuBuilder* builder) override {
+      builder->SetLabel("Kept");
+      builder->SetCommand(this);
+      return builder->AddItem();
+    }
+  };
+  auto make = [&] {
+    T_ComRef<T_MenuPopup> popup = T_ComRef<T_MenuPopup>::Retain(T_MenuPopup::Create(&owner));
+    popup->Append(new Line(&runs_, true));
+    return popup;
+  };
+  T_ComRef<T_MenuPopup> shown = make();
+  EXPECT_TRUE(shown->Show());
+  EXPECT_EQ(state_.calls, (std::vector<std::string>{"refresh", "menu", "refresh"}));
+  controller_->MenuBuilder().Clear();
+
+  T_ComRef<T_MenuPopup> kept = make();
+  controller_.reset();
+  state_.calls.clear();
+  EXPECT_TRUE(kept->Show());
+  EXPECT_TRUE(state_.calls.empty()) << "a popup of a gone controller showed a menu";
+  kept.reset();
+  shown.reset();
+}
+
 // A line given an image shows the bitmap; the next line starts without one.
 TEST_F(ControllerTest, ImagesAreShownBesideTheirLines) {
   HBITMAP bitmap = CreateBitmap(16, 16, 1, 32, nullptr);
