@@ -19,11 +19,18 @@ the GUI-object library. Calls up to the element's parent (Parent(),
 `parent_`, a `parent` variable) reach the toolkit's own groups and windows
 and are not counted.
 
+In the plug-ins (plugins/), two more kinds are outside calls: a call
+through a function pointer of an outside C++ library's object table
+(OUTSIDE_TABLES: the Premiere support library's objects), and
+QueryInterface or Release on an object of the platform's counted-object
+type (IUnknown), since the objects of that type there are the host's.
+
 Not counted as outside calls:
 - a call on the object itself (`this`): the caller is that object's own code;
 - AddRef: it raises a count, allocates nothing and cannot fail;
-- the plain C functions of the language texts and of the canvas library's own
-  libraries (their folders are not listed): C code raises no C++ exception.
+- the plain C functions of the language texts, of the canvas library's own
+  libraries and of the plug-ins' support libraries (their exports), and the
+  hosts' C suites (OpenFX, Premiere): C code raises no C++ exception.
 
 The callers looked at are the product's sources (not tests) of the folders
 that meet outside code (CALLER_FOLDERS), parsed with their build's flags by
@@ -46,8 +53,22 @@ import sys
 # the one header (its layout part is the toolkit's own), and the canvas
 # library's names, whose creation place its caller offers.
 OUTSIDE_DECLARATIONS = ("kcom/", "rzlibbase/", "rzlibgui/", "veltratandem/", "timeline/", "gui/gadget[.]h",
-                        "canvas_editor/library_names[.]h")
-CALLER_FOLDERS = ("spfgui", "canvas", "project", "launcher", "gui")
+                        "canvas_editor/library_names[.]h",
+                        # The host editors' C++ interfaces, which the plug-ins
+                        # call back into.
+                        "avx2/", "edius/", "magix/", "rtfx/", "cyberlink/")
+# Outside objects laid out as tables of function pointers by a C++ library
+# (the Premiere support library's objects: a deleting destructor in the
+# first place): a call through a pointer of such a table is outside too.
+# The hosts' C suites (OpenFX, Premiere) are not listed: C raises no C++
+# exception.
+OUTSIDE_TABLES = ("pluginsupport/",)
+CALLER_FOLDERS = ("spfgui", "canvas", "project", "launcher", "gui", "plugins")
+# In the plug-ins, the objects typed by the platform's counted-object
+# interface are the hosts' (its aggregating outer object, the objects it
+# hands over and answers to queries), so its QueryInterface and Release
+# called there are outside calls too.
+HOST_OBJECT_CALLERS = "plugins/"
 # The shared element type (interfaces/gui/gui_interface.h), whose
 # operations the toolkit's groups call on their children: a child may be a
 # GUI-object library widget's layout part. Told by its class, not by the
@@ -87,8 +108,15 @@ def query(interfaces_dir):
         f"on(hasType(pointsTo(cxxRecordDecl(hasName(\"{ELEMENT_TYPE}\"))))), "
         f"unless(on(ignoringParenImpCasts({upward}))))"
     )
+    tables = literal(interfaces_dir.rstrip("/")) + "/(" + "|".join(OUTSIDE_TABLES) + ")"
+    table_call = f'callExpr(callee(expr(ignoringParenImpCasts(memberExpr(member(fieldDecl(isExpansionInFileMatching("{tables}"))))))))'
+    host_object = (
+        "cxxMemberCallExpr(callee(cxxMethodDecl(hasAnyName(\"QueryInterface\", \"Release\"), "
+        "ofClass(hasName(\"::IUnknown\")))), "
+        f'isExpansionInFileMatching("{literal(os.path.dirname(interfaces_dir.rstrip("/")) + "/" + HOST_OBJECT_CALLERS)}"))'
+    )
     call = (
-        f"callExpr(anyOf(callExpr(callee({outside})), {element}), "
+        f"callExpr(anyOf(callExpr(callee({outside})), {element}, {table_call}, {host_object}), "
         "unless(cxxMemberCallExpr(on(cxxThisExpr()))), "
         "unless(cxxMemberCallExpr(on(implicitCastExpr(has(cxxThisExpr()))))))"
     )
@@ -110,7 +138,9 @@ def product_sources(build_dir, root):
     for entry in entries:
         path = os.path.relpath(os.path.normpath(entry["file"]), root)
         parts = path.split(os.sep)
-        if (parts[0] not in CALLER_FOLDERS or "tests" in parts or "test" in parts[-1]
+        # Tests, and what the tests share (test hosts, stand-ins'
+        # clients), are not product code.
+        if (parts[0] not in CALLER_FOLDERS or "tests" in parts or "testing" in parts or "test" in parts[-1]
                 or not parts[-1].endswith(".cc")):
             continue
         if entry["file"] not in wanted:
