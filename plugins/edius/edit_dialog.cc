@@ -281,16 +281,14 @@ bool CCtsDlg::ReadProjectFromGui(int32_t part) {
 // raises there is taken as one that has none to tell.
 T_ComRef<edius::ISequence> CCtsDlg::QuerySequence() {
   T_ComRef<edius::ISequenceService> service(QueryService<edius::ISequenceService>(edius::kSID_Sequence));
-  T_ComRef<edius::ISequence> sequence;
   edius::ISequenceService* const asked = service.get();
-  if (!asked) return sequence;
-  edius::ISequence** out = sequence.out();
-  const std::optional<HRESULT> answer = seh_ns::TryOutside([&] { return asked->GetSequence(out, 0); });
-  if (!answer || FAILED(*answer)) {
-    // A raise may leave a pointer that is no reference of ours.
-    if (!answer) sequence.Take();
-    sequence.reset();
-  }
+  if (!asked) return T_ComRef<edius::ISequence>();
+  edius::ISequence* made = nullptr;
+  const std::optional<HRESULT> answer = seh_ns::TryOutside([&] { return asked->GetSequence(&made, 0); });
+  // What a raise left in the out pointer is not taken.
+  if (!answer) return T_ComRef<edius::ISequence>();
+  T_ComRef<edius::ISequence> sequence(made);
+  if (FAILED(*answer)) sequence.reset();
   return sequence;
 }
 

@@ -150,8 +150,16 @@ TEST_F(HostileHostTest, AHostThatRaisesIsAnsweredWithItsFailureCode) {
       {"startup: a raising registration service",
        [&] { return withService(edius::kSID_Registration, [&] { return HRESULT{startup(&Host().services())}; }); },
        0},
+      // Raised under the lock with the new effect held: the holder ends the
+      // effect (its instance freed) as the raise unwinds.
       {"create: raising settings",
-       [&] { return prototype->CreateInstance(raising.as<edius::IHostMemory>(), 42, &out_); }, E_UNEXPECTED},
+       [&] {
+         standin_.ClearLog();
+         const HRESULT answer = prototype->CreateInstance(raising.as<edius::IHostMemory>(), 42, &out_);
+         EXPECT_EQ(1u, LinesOf("Ql_Free_h").size());
+         return answer;
+       },
+       E_UNEXPECTED},
       {"render: a raising source", [&] { return RenderWhole(*filter, raisingImage, nullptr, output.get()); },
        E_FAIL},
       {"render: a raising destination", [&] { return RenderWhole(*filter, good.get(), nullptr, raisingImage); },

@@ -104,22 +104,21 @@ HRESULT CCtsSample::GetIconImpl(edius::IHostImage** out) {
   if (!GetObjectW(bitmap.bitmap, sizeof(size), &size)) return HRESULT_FROM_WIN32(GetLastError());
 
   // A host that raises ends the icon (T_OutsideException): the entry
-  // answers its failure.
-  T_ComRef<edius::IHostImageDescription> description;
-  edius::IHostImageDescription** descriptionOut = description.out();
-  HRESULT result = seh_ns::CallOutside([&] { return host->CreateImageDescription(descriptionOut); });
+  // answers its failure. What an out pointer received before the raise is
+  // not taken.
+  edius::IHostImageDescription* made = nullptr;
+  HRESULT result = seh_ns::CallOutside([&] { return host->CreateImageDescription(&made); });
+  const T_ComRef<edius::IHostImageDescription> description(made);
   if (FAILED(result)) return result;
-  edius::IHostImageDescription* const made = description.get();
   if (!made) return E_FAIL;
   seh_ns::CallOutside([&] { return made->SetSize(size.bmWidth, size.bmHeight); });
   seh_ns::CallOutside([&] { return made->SetBitsPerPixel(32); });
   seh_ns::CallOutside([&] { return made->SetPixelAspect(1, 1); });
   seh_ns::CallOutside([&] { return made->SetPixelFormat(edius::kFormatRGBA); });
-  T_ComRef<edius::IHostImage> image;
-  edius::IHostImage** imageOut = image.out();
-  result = seh_ns::CallOutside([&] { return host->CreateImage(made, 1, imageOut); });
+  edius::IHostImage* icon = nullptr;
+  result = seh_ns::CallOutside([&] { return host->CreateImage(made, 1, &icon); });
+  T_ComRef<edius::IHostImage> image(icon);
   if (FAILED(result)) return result;
-  edius::IHostImage* const icon = image.get();
   if (!icon) return E_FAIL;
   uint8_t* pixels = seh_ns::CallOutside([&] { return icon->Pixels(); });
   if (!pixels) return E_OUTOFMEMORY;
@@ -202,11 +201,10 @@ HRESULT CCtsSample::SaveSettingsBlockImpl(edius::IHostMemory** out) {
   if (!host) return E_FAIL;
   // A host that raises ends the save (T_OutsideException); the lock's
   // scope leaves it.
-  T_ComRef<edius::IHostMemory> memory;
-  edius::IHostMemory** memoryOut = memory.out();
-  const HRESULT result = seh_ns::CallOutside([&] { return host->CreateMemory(memoryOut); });
+  edius::IHostMemory* made = nullptr;
+  const HRESULT result = seh_ns::CallOutside([&] { return host->CreateMemory(&made); });
+  T_ComRef<edius::IHostMemory> memory(made);
   if (FAILED(result)) return result;
-  edius::IHostMemory* const made = memory.get();
   if (!made) return E_FAIL;
   const auto size = static_cast<uint32_t>(SettingsBlockSize(settings_));
   void* block = seh_ns::CallOutside([&] { return made->Allocate(size, 0); });

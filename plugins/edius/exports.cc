@@ -20,20 +20,21 @@ namespace {
 using namespace edius_ns;
 
 // Registers one prototype's info interface with the host's registration
-// service. A host that raises ends Startup (T_OutsideException).
+// service. A host that raises ends Startup (T_OutsideException); what an
+// out pointer received before the raise is not taken.
 void RegisterPrototype(edius::IHostServices* host, EffectKind kind) {
   CCtsSample* prototype = CCtsSample::New(kind);
   if (!prototype) return;
   const T_ComRef<IUnknown> held(prototype->Self());
-  T_ComRef<edius::IRegistrationService> registration;
-  T_ComRef<edius::ICtsPlugInInfo> info;
-  void** registrationOut = registration.outVoid();
-  seh_ns::CallOutside([&] { return host->QueryService(nullptr, 0, edius::kSID_Registration, registrationOut); });
-  void** infoOut = info.outVoid();
+  void* service = nullptr;
+  seh_ns::CallOutside([&] { return host->QueryService(nullptr, 0, edius::kSID_Registration, &service); });
+  const T_ComRef<edius::IRegistrationService> registration(static_cast<edius::IRegistrationService*>(service));
   IUnknown* const self = prototype->Self();
-  seh_ns::CallOutside([&] { return self->QueryInterface(edius::kIID_PlugInInfo, infoOut); });
-  edius::IRegistrationService* const service = registration.get();
-  if (service && info) seh_ns::CallOutside([&] { return service->Register(info.get()); });
+  void* answered = nullptr;
+  seh_ns::CallOutside([&] { return self->QueryInterface(edius::kIID_PlugInInfo, &answered); });
+  const T_ComRef<edius::ICtsPlugInInfo> info(static_cast<edius::ICtsPlugInInfo*>(answered));
+  edius::IRegistrationService* const registrar = registration.get();
+  if (registrar && info) seh_ns::CallOutside([&] { return registrar->Register(info.get()); });
 }
 
 // The library use of Startup's bind, given back on every way out.
