@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "base/outside_call.h"
 #include "base/seh.h"
 #include "effect.h"
 #include "image_desc.h"
@@ -79,11 +80,18 @@ MessageServiceWindow::~MessageServiceWindow() {
 
 CCtsDlg::CCtsDlg(CCtsSample* effect) : module_(PluginModule()), effect_(effect), context_(effect->context()) {}
 
+// A host that raises in the query gives no service: every caller goes on
+// without it. What it may have written before it raised is not taken.
 template <class T>
 T* CCtsDlg::QueryService(const GUID& id) {
   edius::IHostServices* host = HostServices();
+  if (!host) return nullptr;
+  IUnknown* const owner = renderer_.get();
+  const uint64_t context = context_;
   void* service = nullptr;
-  if (!host || FAILED(host->QueryService(renderer_.get(), context_, id, &service))) return nullptr;
+  const std::optional<HRESULT> answer =
+      seh_ns::TryOutside([&] { return host->QueryService(owner, context, id, &service); });
+  if (!answer || FAILED(*answer)) return nullptr;
   return static_cast<T*>(service);
 }
 
@@ -97,17 +105,24 @@ CCtsDlg* CCtsDlg::Make(CCtsSample* effect) {
   dialog->renderer_ = T_ComRef<edius::ICtsPlugInRenderer>::Retain(effect->RendererInterface());
   if (dialog->gui_) QlLib().Call(&QlEntryTable::Ql_SetLink_gh, dialog->gui_, effect->instance());
   dialog->notification_.reset(dialog->QueryService<edius::INotificationService>(edius::kSID_Notification));
-  if (dialog->notification_)
-    dialog->notification_->RegisterEvents(kHostEventMask, dialog->renderer_.get(), dialog->context_, HostEventCallback,
-                                          dialog);
+  // The edit runs without the host's events when registering them raises.
+  if (edius::INotificationService* const notification = dialog->notification_.get()) {
+    IUnknown* const owner = dialog->renderer_.get();
+    const uint64_t context = dialog->context_;
+    seh_ns::TryOutside(
+        [&] { return notification->RegisterEvents(kHostEventMask, owner, context, HostEventCallback, dialog); });
+  }
   dialog->inOut_.reset(dialog->QueryService<edius::IInOutService>(edius::kSID_InOut));
   dialog->position_.reset(dialog->QueryService<edius::IPositionService>(edius::kSID_Position));
   return dialog;
 }
 
 CCtsDlg::~CCtsDlg() {
-  if (notification_) {
-    notification_->UnregisterEvents(kHostEventMask, renderer_.get(), context_, HostEventCallback, this);
+  if (edius::INotificationService* const notification = notification_.get()) {
+    IUnknown* const owner = renderer_.get();
+    const uint64_t context = context_;
+    seh_ns::TryOutside(
+        [&] { return notification->UnregisterEvents(kHostEventMask, owner, context, HostEventCallback, this); });
     notification_.reset();
   }
   if (gui_) {
@@ -133,7 +148,7 @@ void CCtsDlg::Start(int32_t flag) {
   if (window() && PostMessageW(window(), WM_Prv_Edit, 0, 0))
     started_ = 1;
   else
-    notification_->EditEnded(renderer_.get(), 0);
+    TellEditEnded(0);
 }
 
 void CCtsDlg::KeepSources(edius::IHostImage* a, edius::IHostImage* b) {
@@ -148,8 +163,26 @@ void CCtsDlg::ReleaseCachedImages() {
   }
 }
 
+// The host's notifications and its current frame are told, not asked: no
+// answer is examined, and a host that raises there leaves the edit going on.
 void CCtsDlg::TellProjectChanged() {
-  if (notification_) notification_->ProjectChanged(context_, renderer_.get());
+  edius::INotificationService* const notification = notification_.get();
+  if (!notification) return;
+  IUnknown* const owner = renderer_.get();
+  const uint64_t context = context_;
+  seh_ns::TryOutside([&] { return notification->ProjectChanged(context, owner); });
+}
+
+void CCtsDlg::TellEditEnded(int32_t ran) {
+  edius::INotificationService* const notification = notification_.get();
+  if (!notification) return;
+  IUnknown* const owner = renderer_.get();
+  seh_ns::TryOutside([&] { return notification->EditEnded(owner, ran); });
+}
+
+void CCtsDlg::MoveHostTo(int64_t frame) {
+  edius::IPositionService* const position = position_.get();
+  if (position) seh_ns::TryOutside([&] { return position->SetPosition(2, frame, 0); });
 }
 
 // ---------------------------------------------------------------------------
@@ -163,21 +196,17 @@ void CCtsDlg::EditJob() {
   if (window()) PostMessageW(window(), WM_Prv_Quit, 0, 0);
 }
 
-void CCtsDlg::OnQuit() {
-  if (notification_) notification_->EditEnded(renderer_.get(), 1);
-}
+void CCtsDlg::OnQuit() { TellEditEnded(1); }
 
 void CCtsDlg::OnEdit() {
   NamedEntry("OnMsgSvrEdit:HandleEdit", S_OK, [this] {
     RunEditSession();
     return S_OK;
   });
-  if (notification_) notification_->EditEnded(renderer_.get(), 1);
+  TellEditEnded(1);
 }
 
-void CCtsDlg::OnSetCurrentFrame(LPARAM frame) {
-  if (position_) position_->SetPosition(2, static_cast<int64_t>(frame), 0);
-}
+void CCtsDlg::OnSetCurrentFrame(LPARAM frame) { MoveHostTo(static_cast<int64_t>(frame)); }
 
 void CCtsDlg::OnPrjModified() { TellProjectChanged(); }
 
@@ -216,6 +245,7 @@ void CCtsDlg::RunEditSession() {
   // The dialog runs without the lock: its notifications and the host's
   // renders take it.
   QlLibForModalDialog().Call(&QlEntryTable::Ql_DoEdit_ga, gui_, static_cast<const QlEditInfo*>(&info));
+  bool unchanged = false;
   {
     T_EntryLockScope lock(gPluginLock);
     const T_QlLib& lib = QlLib();
@@ -223,14 +253,16 @@ void CCtsDlg::RunEditSession() {
              QlImageCallback{}, static_cast<void*>(nullptr));
     ReleaseCachedImages();
     const int32_t secondGeneration = lib.Call(&QlEntryTable::Ql_GetGernerationID_g, gui_);
-    if (secondGeneration == firstGeneration_) {
+    unchanged = secondGeneration == firstGeneration_;
+    if (unchanged) {
       ReadProjectFromGui(5);
-      TellProjectChanged();
     } else {
       lib.Call(&QlEntryTable::Ql_Apply_g, gui_);
       ReadProjectFromGui(1);
     }
   }
+  // Told without the lock: the host may save the settings meanwhile.
+  if (unchanged) TellProjectChanged();
   InterlockedExchange(&gEditRunning, 0);
 }
 
@@ -245,10 +277,18 @@ bool CCtsDlg::ReadProjectFromGui(int32_t part) {
   return true;
 }
 
+// The sequence and the in and out points are asked, not needed: a host that
+// raises there is taken as one that has none to tell.
 T_ComRef<edius::ISequence> CCtsDlg::QuerySequence() {
   T_ComRef<edius::ISequenceService> service(QueryService<edius::ISequenceService>(edius::kSID_Sequence));
-  T_ComRef<edius::ISequence> sequence;
-  if (service && FAILED(service->GetSequence(sequence.out(), 0))) sequence.reset();
+  edius::ISequenceService* const asked = service.get();
+  if (!asked) return T_ComRef<edius::ISequence>();
+  edius::ISequence* made = nullptr;
+  const std::optional<HRESULT> answer = seh_ns::TryOutside([&] { return asked->GetSequence(&made, 0); });
+  // What a raise left in the out pointer is not taken.
+  if (!answer) return T_ComRef<edius::ISequence>();
+  T_ComRef<edius::ISequence> sequence(made);
+  if (FAILED(*answer)) sequence.reset();
   return sequence;
 }
 
@@ -258,21 +298,43 @@ double Ratio(int32_t numerator, int32_t denominator, double otherwise) {
   return denominator >= 1 ? static_cast<double>(numerator) / denominator : otherwise;
 }
 
+// What the edit reads of the host's sequence; false when a read raised.
+struct SequenceValues {
+  int32_t width = 0, height = 0, aspectN = 0, aspectD = 0, rateN = 0, rateD = 0;
+};
+bool ReadSequence(edius::ISequence* sequence, SequenceValues* values) {
+  SequenceValues read;
+  const bool answered =
+      seh_ns::TryOutside([&] { return sequence->GetSize(&read.width, &read.height); }) &&
+      seh_ns::TryOutside([&] { return sequence->GetPixelAspect(&read.aspectN, &read.aspectD); }) &&
+      seh_ns::TryOutside([&] { return sequence->GetFrameRate(&read.rateN, &read.rateD); });
+  if (answered) *values = read;
+  return answered;
+}
+
 }  // namespace
+
+bool CCtsDlg::InOutPoints(int64_t* in, int64_t* out) {
+  edius::IInOutService* const service = inOut_.get();
+  if (!service) return false;
+  int64_t first = 0, last = 0;
+  if (!SUCCEEDED(seh_ns::TryOutside([&] { return service->GetInOut(0, &first, &last); }).value_or(E_FAIL)))
+    return false;
+  *in = first;
+  *out = last;
+  return true;
+}
 
 bool CCtsDlg::GetEditInfo(QlEditInfo* info) {
   const T_ComRef<edius::ISequence> sequence = QuerySequence();
-  if (!sequence) return false;
-  int32_t width = 0, height = 0, aspectN = 0, aspectD = 0, rateN = 0, rateD = 0;
-  sequence->GetSize(&width, &height);
-  sequence->GetPixelAspect(&aspectN, &aspectD);
-  sequence->GetFrameRate(&rateN, &rateD);
-  info->width = width;
-  info->height = height;
-  info->pixelAspect = Ratio(aspectN, aspectD, 1.0);
-  info->framesPerSecond = Ratio(rateN, rateD, 1.0);
+  SequenceValues values;
+  if (!sequence || !ReadSequence(sequence.get(), &values)) return false;
+  info->width = values.width;
+  info->height = values.height;
+  info->pixelAspect = Ratio(values.aspectN, values.aspectD, 1.0);
+  info->framesPerSecond = Ratio(values.rateN, values.rateD, 1.0);
   int64_t in = 0, out = 0;
-  if (info->framesPerSecond > 1.0 && inOut_ && SUCCEEDED(inOut_->GetInOut(0, &in, &out)))
+  if (info->framesPerSecond > 1.0 && InOutPoints(&in, &out))
     info->duration = static_cast<double>(out - in) / info->framesPerSecond;
   return true;
 }
@@ -280,16 +342,15 @@ bool CCtsDlg::GetEditInfo(QlEditInfo* info) {
 void CCtsDlg::UpdateEditTiming() {
   T_ComRef<edius::ISequence> sequence = QuerySequence();
   if (sequence && sequence.get() != sequence_.get()) sequence_ = std::move(sequence);
-  int32_t aspectN = 0, aspectD = 0, rateN = 0, rateD = 0;
-  if (sequence_) {
-    sequence_->GetPixelAspect(&aspectN, &aspectD);
-    sequence_->GetFrameRate(&rateN, &rateD);
-    sequence_->GetSize(&width_, &height_);
+  SequenceValues values;
+  if (sequence_ && ReadSequence(sequence_.get(), &values)) {
+    width_ = values.width;
+    height_ = values.height;
   }
-  pixelAspect_ = Ratio(aspectN, aspectD, 1.0);
-  frameRate_ = Ratio(rateN, rateD, 25.0);
+  pixelAspect_ = Ratio(values.aspectN, values.aspectD, 1.0);
+  frameRate_ = Ratio(values.rateN, values.rateD, 25.0);
   int64_t in = 0, out = 0;
-  length_ = inOut_ && SUCCEEDED(inOut_->GetInOut(0, &in, &out)) ? static_cast<int32_t>(out - in) : 0;
+  length_ = InOutPoints(&in, &out) ? static_cast<int32_t>(out - in) : 0;
 }
 
 edius::IHostImage* CCtsDlg::GetSourceImage(uint32_t frame, int32_t input) {
@@ -335,8 +396,7 @@ int32_t CCtsDlg::EditNotifyCallback(QlNotify* notify) {
         break;
       case 4:
         InterlockedExchange(&gEditRunning, 0);
-        if (dialog->position_)
-          dialog->position_->SetPosition(2, static_cast<int64_t>(dialog->frameRate_ * notify->value), 0);
+        dialog->MoveHostTo(static_cast<int64_t>(dialog->frameRate_ * notify->value));
         break;
       default:
         break;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "base/comref.h"
 #include "edius/edius_interfaces.h"
@@ -117,6 +118,12 @@ class CCtsDlg final : public T_EditServiceJob, public T_MsgServiceJob {
   edius::IHostImage* GetSourceImage(uint32_t frame, int32_t input);
   void ReleaseCachedImages();
   void TellProjectChanged();
+  // Operation 5 of the notification service: `ran` 1 after a run, 0 when
+  // the edit was not started.
+  void TellEditEnded(int32_t ran);
+  void MoveHostTo(int64_t frame);
+  // The in/out service's points; false without an answer.
+  bool InOutPoints(int64_t* in, int64_t* out);
   template <class T>
   T* QueryService(const GUID& id);
 

@@ -41,6 +41,7 @@ class PluginTest : public ::testing::Test {
       standin_.FailCalls(call, 0);
     Host().services().sequence() = edius_host::SequenceSetup();
     Host().services().missing.clear();
+    Host().services().substitutes.clear();
     standin_.ClearLog();
     Host().log().Clear();
   }

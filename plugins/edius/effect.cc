@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "base/outside_call.h"
 #include "cts_objects.h"
 #include "edit_dialog.h"
 #include "image_desc.h"
@@ -102,19 +103,24 @@ HRESULT CCtsSample::GetIconImpl(edius::IHostImage** out) {
   BITMAP size = {};
   if (!GetObjectW(bitmap.bitmap, sizeof(size), &size)) return HRESULT_FROM_WIN32(GetLastError());
 
-  T_ComRef<edius::IHostImageDescription> description;
-  HRESULT result = host->CreateImageDescription(description.out());
+  // A host that raises ends the icon (T_OutsideException): the entry
+  // answers its failure. What an out pointer received before the raise is
+  // not taken.
+  edius::IHostImageDescription* made = nullptr;
+  HRESULT result = seh_ns::CallOutside([&] { return host->CreateImageDescription(&made); });
+  const T_ComRef<edius::IHostImageDescription> description(made);
   if (FAILED(result)) return result;
-  if (!description) return E_FAIL;
-  description->SetSize(size.bmWidth, size.bmHeight);
-  description->SetBitsPerPixel(32);
-  description->SetPixelAspect(1, 1);
-  description->SetPixelFormat(edius::kFormatRGBA);
-  T_ComRef<edius::IHostImage> image;
-  result = host->CreateImage(description.get(), 1, image.out());
+  if (!made) return E_FAIL;
+  seh_ns::CallOutside([&] { return made->SetSize(size.bmWidth, size.bmHeight); });
+  seh_ns::CallOutside([&] { return made->SetBitsPerPixel(32); });
+  seh_ns::CallOutside([&] { return made->SetPixelAspect(1, 1); });
+  seh_ns::CallOutside([&] { return made->SetPixelFormat(edius::kFormatRGBA); });
+  edius::IHostImage* icon = nullptr;
+  result = seh_ns::CallOutside([&] { return host->CreateImage(made, 1, &icon); });
+  T_ComRef<edius::IHostImage> image(icon);
   if (FAILED(result)) return result;
-  if (!image) return E_FAIL;
-  uint8_t* pixels = image->Pixels();
+  if (!icon) return E_FAIL;
+  uint8_t* pixels = seh_ns::CallOutside([&] { return icon->Pixels(); });
   if (!pixels) return E_OUTOFMEMORY;
 
   BITMAPINFO header = {};
@@ -153,15 +159,18 @@ HRESULT CCtsSample::CreateInstanceImpl(edius::IHostMemory* settings, uint64_t co
       effect->ClearFlag(kFlagProjectLoaded);
     }
   }
-  return effect->Self()->QueryInterface(edius::kIID_PlugInRenderer, out);
+  IUnknown* const self = effect->Self();
+  return seh_ns::CallOutside([&] { return self->QueryInterface(edius::kIID_PlugInRenderer, out); });
 }
 
 // ---------------------------------------------------------------------------
 // Settings and the project
 
 void CCtsSample::LoadSettingsBlock(edius::IHostMemory* settings) {
-  const auto* bytes = static_cast<const uint8_t*>(settings->Bytes());
-  ReadSettingsBlock(bytes, bytes ? settings->Size() : 0, &settings_);
+  // A host that raises ends CreateInstance: the new effect goes with it.
+  const auto* bytes = static_cast<const uint8_t*>(seh_ns::CallOutside([&] { return settings->Bytes(); }));
+  const uint32_t size = bytes ? seh_ns::CallOutside([&] { return settings->Size(); }) : 0;
+  ReadSettingsBlock(bytes, size, &settings_);
   ClearFlag(kFlagProjectLoaded);
 }
 
@@ -190,12 +199,15 @@ HRESULT CCtsSample::SaveSettingsBlockImpl(edius::IHostMemory** out) {
   *out = nullptr;
   edius::IHostServices* host = HostServices();
   if (!host) return E_FAIL;
-  T_ComRef<edius::IHostMemory> memory;
-  const HRESULT result = host->CreateMemory(memory.out());
+  // A host that raises ends the save (T_OutsideException); the lock's
+  // scope leaves it.
+  edius::IHostMemory* made = nullptr;
+  const HRESULT result = seh_ns::CallOutside([&] { return host->CreateMemory(&made); });
+  T_ComRef<edius::IHostMemory> memory(made);
   if (FAILED(result)) return result;
-  if (!memory) return E_FAIL;
-  const size_t size = SettingsBlockSize(settings_);
-  void* block = memory->Allocate(static_cast<uint32_t>(size), 0);
+  if (!made) return E_FAIL;
+  const auto size = static_cast<uint32_t>(SettingsBlockSize(settings_));
+  void* block = seh_ns::CallOutside([&] { return made->Allocate(size, 0); });
   if (!block) return E_OUTOFMEMORY;
   WriteSettingsBlock(settings_, static_cast<uint8_t*>(block));
   *out = memory.Take();
@@ -275,15 +287,19 @@ HRESULT CCtsSample::RenderImpl(const RenderCall& call) {
     return E_POINTER;
   }
   T_EntryLockScope lock(gPluginLock);
-  T_CriticalSectionLock hold(slot.lock());
-  // A fault in the frame's render is reported and answered as a failure;
-  // the slot is woken and both locks are left.
-  const HRESULT result = GuardedEntry(gPluginLock, E_FAIL, [&] {
+  const RenderSlotFrame frame(slot);
+  // A fault in the frame's render is reported and answered as a failure; a
+  // host that raised in one of its images is answered so too, caught inside
+  // the guard (whose filter would take our exception for a fault). Either
+  // way the frame's calls are woken and both locks are left.
+  return GuardedEntry(gPluginLock, E_FAIL, [&] {
     gPluginLock.AssertHeld();
-    return RenderFrame(call, slot);
+    try {
+      return RenderFrame(call, slot);
+    } catch (const seh_ns::T_OutsideException&) {
+      return E_FAIL;
+    }
   });
-  slot.WakeAll();
-  return result;
 }
 
 // Long on purpose: one pass over the host's frame under the slot's lock,
@@ -292,8 +308,8 @@ HRESULT CCtsSample::RenderFrame(const RenderCall& call, RenderSlot& slot) {
   slot.lock().AssertHeld();
   edius::IHostImage* const destination = call.destination;
   int32_t aspectNumerator = 0, aspectDenominator = 0, rateNumerator = 0, rateDenominator = 0;
-  destination->GetPixelAspect(&aspectNumerator, &aspectDenominator);
-  destination->GetFrameRate(&rateNumerator, &rateDenominator);
+  seh_ns::CallOutside([&] { return destination->GetPixelAspect(&aspectNumerator, &aspectDenominator); });
+  seh_ns::CallOutside([&] { return destination->GetFrameRate(&rateNumerator, &rateDenominator); });
 
   const QlPrjInfo project = projectInfoValid_ ? projectInfo_ : QlPrjInfo{};
   auto both = [&project](int32_t bit) { return (project.flags & bit) && (project.flags2 & bit); };
@@ -343,7 +359,7 @@ HRESULT CCtsSample::RenderFrame(const RenderCall& call, RenderSlot& slot) {
     }
     bool only = !splitA;
     if (splitA) {
-      const int32_t order = entryDestination->FieldOrder();
+      const int32_t order = seh_ns::CallOutside([&] { return entryDestination->FieldOrder(); });
       if ((order == 0 && parity != 0) || (order == 1 && parity != 1)) numerator += 1.0;
       if (order == 2) only = true;
     }
@@ -378,6 +394,9 @@ HRESULT CCtsSample::RenderFrame(const RenderCall& call, RenderSlot& slot) {
   return S_OK;
 }
 
+// The copy's answer is never examined: a host that raises in the service's
+// query leaves the service missing, and one that raises in the copy leaves
+// the destination as it was.
 void CCtsSample::CopyThroughHost(edius::IHostImage* destination, edius::IHostImage* source, int64_t copyArgument) {
   if (!destination || !source || !madeByCreateInstance_) return;
   T_ComRef<edius::ICopyService> copy;
@@ -386,13 +405,18 @@ void CCtsSample::CopyThroughHost(edius::IHostImage* destination, edius::IHostIma
     if (!copyServiceAsked_) {
       copyServiceAsked_ = 1;
       edius::IHostServices* host = HostServices();
+      IUnknown* const owner = RendererInterface();
+      const uint64_t context = context_;
       void* service = nullptr;
-      if (host && SUCCEEDED(host->QueryService(RendererInterface(), context_, edius::kSID_Copy, &service)))
+      if (host && SUCCEEDED(seh_ns::TryOutside([&] {
+                    return host->QueryService(owner, context, edius::kSID_Copy, &service);
+                  }).value_or(E_FAIL)))
         copyService_.reset(static_cast<edius::ICopyService*>(service));
     }
     copy = T_ComRef<edius::ICopyService>::Retain(copyService_.get());
   }
-  if (copy) copy->Copy(source, copyArgument, destination, copyArgument, 3);
+  edius::ICopyService* const service = copy.get();
+  if (service) seh_ns::TryOutside([&] { return service->Copy(source, copyArgument, destination, copyArgument, 3); });
 }
 
 // ---------------------------------------------------------------------------

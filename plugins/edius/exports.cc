@@ -3,6 +3,7 @@
 // library for the rest of the process.
 #include <windows.h>
 
+#include "base/outside_call.h"
 #include "cts_objects.h"
 #include "edius/edius_interfaces.h"
 #include "plugin_state.h"
@@ -19,17 +20,33 @@ namespace {
 using namespace edius_ns;
 
 // Registers one prototype's info interface with the host's registration
-// service.
+// service. A host that raises ends Startup (T_OutsideException); what an
+// out pointer received before the raise is not taken.
 void RegisterPrototype(edius::IHostServices* host, EffectKind kind) {
   CCtsSample* prototype = CCtsSample::New(kind);
   if (!prototype) return;
   const T_ComRef<IUnknown> held(prototype->Self());
-  T_ComRef<edius::IRegistrationService> registration;
-  T_ComRef<edius::ICtsPlugInInfo> info;
-  host->QueryService(nullptr, 0, edius::kSID_Registration, registration.outVoid());
-  prototype->Self()->QueryInterface(edius::kIID_PlugInInfo, info.outVoid());
-  if (registration && info) registration->Register(info.get());
+  void* service = nullptr;
+  seh_ns::CallOutside([&] { return host->QueryService(nullptr, 0, edius::kSID_Registration, &service); });
+  const T_ComRef<edius::IRegistrationService> registration(static_cast<edius::IRegistrationService*>(service));
+  IUnknown* const self = prototype->Self();
+  void* answered = nullptr;
+  seh_ns::CallOutside([&] { return self->QueryInterface(edius::kIID_PlugInInfo, &answered); });
+  const T_ComRef<edius::ICtsPlugInInfo> info(static_cast<edius::ICtsPlugInInfo*>(answered));
+  edius::IRegistrationService* const registrar = registration.get();
+  if (registrar && info) seh_ns::CallOutside([&] { return registrar->Register(info.get()); });
 }
+
+// The library use of Startup's bind, given back on every way out.
+struct StartupBind {
+  StartupBind() = default;
+  StartupBind(const StartupBind&) = delete;
+  StartupBind& operator=(const StartupBind&) = delete;
+  ~StartupBind() {
+    T_EntryLockScope lock(gPluginLock);
+    QlLib().ReleaseSupportLibrary();
+  }
+};
 
 }  // namespace
 
@@ -41,10 +58,9 @@ int32_t Startup(edius::IHostServices* host) {
       T_EntryLockScope lock(gPluginLock);
       if (!QlLib().LoadSupportLibrary()) return E_FAIL;
     }
+    const StartupBind bind;
     RegisterPrototype(host, kVideoTransition);
     RegisterPrototype(host, kVideoFilter);
-    T_EntryLockScope lock(gPluginLock);
-    QlLib().ReleaseSupportLibrary();
     return S_OK;
   });
   return result == S_OK ? 1 : 0;

@@ -1,5 +1,6 @@
 #include "image_desc.h"
 
+#include "base/outside_call.h"
 #include "qllib/ql_common.h"
 
 namespace edius_ns {
@@ -19,18 +20,22 @@ int32_t BaseFormatCode(int32_t bitsPerPixel, uint32_t fourCc) {
   }
 }
 
+// A host that raises ends the description (T_OutsideException): the frame
+// or the image request it serves fails.
 void DescribeHostImage(edius::IHostImage* image, bool output, int32_t index, bool field, QlImageDesc* desc) {
+  using seh_ns::CallOutside;
   *desc = QlImageDesc{};
-  int32_t code = BaseFormatCode(image->BitsPerPixel(), image->PixelFormat());
-  desc->pixels = image->Pixels();
-  desc->stride = image->RowStride();
-  desc->planeStride = image->AlphaStride();
-  image->GetSize(&desc->width, &desc->height, 1, 0);
+  const int32_t bits = CallOutside([&] { return image->BitsPerPixel(); });
+  int32_t code = BaseFormatCode(bits, CallOutside([&] { return image->PixelFormat(); }));
+  desc->pixels = CallOutside([&] { return image->Pixels(); });
+  desc->stride = CallOutside([&] { return image->RowStride(); });
+  desc->planeStride = CallOutside([&] { return image->AlphaStride(); });
+  CallOutside([&] { return image->GetSize(&desc->width, &desc->height, 1, 0); });
   if (field) QlDescribeOneField(desc);
   if (code == kFormat16 || code == kFormatW210) {
-    desc->plane = image->AlphaPixels();
+    desc->plane = CallOutside([&] { return image->AlphaPixels(); });
     if (desc->plane) {
-      const bool kind1 = image->AlphaKind() == 1;
+      const bool kind1 = CallOutside([&] { return image->AlphaKind(); }) == 1;
       if (code == kFormat16)
         code = kind1 ? kFormat16AlphaKind1 : kFormat16Alpha;
       else

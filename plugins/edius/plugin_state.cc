@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "base/outside_call.h"
+
 namespace edius_ns {
 namespace {
 
@@ -26,7 +28,8 @@ void SetHostServices(edius::IHostServices* host) {
   if (host) host->AddRef();
   edius::IHostServices* old = static_cast<edius::IHostServices*>(
       InterlockedExchangePointer(reinterpret_cast<void* volatile*>(&g_host), host));
-  if (old) old->Release();
+  // Given back whatever the host does there: nothing of ours hangs on it.
+  if (old) seh_ns::TryOutside([old] { old->Release(); });
 }
 
 HMODULE PluginModule() { return g_module; }

@@ -79,6 +79,24 @@ class RenderSlot {
   uint32_t frame_ GUARDED_BY(lock_) = 0;
 };
 
+// The rendering call's hold of its slot: the slot's lock from reading the
+// frame's calls until they are woken, which happens on every way out (a host
+// that raised included), so that no call of the frame waits in vain.
+class SCOPED_CAPABILITY RenderSlotFrame {
+ public:
+  explicit RenderSlotFrame(RenderSlot& slot) ACQUIRE(slot.lock()) : slot_(slot) { slot_.lock().Enter(); }
+  ~RenderSlotFrame() RELEASE() {
+    slot_.lock().AssertHeld();
+    slot_.WakeAll();
+    slot_.lock().Leave();
+  }
+  RenderSlotFrame(const RenderSlotFrame&) = delete;
+  RenderSlotFrame& operator=(const RenderSlotFrame&) = delete;
+
+ private:
+  RenderSlot& slot_;
+};
+
 }  // namespace edius_ns
 
 #endif  // EDIUS_RENDER_SLOT_H

@@ -298,6 +298,12 @@ HRESULT HostServices::QueryService(IUnknown* owner, uint64_t context, const GUID
                                     static_cast<unsigned long long>(context)));
   for (const GUID& gone : missing)
     if (IsEqualGUID(gone, service)) return E_NOINTERFACE;
+  for (const auto& substitute : substitutes)
+    if (IsEqualGUID(substitute.first, service)) {
+      substitute.second->AddRef();
+      *out = substitute.second;
+      return S_OK;
+    }
   IUnknown* made = nullptr;
   if (IsEqualGUID(service, edius::kSID_Registration)) made = new RegistrationService(this);
   else if (IsEqualGUID(service, edius::kSID_Copy)) made = new CopyService(this);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "edius/edius_interfaces.h"
@@ -186,6 +187,9 @@ class HostServices final : public Object<edius::IHostServices> {
   std::vector<edius::ICtsPlugInInfo*>& registered() { return registered_; }
   // Services the host does not give (by identifier).
   std::vector<GUID> missing;
+  // Services handed out as the given objects instead (a broken host's; not
+  // owned, a reference added for each hand-out).
+  std::vector<std::pair<GUID, IUnknown*>> substitutes;
 
   // The event callback an edit registered; Fire calls it.
   struct EventRegistration {
