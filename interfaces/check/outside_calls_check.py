@@ -32,6 +32,10 @@ Not counted as outside calls:
   libraries and of the plug-ins' support libraries (their exports), and the
   hosts' C suites (OpenFX, Premiere): C code raises no C++ exception.
 
+A call in a template on an object whose type is a template parameter (a
+helper over several host interfaces) is known only in the template's
+instances: those are looked at as well.
+
 The callers looked at are the product's sources (not tests) of the folders
 that meet outside code (CALLER_FOLDERS), parsed with their build's flags by
 clang-query, and the headers of those folders that they include. The inline
@@ -88,10 +92,10 @@ def query(interfaces_dir):
     declared = literal(interfaces_dir.rstrip("/")) + "/(" + "|".join(OUTSIDE_DECLARATIONS) + ")"
     guards = ",".join(GUARDS)
     guard_call = (
-        "callExpr(callee(expr(anyOf("
+        "callExpr(callee(expr(ignoringParenImpCasts(anyOf("
         f"declRefExpr(to(functionDecl(hasAnyName({guards})))),"
         f"unresolvedLookupExpr(hasAnyDeclaration(namedDecl(hasUnderlyingDecl("
-        f"functionTemplateDecl(hasAnyName({guards}))))))))))"
+        f"functionTemplateDecl(hasAnyName({guards})))))))))))"
     )
     outside = (
         f'functionDecl(isExpansionInFileMatching("{declared}"), unless(hasName("AddRef")), '
@@ -121,12 +125,20 @@ def query(interfaces_dir):
         "unless(cxxMemberCallExpr(on(implicitCastExpr(has(cxxThisExpr()))))))"
     )
     inside_guard = f"hasAncestor(lambdaExpr(hasAncestor({guard_call})))"
+    # A call in a template whose object's type is a template parameter is
+    # resolved only in the template's instances, which the traversal as
+    # spelled in the source skips: they are matched once more as they are
+    # (implicit nodes included), and a site counts once.
+    instance = "callExpr(isInTemplateInstantiation(), " + call[len("callExpr("):]
     return "\n".join([
         "set output diag",
         "set bind-root false",
         "set traversal IgnoreUnlessSpelledInSource",
         f"m {call[:-1]}, unless({inside_guard})).bind(\"unguarded\")",
         f"m {call[:-1]}, {inside_guard}).bind(\"guarded\")",
+        "set traversal AsIs",
+        f"m {instance[:-1]}, unless({inside_guard})).bind(\"unguarded\")",
+        f"m {instance[:-1]}, {inside_guard}).bind(\"guarded\")",
         "",
     ])
 
@@ -159,8 +171,8 @@ def run(clang_query, build_dir, query_file, source):
         m = SITE.match(line)
         if m:
             sites.add((os.path.normpath(m.group(1)), int(m.group(2)), int(m.group(3)), m.group(4)))
-    # Both matchers answer with "N match(es)." for a source that parsed.
-    answered = len(re.findall(r"^\d+ match(?:es)?\.$", done.stdout, re.M)) == 2
+    # Every matcher answers with "N match(es)." for a source that parsed.
+    answered = len(re.findall(r"^\d+ match(?:es)?\.$", done.stdout, re.M)) == 4
     failed = not answered or re.search(r"error:", done.stdout) is not None
     return source, sites, done.stdout if failed else ""
 

@@ -1,19 +1,24 @@
-// A host that hands over null, wild and faulting records to every export and
-// handler: each answers its failure code and the process lives on, with the
-// lock and the edit flag free for the next render. Each test runs in a
+// A host that hands over null, wild and faulting records and raising
+// keyframes to every export and handler: each answers its failure code and
+// the process lives on, with the lock and the edit flag free for the next
+// render. Each test runs in a
 // process of its own: the crash reporter answers only so many faults in one
 // process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "plugins/cyberlink/testing/cyberlink_test_env.h"
+#include "plugins/testing/host_raises.h"
 #include "plugins/testing/hostile_objects.h"
 
 namespace {
 
 using cyberlink::DspInstance;
 using cyberlink_test::Environment;
+using plugins_testing::RaisingObject;
 using plugins_testing::Wild;
 
 using HostileCase = plugins_testing::HostileCase<HRESULT>;
@@ -107,6 +112,66 @@ TEST_F(HostileHostTest, RecordsWithWildPartsAndBins) {
        E_FAIL},
   });
   VirtualFree(pages, 0, MEM_RELEASE);
+}
+
+// The host's keyframes, but storing the second keyframe raises the host's
+// C++ exception: the first keyframe already holds the new bin by then.
+class KeyframesRaisingAtTheSecondAdd final : public cyberlink::IKeyframeHost {
+ public:
+  explicit KeyframesRaisingAtTheSecondAdd(cyberlink::IKeyframeHost* host) : host_(host) {}
+  HRESULT AddKeyframe(uint64_t* hostValue, const cyberlink::DspInfo* info, uint32_t arg, uint64_t keyframe,
+                      uint8_t* currentParameter) override {
+    if (++adds_ == 2) plugins_testing::raised_detail::RaisingOperation();
+    return host_->AddKeyframe(hostValue, info, arg, keyframe, currentParameter);
+  }
+  HRESULT Reserved1() override { return E_NOTIMPL; }
+  HRESULT Reserved2() override { return E_NOTIMPL; }
+  HRESULT Reserved3() override { return E_NOTIMPL; }
+  HRESULT Reserved4() override { return E_NOTIMPL; }
+  HRESULT Reserved5() override { return E_NOTIMPL; }
+  int32_t KeyframeCount(uint64_t hostValue) override { return host_->KeyframeCount(hostValue); }
+  HRESULT GetKeyframe(uint64_t hostValue, const cyberlink::DspInfo* info, int32_t index, uint64_t* keyframe,
+                      uint8_t* currentParameter) override {
+    return host_->GetKeyframe(hostValue, info, index, keyframe, currentParameter);
+  }
+
+ private:
+  cyberlink::IKeyframeHost* host_;
+  int adds_ = 0;
+};
+
+// Keyframes that fail in C++ while a changed edit stores its project (the
+// lock, the edit flag and the dialog's session held): the edit answers the
+// handlers' failure code, no crash report is written, each thrown object is
+// ended once, and the unwinding gave back the lock, the flag and the session.
+TEST_F(HostileHostTest, KeyframesThatRaise) {
+  if (!plugins_testing::RunsInFreshProcess()) return;
+  const plugins_testing::HostRaisesTaken raises("plugins_cyberlink_tests");
+
+  auto host = MakeHost(false);
+  host->AddKeyframes(2);
+  RaisingObject raising(RaisingObject::kEveryOperation);
+  KeyframesRaisingAtTheSecondAdd raisingAdd(&host->keyframes);
+  auto editWith = [&](cyberlink::IKeyframeHost* keyframes) {
+    standin_.SetEditScript("set 70726f6a");
+    host->record().keyframes = keyframes;
+    const HRESULT answer = host->Edit();
+    host->record().keyframes = &host->keyframes;
+    return answer;
+  };
+  Expect({
+      {"edit: keyframes that raise", [&] { return editWith(raising.as<cyberlink::IKeyframeHost>()); }, E_FAIL},
+      {"edit: a keyframe store that raises", [&] { return editWith(&raisingAdd); }, E_FAIL},
+  });
+  EXPECT_EQ(0, host->changed);
+
+  EXPECT_EQ(S_OK, cyberlink_test::RenderElsewhere());
+  standin_.SetEditScript("set 6f6b");
+  EXPECT_EQ(S_OK, host->Edit());
+  EXPECT_EQ(1, host->changed);
+  const std::vector<std::string> calls = Calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "Ql_NewGui"), std::count(calls.begin(), calls.end(), "Ql_Free_g"));
+  raises.Expect();
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "handlers.h"
 
+#include "base/outside_call.h"
+
 #include "param_bin.h"
 #include "plugin_state.h"
 #include "support.h"
@@ -11,10 +13,19 @@ using cyberlink::DspInstance;
 
 // Runs a handler's work in the entry frame: a fault answers E_FAIL and leaves
 // what the handler held of the lock, and the edit flag when the handler set
-// it and did not get to clear it (`uiOpened`).
-template <class Work>
+// it and did not get to clear it (`uiOpened`). A host operation that raised
+// its C++ exception (taken at the call by seh_ns::CallOutside) answers E_FAIL
+// too, logged as a failed step; it is no fault: the handler's frames
+// unwound, giving back the lock and what they held.
+template <class Kind, class Work>
 HRESULT Guarded(Work&& work, const bool* uiOpened = nullptr) {
-  const HRESULT result = GuardedEntry(gDspLock, E_FAIL, work);
+  const HRESULT result = GuardedEntry(gDspLock, E_FAIL, [&]() -> HRESULT {
+    try {
+      return work();
+    } catch (const seh_ns::T_OutsideException&) {
+      return LogFailed("host C++ exception", E_FAIL, Kind::kUnit, __LINE__);
+    }
+  });
   if (uiOpened && *uiOpened) gbUiOpen = 0;
   return result;
 }
@@ -32,7 +43,7 @@ HRESULT CheckHandler(DspInstance* fData, int line, const char* dataName = "CDspD
 template <class Kind>
 struct Handlers {
   static HRESULT Create(DspInstance* fData) {
-    return Guarded([&] {
+    return Guarded<Kind>([&] {
       HRESULT hr = CheckHandler<Kind>(fData, __LINE__, "fData->m_pInstData");
       if (FAILED(hr)) return hr;
       hr = InitializeBin(fData);
@@ -42,7 +53,7 @@ struct Handlers {
   }
 
   static HRESULT Destroy(DspInstance* fData) {
-    return Guarded([&] {
+    return Guarded<Kind>([&] {
       if (!fData) return LogWrongPointer("fData", Kind::kUnit, __LINE__);
       if (gbUiOpen) return LogFailed("Not Allowed while UI is opened", E_ACCESSDENIED, Kind::kUnit, __LINE__);
       return fData->instData ? FreeFX(DataOf(fData)) : S_OK;
@@ -50,7 +61,7 @@ struct Handlers {
   }
 
   static HRESULT SetSource(int32_t index, DspInstance* fData) {
-    return Guarded([&] {
+    return Guarded<Kind>([&] {
       const HRESULT hr = CheckHandler<Kind>(fData, __LINE__);
       if (FAILED(hr)) return hr;
       (index == 0 ? DataOf(fData)->source0 : DataOf(fData)->source1) = fData->buffer;
@@ -59,7 +70,7 @@ struct Handlers {
   }
 
   static HRESULT Render(DspInstance* fData) {
-    return Guarded([&] {
+    return Guarded<Kind>([&] {
       HRESULT hr = CheckHandler<Kind>(fData, __LINE__, "CDspData", false);
       if (FAILED(hr)) return hr;
       // The thumbnail is answered even while an edit is open.
@@ -72,7 +83,7 @@ struct Handlers {
 
   static HRESULT Edit(DspInstance* fData, HWND parent) {
     bool opened = false;
-    return Guarded(
+    return Guarded<Kind>(
         [&] {
           HRESULT hr = CheckHandler<Kind>(fData, __LINE__, "CDspData", false);
           if (FAILED(hr)) return hr;
@@ -89,7 +100,7 @@ struct Handlers {
   }
 
   static HRESULT Open(DspInstance* fData) {
-    return Guarded([&] {
+    return Guarded<Kind>([&] {
       const HRESULT hr = CheckHandler<Kind>(fData, __LINE__);
       if (FAILED(hr)) return hr;
       DataOf(fData)->filter = Kind::kFilter;
@@ -98,7 +109,7 @@ struct Handlers {
   }
 
   static HRESULT Close(DspInstance* fData) {
-    return Guarded([&] {
+    return Guarded<Kind>([&] {
       const HRESULT hr = CheckHandler<Kind>(fData, __LINE__);
       if (FAILED(hr)) return hr;
       return FreeFX(DataOf(fData));
@@ -106,7 +117,7 @@ struct Handlers {
   }
 
   static HRESULT Check(DspInstance* fData) {
-    return Guarded([&] { return CheckHandler<Kind>(fData, __LINE__, "CDspData", false); });
+    return Guarded<Kind>([&] { return CheckHandler<Kind>(fData, __LINE__, "CDspData", false); });
   }
 
   static constexpr cyberlink::DspHandlers kTable = {&Create, &Destroy, &SetSource, &Render, &Edit,

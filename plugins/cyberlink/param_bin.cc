@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "base/outside_call.h"
 #include "base/seh.h"
 #include "plugin_state.h"
 
@@ -114,17 +115,24 @@ HRESULT SetBinAllKeyframes(DspInstance* fData, int64_t count, const void* bytes)
   if (FAILED(hr)) return hr;
   // Refused before the first keyframe is touched, so that none is left half done.
   if (count < 0 || count > kMaxProjectBytes) return LogFailed("bufSize", E_INVALIDARG, kUnitSupport, __LINE__);
+  // The host's keyframe operations run through the border's guard: one that
+  // raised ends the edit (its handler answers the failure).
+  using seh_ns::CallOutside;
   cyberlink::IKeyframeHost* keyframes = fData->keyframes;
-  const int32_t total = keyframes ? keyframes->KeyframeCount(fData->keyframeValue) : 0;
+  const int32_t total = keyframes ? CallOutside([&] { return keyframes->KeyframeCount(fData->keyframeValue); }) : 0;
   if (total <= 0) return SetBin(fData, count, bytes);
   for (int32_t index = 0; index < total; ++index) {
     uint64_t keyframe = 0;
-    hr = keyframes->GetKeyframe(fData->keyframeValue, fData->dspInfo, index, &keyframe, fData->currentParameter);
+    hr = CallOutside([&] {
+      return keyframes->GetKeyframe(fData->keyframeValue, fData->dspInfo, index, &keyframe, fData->currentParameter);
+    });
     if (FAILED(hr)) return LogFailed("GetKeyframe", hr, kUnitSupport, __LINE__);
     hr = SetBin(fData, count, bytes);
     if (FAILED(hr)) return LogFailed("SetBin", hr, kUnitSupport, __LINE__);
-    hr = keyframes->AddKeyframe(&fData->keyframeValue, fData->dspInfo, fData->keyframeArg, keyframe,
-                                fData->currentParameter);
+    hr = CallOutside([&] {
+      return keyframes->AddKeyframe(&fData->keyframeValue, fData->dspInfo, fData->keyframeArg, keyframe,
+                                    fData->currentParameter);
+    });
     if (FAILED(hr)) return LogFailed("AddKeyframe", hr, kUnitSupport, __LINE__);
   }
   return S_OK;

@@ -262,6 +262,23 @@ int32_t EditImageCallback(QlImageRequest* request) {
   return 1;
 }
 
+// Frees the edit's GUI and clears its field on every path once it exists, a
+// host's raise while the project is stored included.
+class T_EditGui {
+ public:
+  T_EditGui(const T_QlLib& lib, CDspData* data) : lib_(lib), data_(data) {}
+  ~T_EditGui() {
+    lib_.Call(&QlEntryTable::Ql_Free_g, data_->gui);
+    data_->gui = nullptr;
+  }
+  T_EditGui(const T_EditGui&) = delete;
+  T_EditGui& operator=(const T_EditGui&) = delete;
+
+ private:
+  const T_QlLib& lib_;
+  CDspData* data_;
+};
+
 // The edit session on the prepared instance, under the lock.
 HRESULT RunEditSession(DspInstance* fData, CDspData* data, HWND parent) REQUIRES(gDspLock) {
   const ParamBin* bin = nullptr;
@@ -275,6 +292,7 @@ HRESULT RunEditSession(DspInstance* fData, CDspData* data, HWND parent) REQUIRES
   const T_QlLib& lib = QlLib();
   data->gui = lib.Call(&QlEntryTable::Ql_NewGui);
   if (!data->gui) return LogFailed("Ql_NewGui", E_OUTOFMEMORY, kUnitSupport, __LINE__);
+  const T_EditGui guiEnd(lib, data);
   QlGuiHandle gui = data->gui;
   lib.Call(&QlEntryTable::Ql_SetLink_gh, gui, data->fxHandle);
   const int32_t first = lib.Call(&QlEntryTable::Ql_GetGernerationID_g, gui);
@@ -317,8 +335,6 @@ HRESULT RunEditSession(DspInstance* fData, CDspData* data, HWND parent) REQUIRES
         break;
     }
   }
-  lib.Call(&QlEntryTable::Ql_Free_g, gui);
-  data->gui = nullptr;
   return hr;
 }
 

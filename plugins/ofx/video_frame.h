@@ -27,6 +27,10 @@ enum : int32_t { kFieldOrderNone = 0, kFieldOrderLower = 1, kFieldOrderUpper = 2
 // after IUnknown's; the four before it read what Create was given.
 struct IVideoFrame : public IUnknown {
   static constexpr GUID kIid = {0xEF310C87, 0xA8AF, 0x4238, {0x8D, 0x20, 0x73, 0x08, 0x85, 0x5B, 0xED, 0x5D}};
+  // Named again (the same first place of the table): a frame is always this
+  // module's own object, made by class identifier, so a query on it is the
+  // frame's own and not a host's.
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override = 0;
   // The frame's image (the frame keeps it); null before Create.
   virtual const ofx_support::Image* STDMETHODCALLTYPE GetImage() = 0;
   virtual HRESULT STDMETHODCALLTYPE GetTimeCode(TimeCode* timeCode) = 0;

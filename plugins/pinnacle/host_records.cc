@@ -1,12 +1,14 @@
 #include "host_records.h"
 
+#include "base/outside_call.h"
+
 namespace pinnacle_ns {
 namespace {
 
 template <class Record, class Object>
 bool Ask(Object* object, Record* record, const GUID& kind) {
   *record = RTFxV2::MakeRecord<Record>(kind);
-  return object && SUCCEEDED(object->GetProperty(record));
+  return object && SUCCEEDED(seh_ns::CallOutside([&] { return object->GetProperty(record); }));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include "base/outside_call.h"
 #include "base/thread_annotations.h"
 #include "qllib/entry_frame.h"
 #include "qllib/ql_lib.h"
@@ -23,6 +24,26 @@ T_QlLib& QlLib() REQUIRES(gPluginLock);
 const T_QlLib& QlLibForModalDialog();
 
 extern volatile LONG gbVideoFilterInstanceCount;
+
+// Runs an operation for the host in the entry frame: a fault answers
+// `failure` and writes `faultLine`. A host object that raised its C++
+// exception (taken at the call by seh_ns::CallOutside) ends the operation
+// with the same answer and line, but it is no fault: our frames unwound on
+// the way out, so the lock levels and holders they had are given back.
+template <class Result, class Work>
+Result HostEntry(Result failure, Work&& work, const char* faultLine = nullptr) {
+  return GuardedEntry(
+      gPluginLock, failure,
+      [&]() -> Result {
+        try {
+          return work();
+        } catch (const seh_ns::T_OutsideException&) {
+          if (faultLine) WriteEntryLog(faultLine);
+          return failure;
+        }
+      },
+      faultLine);
+}
 
 // Process attach: keeps the module and makes the lock; false when the lock
 // cannot be made. Process detach: unloads the support library for good and

@@ -14,14 +14,16 @@
 namespace pinnacle_ns {
 namespace {
 
+using seh_ns::CallOutside;
+
 // The two parameter sets keep GetValue in different places of their tables.
 HRESULT GetParamValue(RTFxV2::IRTFxParamSet* params, int32_t index, void* record) {
   const double time = 0.0;
-  return params->GetValue(index, &time, record);
+  return CallOutside([&] { return params->GetValue(index, &time, record); });
 }
 HRESULT GetParamValue(RTFxV2::IRTFxParamSetOut* params, int32_t index, void* record) {
   const double time = 0.0;
-  return params->GetValue(index, &time, record);
+  return CallOutside([&] { return params->GetValue(index, &time, record); });
 }
 
 }  // namespace
@@ -114,8 +116,7 @@ HRESULT T_Ql::OpenProject(RTFxV2::IRTFxParamSetOut* params) { return OpenProject
 
 template <class Params>
 HRESULT T_Ql::OpenProjectGuarded(Params* params) {
-  return GuardedEntry(gPluginLock, E_UNEXPECTED, [&] { return OpenProjectWork(params); },
-                      "\aT_Ql::OpenProject Exception\n");
+  return HostEntry(E_UNEXPECTED, [&] { return OpenProjectWork(params); }, "\aT_Ql::OpenProject Exception\n");
 }
 
 template <class Params>
@@ -188,33 +189,39 @@ HRESULT T_Ql::SaveProject(RTFxV2::IRTFxParamSetOut* params) {
 
   HRESULT result = S_OK;
   T_ComRef<RTFxV2::IRTFxParameter> touch;
-  if (FAILED(params->GetParameter(RTFxV2::IID_IRTFxParameter, touch.outVoid(), ParamID_Touch)) || !touch) {
+  void** touchOut = touch.outVoid();
+  const HRESULT touchAnswer =
+      CallOutside([&] { return params->GetParameter(RTFxV2::IID_IRTFxParameter, touchOut, ParamID_Touch); });
+  if (FAILED(touchAnswer) || !touch) {
     PluginLog("\aT_Ql::SaveProject param->GetParameter(, ParamID_Touch) failed\n");
     result = E_FAIL;
   } else {
     auto value = RTFxV2::MakeRecord<RTFxV2::IntegerValue>(RTFxV2::kRecordInteger);
-    if (FAILED(touch->GetValue(&value))) {
+    if (FAILED(CallOutside([&] { return touch->GetValue(&value); }))) {
       PluginLog("\aT_Ql::SaveProject GetValue ParamID_Touch failed\n");
       value = RTFxV2::MakeRecord<RTFxV2::IntegerValue>(RTFxV2::kRecordInteger);
       value.value = 1;
     } else {
       value.value += 1;
     }
-    if (FAILED(touch->SetValue(&value))) {
+    if (FAILED(CallOutside([&] { return touch->SetValue(&value); }))) {
       PluginLog("\aT_Ql::SaveProject SetValue ParamID_Touch failed\n");
       result = E_FAIL;
     }
   }
 
   T_ComRef<RTFxV2::IRTFxParameter> bin;
-  if (FAILED(params->GetParameter(RTFxV2::IID_IRTFxParameter, bin.outVoid(), ParamID_Bin)) || !bin) {
+  void** binOut = bin.outVoid();
+  const HRESULT binAnswer =
+      CallOutside([&] { return params->GetParameter(RTFxV2::IID_IRTFxParameter, binOut, ParamID_Bin); });
+  if (FAILED(binAnswer) || !bin) {
     PluginLog("\aT_Ql::SaveProject param->GetParameter(, ParamID_Bin) failed\n");
     return E_FAIL;
   }
   auto value = RTFxV2::MakeRecord<RTFxV2::BinaryValue>(RTFxV2::kRecordBinary);
   value.data = project.bytes.get();
   value.byteSize = project.size;
-  if (FAILED(bin->SetValue(&value))) {
+  if (FAILED(CallOutside([&] { return bin->SetValue(&value); }))) {
     PluginLog("\aT_Ql::SaveProject SetValue ParamID_Bin failed\n");
     result = E_FAIL;
   }
@@ -308,8 +315,8 @@ HRESULT T_Ql::RenderPass(RTFxV2::IRTFxSettings* settings, RTFxV2::IRTFxImage* a,
 HRESULT T_Ql::RenderFrame(RTFxV2::IRTFxSettings* settings, RTFxV2::IRTFxImage* a, RTFxV2::IRTFxImage* b,
                           RTFxV2::IRTFxImage* output) {
   T_EntryLockScope lock(gPluginLock);
-  return GuardedEntry(
-      gPluginLock, E_UNEXPECTED,
+  return HostEntry(
+      E_UNEXPECTED,
       [&] {
         gPluginLock.AssertHeld();
         const RTFxV2::ImageDescription description = ReadImageDescription(output);

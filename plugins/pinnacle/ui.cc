@@ -11,6 +11,21 @@ namespace {
 // with them.
 int32_t IgnoreNotify(QlNotify*) { return 0; }
 
+// Removes the image callback and ends the edit session, under the lock.
+class T_SessionEnd {
+ public:
+  explicit T_SessionEnd(T_Ql& ql) : ql_(ql) {}
+  ~T_SessionEnd() {
+    T_EntryLockScope lock(gPluginLock);
+    ql_.CloseGui();
+  }
+  T_SessionEnd(const T_SessionEnd&) = delete;
+  T_SessionEnd& operator=(const T_SessionEnd&) = delete;
+
+ private:
+  T_Ql& ql_;
+};
+
 }  // namespace
 
 T_UI::HostObjects::HostObjects(RTFxV2::IRTFxParamSetOut* outParam, RTFxV2::IRTFxInputList* inInputs,
@@ -36,27 +51,30 @@ HRESULT T_UI::DoModal() {
   info.height = sequence.bottom - sequence.top;
   info.optionB = 1;
 
-  gPluginLock.Enter();
-  if (!ql_.OpenHandle()) {
-    PluginLog("\aT_UI::DoModal Error: OpenHandle() failed\n");
-    gPluginLock.Leave();
-    return E_FAIL;
-  }
-  if (!ql_.OpenGui()) {
-    PluginLog("\aT_UI::DoModal Error: mGui.Open() failed\n");
-    gPluginLock.Leave();
-    return E_FAIL;
-  }
-  ql_.OpenProject(host_.outParam.get());
-  ql_.RefreshProjectInfo();
-  QlLib().SetEffectKind(ql_.effectKind());
+  // The session ends on every way out once it is made, a host's raise
+  // included: the host would otherwise keep a session of a closed dialog.
+  const T_SessionEnd sessionEnd(ql_);
+  int32_t firstGeneration = 0;
+  {
+    T_EntryLockScope lock(gPluginLock);
+    if (!ql_.OpenHandle()) {
+      PluginLog("\aT_UI::DoModal Error: OpenHandle() failed\n");
+      return E_FAIL;
+    }
+    if (!ql_.OpenGui()) {
+      PluginLog("\aT_UI::DoModal Error: mGui.Open() failed\n");
+      return E_FAIL;
+    }
+    ql_.OpenProject(host_.outParam.get());
+    ql_.RefreshProjectInfo();
+    QlLib().SetEffectKind(ql_.effectKind());
 
-  const int32_t firstGeneration = QlLib().Call(&QlEntryTable::Ql_GetGernerationID_g, ql_.gui());
-  QlLib().Call(&QlEntryTable::Ql_SetLink_gh, ql_.gui(), ql_.instance());
-  for (int32_t type : {4, 2, 1})
-    QlLib().Call(&QlEntryTable::Ql_SetNotify_gaia, ql_.gui(), &IgnoreNotify, type, static_cast<void*>(this));
-  SetUpImageSource(sequence);
-  gPluginLock.Leave();
+    firstGeneration = QlLib().Call(&QlEntryTable::Ql_GetGernerationID_g, ql_.gui());
+    QlLib().Call(&QlEntryTable::Ql_SetLink_gh, ql_.gui(), ql_.instance());
+    for (int32_t type : {4, 2, 1})
+      QlLib().Call(&QlEntryTable::Ql_SetNotify_gaia, ql_.gui(), &IgnoreNotify, type, static_cast<void*>(this));
+    SetUpImageSource(sequence);
+  }
 
   T_ComRef<RTFxV2::IRTFxImage> first;
   if (SUCCEEDED(source_.ObtainImage(first.out(), 0.0, 0)) && first) {
@@ -81,9 +99,6 @@ HRESULT T_UI::DoModal() {
     ql_.SaveProject(host_.outParam.get());
     result = S_OK;
   }
-
-  T_EntryLockScope lock(gPluginLock);
-  ql_.CloseGui();
   return result;
 }
 

@@ -1,5 +1,6 @@
 #include "video_filter.h"
 
+#include <memory>
 #include <new>
 
 #include "base/comref.h"
@@ -11,13 +12,15 @@
 namespace pinnacle_ns {
 namespace {
 
+using seh_ns::CallOutside;
+
 // The host's answer for an input list without a source.
 constexpr HRESULT kNoInputs = static_cast<HRESULT>(0x80100000);
 
 // Runs one operation for the host in the entry frame.
 template <class Work>
 HRESULT GuardedOperation(Work work) {
-  return GuardedEntry(gPluginLock, E_UNEXPECTED, work);
+  return HostEntry(E_UNEXPECTED, work);
 }
 
 // The pointer checks of ProcessBegin and Process, in the host's order. The
@@ -41,7 +44,7 @@ HRESULT CheckProcessArguments(const char* operation, const void* outResult, RTFx
     return E_POINTER;
   }
   if (FAILED(result)) return result;
-  const int32_t size = inInputs->GetSize();
+  const int32_t size = CallOutside([&] { return inInputs->GetSize(); });
   if (size < 1) {
     PluginLog("\aT_VideoFilter::%s Error: wrong inInputs->GetSize() [%d]\n", operation, size);
     return kNoInputs;
@@ -110,16 +113,20 @@ HRESULT T_VideoFilter::ProcessBeginWork(RTFxV2::IRTFxResult** outResult, RTFxV2:
   if (FAILED(result)) return result;
   T_ComRef<RTFxV2::IRTFxImage> image;
   T_ComRef<IUnknown> description;
-  result = inInputs->GetElem(RTFxV2::IID_IRTFxImage, image.outVoid(), 0);
+  void** imageOut = image.outVoid();
+  result = CallOutside([&] { return inInputs->GetElem(RTFxV2::IID_IRTFxImage, imageOut, 0); });
   if (FAILED(result) || !image) {
     PluginLog("\aT_VideoFilter::ProcessBegin Error: inInputs->GetElem() failed\n");
     if (SUCCEEDED(result)) result = E_POINTER;
   } else {
-    result = image->CreateImageDescriptionInstance(RTFxV2::IID_IRTFxImageDescription, description.outVoid());
+    void** descriptionOut = description.outVoid();
+    result = CallOutside(
+        [&] { return image->CreateImageDescriptionInstance(RTFxV2::IID_IRTFxImageDescription, descriptionOut); });
     if (FAILED(result)) {
       PluginLog("\aT_VideoFilter::ProcessBegin Error: img->CreateImageDescriptionInstance() failed\n");
     } else {
-      result = inHost->CreateResult(RTFxV2::IID_IRTFxResult, outResult, description.get());
+      result =
+          CallOutside([&] { return inHost->CreateResult(RTFxV2::IID_IRTFxResult, outResult, description.get()); });
       if (FAILED(result)) PluginLog("\aT_VideoFilter::ProcessBegin Error: inHost->CreateResult() failed\n");
     }
   }
@@ -140,15 +147,18 @@ HRESULT T_VideoFilter::ProcessWork(RTFxV2::IRTFxResult* outResult, RTFxV2::IRTFx
   T_ComRef<RTFxV2::IRTFxImage> output;
   T_ComRef<RTFxV2::IRTFxImage> a;
   T_ComRef<RTFxV2::IRTFxImage> b;
-  result = outResult->GetElem(RTFxV2::IID_IRTFxOutputImage, output.outVoid());
+  void** outputOut = output.outVoid();
+  void** aOut = a.outVoid();
+  void** bOut = b.outVoid();
+  result = CallOutside([&] { return outResult->GetElem(RTFxV2::IID_IRTFxOutputImage, outputOut); });
   if (result != S_OK) {
     PluginLog("\aT_VideoFilter::Process Error: outResult->GetElem() failed\n");
   } else {
-    result = inInputs->GetElem(RTFxV2::IID_IRTFxImage, a.outVoid(), 0);
+    result = CallOutside([&] { return inInputs->GetElem(RTFxV2::IID_IRTFxImage, aOut, 0); });
     if (result != S_OK) {
       PluginLog("\aT_VideoFilter::Process Error: inInputs->GetElem(&imgA, 0) failed\n");
-    } else if (inInputs->GetSize() > 1) {
-      result = inInputs->GetElem(RTFxV2::IID_IRTFxImage, b.outVoid(), 1);
+    } else if (CallOutside([&] { return inInputs->GetSize(); }) > 1) {
+      result = CallOutside([&] { return inInputs->GetElem(RTFxV2::IID_IRTFxImage, bOut, 1); });
       if (result != S_OK) PluginLog("\aT_VideoFilter::Process Error: inInputs->GetElem(&imgB, 1) failed\n");
     }
   }
@@ -196,17 +206,17 @@ HRESULT T_VideoFilter::DisplayCustomDialog(RTFxV2::IRTFxParamSetOut* outParam, R
   }
   if (FAILED(result)) return result;
 
-  return GuardedEntry(
-      gPluginLock, E_UNEXPECTED,
+  return HostEntry(
+      E_UNEXPECTED,
       [&]() -> HRESULT {
-        T_UI* ui = new (std::nothrow) T_UI(ql_, outParam, inInputs, inSettings, inHost);
+        // Held, so that a host's raise in the dialog still gives back the
+        // image source and the host objects.
+        const std::unique_ptr<T_UI> ui(new (std::nothrow) T_UI(ql_, outParam, inInputs, inSettings, inHost));
         if (!ui) {
           PluginLog("\aT_VideoFilter::DisplayCustomDialog Error: T_UI E_OUTOFMEMORY\n");
           return E_OUTOFMEMORY;
         }
-        const HRESULT answer = ui->DoModal();
-        delete ui;
-        return answer;
+        return ui->DoModal();
       },
       "\aT_VideoFilter::DisplayCustomDialog Exception\n");
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/outside_call.h"
 #include "host_records.h"
 #include "plugin_log.h"
 #include "plugin_state.h"
@@ -51,14 +52,17 @@ HRESULT T_QlVideoSource::ObtainImage(RTFxV2::IRTFxImage** resultImage, double ti
   if (!entry.image || !SameFrameTime(entry.time, time)) {
     const double start = ReadSequence(settings_.get()).start;
     T_ComRef<RTFxV2::IRTFxTimedInput> timed;
-    HRESULT result = inputs_->GetInput(RTFxV2::IID_IRTFxTimedInput, timed.outVoid(), input);
+    void** timedOut = timed.outVoid();
+    HRESULT result =
+        seh_ns::CallOutside([&] { return inputs_->GetInput(RTFxV2::IID_IRTFxTimedInput, timedOut, input); });
     if (FAILED(result) || !timed) {
       PluginLog("\aT_QlVideoSource::ObtainImage Error: mInputs->GetInput(%d) failed\n", input);
       return FAILED(result) ? result : E_POINTER;
     }
     const double at = start + time;
     T_ComRef<RTFxV2::IRTFxImage> image;
-    result = timed->GetElem(RTFxV2::IID_IRTFxImage, image.outVoid(), &at);
+    void** imageOut = image.outVoid();
+    result = seh_ns::CallOutside([&] { return timed->GetElem(RTFxV2::IID_IRTFxImage, imageOut, &at); });
     if (FAILED(result) || !image) {
       PluginLog("\aT_QlVideoSource::ObtainImage Error: dyn->GetElem(%f) failed\n", at);
       return FAILED(result) ? result : E_POINTER;
@@ -71,8 +75,8 @@ HRESULT T_QlVideoSource::ObtainImage(RTFxV2::IRTFxImage** resultImage, double ti
 }
 
 int32_t T_QlVideoSource::Callback_func(QlImageRequest* request) {
-  return GuardedEntry(
-      gPluginLock, int32_t{0},
+  return HostEntry(
+      int32_t{0},
       [&] { return request ? static_cast<T_QlVideoSource*>(request->context)->Answer(request) : 0; },
       "\aT_QlVideoSource::Callback_func Exception\n");
 }
