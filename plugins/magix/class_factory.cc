@@ -15,7 +15,7 @@ class T_ClassObject final : public IClassFactory {
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
     if (!object) return E_POINTER;
-    return GuardedEntry(gMagixLock, E_FAIL, [&] {
+    return MagixEntry(E_FAIL, [&] {
       *object = nullptr;
       if (iid != IID_IUnknown && iid != IID_IClassFactory) return E_NOINTERFACE;
       *object = static_cast<IClassFactory*>(this);
@@ -37,7 +37,7 @@ class T_ClassObject final : public IClassFactory {
 
   HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
     if (!object) return E_POINTER;
-    return GuardedEntry(gMagixLock, E_FAIL, [&] {
+    return MagixEntry(E_FAIL, [&] {
       *object = nullptr;
       if (outer) return CLASS_E_NOAGGREGATION;
       if (requested_ != magix::kCLSID_Effect) return E_FAIL;
@@ -63,7 +63,7 @@ T_ClassObject* g_classObject = nullptr;
 }  // namespace
 
 HRESULT GetClassObject(const GUID* cls, const GUID* iid, void** object) {
-  return GuardedEntry(gMagixLock, E_FAIL, [&] {
+  return MagixEntry(E_FAIL, [&] {
     if (!g_classObject) g_classObject = new (std::nothrow) T_ClassObject;
     if (!g_classObject) return E_OUTOFMEMORY;
     if (!cls) {

@@ -2,12 +2,29 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "image_desc.h"
 #include "qllib/ql_common.h"
 
 namespace magix_ns {
 namespace {
+
+using seh_ns::CallOutside;
+
+// Runs `leave` when the scope ends, however it ends: a host that raised ends
+// an edit early, and what the edit took must still go back.
+template <class Leave>
+class T_OnLeave {
+ public:
+  explicit T_OnLeave(Leave leave) : leave_(std::move(leave)) {}
+  ~T_OnLeave() { leave_(); }
+  T_OnLeave(const T_OnLeave&) = delete;
+  T_OnLeave& operator=(const T_OnLeave&) = delete;
+
+ private:
+  Leave leave_;
+};
 
 // The host's aspect of a picture as the pixel aspect the library wants.
 float PixelAspect(double displayAspect, int32_t width, int32_t height) {
@@ -46,7 +63,7 @@ void* T_MagixEffect::DeletingDestructor(uint32_t flags) {
 
 HRESULT T_MagixEffect::QueryInterface(REFIID iid, void** object) {
   if (!object) return E_POINTER;
-  return GuardedEntry(gMagixLock, E_FAIL, [&] {
+  return MagixEntry(E_FAIL, [&] {
     *object = nullptr;
     if (iid == IID_IUnknown || iid == magix::kIID_Effect)
       *object = static_cast<magix::IEffect*>(this);
@@ -67,7 +84,7 @@ ULONG T_MagixEffect::Release() {
   const LONG count = InterlockedDecrement(&references_);
   // The last release frees the library's instance: a fault in there stays in
   // the plug-in.
-  if (count == 0) GuardedEntry(gMagixLock, false, [this] {
+  if (count == 0) MagixEntry(false, [this] {
       delete this;
       return true;
     });
@@ -79,30 +96,40 @@ ULONG T_MagixEffect::Release() {
 
 HRESULT T_MagixEffect::SetSite(IUnknown* site) {
   if (!site) return E_POINTER;
-  return GuardedEntry(gMagixLock, E_FAIL, [&] {
-    if (!frameService_) site->QueryInterface(magix::kIID_FrameService, frameService_.outVoid());
-    if (!windowService_) site->QueryInterface(magix::kIID_WindowService, windowService_.outVoid());
+  return MagixEntry(E_FAIL, [&] {
+    // A service the site does not offer stays missing; a site that raised
+    // answers the failure.
+    if (!frameService_) {
+      void** service = frameService_.outVoid();
+      CallOutside([&] { return site->QueryInterface(magix::kIID_FrameService, service); });
+    }
+    if (!windowService_) {
+      void** service = windowService_.outVoid();
+      CallOutside([&] { return site->QueryInterface(magix::kIID_WindowService, service); });
+    }
     return S_OK;
   });
 }
 
 HRESULT T_MagixEffect::InitializeEffect(int32_t value) {
-  return GuardedEntry(gMagixLock, E_FAIL, [&] {
+  return MagixEntry(E_FAIL, [&] {
     value_ = value;
     if (!instance_) {
-      gMagixLock.Enter();
+      T_EntryLockScope lock(gMagixLock);
       instance_ = QlLib().Call(&QlEntryTable::Ql_NewInstance);
-      gMagixLock.Leave();
       if (!instance_) return E_FAIL;
     }
-    if (frameService_ && !stateObject_) frameService_->StateObject(stateObject_.out());
+    if (frameService_ && !stateObject_) {
+      magix::IStateObject** state = stateObject_.out();
+      CallOutside([&] { return frameService_->StateObject(state); });
+    }
     return stateObject_ ? S_OK : E_FAIL;
   });
 }
 
 HRESULT T_MagixEffect::QueryCapability(int32_t, magix::PropertyRequest* request) {
   if (!request) return E_POINTER;
-  return GuardedEntry(gMagixLock, E_FAIL, [&] {
+  return MagixEntry(E_FAIL, [&] {
     if (request->type != magix::kValueInt32 || request->number != magix::kCapabilityEdit) return E_FAIL;
     if (request->value) *static_cast<int32_t*>(request->value) = 1;
     return S_OK;
@@ -117,7 +144,7 @@ HRESULT T_MagixEffect::SetEffectProperty(uint32_t type, int32_t value) {
 
 HRESULT T_MagixEffect::SetEffectInput(int32_t, magix::IBitmap* image) {
   if (!image) return E_FAIL;
-  return GuardedEntry(gMagixLock, E_FAIL, [&] {
+  return MagixEntry(E_FAIL, [&] {
     for (T_ComRef<magix::IBitmap>& source : sources_) {
       if (source) continue;
       // Kept only once the host's object took the reference.
@@ -138,14 +165,14 @@ void T_MagixEffect::ReleaseSources() {
 double T_MagixEffect::PropertyDouble(uint32_t number) const {
   double value = 0.0;
   magix::PropertyRequest request = {sizeof(request), sizeof(value), magix::kValueDouble, number, 0, 0, &value};
-  if (!frameService_ || FAILED(frameService_->Property(0, &request))) return 0.0;
+  if (!frameService_ || FAILED(CallOutside([&] { return frameService_->Property(0, &request); }))) return 0.0;
   return value;
 }
 
 int32_t T_MagixEffect::PropertyInt(uint32_t number) const {
   int32_t value = 0;
   magix::PropertyRequest request = {sizeof(request), sizeof(value), magix::kValueInt32, number, 0, 0, &value};
-  if (!frameService_ || FAILED(frameService_->Property(0, &request))) return 0;
+  if (!frameService_ || FAILED(CallOutside([&] { return frameService_->Property(0, &request); }))) return 0;
   return value;
 }
 
@@ -153,7 +180,7 @@ bool T_MagixEffect::PropertySize(int32_t* width, int32_t* height) const {
   int32_t size[2] = {};
   magix::PropertyRequest request = {sizeof(request), sizeof(size), magix::kValueInt32Pair,
                                     magix::kPropertyFrameSize, 0, 0, size};
-  const bool ok = frameService_ && SUCCEEDED(frameService_->Property(0, &request));
+  const bool ok = frameService_ && SUCCEEDED(CallOutside([&] { return frameService_->Property(0, &request); }));
   *width = ok ? size[0] : 0;
   *height = ok ? size[1] : 0;
   return ok;
@@ -165,7 +192,9 @@ bool T_MagixEffect::PropertySize(int32_t* width, int32_t* height) const {
 bool T_MagixEffect::LoadStateBlob() {
   uint32_t length = 0;
   uint8_t* bytes = nullptr;
-  if (FAILED(stateObject_->Length(&length)) || FAILED(stateObject_->Bytes(&bytes))) return false;
+  if (FAILED(CallOutside([&] { return stateObject_->Length(&length); })) ||
+      FAILED(CallOutside([&] { return stateObject_->Bytes(&bytes); })))
+    return false;
   if (!bytes || length == 0) return true;  // nothing stored yet
   bool changed = false;
   ReadStateBlob(&state_, bytes, length, false, &changed);
@@ -213,8 +242,9 @@ bool T_MagixEffect::SaveStateBlob(const T_QlLib& lib) {
   if (!EnsureGuiState(&state_)) return false;
   const uint64_t size = StateBlobSize(state_);
   uint8_t* bytes = nullptr;
-  if (size > 0xFFFFFFFFu || FAILED(stateObject_->NewBytes(static_cast<uint32_t>(size), &bytes)) || !bytes)
-    return false;
+  if (size > 0xFFFFFFFFu) return false;
+  const uint32_t count = static_cast<uint32_t>(size);
+  if (FAILED(CallOutside([&] { return stateObject_->NewBytes(count, &bytes); })) || !bytes) return false;
   state_.generation = NextGeneration(state_.generation);
   return WriteStateBlob(&state_, bytes, size);
 }
@@ -223,7 +253,7 @@ bool T_MagixEffect::SaveStateBlob(const T_QlLib& lib) {
 // Rendering
 
 HRESULT T_MagixEffect::RenderDispatch(const GUID* format, int32_t, magix::IBitmap** output) {
-  const HRESULT result = GuardedEntry(gMagixLock, E_FAIL, [&]() -> HRESULT {
+  const HRESULT result = MagixEntry(E_FAIL, [&]() -> HRESULT {
     if (!output || !*output || !format) return E_POINTER;
     if (length_ == 0) return E_POINTER;
     if (gEditOpen) return E_FAIL;
@@ -238,11 +268,9 @@ HRESULT T_MagixEffect::RenderDispatch(const GUID* format, int32_t, magix::IBitma
     } else {
       return E_FAIL;
     }
-    gMagixLock.Enter();
+    T_EntryLockScope lock(gMagixLock);
     // An edit may have opened while this render waited for the lock.
-    HRESULT answer = gEditOpen ? E_FAIL : RenderFrame(position, a, b, *output);
-    gMagixLock.Leave();
-    return answer;
+    return gEditOpen ? E_FAIL : RenderFrame(position, a, b, *output);
   });
   ReleaseSources();
   return result;
@@ -250,7 +278,7 @@ HRESULT T_MagixEffect::RenderDispatch(const GUID* format, int32_t, magix::IBitma
 
 HRESULT T_MagixEffect::RenderFrame(double position, magix::IBitmap* a, magix::IBitmap* b, magix::IBitmap* output) {
   const T_QlLib& lib = QlLib();
-  const BITMAPINFOHEADER* header = output->ColorHeader();
+  const BITMAPINFOHEADER* header = CallOutside([&] { return output->ColorHeader(); });
   if (!header) return E_POINTER;
   if (!stateObject_ || !LoadStateBlob() || !LoadInstanceProject(lib) || !RefreshProjectInfo(lib)) return E_FAIL;
   if (!EnsureGuiState(&state_)) return E_FAIL;
@@ -258,7 +286,7 @@ HRESULT T_MagixEffect::RenderFrame(double position, magix::IBitmap* a, magix::IB
   QlImageDesc inputs[2] = {};
   QlImageDesc out = {};
   QlRenderPass pass;
-  pass.beginDefinition = output->ColorPixels() != nullptr;
+  pass.beginDefinition = CallOutside([&] { return output->ColorPixels(); }) != nullptr;
   if (pass.beginDefinition) {
     FillImageDesc(&inputs[0], 0, a, false);
     FillImageDesc(&inputs[1], 1, b ? b : a, false);
@@ -271,7 +299,8 @@ HRESULT T_MagixEffect::RenderFrame(double position, magix::IBitmap* a, magix::IB
   info.width = header->biWidth;
   info.height = header->biHeight;
   info.framesPerSecond = PropertyDouble(magix::kPropertyFrameRate);
-  info.pixelAspect = PixelAspect(output->DisplayAspect(), header->biWidth, header->biHeight);
+  const double displayAspect = CallOutside([&] { return output->DisplayAspect(); });
+  info.pixelAspect = PixelAspect(displayAspect, header->biWidth, header->biHeight);
   info.one = 1.0f;
   info.flags = QlRenderFlag_Always;
   info.two = 2;
@@ -289,20 +318,21 @@ HRESULT T_MagixEffect::EditEffect(int32_t mode, void*) {
   if (mode != 0) return E_NOTIMPL;
   const T_QlLib& lib = QlLibForEdit();
   HRESULT result = E_FAIL;
-  if (!GuardedEntry(gMagixLock, false, [&] {
+  if (!MagixEntry(false, [&] {
         QlGuiHandle gui = lib.Call(&QlEntryTable::Ql_NewGui);
         if (!gui) {
           result = E_NOTIMPL;
           return true;
         }
+        const T_OnLeave freeGui([&] { lib.Call(&QlEntryTable::Ql_Free_g, gui); });
         lib.Call(&QlEntryTable::Ql_SetLink_gh, gui, instance_);
         HWND parent = nullptr;
-        if (windowService_) windowService_->ParentWindow(&parent);
+        if (windowService_) CallOutside([&] { return windowService_->ParentWindow(&parent); });
         result = RunEditSession(gui, parent);
-        lib.Call(&QlEntryTable::Ql_Free_g, gui);
         return true;
       })) {
-    // A fault inside the dialog must not keep every later render away.
+    // A fault inside the dialog must not keep every later render away (a
+    // host that raised has left through the session's own scope already).
     if (gui_) gEditOpen = 0;
     gui_ = nullptr;
     result = E_FAIL;
@@ -316,44 +346,53 @@ HRESULT T_MagixEffect::RunEditSession(QlGuiHandle gui, HWND parent) {
   lib.SetEffectKind(effectKind());
   if (!LoadStateBlob() || !LoadInstanceProject(lib)) return S_FALSE;
 
-  QlEditInfo info = {};
-  info.parent = parent;
-  PropertySize(&info.width, &info.height);
-  info.width &= ~1;
-  info.height &= ~1;
-  info.pixelAspect = PropertyDouble(magix::kPropertyDisplayAspect);
-  info.framesPerSecond = PropertyDouble(magix::kPropertyFrameRate);
-  editFrameRate_ = info.framesPerSecond;
-  editLength_ = PropertyInt(magix::kPropertyLength);
-  info.duration = editLength_;
-  gui_ = gui;
-  if (info.width == 0 || info.height == 0) {
-    if (magix::IBitmap* image = GetSourceFrame(0.0, 0)) {
-      if (const BITMAPINFOHEADER* header = image->ColorHeader()) {
-        info.width = header->biWidth;
-        info.height = header->biHeight;
-      }
-      info.pixelAspect = image->DisplayAspect();
-    }
-  }
-  if (info.width > 0 && info.height > 0 && info.pixelAspect > 0.01)
-    info.pixelAspect *= static_cast<double>(info.height) / info.width;
-  if (info.framesPerSecond > 0.01) info.duration /= info.framesPerSecond;
+  int32_t first = 0;
+  int32_t second = 0;
+  {
+    // The images held for the dialog go back, and renders come back once
+    // the dialog was open, however the session ends.
+    const T_OnLeave leave([this] {
+      for (T_ComRef<magix::IBitmap>& image : editImages_) image.reset();
+      if (gui_) gEditOpen = 0;
+      gui_ = nullptr;
+    });
 
-  gEditOpen = 1;
-  lib.Call(&QlEntryTable::Ql_ImageHandler_gisaa, gui, int32_t{2}, static_cast<const void*>(nullptr),
-           &T_MagixEffect::EditImageCallback, static_cast<void*>(this));
-  EnableWindow(parent, FALSE);
-  const int32_t first = lib.Call(&QlEntryTable::Ql_GetGernerationID_g, gui);
-  lib.Call(&QlEntryTable::Ql_DoEdit_ga, gui, static_cast<const QlEditInfo*>(&info));
-  const int32_t second = lib.Call(&QlEntryTable::Ql_GetGernerationID_g, gui);
-  EnableWindow(parent, TRUE);
-  SetActiveWindow(parent);
-  lib.Call(&QlEntryTable::Ql_ImageHandler_gisaa, gui, int32_t{2}, static_cast<const void*>(nullptr),
-           QlImageCallback{}, static_cast<void*>(nullptr));
-  for (T_ComRef<magix::IBitmap>& image : editImages_) image.reset();
-  gEditOpen = 0;
-  gui_ = nullptr;
+    QlEditInfo info = {};
+    info.parent = parent;
+    PropertySize(&info.width, &info.height);
+    info.width &= ~1;
+    info.height &= ~1;
+    info.pixelAspect = PropertyDouble(magix::kPropertyDisplayAspect);
+    info.framesPerSecond = PropertyDouble(magix::kPropertyFrameRate);
+    editFrameRate_ = info.framesPerSecond;
+    editLength_ = PropertyInt(magix::kPropertyLength);
+    info.duration = editLength_;
+    if (info.width == 0 || info.height == 0) {
+      if (magix::IBitmap* image = GetSourceFrame(0.0, 0)) {
+        if (const BITMAPINFOHEADER* header = CallOutside([&] { return image->ColorHeader(); })) {
+          info.width = header->biWidth;
+          info.height = header->biHeight;
+        }
+        info.pixelAspect = CallOutside([&] { return image->DisplayAspect(); });
+      }
+    }
+    if (info.width > 0 && info.height > 0 && info.pixelAspect > 0.01)
+      info.pixelAspect *= static_cast<double>(info.height) / info.width;
+    if (info.framesPerSecond > 0.01) info.duration /= info.framesPerSecond;
+
+    gui_ = gui;
+    gEditOpen = 1;
+    lib.Call(&QlEntryTable::Ql_ImageHandler_gisaa, gui, int32_t{2}, static_cast<const void*>(nullptr),
+             &T_MagixEffect::EditImageCallback, static_cast<void*>(this));
+    EnableWindow(parent, FALSE);
+    first = lib.Call(&QlEntryTable::Ql_GetGernerationID_g, gui);
+    lib.Call(&QlEntryTable::Ql_DoEdit_ga, gui, static_cast<const QlEditInfo*>(&info));
+    second = lib.Call(&QlEntryTable::Ql_GetGernerationID_g, gui);
+    EnableWindow(parent, TRUE);
+    SetActiveWindow(parent);
+    lib.Call(&QlEntryTable::Ql_ImageHandler_gisaa, gui, int32_t{2}, static_cast<const void*>(nullptr),
+             QlImageCallback{}, static_cast<void*>(nullptr));
+  }
 
   if (first == second) return S_FALSE;
   lib.Call(&QlEntryTable::Ql_Apply_g, gui);
@@ -367,7 +406,9 @@ magix::IBitmap* T_MagixEffect::GetSourceFrame(double time, int32_t input) {
   if (time >= 1.0) time = 0.999;
   const int32_t slot = input == 0 ? 0 : 1;
   magix::IBitmap* image = nullptr;
-  if (!frameService_ || FAILED(frameService_->SourceImage(slot + 1, 0, &time, &image)) || !image) return nullptr;
+  if (!frameService_ || FAILED(CallOutside([&] { return frameService_->SourceImage(slot + 1, 0, &time, &image); })) ||
+      !image)
+    return nullptr;
   editImages_[slot].reset(image);
   return image;
 }
@@ -375,8 +416,9 @@ magix::IBitmap* T_MagixEffect::GetSourceFrame(double time, int32_t input) {
 int32_t T_MagixEffect::EditImageCallback(QlImageRequest* request) {
   if (!request) return 0;
   auto* effect = static_cast<T_MagixEffect*>(request->context);
-  // The dialog calls back into the plug-in: a fault in here answers "no frame".
-  return GuardedEntry(gMagixLock, int32_t{0}, [&] { return effect->AnswerImageRequest(request); });
+  // The dialog calls back into the plug-in: a fault in here, or a host that
+  // raised, answers "no frame".
+  return MagixEntry(int32_t{0}, [&] { return effect->AnswerImageRequest(request); });
 }
 
 int32_t T_MagixEffect::AnswerImageRequest(QlImageRequest* request) {

@@ -57,7 +57,9 @@ class T_MagixEffect final : public magix::IEffect, public magix::IEffectSetup, p
   int32_t effectKind() const { return (value_ & 1) ? QlEffect_Filter : QlEffect_Transition; }
   bool filter() const { return (value_ & 1) != 0; }
 
-  // Asks the host's frame and property service; 0 when that fails.
+  // Asks the host's frame and property service; 0 when that fails. Here and
+  // below, a host call that raised throws seh_ns::T_OutsideException, which
+  // the entry (MagixEntry) answers as a failure.
   double PropertyDouble(uint32_t number) const;
   int32_t PropertyInt(uint32_t number) const;
   bool PropertySize(int32_t* width, int32_t* height) const;

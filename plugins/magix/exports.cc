@@ -14,7 +14,7 @@ extern const char* gb_VersionString;
 const char* gb_VersionString = "$VER: Mirelanta-Magix 4.0.289 Magix video effect (26.11.2020)";
 
 HRESULT STDMETHODCALLTYPE MXSetHost(IUnknown* host, void*) {
-  return GuardedEntry(gMagixLock, E_FAIL, [&] { return SetHost(host); });
+  return MagixEntry(E_FAIL, [&] { return SetHost(host); });
 }
 
 // Exported as DllGetClassObject and DllCanUnloadNow; the identifiers come as

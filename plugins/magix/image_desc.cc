@@ -1,22 +1,28 @@
 #include "image_desc.h"
 
+#include "base/outside_call.h"
 #include "qllib/ql_common.h"
 
 namespace magix_ns {
+
+using seh_ns::CallOutside;
 
 int32_t PlaneStride(int32_t rowLength, int32_t bitsPerPixel) {
   return static_cast<int32_t>(((static_cast<int64_t>(rowLength) * bitsPerPixel + 31) / 32) * 4);
 }
 
 bool FillImageDesc(QlImageDesc* desc, int32_t input, magix::IBitmap* bitmap, bool field) {
-  const BITMAPINFOHEADER* color = bitmap->ColorHeader();
+  const BITMAPINFOHEADER* color = CallOutside([&] { return bitmap->ColorHeader(); });
   if (!color || (color->biBitCount != 24 && color->biBitCount != 32)) return false;
-  const BITMAPINFOHEADER* mask = bitmap->MaskHeader();
+  const BITMAPINFOHEADER* mask = CallOutside([&] { return bitmap->MaskHeader(); });
   if (mask && (mask->biBitCount != 8 || mask->biWidth != color->biWidth || mask->biHeight != color->biHeight))
     return false;
 
   const bool output = input == kOutputImage;
-  if (output) bitmap->SetFlags(bitmap->Flags() & ~magix::kBitmapFlagCleared);
+  if (output) {
+    const uint32_t flags = CallOutside([&] { return bitmap->Flags(); }) & ~magix::kBitmapFlagCleared;
+    CallOutside([&] { return bitmap->SetFlags(flags); });
+  }
   const int32_t code = mask ? QlFormat_Rgb32Mask : color->biBitCount == 24 ? QlFormat_Rgb24 : QlFormat_Rgb32;
   if (output) {
     desc->index = code;
@@ -25,15 +31,15 @@ bool FillImageDesc(QlImageDesc* desc, int32_t input, magix::IBitmap* bitmap, boo
     desc->index = input;
     desc->format = code;
   }
-  const int32_t rowLength = bitmap->RowLength();
+  const int32_t rowLength = CallOutside([&] { return bitmap->RowLength(); });
   desc->width = color->biWidth & ~1;
   // Every row is described: a height rounded down to even would leave the
   // picture's bottom row (the first in memory) out of every render.
   desc->height = color->biHeight;
-  desc->pixels = bitmap->ColorPixels();
+  desc->pixels = CallOutside([&] { return bitmap->ColorPixels(); });
   desc->stride = PlaneStride(rowLength, color->biBitCount);
   if (mask) {
-    desc->plane = bitmap->MaskPixels();
+    desc->plane = CallOutside([&] { return bitmap->MaskPixels(); });
     desc->planeStride = PlaneStride(rowLength, 8);
   }
   // Both planes start at their last row in memory, the picture's top row.
@@ -50,7 +56,7 @@ bool FillImageDesc(QlImageDesc* desc, int32_t input, magix::IBitmap* bitmap, boo
   }
   if (output) {
     const RECT changed = {0, 0, desc->width, field ? desc->height * 2 : desc->height};
-    bitmap->SetChangedRect(&changed);
+    CallOutside([&] { return bitmap->SetChangedRect(&changed); });
   }
   return true;
 }

@@ -17,7 +17,8 @@ constexpr int32_t kOutputImage = -1;
 // Bottom-up, width and height rounded down to even numbers; `field` gives one
 // field (double strides, half height). An output gets its flag 0x8 cleared
 // first and its changed rectangle set after. A bitmap of another kind leaves
-// the record as it was; answers whether it was filled.
+// the record as it was; answers whether it was filled. A bitmap whose host
+// raised throws seh_ns::T_OutsideException (the record part filled).
 bool FillImageDesc(QlImageDesc* desc, int32_t input, magix::IBitmap* bitmap, bool field);
 
 // Row stride in bytes of a plane: rows padded to 32 bits.

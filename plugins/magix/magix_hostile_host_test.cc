@@ -1,9 +1,12 @@
-// A host that hands over null, wild and faulting objects and records to every
-// export and operation: each answers its failure code and the process lives
-// on, with the lock free for the next render. Each test runs in a process of
-// its own: the crash reporter answers only so many faults in one process.
+// A host that hands over null, wild, faulting and raising objects and
+// records to every export and operation: each answers its failure code and
+// the process lives on, with the lock free for the next render. Each test
+// runs in a process of its own: the crash reporter answers only so many
+// faults in one process.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "base/comref.h"
@@ -12,8 +15,11 @@
 
 namespace {
 
+using magix_host::RaiseHook;
+using magix_host::TestHost;
 using magix_test::Environment;
 using plugins_testing::FaultingObject;
+using plugins_testing::RaisingObject;
 using plugins_testing::Wild;
 
 using HostileCase = plugins_testing::HostileCase<HRESULT>;
@@ -104,6 +110,195 @@ TEST_F(HostileHostTest, SitesInputsRendersAndCapabilities) {
       {"capability: a wild value", [&] { return setup->QueryCapability(0, &wildValue); }, E_FAIL},
   });
   bareSite->Release();
+}
+
+// A host object whose query hands over `answer` as the host asked for.
+class LendingHost final : public magix_host::HostObject<IUnknown> {
+ public:
+  explicit LendingHost(IUnknown* answer) : answer_(answer) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override {
+    *object = answer_;
+    return S_OK;
+  }
+
+ private:
+  IUnknown* answer_;
+};
+
+// Where the test host fails in C++, as the editor's own code does.
+RaiseHook RaiseIn(unsigned operations) { return {operations, &plugins_testing::raised_detail::RaisingOperation}; }
+
+// A host built by the other compiler fails in C++ by raising its exception.
+// Each operation that calls such a host answers E_FAIL (the edit's image
+// callback "no frame"): the exception is taken where it was raised and its
+// object ended once, no crash report is written, and what the operation
+// held is given back: the lock, the sources, the edit's GUI, the images held
+// for the dialog and the dialog's flag.
+TEST_F(HostileHostTest, AHostThatRaisesIsAnsweredAsAFailure) {
+  if (!plugins_testing::RunsInFreshProcess()) return;
+  FILETIME start;
+  GetSystemTimeAsFileTime(&start);
+  RaisingObject raising;
+  magix::IBitmap* raisingBitmap = raising.as<magix::IBitmap>();
+  // Its Release raises too: the one a held host object gets at unload.
+  RaisingObject raisingEverywhere(RaisingObject::kEveryOperation);
+  LendingHost lending(raisingEverywhere.as<IUnknown>());
+
+  // The host slot of MXSetHost is taken in this module: a copy of the DLL
+  // has a slot of its own.
+  plugins_testing::TempFiles files("magix-raising");
+  const std::string copy = files.Path("korval-mirelanta_x64.dll");
+  ASSERT_TRUE(CopyFileA(dssupport_standin::WindowsPath(MAGIX_PLUGIN_PATH).c_str(), copy.c_str(), FALSE));
+  const magix_host::PluginModule other = magix_host::LoadPlugin(copy);
+  ASSERT_TRUE(other.setHost);
+
+  T_ComRef<magix::IEffectSite> bareSite;
+  ASSERT_EQ(S_OK, factory_->CreateInstance(nullptr, magix::kIID_EffectSite, bareSite.outVoid()));
+
+  // A render of a fresh filter whose host `prepare` made hostile; the
+  // sources go back whatever it answers.
+  auto render = [&](const std::function<void(TestHost&)>& prepare) {
+    auto host = MakeHost(false);
+    prepare(*host);
+    const HRESULT answer = host->Render();
+    EXPECT_EQ(1, host->source(0).references());
+    return answer;
+  };
+  // The same with the source and the output given (null: the host's own).
+  auto renderWith = [&](magix::IBitmap* source, magix::IBitmap* output) {
+    auto host = MakeHost(false);
+    if (!source) source = &host->source(0);
+    if (!output) output = &host->output();
+    magix::IEffect* effect = host->effect();
+    effect->SetEffectProperty(magix::kPropertyLength, 100);
+    EXPECT_EQ(S_OK, effect->SetEffectInput(0, source));
+    const HRESULT answer = effect->RenderDispatch(&magix::kFormatFilter, 0, &output);
+    EXPECT_EQ(1, host->source(0).references());
+    return answer;
+  };
+  // An edit the same way with the dialog's script: the GUI it made is freed
+  // and the images it held released whatever it answers, and once the host
+  // is well again, the effect renders (the dialog's flag is clear).
+  auto edit = [&](const char* script, const std::function<void(TestHost&)>& prepare) {
+    auto host = MakeHost(false);
+    prepare(*host);
+    standin_.SetEditScript(script);
+    standin_.ClearLog();
+    const HRESULT answer = host->Edit();
+    EXPECT_EQ(1u, LinesOf("Ql_NewGui").size());
+    EXPECT_EQ(1u, LinesOf("Ql_Free_g").size());
+    EXPECT_EQ(1, host->source(0).references());
+    host->site().raising = {};
+    host->site().state.raising = {};
+    host->site().imageInstead = nullptr;
+    EXPECT_EQ(S_OK, host->Render());
+    return answer;
+  };
+  auto noFrame = [](TestHost& host) {
+    host.site().frameSize[0] = 0;
+    host.site().frameSize[1] = 0;
+  };
+
+  std::vector<HostileCase> cases = {
+      // Raising objects handed over.
+      {"host object: raising", [&] { return other.setHost(raising.as<IUnknown>(), nullptr); }, E_FAIL},
+      {"site: raising", [&] { return bareSite->SetSite(raising.as<IUnknown>()); }, E_FAIL},
+      {"render: a raising source", [&] { return renderWith(raisingBitmap, nullptr); }, E_FAIL},
+      {"render: a raising output", [&] { return renderWith(nullptr, raisingBitmap); }, E_FAIL},
+      {"edit: a raising first frame",
+       [&] {
+         return edit("", [&](TestHost& host) {
+           noFrame(host);
+           host.site().imageInstead = raisingBitmap;
+         });
+       },
+       E_FAIL},
+      {"edit: a raising frame in the dialog",
+       [&] {
+         const HRESULT answer = edit("frame 0 0", [&](TestHost& host) { host.site().imageInstead = raisingBitmap; });
+         EXPECT_EQ("0", dssupport_standin::Answer(LinesOf("callback").at(0)));
+         return answer;
+       },
+       S_FALSE},
+      // The test host raising in its own operations, in the middle of the
+      // work.
+      {"initialise: the state object",
+       [&] {
+         auto host = MakeHost(false, false);
+         host->site().raising = RaiseIn(magix_host::kOpStateObject);
+         return host->Initialize();
+       },
+       E_FAIL},
+      {"render: the state's length",
+       [&] { return render([](TestHost& host) { host.site().state.raising = RaiseIn(magix_host::kOpLength); }); },
+       E_FAIL},
+      {"render: the state's bytes",
+       [&] { return render([](TestHost& host) { host.site().state.raising = RaiseIn(magix_host::kOpBytes); }); },
+       E_FAIL},
+      // Under the lock, with the project loaded and the images described.
+      {"render: the frame rate",
+       [&] { return render([](TestHost& host) { host.site().raising = RaiseIn(magix_host::kOpProperty); }); },
+       E_FAIL},
+      {"edit: the parent window",
+       [&] { return edit("", [](TestHost& host) { host.site().raising = RaiseIn(magix_host::kOpParentWindow); }); },
+       E_FAIL},
+      {"edit: the state's length",
+       [&] { return edit("", [](TestHost& host) { host.site().state.raising = RaiseIn(magix_host::kOpLength); }); },
+       E_FAIL},
+      {"edit: a property",
+       [&] { return edit("", [](TestHost& host) { host.site().raising = RaiseIn(magix_host::kOpProperty); }); },
+       E_FAIL},
+      {"edit: the first frame",
+       [&] {
+         return edit("", [&](TestHost& host) {
+           noFrame(host);
+           host.site().raising = RaiseIn(magix_host::kOpSourceImage);
+         });
+       },
+       E_FAIL},
+      {"edit: a frame in the dialog",
+       [&] {
+         const HRESULT answer = edit("frame 0 0", [](TestHost& host) {
+           host.site().raising = RaiseIn(magix_host::kOpSourceImage);
+         });
+         EXPECT_EQ("0", dssupport_standin::Answer(LinesOf("callback").at(0)));
+         return answer;
+       },
+       S_FALSE},
+      // After the dialog, which held a source image, with the changed
+      // project taken from the library.
+      {"edit: the new bytes of a changed edit",
+       [&] {
+         const HRESULT answer = edit("frame 0 0; set 6e6577", [](TestHost& host) {
+           host.site().state.raising = RaiseIn(magix_host::kOpNewBytes);
+         });
+         EXPECT_EQ(1u, LinesOf("Ql_Apply_g").size());
+         return answer;
+       },
+       E_FAIL},
+  };
+  // Each row reaches the host's raise once.
+  for (HostileCase& c : cases) {
+    c.call = [call = c.call] {
+      const LONG before = plugins_testing::HostExceptionsRaised();
+      const HRESULT answer = call();
+      EXPECT_EQ(before + 1, plugins_testing::HostExceptionsRaised());
+      return answer;
+    };
+  }
+  Expect(cases);
+  // The host slot stayed free; the host object held goes back at unload,
+  // and its Release raises too.
+  EXPECT_EQ(S_OK, other.setHost(&lending, nullptr));
+  const LONG beforeUnload = plugins_testing::HostExceptionsRaised();
+  EXPECT_TRUE(FreeLibrary(other.module));
+  EXPECT_EQ(beforeUnload + 1, plugins_testing::HostExceptionsRaised());
+
+  standin_.SetEditScript("");
+  EXPECT_EQ(S_FALSE, host_->Edit());
+  EXPECT_GT(plugins_testing::HostExceptionsRaised(), 0);
+  EXPECT_EQ(plugins_testing::HostExceptionsRaised(), plugins_testing::HostExceptionsEnded());
+  EXPECT_EQ(0, plugins_testing::CrashDumpsSince("plugins_magix_tests", start));
 }
 
 }  // namespace

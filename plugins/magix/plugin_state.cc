@@ -26,7 +26,7 @@ HRESULT SetHost(IUnknown* host) {
   T_EntryLockScope lock(gMagixLock);
   if (g_host) return E_POINTER;
   void* held = nullptr;
-  const HRESULT result = host->QueryInterface(magix::kIID_Host, &held);
+  const HRESULT result = seh_ns::CallOutside([&] { return host->QueryInterface(magix::kIID_Host, &held); });
   g_host = SUCCEEDED(result) ? static_cast<IUnknown*>(held) : nullptr;
   return result;
 }
@@ -42,7 +42,8 @@ void PluginProcessDetach(bool processEnding) {
   // At process end the host's objects may be gone already; on an unload by
   // FreeLibrary they are still alive and get their references back.
   seh_ns::Guarded([] {
-    if (g_host) g_host->Release();
+    // Nobody is left to tell of a host that fails here.
+    if (g_host) seh_ns::TryOutside([] { g_host->Release(); });
     g_host = nullptr;
     DestroyClassObject();
   });

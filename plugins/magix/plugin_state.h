@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "base/outside_call.h"
 #include "base/thread_annotations.h"
 #include "qllib/entry_frame.h"
 #include "qllib/ql_lib.h"
@@ -28,6 +29,20 @@ const T_QlLib& QlLibForEdit();
 extern volatile uint8_t gEditOpen;
 // DllCanUnloadNow answers S_FALSE while this is not 0.
 extern volatile LONG gServerLocks;
+
+// Runs an export's or an operation's work in the entry frame. A host call
+// that raised (seh_ns::CallOutside) ends the work once our scopes have
+// unwound, the lock's among them, and answers `failure`, as a fault does.
+template <class Result, class Work>
+Result MagixEntry(Result failure, Work&& work) {
+  return GuardedEntry(gMagixLock, failure, [&]() -> Result {
+    try {
+      return work();
+    } catch (const seh_ns::T_OutsideException&) {
+      return failure;
+    }
+  });
+}
 
 // The host of MXSetHost: held from the first call until process detach.
 HRESULT SetHost(IUnknown* host);

@@ -84,6 +84,7 @@ HRESULT HostState::QueryInterface(REFIID iid, void** object) {
 }
 
 HRESULT HostState::NewBytes(uint32_t count, uint8_t** out) {
+  raising.At(kOpNewBytes);
   ++newBytesCalls;
   if (!out) return E_POINTER;
   *out = nullptr;
@@ -94,12 +95,14 @@ HRESULT HostState::NewBytes(uint32_t count, uint8_t** out) {
 }
 
 HRESULT HostState::Bytes(uint8_t** out) {
+  raising.At(kOpBytes);
   if (!out) return E_POINTER;
   *out = bytes.empty() ? nullptr : bytes.data();
   return S_OK;
 }
 
 HRESULT HostState::Length(uint32_t* length) {
+  raising.At(kOpLength);
   if (!length) return E_POINTER;
   *length = static_cast<uint32_t>(bytes.size());
   return S_OK;
@@ -130,23 +133,26 @@ HRESULT HostSite::QueryInterface(REFIID iid, void** object) {
 }
 
 HRESULT HostSite::SourceImage(int32_t input, int32_t, const double* time, magix::IBitmap** image) {
+  raising.At(kOpSourceImage);
   char line[80];
   snprintf(line, sizeof(line), "image input=%d time=%.4f", static_cast<int>(input), time ? *time : -1.0);
   calls.push_back(line);
   if (!image) return E_POINTER;
   *image = nullptr;
   if ((input != 1 && input != 2) || !sources[input - 1]) return E_FAIL;
-  *image = sources[input - 1];
+  *image = imageInstead ? imageInstead : sources[input - 1];
   (*image)->AddRef();
   return S_OK;
 }
 
 HRESULT HostSite::StateObject(magix::IStateObject** out) {
+  raising.At(kOpStateObject);
   if (!out) return E_POINTER;
   return Answer<magix::IStateObject>(&state, reinterpret_cast<void**>(out));
 }
 
 HRESULT HostSite::Property(int32_t, magix::PropertyRequest* request) {
+  raising.At(kOpProperty);
   if (!request || request->size != sizeof(*request) || !request->value) return E_POINTER;
   calls.push_back("property " + std::to_string(request->number));
   switch (request->number) {
@@ -170,6 +176,7 @@ HRESULT HostSite::Property(int32_t, magix::PropertyRequest* request) {
 }
 
 HRESULT HostSite::ParentWindow(HWND* window) {
+  raising.At(kOpParentWindow);
   if (!window) return E_POINTER;
   *window = parent;
   return S_OK;

@@ -33,6 +33,29 @@ class HostObject : public Interfaces... {
   volatile LONG references_ = 1;
 };
 
+// The operations of the site and the state object that a test can make fail
+// in C++ (RaiseHook).
+enum HostOperation : unsigned {
+  kOpSourceImage = 1u << 0,
+  kOpStateObject = 1u << 1,
+  kOpProperty = 1u << 2,
+  kOpParentWindow = 1u << 3,
+  kOpNewBytes = 1u << 4,
+  kOpBytes = 1u << 5,
+  kOpLength = 1u << 6,
+};
+
+// Makes the operations named fail as the editor's own code fails there:
+// first thing, before the operation records or answers anything, it calls
+// `raise`, which the test gives (it raises the host compiler's exception).
+struct RaiseHook {
+  unsigned operations = 0;
+  void (*raise)() = nullptr;
+  void At(unsigned operation) const {
+    if ((operations & operation) != 0 && raise) raise();
+  }
+};
+
 // What a bitmap looks like.
 struct BitmapLayout {
   int32_t width = 8;
@@ -95,6 +118,7 @@ class HostState final : public HostObject<magix::IStateObject> {
   std::vector<uint8_t> bytes;
   int newBytesCalls = 0;
   bool refuseNewBytes = false;
+  RaiseHook raising;
   bool Load(const std::string& path);
   bool Save(const std::string& path) const;
 };
@@ -114,6 +138,9 @@ class HostSite final : public HostObject<magix::IFrameService, magix::IWindowSer
 
   HostState state;
   HostBitmap* sources[2] = {};  // images 1 and 2
+  // Answered for either image in place of the sources when set (a hostile
+  // image).
+  magix::IBitmap* imageInstead = nullptr;
   HWND parent = nullptr;
   // Answered properties; a number missing here fails its request.
   double frameRate = 25.0;
@@ -121,6 +148,7 @@ class HostSite final : public HostObject<magix::IFrameService, magix::IWindowSer
   int32_t frameSize[2] = {720, 576};
   double displayAspect = 4.0 / 3.0;
   std::vector<std::string> calls;  // "image input=1 time=0.25", "property 14"
+  RaiseHook raising;
 };
 
 // The plug-in DLL and its exports.
