@@ -3,6 +3,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "base/outside_call.h"
+
 namespace premiere_ns {
 
 using premiere::FilterRecordHeader;
@@ -86,7 +88,11 @@ const uint8_t* FilterRecordProject(const FilterRecordHeader* header) {
 
 int32_t TimeOfNow() { return static_cast<int32_t>(static_cast<uint64_t>(time(nullptr)) & 0xFFFFFFFFu); }
 
-FilterRecordHeader* MakeFilterRecord(VideoRecord& video, int32_t projectBytes) {
+namespace {
+
+// A new record of n project bytes, not yet in the video record: its first
+// 256 bytes taken from the previous valid record.
+premiere::HostHandle NewFilterRecord(const VideoRecord& video, int32_t projectBytes) {
   if (projectBytes < 0 || projectBytes > INT32_MAX - premiere::kFilterRecordHeaderSize) return nullptr;
   premiere::HostHandle handle = NewHostHandle(video, premiere::kFilterRecordHeaderSize + projectBytes);
   if (!handle) return nullptr;
@@ -97,18 +103,35 @@ FilterRecordHeader* MakeFilterRecord(VideoRecord& video, int32_t projectBytes) {
   header->saveTime = TimeOfNow();
   header->valid = 1;
   header->projectLength = projectBytes;
+  return handle;
+}
+
+FilterRecordHeader* InstallFilterRecord(VideoRecord& video, premiere::HostHandle handle) {
   DisposeHostHandle(video, video.filterRecord);
   video.filterRecord = handle;
-  return header;
+  return reinterpret_cast<FilterRecordHeader*>(*handle);
+}
+
+}  // namespace
+
+FilterRecordHeader* MakeFilterRecord(VideoRecord& video, int32_t projectBytes) {
+  premiere::HostHandle handle = NewFilterRecord(video, projectBytes);
+  return handle ? InstallFilterRecord(video, handle) : nullptr;
 }
 
 bool WriteProject(VideoRecord& video, PluginSupportObject* object, SupportProject project) {
-  const int32_t size = object->table->ProjectSize(object, project);
+  const int32_t size = seh_ns::CallOutside([&] { return object->table->ProjectSize(object, project); });
   if (size <= 0) return false;
-  FilterRecordHeader* header = MakeFilterRecord(video, size);
-  if (!header) return false;
-  object->table->CopyProject(object, project, 0, reinterpret_cast<uint8_t*>(header) + premiere::kFilterRecordHeaderSize,
-                             size);
+  premiere::HostHandle handle = NewFilterRecord(video, size);
+  if (!handle) return false;
+  // The host's record changes only once the bytes are all there: a copy
+  // that raised leaves the previous record, never one of zeros.
+  uint8_t* bytes = reinterpret_cast<uint8_t*>(*handle) + premiere::kFilterRecordHeaderSize;
+  if (!seh_ns::TryOutside([&] { object->table->CopyProject(object, project, 0, bytes, size); })) {
+    DisposeHostHandle(video, handle);
+    throw seh_ns::T_OutsideException();
+  }
+  InstallFilterRecord(video, handle);
   return true;
 }
 

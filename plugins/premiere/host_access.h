@@ -26,7 +26,8 @@ const uint8_t* FilterRecordProject(const premiere::FilterRecordHeader* header);
 // handle comes (the previous record then stays).
 premiere::FilterRecordHeader* MakeFilterRecord(premiere::VideoRecord& video, int32_t projectBytes);
 // The project's bytes in a new record; false when the object gives none.
-// The caller stamps the time.
+// The caller stamps the time. When the object raises, the record stays as
+// it was and T_OutsideException is thrown.
 bool WriteProject(premiere::VideoRecord& video, PluginSupportObject* object, SupportProject project);
 // The low 32 bits of the C time in seconds.
 int32_t TimeOfNow();

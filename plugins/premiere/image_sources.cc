@@ -2,13 +2,18 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <optional>
 
 #include "base/comref.h"
+#include "base/outside_call.h"
 #include "plugin_state.h"
 
 namespace premiere_ns {
 
+using seh_ns::CallOutside;
+using seh_ns::TryOutside;
 using premiere::PixelObject;
 using premiere::Rect;
 using premiere::VideoRecord;
@@ -109,6 +114,11 @@ class T_ImageObject {
   }
 
   ImageObject* object() { return reinterpret_cast<ImageObject*>(this); }
+  // The object for the library, with a reference of its own.
+  ImageObject* Share() {
+    AddRef();
+    return object();
+  }
   void AddRef() { InterlockedIncrement(&references_); }
   void Release() {
     T_EntryLockScope hold(gImageLock);
@@ -160,16 +170,22 @@ class T_ImageObject {
   }
   static void SetFormatMode(ImageObject* object, int32_t mode) { Self(object)->formatMode_ = mode; }
 
+  // Called by the library with no catch of ours around: its factory and
+  // images are asked through the guard, and an image whose lock or unlock
+  // raised is given back to it and answered as none.
   SupportImage* Give() {
     if (!factory_ || width <= 0 || height <= 0) return nullptr;
     const int32_t format = formatMode_ == 2 || formatMode_ == 3 ? kImageFormatPlain : kImageFormatOther;
-    SupportImage* image = factory_->table->newImage(factory_, width, height, format);
+    ImageFactory* const factory = factory_;
+    SupportImage* const image =
+        TryOutside([&] { return factory->table->newImage(factory, width, height, format); }).value_or(nullptr);
     if (!image) return nullptr;
     int32_t rowBytes = 0;
-    uint8_t* pixels = image->table->lock(image, &rowBytes);
-    if (pixels && rowBytes > 0) Fill(pixels, rowBytes);
-    image->table->unlock(image);
-    return image;
+    const std::optional<uint8_t*> pixels = TryOutside([&] { return image->table->lock(image, &rowBytes); });
+    if (pixels && *pixels && rowBytes > 0) Fill(*pixels, rowBytes);
+    if (pixels && TryOutside([&] { image->table->unlock(image); })) return image;
+    TryOutside([&] { image->table->release(image); });
+    return nullptr;
   }
 
   void Fill(uint8_t* pixels, int32_t rowBytes) {
@@ -232,6 +248,9 @@ struct SourceSet {
   SourceSlot slots[3];
   int64_t hostValue = 0;
   VideoRecord* video = nullptr;
+  // Set while a slot's registration is under way: one that raised leaves
+  // the library's sources unknown, and the set is made anew.
+  bool interrupted = false;
 };
 
 constexpr const char* kSourceNames[3] = {"VideoA", "VideoB", "bg"};
@@ -247,14 +266,16 @@ void Point(SourceSlot& slot, T_ImageObject* image, const SourceDescription& desc
   const bool formatChanged = slot.description.format != description.format;
   SetImage(slot, image);
   slot.description = description;
+  slot.set->interrupted = true;
   if (slot.registered && formatChanged) {
-    owner->table->RemoveImageSource(owner, slot.name, 0);
+    CallOutside([&] { return owner->table->RemoveImageSource(owner, slot.name, 0); });
     slot.registered = false;
   }
   if (!slot.registered) {
-    owner->table->AddImageSource(owner, slot.name, &ImageRequestEntry, &slot);
+    CallOutside([&] { return owner->table->AddImageSource(owner, slot.name, &ImageRequestEntry, &slot); });
     slot.registered = true;
   }
+  slot.set->interrupted = false;
 }
 
 template <class T>
@@ -310,11 +331,10 @@ int32_t AnswerRequest(const ImageRequest& request) {
       ImageObjectParameters asked;
       memcpy(&asked, parameters, sizeof(asked));
       if (asked.flags & 2) slot->image->frameIndex = ClampedFrame(*slot, asked.frame);
-      void* out = nullptr;
-      ImageObject* object = slot->image->object();
-      const int32_t answer = object->table->queryInterface(object, &kImageObjectId, &out);
+      // The image object is ours: it answers its own identifier at once.
+      void* out = slot->image->Share();
       memcpy(static_cast<uint8_t*>(parameters) + offsetof(ImageObjectParameters, object), &out, sizeof(out));
-      return answer == 0 ? 1 : 0;
+      return 1;
     }
     case 17:
       Answer(parameters, description.pixelAspect);
@@ -344,26 +364,30 @@ int32_t AnswerRequest(const ImageRequest& request) {
 static_assert(sizeof(ImageObject) == sizeof(void*), "an image object begins with its table");
 
 void EnsureSourceSet(PluginSupportObject* object) {
-  if (g_set && g_set->owner == object && object->table->ImageSourcesValid(object)) return;
+  if (g_set && g_set->owner == object && !g_set->interrupted &&
+      CallOutside([&] { return object->table->ImageSourcesValid(object); }))
+    return;
   DropSourceSet();
-  g_set = new (std::nothrow) SourceSet;
-  if (!g_set) return;
-  g_set->owner = object;
+  // The set becomes the process's once the library took it whole.
+  std::unique_ptr<SourceSet> set(new (std::nothrow) SourceSet);
+  if (!set) return;
+  set->owner = object;
   for (int i = 0; i < 3; ++i) {
-    SourceSlot& slot = g_set->slots[i];
-    slot.set = g_set;
+    SourceSlot& slot = set->slots[i];
+    slot.set = set.get();
     slot.index = kSourceIndexes[i];
     slot.name = kSourceNames[i];
-    object->table->RemoveImageSource(object, slot.name, 0);
+    CallOutside([&] { return object->table->RemoveImageSource(object, slot.name, 0); });
   }
-  object->table->ImageSourcesRegistered(object);
+  CallOutside([&] { object->table->ImageSourcesRegistered(object); });
+  g_set = set.release();
 }
 
 void DropSourceSet() {
   if (!g_set) return;
   PluginSupportObject* owner = g_set->owner;
   for (SourceSlot& slot : g_set->slots) {
-    if (slot.registered) owner->table->RemoveImageSource(owner, slot.name, 0);
+    if (slot.registered) TryOutside([&] { return owner->table->RemoveImageSource(owner, slot.name, 0); });
     SetImage(slot, nullptr);
   }
   delete g_set;
@@ -420,7 +444,8 @@ void ClearSources() {
 
 int32_t ImageRequestEntry(ImageRequest* request) {
   if (!request) return 0;
-  return GuardedEntry(gFilterLock, int32_t{0}, [&] { return AnswerRequest(*request); });
+  // The library calls in here beyond the filter entry's catch.
+  return FilterGuarded(int32_t{0}, [&] { return AnswerRequest(*request); });
 }
 
 }  // namespace premiere_ns

@@ -23,7 +23,10 @@ struct SourceDescription {
   double pixelAspect = 1.0;
 };
 
-// Every operation below runs under the filter lock.
+// Every operation below runs under the filter lock. The library's
+// operations they call go through the border's guard: where one raises,
+// T_OutsideException is thrown (dropping the set takes the raise and goes
+// on), and the set is made anew by the next EnsureSourceSet.
 
 // Makes sure the process's source set belongs to the object: while the
 // object says that the sources it got are valid, nothing happens; otherwise
@@ -44,6 +47,16 @@ void PointRenderSources(premiere::PixelObject* frame, const premiere::PixelFunct
 void PointEditSources(premiere::VideoRecord* video, const SourceDescription& description, int32_t reduction);
 // The slots let go of the image objects on the host's frame.
 void ClearSources();
+
+// Clears the sources when it goes, however the render ends: the host's
+// frame is the host's for one call only.
+class T_RenderSourcesScope {
+ public:
+  T_RenderSourcesScope() = default;
+  ~T_RenderSourcesScope() { ClearSources(); }
+  T_RenderSourcesScope(const T_RenderSourcesScope&) = delete;
+  T_RenderSourcesScope& operator=(const T_RenderSourcesScope&) = delete;
+};
 
 // The callback registered with every source.
 int32_t ImageRequestEntry(ImageRequest* request);

@@ -19,6 +19,21 @@ extern T_EntryLock gImageLock;
 // Set while the plug-in asks the host for a clip frame.
 extern volatile LONG gbFetchingClipFrame;
 
+// Runs an entry's work (a selector, the library's call of an image source)
+// in the entry frame under the filter lock's guard: a fault answers
+// `failed` there, and so does an exception of ours (a support-object
+// operation that raised), after our scopes unwound.
+template <class Result, class Work>
+Result FilterGuarded(Result failed, Work&& work) {
+  return GuardedEntry(gFilterLock, failed, [&]() -> Result {
+    try {
+      return work();
+    } catch (...) {
+      return failed;
+    }
+  });
+}
+
 HMODULE PluginModule();
 // Process attach keeps the module and makes the locks; detach unloads the
 // support library when one is kept (unless the process is ending) and

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/outside_call.h"
+
 #include "host_access.h"
 #include "image_sources.h"
 #include "support_library.h"
@@ -11,6 +13,8 @@ namespace premiere_ns {
 
 using premiere::FilterRecordHeader;
 using premiere::VideoRecord;
+using seh_ns::CallOutside;
+using seh_ns::TryOutside;
 
 namespace {
 
@@ -39,12 +43,14 @@ FieldMode FieldModeOf(const VideoRecord& video) {
 bool ReloadWhenChanged(PluginSupportObject* object, const FilterRecordHeader* header,
                        premiere::InstanceData* instance) {
   if (header->projectLength <= 0 || header->saveTime == instance->loadedSaveTime) return true;
-  const SupportProject project = object->table->NewProject(object, 0);
-  if (!object->table->LoadProject(object, project, 0, FilterRecordProject(header), header->projectLength)) {
-    object->table->FreeProject(object, project);
+  T_SupportProject project(object, CallOutside([&] { return object->table->NewProject(object, 0); }));
+  if (!CallOutside([&] {
+        return object->table->LoadProject(object, project.get(), 0, FilterRecordProject(header),
+                                          header->projectLength);
+      }))
     return false;
-  }
-  MakeProjectCurrent(object, project);
+  MakeProjectCurrent(object, project.get());
+  project.Kept();
   instance->loadedSaveTime = header->saveTime;
   instance->duration = -1.0;
   return true;
@@ -92,7 +98,7 @@ int16_t RenderWithObject(VideoRecord& video, PluginSupportObject* object, premie
   record.outputHeight = mode.fields && !mode.byAspect ? 2 * height : height;
   const bool hasProject = header->projectLength > 0;
   record.defaultProjectFile = hasProject ? nullptr : kDefaultFilterProject;
-  record.project = hasProject ? object->table->CurrentProject(object) : 0;
+  record.project = hasProject ? CallOutside([&] { return object->table->CurrentProject(object); }) : 0;
   record.framesPerSecond = frameRate;
   record.quality = 1.0;
   record.pixelAspect = PixelAspect(video, video.destination);
@@ -115,7 +121,7 @@ int16_t RenderWithObject(VideoRecord& video, PluginSupportObject* object, premie
     request.kind = 2;
     ProjectInfo info;
     memset(&info, 0, sizeof(info));
-    object->table->QueryProjectInfo(object, &info, &request);
+    CallOutside([&] { return object->table->QueryProjectInfo(object, &info, &request); });
     instance->duration = std::max(info.status >= 0 ? info.duration : 0.0, oneFrame);
   }
   record.time = RenderTime(video, instance->duration);
@@ -129,22 +135,22 @@ int16_t RenderWithObject(VideoRecord& video, PluginSupportObject* object, premie
   source.frameRate = frameRate;
   source.pixelAspect = record.pixelAspect;
   source.frameCount = 1;
+  const T_RenderSourcesScope sources;
   PointRenderSources(video.source, pixel, source);
 
   const DWORD now = GetTickCount();
   if (instance->renderLogTick == 0 || now - static_cast<DWORD>(instance->renderLogTick) >= kRenderLogInterval) {
     instance->renderLogTick = static_cast<int32_t>(now ? now : 1);
-    object->table->Printf(object,
-                          "Filter-Render: <%#x>\n Time=%.4f Q=%f Fps=%.2f\n Prj %dx%d  Map %dx%d  Asp %.3f %s %s\n",
-                          static_cast<unsigned>(record.project), record.time, record.quality, frameRate,
-                          record.projectWidth, record.projectHeight, record.outputWidth, record.outputHeight,
-                          record.pixelAspect, yuv ? "YUV" : "RGB", mode.fields ? "FIELD" : "PROGRESS");
+    TryOutside([&] {
+      return object->table->Printf(
+          object, "Filter-Render: <%#x>\n Time=%.4f Q=%f Fps=%.2f\n Prj %dx%d  Map %dx%d  Asp %.3f %s %s\n",
+          static_cast<unsigned>(record.project), record.time, record.quality, frameRate, record.projectWidth,
+          record.projectHeight, record.outputWidth, record.outputHeight, record.pixelAspect, yuv ? "YUV" : "RGB",
+          mode.fields ? "FIELD" : "PROGRESS");
+    });
   }
-  const int32_t done = object->table->Render(object, &record);
-  // The host's frame is gone after this call: no slot keeps it.
-  ClearSources();
-  if (done) return premiere::kAnswerNone;
-  object->table->Printf(object, "\aRender Filter Error\n");
+  if (CallOutside([&] { return object->table->Render(object, &record); })) return premiere::kAnswerNone;
+  TryOutside([&] { return object->table->Printf(object, "\aRender Filter Error\n"); });
   MessageBeep(static_cast<UINT>(-1));
   return premiere::kAnswerFailed;
 }
@@ -176,23 +182,20 @@ int16_t RenderFrame(VideoRecord& video) {
     instance->supportObject = object;
     instance->loadedSaveTime = header->saveTime + 1;
   }
-  if (object->table->Capability(object, 2)) {
+  if (CallOutside([&] { return object->table->Capability(object, 2); })) {
     // A render that the plug-in's own clip-frame request started.
     if (gbFetchingClipFrame) return RenderWithObject(video, object, instance, destinationFormat);
     return CopySource(video);
   }
   T_EntryLockScope hold(gFilterLock);
-  if (!object->table->BeginWork(object)) return premiere::kAnswerFailed;
+  const T_SupportWork work(object);
+  if (!work.begun()) return premiere::kAnswerFailed;
   int64_t hostValue = 0;
-  object->table->HostValue(object, &hostValue);
-  int16_t answer = premiere::kAnswerFailed;
-  if (ReloadWhenChanged(object, header, instance)) {
-    EnsureSourceSet(object);
-    SetSourceHostValue(hostValue);
-    answer = RenderWithObject(video, object, instance, destinationFormat);
-  }
-  object->table->EndWork(object);
-  return answer;
+  CallOutside([&] { object->table->HostValue(object, &hostValue); });
+  if (!ReloadWhenChanged(object, header, instance)) return premiere::kAnswerFailed;
+  EnsureSourceSet(object);
+  SetSourceHostValue(hostValue);
+  return RenderWithObject(video, object, instance, destinationFormat);
 }
 
 }  // namespace premiere_ns

@@ -1,6 +1,10 @@
 // Selector 1: the modal edit of a new or an existing project. The dialog
 // runs without the filter lock, so the host may render meanwhile.
 #include <cstring>
+#include <optional>
+#include <utility>
+
+#include "base/outside_call.h"
 
 #include "host_access.h"
 #include "image_sources.h"
@@ -11,6 +15,7 @@ namespace premiere_ns {
 
 using premiere::FilterRecordHeader;
 using premiere::VideoRecord;
+using seh_ns::CallOutside;
 
 namespace {
 
@@ -54,77 +59,110 @@ void PointSourcesForEdit(VideoRecord& video, const EditRecord& edit) {
   PointEditSources(&video, description, quotient >= 3 ? quotient : 2);
 }
 
-// Runs one dialog with the parent disabled, then enables and activates it.
-template <class Dialog>
-void RunDialog(HWND parent, Dialog dialog) {
-  if (parent) EnableWindow(parent, FALSE);
-  dialog();
-  if (parent) {
-    EnableWindow(parent, TRUE);
-    SetActiveWindow(parent);
+// The parent is disabled while a dialog runs, and enabled and activated
+// again however the dialog ends.
+class T_DisabledParent {
+ public:
+  explicit T_DisabledParent(HWND parent) : parent_(parent) {
+    if (parent_) EnableWindow(parent_, FALSE);
   }
-}
+  ~T_DisabledParent() {
+    if (!parent_) return;
+    EnableWindow(parent_, TRUE);
+    SetActiveWindow(parent_);
+  }
+  T_DisabledParent(const T_DisabledParent&) = delete;
+  T_DisabledParent& operator=(const T_DisabledParent&) = delete;
 
+ private:
+  HWND parent_;
+};
+
+// What an edit took of the support object, given back under the filter lock
+// however the edit ends: the image sources are dropped, the unit of work
+// ended, an edited project not kept freed and an object loaded for the edit
+// released.
+class T_EditScope {
+ public:
+  T_EditScope() = default;
+  ~T_EditScope() {
+    T_EntryLockScope hold(gFilterLock);
+    EndDialog();
+    project.reset();
+    work.reset();
+    loaded.reset();
+  }
+  T_EditScope(const T_EditScope&) = delete;
+  T_EditScope& operator=(const T_EditScope&) = delete;
+
+  // Before the sources are pointed at the edit: from then on they read the
+  // video record of this call, and must be dropped with it.
+  void TakeSources() { sourcesTaken_ = true; }
+  // The sources dropped and the work ended: the dialog is over.
+  void EndDialog() REQUIRES(gFilterLock) {
+    if (std::exchange(sourcesTaken_, false)) DropSourceSet();
+    if (work) work->End();
+  }
+
+  T_SupportObjectRef loaded;  // the new-project edit's own object
+  std::optional<T_SupportWork> work;
+  std::optional<T_SupportProject> project;
+
+ private:
+  bool sourcesTaken_ = false;
+};
 
 int16_t EditNew(VideoRecord& video) {
-  PluginSupportObject* object = nullptr;
+  T_EditScope scope;
   {
     T_EntryLockScope hold(gFilterLock);
-    object = LoadConfiguredSupportObject();
+    scope.loaded.reset(LoadConfiguredSupportObject());
+    if (!scope.loaded) return premiere::kAnswerFailed;
+    if (!scope.work.emplace(scope.loaded.get()).begun()) return premiere::kAnswerFailed;
   }
-  if (!object) return premiere::kAnswerFailed;
-  int16_t answer = premiere::kAnswerFailed;
-  {
-    T_EntryLockScope hold(gFilterLock);
-    if (!object->table->BeginWork(object)) {
-      ReleaseSupportObject(object);
-      return premiere::kAnswerFailed;
-    }
-  }
+  PluginSupportObject* const object = scope.loaded.get();
   int64_t hostValue = 0;
-  object->table->HostValue(object, &hostValue);
-  const SupportProject project = object->table->NewProject(object, 0);
-  bool kept = false;
+  CallOutside([&] { object->table->HostValue(object, &hostValue); });
+  const SupportProject project = scope.project.emplace(object, CallOutside([&] {
+                                                          return object->table->NewProject(object, 0);
+                                                        })).get();
   EditRecord edit = SequenceEditRecord(video, project);
   SupportLog("i", "Make new Filter-Project [%dx%d fps=%.2f]\n", edit.width, edit.height, edit.framesPerSecond);
   {
     T_EntryLockScope hold(gFilterLock);
     EnsureSourceSet(object);
     SetSourceHostValue(hostValue);
+    scope.TakeSources();
     PointSourcesForEdit(video, edit);
   }
   EditResult result;
   memset(&result, 0, sizeof(result));
-  RunDialog(edit.parent, [&] { object->table->EditNew(object, &result, &edit); });
   {
-    T_EntryLockScope hold(gFilterLock);
-    DropSourceSet();
-    object->table->EndWork(object);
-    if (result.status < 0) {
-      SupportLog("i", "User: Cancel\n");
-    } else if (result.projectExists) {
-      if (!WriteProject(video, object, project)) {
-        SupportLog("e", "User: Ok, but no project datas\n");
-      } else {
-        MakeProjectCurrent(object, project);
-        kept = true;
-        SupportLog("i", "User: Ok\n");
-        ValidFilterRecord(video)->saveTime = TimeOfNow();
-        answer = premiere::kAnswerNone;
-      }
-    } else {
-      SupportLog("i", "no project after exit\n");
-    }
-    if (!kept) object->table->FreeProject(object, project);
-    ReleaseSupportObject(object);
+    const T_DisabledParent disabled(edit.parent);
+    CallOutside([&] { return object->table->EditNew(object, &result, &edit); });
   }
-  return answer;
+  T_EntryLockScope hold(gFilterLock);
+  scope.EndDialog();
+  if (result.status < 0) {
+    SupportLog("i", "User: Cancel\n");
+  } else if (!result.projectExists) {
+    SupportLog("i", "no project after exit\n");
+  } else if (!WriteProject(video, object, project)) {
+    SupportLog("e", "User: Ok, but no project datas\n");
+  } else {
+    MakeProjectCurrent(object, project);
+    scope.project->Kept();
+    SupportLog("i", "User: Ok\n");
+    ValidFilterRecord(video)->saveTime = TimeOfNow();
+    return premiere::kAnswerNone;
+  }
+  return premiere::kAnswerFailed;
 }
 
 int16_t EditExisting(VideoRecord& video) {
+  T_EditScope scope;
   premiere::InstanceData* instance = nullptr;
   PluginSupportObject* object = nullptr;
-  SupportProject project = 0;
   EditRecord edit;
   {
     T_EntryLockScope hold(gFilterLock);
@@ -138,19 +176,20 @@ int16_t EditExisting(VideoRecord& video) {
       instance->loadedSaveTime = ValidFilterRecord(video)->saveTime + 1;
     }
     int64_t hostValue = 0;
-    object->table->HostValue(object, &hostValue);
+    CallOutside([&] { object->table->HostValue(object, &hostValue); });
     EnsureSourceSet(object);
     SetSourceHostValue(hostValue);
     const FilterRecordHeader* header = ValidFilterRecord(video);
-    project = object->table->NewProject(object, 0);
-    if (!object->table->LoadProject(object, project, 0, FilterRecordProject(header), header->projectLength)) {
-      object->table->FreeProject(object, project);
+    const SupportProject project =
+        scope.project.emplace(object, CallOutside([&] { return object->table->NewProject(object, 0); })).get();
+    if (!CallOutside([&] {
+          return object->table->LoadProject(object, project, 0, FilterRecordProject(header), header->projectLength);
+        }))
       return premiere::kAnswerFailed;
-    }
     edit = SequenceEditRecord(video, project);
     ProjectInfo info;
     memset(&info, 0, sizeof(info));
-    object->table->QueryProjectInfo(object, &info, &edit);
+    CallOutside([&] { return object->table->QueryProjectInfo(object, &info, &edit); });
     if (info.status >= 0 && info.width > 0 && info.height > 0) {
       edit.width = info.width;
       edit.height = info.height;
@@ -158,32 +197,35 @@ int16_t EditExisting(VideoRecord& video) {
     }
     SupportLog("i", "Edit exists Fliter-Project [%dx%d fps=%.2f, Dur=%.2f]\n", edit.width, edit.height,
                edit.framesPerSecond, edit.duration);
+    scope.TakeSources();
     PointSourcesForEdit(video, edit);
   }
   EditResult result;
   memset(&result, 0, sizeof(result));
-  RunDialog(edit.parent, [&] { object->table->EditExisting(object, &result, &edit, 0); });
+  {
+    const T_DisabledParent disabled(edit.parent);
+    CallOutside([&] { return object->table->EditExisting(object, &result, &edit, 0); });
+  }
 
   T_EntryLockScope hold(gFilterLock);
-  DropSourceSet();
+  scope.EndDialog();
   if (result.status < 0) {
     SupportLog("i", "User: Cancel\n");
-    object->table->FreeProject(object, project);
   } else if (result.status > 0) {
     SupportLog("i", "User: Ok\n");
-    if (!WriteProject(video, object, project)) {
-      object->table->FreeProject(object, project);
-      return premiere::kAnswerFailed;
-    }
-    MakeProjectCurrent(object, project);
+    const SupportProject project = scope.project->get();
+    if (!WriteProject(video, object, project)) return premiere::kAnswerFailed;
     FilterRecordHeader* header = ValidFilterRecord(video);
     header->saveTime = TimeOfNow();
+    // Until the object holds the new project, the next render loads it.
+    instance->loadedSaveTime = header->saveTime + 1;
+    MakeProjectCurrent(object, project);
+    scope.project->Kept();
     // The object holds this project already: the next render need not load it.
     instance->loadedSaveTime = header->saveTime;
     instance->duration = -1.0;
   } else {
     SupportLog("i", "User: nothing modified\n");
-    object->table->FreeProject(object, project);
   }
   return premiere::kAnswerNone;
 }

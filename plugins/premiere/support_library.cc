@@ -4,16 +4,22 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <utility>
 
 #include "base/entry_point.h"
 #include "base/env.h"
 #include "base/files.h"
 #include "base/format.h"
 #include "base/handles.h"
+#include "base/outside_call.h"
 #include "base/paths.h"
 #include "base/registry.h"
 
 namespace premiere_ns {
+
+using seh_ns::CallOutside;
+using seh_ns::TryOutside;
+
 namespace {
 
 constexpr size_t kFolderSize = 2048;
@@ -157,43 +163,57 @@ PluginSupportObject* LoadSupportObject() {
     return nullptr;
   }
   g_vprintf = EntryPoint<PluginVPrintfFn>(g_library.get(), "Plugin_VPrintf_sss");
-  PluginSupportObject* object = pluginNew();
+  T_SupportObjectRef object(pluginNew());
   if (!object) {
     ErrorBox("%#s without required Function\n\n%s", path, HelpText());
     return nullptr;
   }
-  if (!object->table->Module(object)) {
-    object->table->SetModule(object, g_library.get());
+  PluginSupportObject* const self = object.get();
+  if (!CallOutside([&] { return self->table->Module(self); })) {
+    CallOutside([&] { self->table->SetModule(self, g_library.get()); });
     const int nowFree = CountFreeFlsSlots();
     if (nowFree != freeSlots) SupportLog("i", "PluginLib: FS: %d -> %d\n", freeSlots, nowFree);
   }
-  const int32_t version = object->table->Version(object);
+  const int32_t version = CallOutside([&] { return self->table->Version(self); });
   if (version < kRequiredSupportVersion) {
     ErrorBox("Wrong %#s version!\nCurrent=%d, Require=%d\n\n%s", path, version, kRequiredSupportVersion, HelpText());
-    ReleaseSupportObject(object);
     return nullptr;
   }
-  object->table->SetMode(object, 4, 4);
-  return object;
+  CallOutside([&] { self->table->SetMode(self, 4, 4); });
+  return object.release();
 }
 
 PluginSupportObject* LoadConfiguredSupportObject() {
-  PluginSupportObject* object = LoadSupportObject();
+  T_SupportObjectRef object(LoadSupportObject());
   if (!object) return nullptr;
-  object->table->SetVersionText(object, kPluginVersionText);
-  object->table->SetMode(object, 3, 6);
-  return object;
+  PluginSupportObject* const self = object.get();
+  CallOutside([&] { self->table->SetVersionText(self, kPluginVersionText); });
+  CallOutside([&] { self->table->SetMode(self, 3, 6); });
+  return object.release();
 }
 
 void ReleaseSupportObject(PluginSupportObject* object) {
-  if (object) object->table->Release(object);
+  if (object) TryOutside([&] { object->table->Release(object); });
+}
+
+T_SupportProject::~T_SupportProject() {
+  if (project_) TryOutside([&] { object_->table->FreeProject(object_, project_); });
+}
+
+T_SupportWork::T_SupportWork(PluginSupportObject* object)
+    : object_(CallOutside([&] { return object->table->BeginWork(object); }) ? object : nullptr) {}
+
+void T_SupportWork::End() {
+  PluginSupportObject* const object = std::exchange(object_, nullptr);
+  if (object) TryOutside([&] { object->table->EndWork(object); });
 }
 
 void MakeProjectCurrent(PluginSupportObject* object, SupportProject project) {
-  const SupportProject previous = object->table->CurrentProject(object);
-  object->table->SetCurrentProject(object, 0);
-  object->table->SetCurrentProject(object, project);
-  if (previous && previous != project) object->table->FreeProject(object, previous);
+  const SupportProject previous = CallOutside([&] { return object->table->CurrentProject(object); });
+  CallOutside([&] { object->table->SetCurrentProject(object, 0); });
+  // No longer current: the previous project is ours to free, whatever follows.
+  const T_SupportProject previousHold(object, previous != project ? previous : 0);
+  CallOutside([&] { object->table->SetCurrentProject(object, project); });
 }
 
 void UnloadSupportLibrary() {

@@ -34,7 +34,7 @@ int16_t Dispatch(int32_t selector, VideoRecord& video) {
 int16_t FilterEntry(int32_t selector, premiere::VideoHandle video) {
   if (!video) return premiere::kAnswerFailed;
   // The handle itself is the host's: a wild one faults inside the frame.
-  return GuardedEntry(gFilterLock, int16_t{premiere::kAnswerFailed}, [&]() -> int16_t {
+  return FilterGuarded(int16_t{premiere::kAnswerFailed}, [&]() -> int16_t {
     return *video ? Dispatch(selector, **video) : premiere::kAnswerFailed;
   });
 }

@@ -11,7 +11,7 @@ namespace premiere_ns {
 
 // The entry: the low 16 bits of the selector decide. The body runs inside
 // the structured-exception guard; a fault answers -100 and releases the
-// filter lock.
+// filter lock, and so does a support-object operation that raised.
 int16_t FilterEntry(int32_t selector, premiere::VideoHandle video);
 
 int16_t RenderFrame(premiere::VideoRecord& video);
