@@ -5,6 +5,7 @@
 // many faults in one process, and the raises are counted per process.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -219,7 +220,9 @@ TEST_F(RaisingHostTest, RaisingObjectsHandedToEveryOperation) {
 // The test host raises in one named operation at a time, in the middle of
 // real work: after the mutex was taken and holders were filled, in the
 // support library's callbacks during the dialog, in the edit UI's end. Each
-// row: the operation, the work, the answer.
+// row: the operation, the work, the answer. Every operation a work asks of
+// the host has its row, so a new call into the host fails here until its
+// raise was tried.
 TEST_F(RaisingHostTest, HostRaisesInEachOperationItIsAsked) {
   if (!plugins_testing::RunsInFreshProcess()) return;
   enum Work { kRegister, kRender, kRenderUnknownFieldMode, kEdit, kEndOfEditUi };
@@ -296,19 +299,52 @@ TEST_F(RaisingHostTest, HostRaisesInEachOperationItIsAsked) {
       {"layout bottom-up", kEdit, avx2::kAvxOk},
       {"layout kind", kEdit, avx2::kAvxOk},
       {"layout depth", kEdit, avx2::kAvxOk},
-      // The edit UI ends the preview as it goes.
+      // The edit UI ends its preview as it goes; the answer is whether the
+      // plug-in may unload: not while the keeper's objects live.
       {"preview end", kEndOfEditUi, avx2::kAvxFailed},
   };
+  auto prepare = [&](Work work) {
+    avx2_host::ContextSetup setup;
+    if (work == kRenderUnknownFieldMode) setup.image.fieldMode = 3;
+    auto host = MakeHost(false, setup);
+    if (work == kEndOfEditUi) EXPECT_EQ(avx2::kAvxOk, host->Edit());
+    // Frames asked in the dialog, a change (the preview), a new project.
+    standin_.SetEditScript("timing; frame 0 5; notify 1 0; set 01020304");
+    return host;
+  };
+  auto run = [&](avx2_host::TestHost& host, Work work) {
+    switch (work) {
+      case kRegister: return host.Register();
+      case kRender:
+      case kRenderUnknownFieldMode: return host.Render();
+      case kEdit: return host.Edit();
+      case kEndOfEditUi: return host.ReleaseObjects();
+    }
+    return avx2::kAvxUnexpected;
+  };
+
+  for (Work work : {kRegister, kRender, kRenderUnknownFieldMode, kEdit, kEndOfEditUi}) {
+    std::set<std::string> asked;
+    {
+      auto host = prepare(work);
+      const avx2_host::ScopedOperationHook recording([&](const char* operation) { asked.insert(operation); });
+      run(*host, work);
+    }
+    for (const std::string& operation : asked) {
+      bool hasRow = false;
+      for (const Row& row : rows) hasRow = hasRow || (row.work == work && operation == row.operation);
+      // The render's own operations have their rows under kRender.
+      if (work == kRenderUnknownFieldMode)
+        for (const Row& row : rows) hasRow = hasRow || (row.work == kRender && operation == row.operation);
+      EXPECT_TRUE(hasRow) << "no row for \"" << operation << "\" in work " << work;
+    }
+  }
+
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.operation) + " in work " + std::to_string(row.work));
     const LONG liveBefore = avx2_host::LiveHostObjects();
     {
-      avx2_host::ContextSetup setup;
-      if (row.work == kRenderUnknownFieldMode) setup.image.fieldMode = 3;
-      auto host = MakeHost(false, setup);
-      if (row.work == kEndOfEditUi) ASSERT_EQ(avx2::kAvxOk, host->Edit());
-      // Frames asked in the dialog, a change (the preview), a new project.
-      standin_.SetEditScript("timing; frame 0 5; notify 1 0; set 01020304");
+      auto host = prepare(row.work);
       const LONG liveBeforeWork = avx2_host::LiveHostObjects();
       const LONG raisedBefore = plugins_testing::HostExceptionsRaised();
       AvxResult answer = avx2::kAvxOk;
@@ -317,29 +353,20 @@ TEST_F(RaisingHostTest, HostRaisesInEachOperationItIsAsked) {
         const avx2_host::ScopedOperationHook raising([&](const char* called) {
           if (operation == called) plugins_testing::raised_detail::RaisingOperation();
         });
-        switch (row.work) {
-          case kRegister: answer = host->Register(); break;
-          case kRender:
-          case kRenderUnknownFieldMode: answer = host->Render(); break;
-          case kEdit: answer = host->Edit(); break;
-          // Answers whether the plug-in may unload: not while the keeper's
-          // objects live.
-          case kEndOfEditUi: answer = host->ReleaseObjects(); break;
-        }
+        answer = run(*host, row.work);
       }
       EXPECT_EQ(row.answer, answer);
       EXPECT_GT(plugins_testing::HostExceptionsRaised(), raisedBefore);
       // What the render and the registration were handed is given back.
       if (row.work == kRegister || row.work == kRender) EXPECT_EQ(liveBeforeWork, avx2_host::LiveHostObjects());
       standin_.SetEditScript("");
-      if (row.work != kEndOfEditUi) {
-        ExpectRendersAndEdits(*host);
-      } else {
+      if (row.work == kEndOfEditUi) {
         ASSERT_EQ(avx2::kAvxOk, host->CreateObjects());
         ASSERT_EQ(avx2::kAvxOk, host->Initialize());
-        ExpectRendersAndEdits(*host);
       }
+      ExpectRendersAndEdits(*host);
     }
+    // And what the edit kept is given back with its objects.
     EXPECT_EQ(liveBefore, avx2_host::LiveHostObjects());
   }
   ExpectEveryRaiseTaken();
