@@ -176,13 +176,15 @@ TEST_F(RenderTest, FailuresAnswerTheHostsFailedCode) {
 TEST_F(RenderTest, HeldMutexAnswersBusyAfterTwoSeconds) {
   HANDLE inside = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  avx2_host::ContextSetup blocking;
-  blocking.onParameterRead = [&](const std::string&) {
+  auto holder = MakeHost(false);
+  auto other = MakeHost(false);
+  // Only the holder reads parameters before the release: the others wait
+  // for the mutex, under which the reads are made.
+  const avx2_host::ScopedOperationHook blocking([&](const char* operation) {
+    if (std::string(operation) != "parameter read") return;
     SetEvent(inside);
     WaitForSingleObject(release, 20000);
-  };
-  auto holder = MakeHost(false, blocking);
-  auto other = MakeHost(false);
+  });
   std::atomic<avx2::AvxResult> held{avx2::kAvxUnexpected};
   std::thread thread([&] { held = holder->Render(); });
   ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(inside, 10000));
@@ -207,13 +209,15 @@ TEST_F(RenderTest, HeldMutexAnswersBusyAfterTwoSeconds) {
 // A fault inside the render (here in a host object read under the mutex) is
 // reported and answered as a failed render; the mutex is free again.
 TEST_F(RenderTest, FaultInARenderAnswersFailedAndFreesTheMutex) {
-  avx2_host::ContextSetup faulting;
-  faulting.onParameterRead = [](const std::string&) {
-    volatile int* nowhere = nullptr;
-    *nowhere = 1;
-  };
-  auto host = MakeHost(false, faulting);
-  EXPECT_EQ(avx2::kAvxFailed, host->Render());
+  auto host = MakeHost(false);
+  {
+    const avx2_host::ScopedOperationHook faulting([](const char* operation) {
+      if (std::string(operation) != "parameter read") return;
+      volatile int* nowhere = nullptr;
+      *nowhere = 1;
+    });
+    EXPECT_EQ(avx2::kAvxFailed, host->Render());
+  }
   EXPECT_TRUE(LinesOf("Ql_Render_h").empty());
   auto other = MakeHost(false);
   std::atomic<avx2::AvxResult> answer{avx2::kAvxUnexpected};

@@ -23,11 +23,18 @@ class T_AvxObject : public Interface {
   T_AvxObject(const T_AvxObject&) = delete;
   T_AvxObject& operator=(const T_AvxObject&) = delete;
 
+  // The controlling object may be the host's aggregating object, and the
+  // host calls these without a guard of ours around them: a raise there is
+  // taken at the call. A QueryInterface that raised answered nothing; a
+  // Release that raised leaves a count nobody knows, and 0 asks nothing more
+  // of the caller.
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    return controlling_->QueryInterface(iid, out);
+    return TryOutside([&] { return controlling_->QueryInterface(iid, out); }).value_or(avx2::kAvxUnexpected);
   }
   ULONG STDMETHODCALLTYPE AddRef() override { return controlling_->AddRef(); }
-  ULONG STDMETHODCALLTYPE Release() override { return controlling_->Release(); }
+  ULONG STDMETHODCALLTYPE Release() override {
+    return TryOutside([&] { return controlling_->Release(); }).value_or(0);
+  }
 
   IUnknown* nondelegating() { return &inner_; }
 

@@ -29,7 +29,7 @@ AvxResult T_AvxClassFactory::CreateInstance(IUnknown* host, IUnknown* outer, con
     T_ComRef<IUnknown> object;
     const AvxResult made = creator_(host, outer, effectKind_, object.out());
     if (made != avx2::kAvxOk) return made;
-    return static_cast<AvxResult>(object->QueryInterface(iid, out));
+    return static_cast<AvxResult>(CallOutside([&] { return object->QueryInterface(iid, out); }));
   });
 }
 
@@ -40,7 +40,7 @@ AvxResult GetClassFactory(const GUID& cls, const GUID& iid, void** out) {
         T_AvxClassFactory(row.effect ? &Create<T_AvxEffect> : &Create<T_AvxEditUI>, row.effectKind);
     if (!factory) return avx2::kAvxOutOfMemory;
     const T_ComRef<IUnknown> object(factory->nondelegating());
-    return static_cast<AvxResult>(object->QueryInterface(iid, out));
+    return static_cast<AvxResult>(CallOutside([&] { return object->QueryInterface(iid, out); }));
   }
   return CLASS_E_CLASSNOTAVAILABLE;
 }

@@ -10,17 +10,15 @@ namespace {
 
 template <class Definition>
 void MakeDefinition(IUnknown* host, const GUID& cls, const GUID& iid, T_ComRef<Definition>* definition) {
-  T_ComRef<avx2::IDefinitionFactory> factory;
-  CheckHost(static_cast<AvxResult>(host->QueryInterface(avx2::kIID_DefinitionFactory, factory.outVoid())));
-  CheckHost(factory->CreateInstance(cls, nullptr, iid, definition->outVoid()));
+  CreateHostObject(host, cls, iid, definition->outVoid());
 }
 
 void SetText(avx2::IDefinition* definition, const GUID& key, const wchar_t* text) {
-  CheckHost(definition->SetAttribute(key, avx2::kTypeWideText, text, -1));
+  CheckHost(CallOutside([&] { return definition->SetAttribute(key, avx2::kTypeWideText, text, -1); }));
 }
 
 void SetInt(avx2::IDefinition* definition, const GUID& key, int32_t value) {
-  CheckHost(definition->SetAttribute(key, avx2::kTypeInt32, &value, sizeof(value)));
+  CheckHost(CallOutside([&] { return definition->SetAttribute(key, avx2::kTypeInt32, &value, sizeof(value)); }));
 }
 
 struct ParameterRow {
@@ -43,23 +41,29 @@ void AddParameters(IUnknown* host, avx2::IComponentDefinition* effect) {
   for (const ParameterRow& row : rows) {
     T_ComRef<avx2::IParameterDefinition> parameter;
     MakeDefinition(host, avx2::kCLSID_ParameterDefinition, avx2::kIID_ParameterDefinition, &parameter);
-    CheckHost(parameter->Initialize(*row.id, row.name, row.name, *row.type, 0, 0, 0, nullptr));
-    CheckHost(parameter->SetAttribute(avx2::kAttrParamDefault, *row.type, row.defaultValue, row.defaultSize));
-    CheckHost(effect->AddParameter(parameter.get()));
+    CheckHost(CallOutside(
+        [&] { return parameter->Initialize(*row.id, row.name, row.name, *row.type, 0, 0, 0, nullptr); }));
+    CheckHost(CallOutside([&] {
+      return parameter->SetAttribute(avx2::kAttrParamDefault, *row.type, row.defaultValue, row.defaultSize);
+    }));
+    CheckHost(CallOutside([&] { return effect->AddParameter(parameter.get()); }));
   }
 }
 
 void DefineEffectComponent(IUnknown* host, const ComponentRow& row, const ComponentRow& edit,
                            avx2::IComponentDefinition* effect) {
   const bool transition = row.effectKind == 1;
-  CheckHost(effect->Initialize(row.component, avx2::kTypeEffectComponent, 2, 0, row.cls,
-                               transition ? L"Mirelanta Transition" : L"Mirelanta Filter"));
+  const wchar_t* name = transition ? L"Mirelanta Transition" : L"Mirelanta Filter";
+  CheckHost(CallOutside(
+      [&] { return effect->Initialize(row.component, avx2::kTypeEffectComponent, 2, 0, row.cls, name); }));
   SetText(effect, avx2::kAttrVendor, L"Korval");
-  CheckHost(effect->AddInput(avx2::kInputOne, L"InputOne", 0));
-  if (transition) CheckHost(effect->AddInput(avx2::kInputTwo, L"InputTwo", 0));
-  CheckHost(effect->AddOutput(avx2::kOutput, L"Output", 0));
-  for (int32_t layout : {4, 10, 2}) CheckHost(effect->AddLayout(layout, 1, 0));
-  CheckHost(effect->SetAttribute(avx2::kAttrEditComponent, avx2::kTypeParamGuid, &edit.component, sizeof(GUID)));
+  CheckHost(CallOutside([&] { return effect->AddInput(avx2::kInputOne, L"InputOne", 0); }));
+  if (transition) CheckHost(CallOutside([&] { return effect->AddInput(avx2::kInputTwo, L"InputTwo", 0); }));
+  CheckHost(CallOutside([&] { return effect->AddOutput(avx2::kOutput, L"Output", 0); }));
+  for (int32_t layout : {4, 10, 2}) CheckHost(CallOutside([&] { return effect->AddLayout(layout, 1, 0); }));
+  CheckHost(CallOutside([&] {
+    return effect->SetAttribute(avx2::kAttrEditComponent, avx2::kTypeParamGuid, &edit.component, sizeof(GUID));
+  }));
   SetInt(effect, avx2::kAttrFlagOne, 1);
   SetInt(effect, avx2::kAttrFlagTwo, 1);
   AddParameters(host, effect);
@@ -67,11 +71,19 @@ void DefineEffectComponent(IUnknown* host, const ComponentRow& row, const Compon
 
 }  // namespace
 
+void CreateHostObject(IUnknown* host, const GUID& cls, const GUID& iid, void** out) {
+  T_ComRef<avx2::IDefinitionFactory> factory;
+  CheckHost(static_cast<AvxResult>(
+      CallOutside([&] { return host->QueryInterface(avx2::kIID_DefinitionFactory, factory.outVoid()); })));
+  CheckHost(CallOutside([&] { return factory->CreateInstance(cls, nullptr, iid, out); }));
+}
+
 void DefinePlugin(IUnknown* host, IUnknown** out) {
   T_ComRef<avx2::IPluginDefinition> definition;
   MakeDefinition(host, avx2::kCLSID_PluginDefinition, avx2::kIID_PluginDefinition, &definition);
-  CheckHost(definition->Initialize(kPluginId, 2, 0, L"korval-mirelanta.avx", kVendorId, L"Korval Software GmbH", 4,
-                                   1));
+  CheckHost(CallOutside([&] {
+    return definition->Initialize(kPluginId, 2, 0, L"korval-mirelanta.avx", kVendorId, L"Korval Software GmbH", 4, 1);
+  }));
   SetText(definition.get(), avx2::kAttrPluginName, L"Mirelanta Effects");
   *out = definition.Take();
 }
@@ -85,7 +97,9 @@ void DefineComponent(IUnknown* host, int32_t index, IUnknown** out) {
     DefineEffectComponent(host, row, edit, definition.get());
   } else {
     MakeDefinition(host, avx2::kCLSID_EditDefinition, avx2::kIID_EditDefinition, &definition);
-    CheckHost(definition->Initialize(row.component, avx2::kTypeEditComponent, 2, 0, row.cls, L"Edit Effect ..."));
+    CheckHost(CallOutside([&] {
+      return definition->Initialize(row.component, avx2::kTypeEditComponent, 2, 0, row.cls, L"Edit Effect ...");
+    }));
   }
   *out = definition.Take();
 }

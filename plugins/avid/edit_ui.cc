@@ -1,6 +1,7 @@
 #include "edit_ui.h"
 
 #include "base/seh.h"
+#include "definitions.h"
 #include "image_desc.h"
 #include "qllib/ql_common.h"
 
@@ -33,7 +34,7 @@ T_AvxEditUI::T_AvxEditUI(IUnknown* outer, int32_t effectKind)
     : T_AvxObject<avx2::IEditUI>(avx2::kIID_EditUI, outer), effectKind_(effectKind) {}
 
 T_AvxEditUI::~T_AvxEditUI() {
-  if (preview_) preview_->End();
+  if (preview_) TryOutside([&] { return preview_->End(); });
   preview_.reset();
   ReleaseSourceImages();
   if (gAvxMutex.TryEnter(INFINITE)) {
@@ -60,24 +61,20 @@ AvxResult T_AvxEditUI::RunEditSession(avx2::IEffectContext* context, avx2::ITime
 // Long on purpose: the effect mutex is taken twice around the dialog and
 // left on each return; in one body every path that holds it can be seen.
 AvxResult T_AvxEditUI::Edit(avx2::IEffectContext* context, avx2::ITimeObject* position) {
-  if (!preview_ && host_) {
-    T_ComRef<avx2::IDefinitionFactory> factory;
-    CheckHost(static_cast<AvxResult>(host_->QueryInterface(avx2::kIID_DefinitionFactory, factory.outVoid())));
-    CheckHost(factory->CreateInstance(avx2::kCLSID_EditPreview, nullptr, avx2::kIID_EditPreview,
-                                      preview_.outVoid()));
-  }
+  if (!preview_ && host_)
+    CreateHostObject(host_.get(), avx2::kCLSID_EditPreview, avx2::kIID_EditPreview, preview_.outVoid());
   int32_t width = 0;
   int32_t height = 0;
   double displayAspect = 0.0;
   int32_t inputs = 0;
-  context->Width(&width);
-  context->Height(&height);
-  context->DisplayAspect(&displayAspect);
-  context->LengthInFrames(&length_);
-  context->FrameRate(&frameRate_);
-  context->NumberOfInputs(&inputs);
+  CallOutside([&] { return context->Width(&width); });
+  CallOutside([&] { return context->Height(&height); });
+  CallOutside([&] { return context->DisplayAspect(&displayAspect); });
+  CallOutside([&] { return context->LengthInFrames(&length_); });
+  CallOutside([&] { return context->FrameRate(&frameRate_); });
+  CallOutside([&] { return context->NumberOfInputs(&inputs); });
   double positionFrames = 0.0;
-  position->Position(&positionFrames);
+  CallOutside([&] { return position->Position(&positionFrames); });
 
   QlEditInfo info = {};
   info.parent = EditParent();
@@ -119,7 +116,8 @@ AvxResult T_AvxEditUI::Edit(avx2::IEffectContext* context, avx2::ITimeObject* po
   // Renders and initialisations answer busy until the dialog has ended.
   gEditRunning = 1;
   context_ = context;
-  if (preview_ && preview_->Start(0, 0, 0, 0, 0) != avx2::kAvxOk) {
+  // A preview that fails to start, or raises there, is done without.
+  if (preview_ && TryOutside([&] { return preview_->Start(0, 0, 0, 0, 0); }) != avx2::kAvxOk) {
     preview_.reset();
     info.optionC &= ~0x2;
   } else {
@@ -142,7 +140,7 @@ AvxResult T_AvxEditUI::Edit(avx2::IEffectContext* context, avx2::ITimeObject* po
     gAvxMutex.Leave();
   }
   BumpDataID(context);
-  if (preview_) preview_->End();
+  if (preview_) TryOutside([&] { return preview_->End(); });
   context_ = nullptr;
   return avx2::kAvxOk;
 }
@@ -153,11 +151,16 @@ bool T_AvxEditUI::GetSourceImage(int32_t frame, int32_t input) {
   SourceImage& source = sources_[input];
   if (source.image && source.frame == frame && source.input == input) return true;
   source.Clear();
+  // Asked from the support library's callbacks: a host call that raised
+  // answers false as one that failed.
   T_ComRef<avx2::IInputClip> clip;
-  if (context_->InputClip(input, avx2::kInputClipA, avx2::kInputClipB, clip.out()) != avx2::kAvxOk || !clip)
+  if (TryOutside([&] { return context_->InputClip(input, avx2::kInputClipA, avx2::kInputClipB, clip.out()); }) !=
+          avx2::kAvxOk ||
+      !clip)
     return false;
-  if (clip->FrameImage(frame, 1, 4, source.image.out()) != avx2::kAvxOk || !source.image) return false;
-  if (source.image->Layout(source.layout.out()) != avx2::kAvxOk) return false;
+  if (TryOutside([&] { return clip->FrameImage(frame, 1, 4, source.image.out()); }) != avx2::kAvxOk || !source.image)
+    return false;
+  if (TryOutside([&] { return source.image->Layout(source.layout.out()); }) != avx2::kAvxOk) return false;
   source.frame = frame;
   source.input = input;
   return true;
@@ -181,12 +184,13 @@ int32_t T_AvxEditUI::EditImageCallback(QlImageRequest* request) {
     input = 0;
   }
   auto* answer = static_cast<QlImageDesc*>(request->answer);
-  const QlImageDesc desc = DescribeInput(self->sources_[input].image.get(), input);
-  answer->pixels = desc.pixels;
-  answer->stride = desc.stride;
-  answer->width = desc.width;
-  answer->height = desc.height;
-  answer->format = desc.format;
+  const std::optional<QlImageDesc> desc = DescribeInput(self->sources_[input].image.get(), input);
+  if (!desc) return 0;
+  answer->pixels = desc->pixels;
+  answer->stride = desc->stride;
+  answer->width = desc->width;
+  answer->height = desc->height;
+  answer->format = desc->format;
   return seh_ns::ReadableBytes(answer->pixels, 4) ? 1 : 0;
 }
 
@@ -213,8 +217,12 @@ void T_AvxEditUI::RenderEditPreview(double seconds) {
   }
   const size_t size = static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4;
   if (previewBuffer_.size() < size) previewBuffer_.resize(size);
-  const QlImageDesc input0 = DescribeInput(sources_[0].image.get(), 0);
-  const QlImageDesc input1 = DescribeInput(sources_[two ? 1 : 0].image.get(), 1);
+  const std::optional<QlImageDesc> input0 = DescribeInput(sources_[0].image.get(), 0);
+  const std::optional<QlImageDesc> input1 = DescribeInput(sources_[two ? 1 : 0].image.get(), 1);
+  if (!input0 || !input1) {
+    gAvxMutex.Leave();
+    return;
+  }
   QlImageDesc output = {};
   output.index = QlFormat_Yuv422;
   output.pixels = previewBuffer_.data();
@@ -231,14 +239,15 @@ void T_AvxEditUI::RenderEditPreview(double seconds) {
   info.pixelAspect = static_cast<float>(pixelAspect_ * 2.0);
   info.two = 2;
   QlRenderPass pass;
-  pass.inputs[0] = &input0;
-  pass.inputs[1] = &input1;
+  pass.inputs[0] = &*input0;
+  pass.inputs[1] = &*input1;
   pass.output = &output;
   pass.info = &info;
   pass.sendEffectKind = false;
   const int32_t rendered = QlRunRenderPass(QlLib(), instance_, pass);
   gAvxMutex.Leave();
-  if (rendered != 0) preview_->PreviewImage(previewBuffer_.data(), width_, height_, width_ * 4, 8, 2);
+  if (rendered != 0)
+    TryOutside([&] { return preview_->PreviewImage(previewBuffer_.data(), width_, height_, width_ * 4, 8, 2); });
 }
 
 }  // namespace avid_ns

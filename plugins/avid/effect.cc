@@ -23,6 +23,13 @@ bool FieldFlags(int32_t mode, bool sameParity, int32_t* flags) {
   return false;
 }
 
+// A render has no answer without its images: an image that raised ends it
+// as any other host call that raised.
+QlImageDesc DescribedOrThrow(const std::optional<QlImageDesc>& desc) {
+  if (!desc) throw seh_ns::T_OutsideException();
+  return *desc;
+}
+
 }  // namespace
 
 T_AvxEffect::T_AvxEffect(IUnknown* outer, int32_t effectKind)
@@ -72,36 +79,41 @@ AvxResult T_AvxEffect::RenderFrame(avx2::IEffectContext* context, [[maybe_unused
   return AvxGuarded(avx2::kAvxFailed, [&] { return Render(context, frame, time, output); });
 }
 
+// The line is a note to the host: a logger that raised costs the note only.
 void T_AvxEffect::LogFieldMode(int32_t mode) {
-  if (!logger_ && host_) host_->QueryInterface(avx2::kIID_Logger, logger_.outVoid());
-  if (logger_) logger_->Log(2, "Unknown FieldMode = %d\n", mode);
+  if (!logger_ && host_) TryOutside([&] { return host_->QueryInterface(avx2::kIID_Logger, logger_.outVoid()); });
+  if (logger_) TryOutside([&] { return logger_->Log(2, "Unknown FieldMode = %d\n", mode); });
 }
 
 // Long on purpose: the effect mutex is taken half-way and left on each of
-// the returns below; in one body every path that holds it can be seen.
+// the returns below (on a raise, by the guard); in one body every path that
+// holds it can be seen.
 AvxResult T_AvxEffect::Render(avx2::IEffectContext* context, avx2::IFrameObject* frame,
                               avx2::ITimeObject* time, avx2::IOutputHolder* output) {
   if (gEditRunning) return avx2::kAvxBusy;
   double position = 0.0;
   int32_t frameNumber = 0;
   int32_t timeValue = 0;
-  time->Position(&position);
-  frame->FrameNumber(&frameNumber);
-  time->Integer(&timeValue);
+  CallOutside([&] { return time->Position(&position); });
+  CallOutside([&] { return frame->FrameNumber(&frameNumber); });
+  CallOutside([&] { return time->Integer(&timeValue); });
 
   T_ComRef<avx2::IImage> outputImage;
-  CheckHost(output->Image(0, avx2::kOutputImageA, avx2::kOutputImageB, outputImage.out()));
+  CheckHost(CallOutside(
+      [&] { return output->Image(0, avx2::kOutputImageA, avx2::kOutputImageB, outputImage.out()); }));
   int32_t fieldMode = 0;
   int32_t fieldParity = 0;
-  outputImage->FieldMode(&fieldMode);
-  outputImage->FieldParity(&fieldParity);
+  CallOutside([&] { return outputImage->FieldMode(&fieldMode); });
+  CallOutside([&] { return outputImage->FieldParity(&fieldParity); });
   int32_t inputCount = 0;
-  context->NumberOfInputs(&inputCount);
+  CallOutside([&] { return context->NumberOfInputs(&inputCount); });
   T_ComRef<avx2::IInputClip> clips[2];
   T_ComRef<avx2::IImage> images[2];
   for (int32_t i = 0; i < (inputCount > 1 ? 2 : 1); ++i) {
-    CheckHost(context->InputClip(i, avx2::kInputClipA, avx2::kInputClipB, clips[i].out()));
-    CheckHost(clips[i]->FrameImage(frameNumber, timeValue, fieldMode, images[i].out()));
+    CheckHost(CallOutside(
+        [&] { return context->InputClip(i, avx2::kInputClipA, avx2::kInputClipB, clips[i].out()); }));
+    CheckHost(CallOutside(
+        [&] { return clips[i]->FrameImage(frameNumber, timeValue, fieldMode, images[i].out()); }));
   }
 
   if (!gAvxMutex.TryEnter(kAvxBusyWait)) return avx2::kAvxBusy;
@@ -122,20 +134,21 @@ AvxResult T_AvxEffect::Render(avx2::IEffectContext* context, avx2::IFrameObject*
     return avx2::kAvxFailed;
   }
 
-  const QlImageDesc outputDesc = DescribeOutput(outputImage.get());
-  const QlImageDesc input0 = DescribeInput(images[0].get(), 0);
-  const QlImageDesc input1 = DescribeInput(images[1] ? images[1].get() : images[0].get(), 1);
+  // Any raise below leaves the mutex through the operation's guard.
+  const QlImageDesc outputDesc = DescribedOrThrow(DescribeOutput(outputImage.get()));
+  const QlImageDesc input0 = DescribedOrThrow(DescribeInput(images[0].get(), 0));
+  const QlImageDesc input1 = DescribedOrThrow(DescribeInput(images[1] ? images[1].get() : images[0].get(), 1));
 
   int32_t width = 0;
   int32_t height = 0;
   double displayAspect = 0.0;
   double frameRate = 0.0;
   int32_t length = 0;
-  context->Width(&width);
-  context->Height(&height);
-  context->DisplayAspect(&displayAspect);
-  context->FrameRate(&frameRate);
-  context->LengthInFrames(&length);
+  CallOutside([&] { return context->Width(&width); });
+  CallOutside([&] { return context->Height(&height); });
+  CallOutside([&] { return context->DisplayAspect(&displayAspect); });
+  CallOutside([&] { return context->FrameRate(&frameRate); });
+  CallOutside([&] { return context->LengthInFrames(&length); });
   // The host's NTSC frame of 486 lines renders as the 480 lines the library knows.
   if (width == 720 && height == 486) height = 480;
 

@@ -15,19 +15,25 @@ constexpr char kNoLibraryText[] =
     "https://www.korval.de/mirelanta/servicepack";
 constexpr char kNoLibraryTitle[] = "Mirelanta 4.0 Plug-in";
 
+// A parameter call that fails answers false; one that raises ends the render
+// or the edit (a project read in part must not pass for the stored one).
 bool OpenParameter(avx2::IEffectContext* context, const GUID& id, T_ComRef<avx2::IParameter>* parameter) {
-  return context->Parameter(id, avx2::kIID_Parameter, parameter->out()) == avx2::kAvxOk && *parameter;
+  return CallOutside([&] { return context->Parameter(id, avx2::kIID_Parameter, parameter->out()); }) ==
+             avx2::kAvxOk &&
+         *parameter;
 }
 
 bool ReadFixed(avx2::IEffectContext* context, const GUID& id, const GUID& type, void* buffer, int32_t length) {
   T_ComRef<avx2::IParameter> parameter;
-  return OpenParameter(context, id, &parameter) && parameter->Read(type, buffer, length) == avx2::kAvxOk;
+  return OpenParameter(context, id, &parameter) &&
+         CallOutside([&] { return parameter->Read(type, buffer, length); }) == avx2::kAvxOk;
 }
 
 bool WriteFixed(avx2::IEffectContext* context, const GUID& id, const GUID& type, const void* buffer,
                 int32_t length) {
   T_ComRef<avx2::IParameter> parameter;
-  return OpenParameter(context, id, &parameter) && parameter->Write(type, buffer, length) == avx2::kAvxOk;
+  return OpenParameter(context, id, &parameter) &&
+         CallOutside([&] { return parameter->Write(type, buffer, length); }) == avx2::kAvxOk;
 }
 
 int32_t ReadDataId(avx2::IEffectContext* context) {
@@ -55,9 +61,11 @@ LoadOutcome LoadEffectParameters(QlInstanceHandle instance, avx2::IEffectContext
   int32_t size = 0;
   std::unique_ptr<uint8_t[]> bytes;
   T_ComRef<avx2::IParameter> data;
-  if (OpenParameter(context, kParamData, &data) && data->Size(&size) == avx2::kAvxOk && size > 0) {
+  if (OpenParameter(context, kParamData, &data) && CallOutside([&] { return data->Size(&size); }) == avx2::kAvxOk &&
+      size > 0) {
     bytes.reset(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
-    if (!bytes || data->Read(avx2::kTypeParamBytes, bytes.get(), size) != avx2::kAvxOk) size = 0;
+    if (!bytes || CallOutside([&] { return data->Read(avx2::kTypeParamBytes, bytes.get(), size); }) != avx2::kAvxOk)
+      size = 0;
   } else {
     size = 0;
   }

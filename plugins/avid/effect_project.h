@@ -1,5 +1,7 @@
 // The effect's project as the host stores it in the three parameters "data",
-// "DataID" and "ID", and the binding each plug-in object holds.
+// "DataID" and "ID", and the binding each plug-in object holds. A parameter
+// call of the host that raises throws seh_ns::T_OutsideException out of the
+// load, the save and BumpDataID, for the render's or the edit's guard.
 #ifndef AVID_EFFECT_PROJECT_H
 #define AVID_EFFECT_PROJECT_H
 

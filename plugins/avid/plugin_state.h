@@ -10,6 +10,7 @@
 
 #include "avx2/avx2_interfaces.h"
 #include "avx_mutex.h"
+#include "base/outside_call.h"
 #include "qllib/ql_lib.h"
 
 namespace avid_ns {
@@ -41,17 +42,31 @@ inline void CheckHost(AvxResult result) {
   if (result != avx2::kAvxOk) throw AvxError{result};
 }
 
+// Every call into the host stands in one of these (base/outside_call.h):
+// CallOutside where a raise ends the operation (its guard answers
+// kAvxUnexpected), TryOutside where the caller has an answer without the
+// call (a getter, a cleanup, a callback of the support library, which no
+// exception of ours may leave).
+using seh_ns::CallOutside;
+using seh_ns::TryOutside;
+
 // Runs an export's or an operation's work: an AvxError answers its code, any
-// other exception kAvxUnexpected, a structured exception (reported by the
-// crash reporter) `faultCode` after the mutex levels the work took are left.
+// other exception (a host call that raised: seh_ns::T_OutsideException)
+// kAvxUnexpected, a structured exception (reported by the crash reporter)
+// `faultCode`. Either way the mutex levels the work took are left: the work
+// enters and leaves the mutex by hand, so that a render's and an edit's
+// every path that holds it stands in one body.
 template <class Work>
 AvxResult AvxGuarded(AvxResult faultCode, Work&& work) {
   return GuardedEntry(gAvxMutex, faultCode, [&]() -> AvxResult {
+    const int depth = gAvxMutex.Depth();
     try {
       return work();
     } catch (const AvxError& error) {
+      gAvxMutex.LeaveTo(depth);
       return error.code;
     } catch (...) {
+      gAvxMutex.LeaveTo(depth);
       return avx2::kAvxUnexpected;
     }
   });

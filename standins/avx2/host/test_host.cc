@@ -1,6 +1,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "avx2_host/test_host.h"
 #include "standin/com_object.h"
@@ -19,10 +20,33 @@ namespace {
 
 using standin_text::Format;
 
+volatile LONG g_liveObjects = 0;
+OperationHook g_operationHook;
+
+// Every operation the plug-in calls on a host object begins here.
+void Called(const char* operation) {
+  if (g_operationHook) g_operationHook(operation);
+}
+
+// A getter's operation: the value in *out.
+template <class T>
+AvxResult Answer(const char* operation, T* out, T value) {
+  Called(operation);
+  if (!out) return kAvxBadArgument;
+  *out = value;
+  return kAvxOk;
+}
+
 // Reference counting and QueryInterface for the host's objects: IUnknown and
-// the one interface identifier each answers.
+// the one interface identifier each answers; counted while they live.
 template <class Interface>
-using Object = standin_com::T_Object<Interface, kAvxBadArgument, kAvxNoInterface>;
+class Object : public standin_com::T_Object<Interface, kAvxBadArgument, kAvxNoInterface> {
+ public:
+  explicit Object(const GUID& iid) : standin_com::T_Object<Interface, kAvxBadArgument, kAvxNoInterface>(iid) {
+    InterlockedIncrement(&g_liveObjects);
+  }
+  ~Object() override { InterlockedDecrement(&g_liveObjects); }
+};
 
 // --- Definitions -----------------------------------------------------------
 
@@ -39,6 +63,7 @@ class Definition : public Object<Interface> {
   Definition(const GUID& iid, std::shared_ptr<DefinitionRecord> record) : Object<Interface>(iid), record_(record) {}
   AvxResult STDMETHODCALLTYPE SetAttribute(const GUID& key, const GUID& type, const void* value,
                                            int32_t length) override {
+    Called("definition attribute");
     if (!value) return kAvxBadArgument;
     record_->lines.push_back("attribute " + GuidText(key) + " type=" + GuidText(type) + " " +
                              AttributeValue(type, value, length));
@@ -60,6 +85,7 @@ class PluginDefinition : public Definition<IPluginDefinition> {
   AvxResult STDMETHODCALLTYPE Initialize(const GUID& plugin, int32_t major, int32_t minor, const wchar_t* file,
                                          const GUID& vendor, const wchar_t* vendorName, int32_t a,
                                          int32_t b) override {
+    Called("definition initialize");
     record_->lines.push_back("initialize " + GuidText(plugin) + Format(" %d %d ", major, minor) + Narrow(file) +
                              " " + GuidText(vendor) + " \"" + Narrow(vendorName) + Format("\" %d %d", a, b));
     return kAvxOk;
@@ -72,6 +98,7 @@ class ParameterDefinition : public Definition<IParameterDefinition> {
   AvxResult STDMETHODCALLTYPE Initialize(const GUID& id, const wchar_t* name, const wchar_t* displayName,
                                          const GUID& type, int32_t a, int32_t b, int32_t c,
                                          const void* null) override {
+    Called("definition initialize");
     record_->own.id = id;
     record_->own.name = Narrow(name);
     record_->own.type = type;
@@ -87,6 +114,7 @@ class ComponentDefinition : public Definition<IComponentDefinition> {
   using Definition::Definition;
   AvxResult STDMETHODCALLTYPE Initialize(const GUID& component, const GUID& type, int32_t a, int32_t b,
                                          const GUID& cls, const wchar_t* name) override {
+    Called("definition initialize");
     record_->lines.push_back("initialize " + GuidText(component) + " " + GuidText(type) + Format(" %d %d ", a, b) +
                              GuidText(cls) + " \"" + Narrow(name) + "\"");
     record_->component = component;
@@ -95,18 +123,22 @@ class ComponentDefinition : public Definition<IComponentDefinition> {
     return kAvxOk;
   }
   AvxResult STDMETHODCALLTYPE AddInput(const GUID& input, const wchar_t* name, int32_t zero) override {
+    Called("definition input");
     record_->lines.push_back("input " + GuidText(input) + " " + Narrow(name) + Format(" %d", zero));
     return kAvxOk;
   }
   AvxResult STDMETHODCALLTYPE AddOutput(const GUID& output, const wchar_t* name, int32_t zero) override {
+    Called("definition output");
     record_->lines.push_back("output " + GuidText(output) + " " + Narrow(name) + Format(" %d", zero));
     return kAvxOk;
   }
   AvxResult STDMETHODCALLTYPE AddLayout(int32_t layout, int32_t one, int32_t zero) override {
+    Called("definition layout");
     record_->lines.push_back(Format("layout %d %d %d", layout, one, zero));
     return kAvxOk;
   }
   AvxResult STDMETHODCALLTYPE AddParameter(IUnknown* parameter) override {
+    Called("definition parameter");
     IParameterDefinition* definition = nullptr;
     if (!parameter ||
         parameter->QueryInterface(kIID_ParameterDefinition, reinterpret_cast<void**>(&definition)) != S_OK)
@@ -121,18 +153,21 @@ class ComponentDefinition : public Definition<IComponentDefinition> {
 
 class EditPreview : public Object<IEditPreview> {
  public:
-  explicit EditPreview(LogPtr log) : T_Object(kIID_EditPreview), log_(log) {}
+  explicit EditPreview(LogPtr log) : Object(kIID_EditPreview), log_(log) {}
   AvxResult STDMETHODCALLTYPE Start(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e) override {
+    Called("preview start");
     log_->push_back(Format("preview start %d %d %d %d %d", a, b, c, d, e));
     return kAvxOk;
   }
   AvxResult STDMETHODCALLTYPE PreviewImage(const void* pixels, int32_t width, int32_t height, int32_t stride,
                                            int32_t eight, int32_t two) override {
+    Called("preview image");
     log_->push_back(Format("preview image %s %d %d %d %d %d", pixels ? "pixels" : "null", width, height, stride,
                            eight, two));
     return kAvxOk;
   }
   AvxResult STDMETHODCALLTYPE End() override {
+    Called("preview end");
     log_->push_back("preview end");
     return kAvxOk;
   }
@@ -144,9 +179,10 @@ class EditPreview : public Object<IEditPreview> {
 class DefinitionFactory : public Object<IDefinitionFactory> {
  public:
   DefinitionFactory(LogPtr log, std::vector<std::shared_ptr<DefinitionRecord>>* records)
-      : T_Object(kIID_DefinitionFactory), log_(log), records_(records) {}
+      : Object(kIID_DefinitionFactory), log_(log), records_(records) {}
   AvxResult STDMETHODCALLTYPE CreateInstance(const GUID& cls, IUnknown* outer, const GUID& iid,
                                              void** out) override {
+    Called("definition factory create");
     if (!out) return kAvxBadArgument;
     *out = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
@@ -183,8 +219,9 @@ class DefinitionFactory : public Object<IDefinitionFactory> {
 
 class Logger : public Object<ILogger> {
  public:
-  explicit Logger(LogPtr log) : T_Object(kIID_Logger), log_(log) {}
+  explicit Logger(LogPtr log) : Object(kIID_Logger), log_(log) {}
   AvxResult STDMETHODCALLTYPE Log(int32_t level, const char* format, int32_t value) override {
+    Called("logger log");
     char text[512];
     snprintf(text, sizeof(text), format ? format : "", value);
     std::string line = Format("logger %d ", level) + text;
@@ -202,8 +239,9 @@ class Logger : public Object<ILogger> {
 // The host object: the definition factory, the logger, the definitions made.
 class HostObject : public Object<IUnknown> {
  public:
-  explicit HostObject(LogPtr log) : T_Object(IID_IUnknown), log_(log) {}
+  explicit HostObject(LogPtr log) : Object(IID_IUnknown), log_(log) {}
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    Called("host query");
     if (!out) return kAvxBadArgument;
     if (IsEqualGUID(iid, kIID_DefinitionFactory)) {
       *out = static_cast<IDefinitionFactory*>(new DefinitionFactory(log_, &records_));
@@ -226,10 +264,19 @@ namespace {
 
 class Layout : public Object<ILayout> {
  public:
-  explicit Layout(const ImageSetup& setup) : T_Object(IID_IUnknown), setup_(setup) {}
-  int32_t STDMETHODCALLTYPE IsBottomUp() override { return setup_.bottomUp ? 1 : 0; }
-  int32_t STDMETHODCALLTYPE Kind() override { return setup_.kind; }
-  int32_t STDMETHODCALLTYPE Depth() override { return setup_.depth; }
+  explicit Layout(const ImageSetup& setup) : Object(IID_IUnknown), setup_(setup) {}
+  int32_t STDMETHODCALLTYPE IsBottomUp() override {
+    Called("layout bottom-up");
+    return setup_.bottomUp ? 1 : 0;
+  }
+  int32_t STDMETHODCALLTYPE Kind() override {
+    Called("layout kind");
+    return setup_.kind;
+  }
+  int32_t STDMETHODCALLTYPE Depth() override {
+    Called("layout depth");
+    return setup_.depth;
+  }
 
  private:
   ImageSetup setup_;
@@ -238,36 +285,37 @@ class Layout : public Object<ILayout> {
 // An image over a buffer: its own, or the host's output buffer.
 class Image : public Object<IImage> {
  public:
-  Image(const ImageSetup& setup, std::vector<uint8_t>* buffer, uint8_t fill) : T_Object(IID_IUnknown), setup_(setup) {
+  Image(const ImageSetup& setup, std::vector<uint8_t>* buffer, uint8_t fill) : Object(IID_IUnknown), setup_(setup) {
     stride_ = setup.width * 4;
     if (!buffer) buffer = &own_;
     buffer->assign(static_cast<size_t>(stride_) * setup.height, fill);
     pixels_ = buffer->data();
   }
-  AvxResult STDMETHODCALLTYPE Width(int32_t* out) override { return Put(out, setup_.width); }
-  AvxResult STDMETHODCALLTYPE Height(int32_t* out) override { return Put(out, setup_.height); }
-  AvxResult STDMETHODCALLTYPE FieldMode(int32_t* out) override { return Put(out, setup_.fieldMode); }
-  AvxResult STDMETHODCALLTYPE FieldParity(int32_t* out) override { return Put(out, setup_.fieldParity); }
+  AvxResult STDMETHODCALLTYPE Width(int32_t* out) override { return Answer("image width", out, setup_.width); }
+  AvxResult STDMETHODCALLTYPE Height(int32_t* out) override { return Answer("image height", out, setup_.height); }
+  AvxResult STDMETHODCALLTYPE FieldMode(int32_t* out) override {
+    return Answer("image field mode", out, setup_.fieldMode);
+  }
+  AvxResult STDMETHODCALLTYPE FieldParity(int32_t* out) override {
+    return Answer("image field parity", out, setup_.fieldParity);
+  }
   AvxResult STDMETHODCALLTYPE RowStride(int32_t plane, int32_t* out) override {
-    return plane == 0 ? Put(out, stride_) : kAvxBadArgument;
+    return plane == 0 ? Answer("image row stride", out, stride_) : kAvxBadArgument;
   }
   AvxResult STDMETHODCALLTYPE Layout(ILayout** out) override {
+    Called("image layout");
     if (!out) return kAvxBadArgument;
     *out = new avx2_host::Layout(setup_);
     return kAvxOk;
   }
   AvxResult STDMETHODCALLTYPE Pixels(void** out) override {
+    Called("image pixels");
     if (!out) return kAvxBadArgument;
     *out = pixels_;
     return kAvxOk;
   }
 
  private:
-  static AvxResult Put(int32_t* out, int32_t value) {
-    if (!out) return kAvxBadArgument;
-    *out = value;
-    return kAvxOk;
-  }
   ImageSetup setup_;
   std::vector<uint8_t> own_;
   uint8_t* pixels_ = nullptr;
@@ -276,8 +324,10 @@ class Image : public Object<IImage> {
 
 class InputClip : public Object<IInputClip> {
  public:
-  InputClip(int32_t index, const ImageSetup& setup, LogPtr log) : T_Object(IID_IUnknown), index_(index), setup_(setup), log_(log) {}
+  InputClip(int32_t index, const ImageSetup& setup, LogPtr log)
+      : Object(IID_IUnknown), index_(index), setup_(setup), log_(log) {}
   AvxResult STDMETHODCALLTYPE FrameImage(int32_t frame, int32_t second, int32_t third, IImage** out) override {
+    Called("clip frame image");
     if (!out) return kAvxBadArgument;
     log_->push_back(Format("frame image input=%d frame=%d %d %d", index_, frame, second, third));
     *out = new Image(setup_, nullptr, static_cast<uint8_t>(0x10 * (index_ + 1)));
@@ -292,17 +342,17 @@ class InputClip : public Object<IInputClip> {
 
 class Parameter : public Object<IParameter> {
  public:
-  Parameter(StoredParameter* stored, LogPtr log, std::string name,
-            const std::function<void(const std::string&)>& onRead)
-      : T_Object(IID_IUnknown), stored_(stored), log_(log), name_(name), onRead_(onRead) {}
+  Parameter(StoredParameter* stored, LogPtr log, std::string name)
+      : Object(IID_IUnknown), stored_(stored), log_(log), name_(name) {}
   AvxResult STDMETHODCALLTYPE Size(int32_t* out) override {
+    Called("parameter size");
     if (!out) return kAvxBadArgument;
     *out = static_cast<int32_t>(stored_->bytes.size());
     return kAvxOk;
   }
   // A read asks the stored type and at most the stored size.
   AvxResult STDMETHODCALLTYPE Read(const GUID& type, void* buffer, int32_t length) override {
-    if (onRead_) onRead_(name_);
+    Called("parameter read");
     if (!buffer || !IsEqualGUID(type, stored_->type) || length < 0 ||
         static_cast<size_t>(length) > stored_->bytes.size())
       return kAvxBadArgument;
@@ -310,6 +360,7 @@ class Parameter : public Object<IParameter> {
     return kAvxOk;
   }
   AvxResult STDMETHODCALLTYPE Write(const GUID& type, const void* buffer, int32_t length) override {
+    Called("parameter write");
     if (!buffer || !IsEqualGUID(type, stored_->type) || length < 0) return kAvxBadArgument;
     const auto* bytes = static_cast<const uint8_t*>(buffer);
     stored_->bytes.assign(bytes, bytes + length);
@@ -321,44 +372,44 @@ class Parameter : public Object<IParameter> {
   StoredParameter* stored_;
   LogPtr log_;
   std::string name_;
-  std::function<void(const std::string&)> onRead_;
 };
 
 class EffectContext : public Object<IEffectContext> {
  public:
   EffectContext(const ContextSetup& setup, int32_t inputs, ParameterStore* store,
                 const std::map<std::string, std::string>* names, LogPtr log)
-      : T_Object(IID_IUnknown), setup_(setup), inputs_(inputs), store_(store), names_(names), log_(log) {}
-  AvxResult STDMETHODCALLTYPE Width(int32_t* out) override { return Put(out, setup_.width); }
-  AvxResult STDMETHODCALLTYPE Height(int32_t* out) override { return Put(out, setup_.height); }
-  AvxResult STDMETHODCALLTYPE DisplayAspect(double* out) override { return Put(out, setup_.displayAspect); }
-  AvxResult STDMETHODCALLTYPE LengthInFrames(int32_t* out) override { return Put(out, setup_.length); }
-  AvxResult STDMETHODCALLTYPE NumberOfInputs(int32_t* out) override { return Put(out, inputs_); }
-  AvxResult STDMETHODCALLTYPE FrameRate(double* out) override { return Put(out, setup_.frameRate); }
+      : Object(IID_IUnknown), setup_(setup), inputs_(inputs), store_(store), names_(names), log_(log) {}
+  AvxResult STDMETHODCALLTYPE Width(int32_t* out) override { return Answer("context width", out, setup_.width); }
+  AvxResult STDMETHODCALLTYPE Height(int32_t* out) override { return Answer("context height", out, setup_.height); }
+  AvxResult STDMETHODCALLTYPE DisplayAspect(double* out) override {
+    return Answer("context display aspect", out, setup_.displayAspect);
+  }
+  AvxResult STDMETHODCALLTYPE LengthInFrames(int32_t* out) override {
+    return Answer("context length", out, setup_.length);
+  }
+  AvxResult STDMETHODCALLTYPE NumberOfInputs(int32_t* out) override { return Answer("context inputs", out, inputs_); }
+  AvxResult STDMETHODCALLTYPE FrameRate(double* out) override {
+    return Answer("context frame rate", out, setup_.frameRate);
+  }
   AvxResult STDMETHODCALLTYPE InputClip(int32_t index, const GUID& a, const GUID& b, IInputClip** out) override {
+    Called("context input clip");
     if (!out || index < 0 || index >= inputs_ || !IsEqualGUID(a, kInputClipA) || !IsEqualGUID(b, kInputClipB))
       return kAvxBadArgument;
     *out = new avx2_host::InputClip(index, setup_.image, log_);
     return kAvxOk;
   }
   AvxResult STDMETHODCALLTYPE Parameter(const GUID& id, const GUID& iid, IParameter** out) override {
+    Called("context parameter");
     if (!out || !IsEqualGUID(iid, kIID_Parameter)) return kAvxBadArgument;
     *out = nullptr;
     StoredParameter* stored = store_->Find(id);
     if (!stored) return kAvxBadArgument;
     auto name = names_->find(GuidText(id));
-    *out = new avx2_host::Parameter(stored, log_, name != names_->end() ? name->second : GuidText(id),
-                                       setup_.onParameterRead);
+    *out = new avx2_host::Parameter(stored, log_, name != names_->end() ? name->second : GuidText(id));
     return kAvxOk;
   }
 
  private:
-  template <class T>
-  static AvxResult Put(T* out, T value) {
-    if (!out) return kAvxBadArgument;
-    *out = value;
-    return kAvxOk;
-  }
   ContextSetup setup_;
   int32_t inputs_;
   ParameterStore* store_;
@@ -368,8 +419,9 @@ class EffectContext : public Object<IEffectContext> {
 
 class FrameObject : public Object<IFrameObject> {
  public:
-  explicit FrameObject(int32_t frame) : T_Object(IID_IUnknown), frame_(frame) {}
+  explicit FrameObject(int32_t frame) : Object(IID_IUnknown), frame_(frame) {}
   AvxResult STDMETHODCALLTYPE FrameNumber(int32_t* out) override {
+    Called("frame number");
     *out = frame_;
     return kAvxOk;
   }
@@ -380,12 +432,14 @@ class FrameObject : public Object<IFrameObject> {
 
 class TimeObject : public Object<ITimeObject> {
  public:
-  TimeObject(double position, int32_t value) : T_Object(IID_IUnknown), position_(position), value_(value) {}
+  TimeObject(double position, int32_t value) : Object(IID_IUnknown), position_(position), value_(value) {}
   AvxResult STDMETHODCALLTYPE Position(double* out) override {
+    Called("time position");
     *out = position_;
     return kAvxOk;
   }
   AvxResult STDMETHODCALLTYPE Integer(int32_t* out) override {
+    Called("time integer");
     *out = value_;
     return kAvxOk;
   }
@@ -398,8 +452,9 @@ class TimeObject : public Object<ITimeObject> {
 class OutputHolder : public Object<IOutputHolder> {
  public:
   OutputHolder(const ImageSetup& setup, std::vector<uint8_t>* buffer)
-      : T_Object(IID_IUnknown), setup_(setup), buffer_(buffer) {}
+      : Object(IID_IUnknown), setup_(setup), buffer_(buffer) {}
   AvxResult STDMETHODCALLTYPE Image(int32_t zero, const GUID& a, const GUID& b, IImage** out) override {
+    Called("output image");
     if (!out || zero != 0 || !IsEqualGUID(a, kOutputImageA) || !IsEqualGUID(b, kOutputImageB))
       return kAvxBadArgument;
     *out = new avx2_host::Image(setup_, buffer_, 0);
@@ -421,6 +476,12 @@ struct Ref {
 };
 
 }  // namespace
+
+// --- What the tests ask of the host as a whole ------------------------------
+
+void SetOperationHook(OperationHook hook) { g_operationHook = std::move(hook); }
+
+LONG LiveHostObjects() { return g_liveObjects; }
 
 // --- The parameter store ---------------------------------------------------
 

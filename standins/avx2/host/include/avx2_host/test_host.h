@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "avx2/avx2_interfaces.h"
@@ -76,10 +77,28 @@ struct ContextSetup {
   int32_t length = 100;
   double frameRate = 25.0;
   ImageSetup image;
-  // Called before the plug-in reads a stored parameter (with its name): a
-  // test can hold the plug-in there.
-  std::function<void(const std::string&)> onParameterRead;
 };
+
+// Called at the start of every operation the plug-in calls on a host object
+// (AddRef and Release aside) with the operation's name, e.g. "parameter
+// read" or "image pixels": a test makes the host wait, fail or raise there.
+// One for the process, set while no plug-in call runs; empty: none.
+using OperationHook = std::function<void(const char* operation)>;
+void SetOperationHook(OperationHook hook);
+
+// The hook for a scope.
+class ScopedOperationHook {
+ public:
+  explicit ScopedOperationHook(OperationHook hook) { SetOperationHook(std::move(hook)); }
+  ~ScopedOperationHook() { SetOperationHook(nullptr); }
+  ScopedOperationHook(const ScopedOperationHook&) = delete;
+  ScopedOperationHook& operator=(const ScopedOperationHook&) = delete;
+};
+
+// The host objects alive in the process (the host object, definitions,
+// contexts, clips, images, parameters, ...): a plug-in that keeps none
+// gives back every one it was handed.
+LONG LiveHostObjects();
 
 class TestHost {
  public:
