@@ -6,6 +6,8 @@
 #include <string>
 #include <thread>
 
+#include "base/outside_call.h"
+#include "plugins/testing/hostile_objects.h"
 #include "rtfx_host/test_host.h"
 
 namespace {
@@ -32,6 +34,8 @@ class EntryFrameTest : public ::testing::Test {
 };
 
 __attribute__((noinline)) void Fault() { *static_cast<volatile int*>(nullptr) = 1; }
+// The host's C++ exception, as its compiler raises it.
+__attribute__((noinline)) void Raise() { plugins_testing::raised_detail::RaisingOperation(); }
 
 // A fault with levels entered inside the entry answers the entry's failure
 // code and leaves exactly those levels: the ones the thread held before the
@@ -65,6 +69,30 @@ TEST_F(EntryFrameTest, AFaultLeavesTheLevelsTheEntryTookAndAnswersItsCode) {
     EXPECT_EQ(S_FALSE, GuardedEntry(lock, E_FAIL, [] { return S_FALSE; }, "\aRender Exception\n"));
     EXPECT_TRUE(capture.texts().empty());
   }
+}
+
+// A host's C++ exception that the work's own code lets pass ends the entry
+// as its failure, not as a fault: the levels the work took are left, the
+// fault path (crash report, fault line) is not taken.
+TEST_F(EntryFrameTest, AHostExceptionTheWorkLetsPassAnswersTheFailureWithoutAFault) {
+  T_EntryLock lock(T_EntryLock::kMutex);
+  rtfx_host::DebugCapture capture;
+  int faults = 0;
+  const int answer = GuardedEntryWith(
+      lock, -7,
+      [&]() -> int {
+        lock.Enter();
+        T_EntryLockScope scope(lock);
+        seh_ns::CallOutside([] { Raise(); });
+        return 0;
+      },
+      [&] { ++faults; });
+  EXPECT_EQ(-7, answer);
+  EXPECT_EQ(0, faults);
+  EXPECT_EQ(0, lock.Depth());
+  EXPECT_TRUE(FreeElsewhere(lock));
+  const std::vector<std::string> texts = capture.texts();
+  EXPECT_EQ(1, std::count(texts.begin(), texts.end(), "Mirelanta: host C++ exception\n"));
 }
 
 // A bounded enter gives up while another thread holds the lock, and gets it

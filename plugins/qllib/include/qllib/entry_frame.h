@@ -19,6 +19,7 @@
 
 #include <windows.h>
 
+#include "base/outside_call.h"
 #include "base/seh.h"
 #include "base/thread_annotations.h"
 
@@ -91,14 +92,33 @@ void LogEntryException(const char* what);
 // Runs an entry's work inside the structured-exception guard (the crash
 // reporter behind it). A fault leaves the levels of `lock` the work still
 // held, runs `onFault` and answers `faultCode`.
+//
+// A host's C++ exception, taken at its call and thrown on in our form
+// (seh_ns::CallOutside), is no fault: when the work has no catch of its own
+// for it, it ends here, before it could reach the guard's filter, which
+// would take it for one. The levels are left as after a fault, the entry
+// logs "Mirelanta: host C++ exception" and answers `faultCode`, without a
+// crash report.
 template <class Result, class Work, class OnFault>
 Result GuardedEntryWith(T_EntryLock& lock, Result faultCode, Work&& work, OnFault&& onFault) {
   const int depth = lock.Depth();
   Result result = faultCode;
-  if (!seh_ns::Guarded([&] { result = work(); })) {
+  bool hostRaised = false;
+  if (!seh_ns::Guarded([&] {
+        try {
+          result = work();
+        } catch (const seh_ns::T_OutsideException&) {
+          hostRaised = true;
+        }
+      })) {
     lock.LeaveTo(depth);
     onFault();
-    result = faultCode;
+    return faultCode;
+  }
+  if (hostRaised) {
+    lock.LeaveTo(depth);
+    LogEntryException("host C++");
+    return faultCode;
   }
   return result;
 }
