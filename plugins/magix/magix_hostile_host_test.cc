@@ -11,6 +11,7 @@
 
 #include "base/comref.h"
 #include "plugins/magix/testing/magix_test_env.h"
+#include "plugins/testing/host_raises.h"
 #include "plugins/testing/hostile_objects.h"
 
 namespace {
@@ -136,8 +137,7 @@ RaiseHook RaiseIn(unsigned operations) { return {operations, &plugins_testing::r
 // for the dialog and the dialog's flag.
 TEST_F(HostileHostTest, AHostThatRaisesIsAnsweredAsAFailure) {
   if (!plugins_testing::RunsInFreshProcess()) return;
-  FILETIME start;
-  GetSystemTimeAsFileTime(&start);
+  const plugins_testing::HostRaisesTaken taken("plugins_magix_tests");
   RaisingObject raising;
   magix::IBitmap* raisingBitmap = raising.as<magix::IBitmap>();
   // Its Release raises too: the one a held host object gets at unload.
@@ -296,9 +296,7 @@ TEST_F(HostileHostTest, AHostThatRaisesIsAnsweredAsAFailure) {
 
   standin_.SetEditScript("");
   EXPECT_EQ(S_FALSE, host_->Edit());
-  EXPECT_GT(plugins_testing::HostExceptionsRaised(), 0);
-  EXPECT_EQ(plugins_testing::HostExceptionsRaised(), plugins_testing::HostExceptionsEnded());
-  EXPECT_EQ(0, plugins_testing::CrashDumpsSince("plugins_magix_tests", start));
+  taken.Expect();
 }
 
 }  // namespace

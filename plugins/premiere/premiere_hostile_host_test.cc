@@ -18,6 +18,7 @@
 
 #include "plugins/premiere/testing/premiere_test_env.h"
 #include "plugins/testing/host_process.h"
+#include "plugins/testing/host_raises.h"
 #include "plugins/testing/hostile_objects.h"
 
 namespace {
@@ -82,16 +83,16 @@ class HostileHostTest : public premiere_test::FilterTest {
     EXPECT_EQ(premiere::kAnswerNone, effect->Call(premiere::kSelectorRender));
   }
 
-  // The start of a table of raising rows: crash dumps from now on count,
+  // The start of a table of raising rows: raises and crash dumps are counted
+  // from here,
   // and a rendered instance's object gives the stand-in's table.
   struct Probe {
-    FILETIME start;
+    plugins_testing::HostRaisesTaken taken{"plugins_premiere_tests"};
     std::unique_ptr<premiere_host::Effect> effect;
     PluginSupportObject* any;
   };
   Probe StartRaising() {
     Probe probe;
-    GetSystemTimeAsFileTime(&probe.start);
     probe.effect = MakeEffect();
     EXPECT_EQ(premiere::kAnswerNone, probe.effect->Call(premiere::kSelectorRender));
     probe.any = SupportObjectOf(*probe.effect);
@@ -101,10 +102,8 @@ class HostileHostTest : public premiere_test::FilterTest {
   // After a table of raising rows: each raise was taken where it was made,
   // nothing was reported as a fault, and the filter lock is free for
   // another thread's render.
-  void ExpectRaisesTaken(const FILETIME& start) {
-    EXPECT_GT(plugins_testing::HostExceptionsRaised(), 0);
-    EXPECT_EQ(plugins_testing::HostExceptionsRaised(), plugins_testing::HostExceptionsEnded());
-    EXPECT_EQ(0, plugins_testing::CrashDumpsSince("plugins_premiere_tests", start));
+  void ExpectRaisesTaken(const plugins_testing::HostRaisesTaken& taken) {
+    taken.Expect();
     int16_t answer = 1;
     EXPECT_TRUE(plugins_testing::RunsOnAnotherThread([&] {
       premiere_host::Effect other(Environment::entry());
@@ -194,8 +193,7 @@ TEST_F(HostileHostTest, RecordsWithWildParts) {
 // each selector that calls it answers its failure code.
 TEST_F(HostileHostTest, ARaisingSupportObject) {
   if (!plugins_testing::RunsInFreshProcess()) return;
-  FILETIME start;
-  GetSystemTimeAsFileTime(&start);
+  const plugins_testing::HostRaisesTaken taken("plugins_premiere_tests");
   RaisingObject counted;
   RaisingObject every(RaisingObject::kEveryOperation);
   auto effect = MakeEffect();
@@ -225,7 +223,7 @@ TEST_F(HostileHostTest, ARaisingSupportObject) {
   }
   EXPECT_EQ(nullptr, effect->video().instanceData);
   EXPECT_TRUE(IsWindowEnabled(premiere_host::MainWindow()));
-  ExpectRaisesTaken(start);
+  ExpectRaisesTaken(taken);
 }
 
 // One operation of the real support object raises in the middle of a
@@ -277,7 +275,7 @@ TEST_F(HostileHostTest, AnOperationRaisesInARender) {
     }
   }
   EXPECT_EQ(done, probe.effect->Call(premiere::kSelectorDispose));
-  ExpectRaisesTaken(probe.start);
+  ExpectRaisesTaken(probe.taken);
 }
 
 // One operation of the support object raises in an edit, of a new project
@@ -336,7 +334,7 @@ TEST_F(HostileHostTest, AnOperationRaisesInAnEdit) {
   }
   standin_.SetEditScript("");
   EXPECT_EQ(done, probe.effect->Call(premiere::kSelectorDispose));
-  ExpectRaisesTaken(probe.start);
+  ExpectRaisesTaken(probe.taken);
 }
 
 // The library asks an image object for its image with a factory that
@@ -431,7 +429,7 @@ TEST_F(HostileHostTest, TheLibraryGetsAnImageThroughARaisingFactory) {
   EXPECT_EQ(1, g_released);
   EXPECT_EQ(premiere::kAnswerNone, effect->Call(premiere::kSelectorDispose));
   EXPECT_EQ(premiere::kAnswerNone, probe.effect->Call(premiere::kSelectorDispose));
-  ExpectRaisesTaken(probe.start);
+  ExpectRaisesTaken(probe.taken);
 }
 
 }  // namespace
