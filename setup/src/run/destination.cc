@@ -55,12 +55,24 @@ bool ChooseSilentDestination(SetupApplication& app) {
   const char* given = VariableText(kVarDstEnterAppPath);
   if (given != nullptr && *given != '\0')
     return InstallFolderFits(GetVariableAnsi(kVarDstEnterAppPath).c_str(), MeasureInstallDepth(app), "e");
+  // Each refusal says why in the protocol, with the destination page's
+  // words where it has them: the run's one line after it names no cause.
   const T_String program_files = GetProgramFilesFolder();
-  if (!IDL_FileExists(program_files.c_str())) return false;
+  if (!IDL_FileExists(program_files.c_str())) {
+    ProtocolPrintWarn("", "Cannot find Folder %#s\n", program_files.c_str());
+    return false;
+  }
   T_DriveInfo drive = {};
   drive.size = sizeof(drive);
-  if (!FindInstallDrive(InstallDriveRoot(program_files.c_str()).c_str(), &drive)) return false;
-  if (drive.freeBytes < RequiredInstallBytes()) return false;
+  const std::string root = InstallDriveRoot(program_files.c_str());
+  if (!FindInstallDrive(root.c_str(), &drive)) {
+    ProtocolPrintWarn("", "Cannot find Drive %#s\n", root.c_str());
+    return false;
+  }
+  if (drive.freeBytes < RequiredInstallBytes()) {
+    ProtocolPrintWarn("", "Not enough space on Drive %#s [%LD bytes]\n", root.c_str(), drive.freeBytes);
+    return false;
+  }
   const T_String destination = DefaultDestination(app);
   if (!DestinationFits(destination.c_str(), MeasureInstallDepth(app), "e")) return false;
   return SetDestination(app, destination.c_str());

@@ -159,7 +159,10 @@ TEST_F(DestinationPageTest, AnExactFitIsRefusedHereAndTakenBySilentRuns) {
   EXPECT_TRUE(ChooseSilentDestination(*app_));
   FakeDrives::free_bytes = kRequiredBytes - 1;
   SetVariableText(kVarDstEnterAppPath, "", kCodePageUtf8);
+  Mark();
   EXPECT_FALSE(ChooseSilentDestination(*app_));
+  // The refusal says why.
+  EXPECT_NE(std::string::npos, Since().find("Not enough space on Drive \"C:\\\" [")) << Since();
 }
 
 // The jobs made before the wizard copy a tree into the install folder: its
