@@ -27,30 +27,39 @@ T* Wild() {
 // convention lets one function stand in for any operation.
 inline void FaultingOperation() { *static_cast<volatile int*>(nullptr) = 1; }
 
-// An object whose table has `kSlots` operations that all fault. Handed over
-// as any interface: `as<T>()`.
-class FaultingObject {
+// An object whose table has `kSlots` places, each filled with one given
+// operation (the x64 calling convention lets one function stand in for any
+// operation). Handed over as any interface: `as<T>()`.
+class TableObject {
  public:
   static constexpr int kSlots = 64;
-  FaultingObject() {
-    for (auto& slot : table_) slot = reinterpret_cast<void*>(&FaultingOperation);
-    object_.table = table_;
-  }
-  FaultingObject(const FaultingObject&) = delete;
-  FaultingObject& operator=(const FaultingObject&) = delete;
+  TableObject(const TableObject&) = delete;
+  TableObject& operator=(const TableObject&) = delete;
 
   template <class T>
   T* as() {
     return reinterpret_cast<T*>(&object_);
   }
 
+ protected:
+  explicit TableObject(void* operation) {
+    for (auto& slot : table_) slot = operation;
+    object_.table = table_;
+  }
+  void* table_[kSlots];
+
  private:
-  struct Layout {
+  struct Object {
     void** table;
     uint8_t fields[256];  // reads of the object's own fields find zeros
   };
-  void* table_[kSlots];
-  Layout object_ = {};
+  Object object_ = {};
+};
+
+// An object every operation of which faults.
+class FaultingObject : public TableObject {
+ public:
+  FaultingObject() : TableObject(reinterpret_cast<void*>(&FaultingOperation)) {}
 };
 
 // A host built by Microsoft's compiler whose operation fails in C++ (a
@@ -109,31 +118,14 @@ inline LONG HostExceptionsEnded() { return raised_detail::g_counts.ended; }
 // An object every operation of which raises a host's C++ exception. Laid
 // out as a counted object (`kCounted`), its AddRef and Release (places 1
 // and 2) answer 1 instead: a host does not fail there, and the holders end
-// what they hold through them. Handed over as any interface: `as<T>()`.
-class RaisingObject {
+// what they hold through them.
+class RaisingObject : public TableObject {
  public:
-  static constexpr int kSlots = 64;
   enum Layout { kCounted, kEveryOperation };
-  explicit RaisingObject(Layout layout = kCounted) {
-    for (auto& slot : table_) slot = reinterpret_cast<void*>(&raised_detail::RaisingOperation);
+  explicit RaisingObject(Layout layout = kCounted)
+      : TableObject(reinterpret_cast<void*>(&raised_detail::RaisingOperation)) {
     if (layout == kCounted) table_[1] = table_[2] = reinterpret_cast<void*>(&raised_detail::CountingOperation);
-    object_.table = table_;
   }
-  RaisingObject(const RaisingObject&) = delete;
-  RaisingObject& operator=(const RaisingObject&) = delete;
-
-  template <class T>
-  T* as() {
-    return reinterpret_cast<T*>(&object_);
-  }
-
- private:
-  struct Object {
-    void** table;
-    uint8_t fields[256];
-  };
-  void* table_[kSlots];
-  Object object_ = {};
 };
 
 // One row of a table of hostile calls: what it does and what it must answer.
