@@ -38,6 +38,7 @@ void ReportToProtocol(const char* text) {
 // shows how far it came.
 void Record(const std::string& line) {
   std::lock_guard<std::mutex> hold(g_results_lock);
+  // whole-file: the crash tests' child appends its results to a log of the test's own
   FILE* out = fopen(g_results_path.c_str(), "ab");
   if (!out) return;
   fprintf(out, "%s\n", line.c_str());

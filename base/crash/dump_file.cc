@@ -4,6 +4,7 @@
 
 #include "base/crashreport.h"
 #include "base/entry_point.h"
+#include "base/files.h"
 #include "base/format.h"
 #include "base/handles.h"
 #include "base/mempool.h"
@@ -17,19 +18,29 @@ void crash_internal::WriteThreadMiniDump(const char* path, EXCEPTION_POINTERS* p
   T_ModuleHandle dbghelp(LoadLibraryA("DBGHELP.DLL"));
   auto write_dump = BIND_ENTRY_POINT(dbghelp.get(), MiniDumpWriteDump);
   if (!write_dump) return;
-  T_FileHandle file(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                nullptr));
-  if (!file.valid()) return;
-  MINIDUMP_EXCEPTION_INFORMATION exception = {};
-  MINIDUMP_EXCEPTION_INFORMATION* info = nullptr;
-  if (pointers && pointers->ContextRecord) {
-    exception.ThreadId = crash_thread;
-    exception.ExceptionPointers = pointers;
-    exception.ClientPointers = TRUE;
-    info = &exception;
+  // Written under the dump's temporary name and placed whole: a process
+  // ended while it writes (a second fault, the user) leaves no dump that
+  // the debugger or the support mail would take for one.
+  char temp[MAX_PATH * 2];
+  if (!IDL_WholeFileTempPath(path, temp, sizeof(temp))) return;
+  bool written;
+  {
+    // whole-file: the dump's temporary name, placed by IDL_PlaceWholeFile
+    T_FileHandle file(CreateFileA(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) return;
+    MINIDUMP_EXCEPTION_INFORMATION exception = {};
+    MINIDUMP_EXCEPTION_INFORMATION* info = nullptr;
+    if (pointers && pointers->ContextRecord) {
+      exception.ThreadId = crash_thread;
+      exception.ExceptionPointers = pointers;
+      exception.ClientPointers = TRUE;
+      info = &exception;
+    }
+    written = write_dump(GetCurrentProcess(), GetCurrentProcessId(), file.get(), MiniDumpNormal, info, nullptr,
+                         nullptr) &&
+              FlushFileBuffers(file.get());
   }
-  write_dump(GetCurrentProcess(), GetCurrentProcessId(), file.get(), MiniDumpNormal, info, nullptr,
-             nullptr);
+  if (!written || !IDL_PlaceWholeFile(temp, path)) DeleteFileA(temp);
 }
 
 uint64_t GetModuleFileVersion(const char* path) {

@@ -11,6 +11,7 @@
 #include "base/comref.h"
 #include "base/doserror.h"
 #include "base/env.h"
+#include "base/files.h"
 #include "base/paths.h"
 #include "base/string.h"
 
@@ -97,11 +98,22 @@ HRESULT SaveLink(IShellLinkW* link, const char* link_path) {
   T_ComRef<IPersistFile> file;
   HRESULT result = link->QueryInterface(IID_IPersistFile, file.outVoid());
   if (FAILED(result)) return result;
+  // Saved under the link's temporary name and placed whole: a reader (the
+  // shell, a start menu) never meets half a link.
+  char temp[kLinkPathSize];
   wchar_t wide_path[kLinkPathSize];
-  if (IDL_ToWideACP(wide_path, link_path, kLinkPathSize) == nullptr) {
+  if (!IDL_WholeFileTempPath(link_path, temp, sizeof(temp)) ||
+      IDL_ToWideACP(wide_path, temp, kLinkPathSize) == nullptr) {
     return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
   }
-  return file->Save(wide_path, TRUE);
+  // whole-file: the link's temporary name, placed by IDL_PlaceWholeFile
+  result = file->Save(wide_path, TRUE);
+  if (FAILED(result)) {
+    DeleteFileA(temp);
+    return result;
+  }
+  if (!IDL_PlaceWholeFile(temp, link_path)) return HRESULT_FROM_WIN32(IDL_LastWin32Error());
+  return S_OK;
 }
 
 HRESULT CreateLink(const char* target, const char* link_path, const char* description,

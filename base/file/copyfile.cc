@@ -11,6 +11,7 @@
 #include "base/files.h"
 #include "base/mempool.h"
 #include "base/handles.h"
+#include "base/paths.h"
 #include "base/version.h"
 #include "dirwalk_internal.h"
 
@@ -75,20 +76,6 @@ bool IsSameFile(FILE* source, const char* target) {
   return source_info.dwVolumeSerialNumber == target_info.dwVolumeSerialNumber &&
          source_info.nFileIndexHigh == target_info.nFileIndexHigh &&
          source_info.nFileIndexLow == target_info.nFileIndexLow;
-}
-
-FILE* OpenTarget(const char* target, uint32_t flags) {
-  // Binary even when appending: the run time's text mode would turn every
-  // line feed of the source into CR LF.
-  const char* mode = (flags & IDL_COPY_APPEND) ? "ab" : "wb";
-  FILE* file = fopen(target, mode);
-  if (!file && (flags & IDL_COPY_MAKE_WRITABLE)) {
-    if (GetFileAttributesA(target) != INVALID_FILE_ATTRIBUTES) {
-      IDL_SetAttributes(target, IDL_ATTR_WRITABLE | IDL_ATTR_HIDDEN, IDL_ATTR_WRITABLE);
-    }
-    file = fopen(target, mode);
-  }
-  return file;
 }
 
 // Copies the whole stream; the byte count or -1 with the error kept.
@@ -175,9 +162,18 @@ int64_t CopyContent(FILE* source, FILE* target, T_CopiedSource* wanted, CopyErro
   return rest < 0 ? -1 : bytes.copied() + rest;
 }
 
-// A target that must not be there yet: made by this open or not at all.
-FILE* OpenNewTarget(const char* target) {
-  const HANDLE file = CreateFileA(target, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+// The temporary file beside the target, made anew (a stale one of a killed
+// run is written over), as a stream.
+FILE* OpenTempFile(const char* temp) {
+  HANDLE file = INVALID_HANDLE_VALUE;
+  for (int attempt = 0; attempt < 2 && file == INVALID_HANDLE_VALUE; ++attempt) {
+    // whole-file: the temporary name, placed by PlaceTemp
+    file = CreateFileA(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // A stale one that cannot be written over is made writable once.
+    if (file == INVALID_HANDLE_VALUE && (attempt > 0 || GetLastError() != ERROR_ACCESS_DENIED ||
+                                         !SetFileAttributesA(temp, FILE_ATTRIBUTE_NORMAL)))
+      break;
+  }
   if (file == INVALID_HANDLE_VALUE) return nullptr;
   const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_BINARY | _O_WRONLY);
   if (descriptor == -1) {
@@ -193,60 +189,197 @@ FILE* OpenNewTarget(const char* target) {
   return stream;
 }
 
+HANDLE HandleOf(FILE* stream) { return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))); }
+
+// Whether a write may replace the target, asked before anything is written:
+// the same answers a write in place met (a read-only target is access
+// denied, one a program holds is in use), which the move itself does not
+// always give (the system refuses to move over a file in use as access
+// denied). A target that is not there takes any write.
+bool TargetTakesWrite(const char* target, uint32_t flags, CopyError* error) {
+  for (int attempt = 0;; ++attempt) {
+    if (GetFileAttributesA(target) == INVALID_FILE_ATTRIBUTES) return true;
+    // whole-file: a probe: opens the target and writes nothing
+    const T_FileHandle probe(CreateFileA(target, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (probe.valid()) return true;
+    const DWORD code = GetLastError();
+    // A folder is never replaced; nor is what cannot be asked.
+    if (code == ERROR_FILE_NOT_FOUND) return true;
+    if (attempt == 0 && (flags & IDL_COPY_MAKE_WRITABLE) && code == ERROR_ACCESS_DENIED) {
+      IDL_SetAttributes(target, IDL_ATTR_WRITABLE | IDL_ATTR_HIDDEN, IDL_ATTR_WRITABLE);
+      continue;
+    }
+    error->Set(code);
+    return false;
+  }
+}
+
+// Moves the written temporary file over the target in one step, through to
+// the disk; the temporary file goes on failure.
+bool PlaceTemp(const char* temp, const char* target, bool new_only, CopyError* error) {
+  const DWORD how = MOVEFILE_WRITE_THROUGH | (new_only ? 0 : MOVEFILE_REPLACE_EXISTING);
+  if (MoveFileExA(temp, target, how)) return true;
+  const DWORD code = GetLastError();
+  error->Set(new_only && code == ERROR_ALREADY_EXISTS ? ERROR_FILE_EXISTS : code);
+  DeleteFileA(temp);
+  error->Report();
+  return false;
+}
+
+// Appending adds to the target where it stands: its readers (the protocol's)
+// take a cut last line.
+int64_t AppendFile(FILE* source, const char* target_path, CopyError* error) {
+  // whole-file: appending adds where the target stands (a log)
+  T_Stream target(fopen(target_path, "ab"));
+  if (!target.get()) {
+    error->FromLastError();
+    return -1;
+  }
+  setvbuf(source, nullptr, _IONBF, 0);
+  setvbuf(target.get(), nullptr, _IONBF, 0);
+  int64_t result = CopyContent(source, target.get(), nullptr, error);
+  if (!target.Close() && result >= 0) {
+    error->FromLastError();
+    result = -1;
+  }
+  return result;
+}
+
+// The copy is written under the target's temporary name, gets its time,
+// goes to the disk and is then moved over the target in one step: the
+// target is the old file or the new one, whole, whenever the copy stops
+// (a failure, the process killed, the machine's power gone).
 int64_t CopyFileWith(const char* source_path, const char* target_path, uint32_t flags, T_CopiedSource* wanted) {
   const bool new_only = (flags & IDL_COPY_NEW_ONLY) != 0;
   CopyError error;
-  // A new target is made first: one that is there already is left as it is
-  // (and cannot be the source).
-  T_Stream target(new_only ? OpenNewTarget(target_path) : nullptr);
-  if (new_only && !target.get()) {
-    error.FromLastError();
+  // A target that must not be there fails before its source is opened.
+  if (new_only && GetFileAttributesA(target_path) != INVALID_FILE_ATTRIBUTES) {
+    error.Set(ERROR_FILE_EXISTS);
     return -1;
   }
   // A failed open leaves the run time's own errno.
   T_Stream source(fopen(source_path, "rb"));
-  int64_t result = -1;
   if (!source.get()) {
-    if (!new_only) return -1;
+    if (new_only) error.FromLastError();
+    return -1;
+  }
+  if (!new_only && IsSameFile(source.get(), target_path)) return 0;
+  if (flags & IDL_COPY_APPEND) {
+    const int64_t appended = AppendFile(source.get(), target_path, &error);
+    source.Close();
+    error.Report();
+    return appended;
+  }
+  char temp[2048];
+  if (!IDL_WholeFileTempPath(target_path, temp, sizeof(temp))) {
+    error.Set(ERROR_FILENAME_EXCED_RANGE);
+    return -1;
+  }
+  if (!new_only && !TargetTakesWrite(target_path, flags, &error)) return -1;
+  T_Stream target(OpenTempFile(temp));
+  if (!target.get()) {
     error.FromLastError();
-  } else if (!new_only && IsSameFile(source.get(), target_path)) {
-    return 0;
-  } else {
-    if (!new_only) target.reset(OpenTarget(target_path, flags));
-    if (!target.get()) {
-      error.FromLastError();
-    } else {
-      // The blocks go straight in and out (into the scan's place too):
-      // through the streams' buffers a small file took two writes.
-      setvbuf(source.get(), nullptr, _IONBF, 0);
-      setvbuf(target.get(), nullptr, _IONBF, 0);
-      result = CopyContent(source.get(), target.get(), wanted, &error);
-      // The time goes on through the open target, once its bytes are out (a
-      // later write would move it again), and comes from the open source: no
-      // second open or look up of a path for it.
-      FILETIME written;
-      const bool timed = result >= 0 && (wanted != nullptr || !(flags & IDL_COPY_KEEP_TIME)) &&
-                         GetFileTime(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(source.get()))), nullptr,
-                                     nullptr, &written);
-      const int64_t seconds = timed ? LocalSecondsSince1970(written) : 0;
-      if (wanted != nullptr) wanted->time = seconds;
-      if (timed && !(flags & IDL_COPY_KEEP_TIME) && fflush(target.get()) == 0) {
-        SetHandleTime(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(target.get()))), seconds);
-      }
+    return -1;
+  }
+  // The blocks go straight in and out (into the scan's place too): through
+  // the streams' buffers a small file took two writes.
+  setvbuf(source.get(), nullptr, _IONBF, 0);
+  setvbuf(target.get(), nullptr, _IONBF, 0);
+  int64_t result = CopyContent(source.get(), target.get(), wanted, &error);
+  // The time goes on through the open file, once its bytes are out (a later
+  // write would move it again), and comes from the open source: no second
+  // open or look up of a path for it. The new file's time is the source's;
+  // with IDL_COPY_KEEP_TIME that of the file it replaces (a new one's is
+  // the time of its writing).
+  FILETIME written;
+  const bool keep_time = (flags & IDL_COPY_KEEP_TIME) != 0;
+  const bool timed = result >= 0 && (wanted != nullptr || !keep_time) &&
+                     GetFileTime(HandleOf(source.get()), nullptr, nullptr, &written);
+  const int64_t seconds = timed ? LocalSecondsSince1970(written) : 0;
+  if (wanted != nullptr) wanted->time = seconds;
+  WIN32_FILE_ATTRIBUTE_DATA replaced;
+  if (result >= 0 && fflush(target.get()) == 0) {
+    if (!keep_time) {
+      if (timed) SetHandleTime(HandleOf(target.get()), seconds);
+    } else if (GetFileAttributesExA(target_path, GetFileExInfoStandard, &replaced)) {
+      SetFileTime(HandleOf(target.get()), nullptr, nullptr, &replaced.ftLastWriteTime);
     }
+  }
+  // Its bytes on the disk before its name says it is there.
+  if (result >= 0 && !FlushFileBuffers(HandleOf(target.get()))) {
+    error.FromLastError();
+    result = -1;
   }
   if (!target.Close() && result >= 0) {
     error.FromLastError();
     result = -1;
   }
   source.Close();
-  // A new target that did not come out whole goes again.
-  if (new_only && result < 0) DeleteFileA(target_path);
+  if (result < 0) {
+    DeleteFileA(temp);
+  } else if (!PlaceTemp(temp, target_path, new_only, &error)) {
+    result = -1;
+  }
   error.Report();
   return result;
 }
 
 }  // namespace
+
+bool IDL_WholeFileTempPath(const char* target, char* buffer, size_t size) {
+  if (target == nullptr || *target == '\0' || buffer == nullptr) return false;
+  const char* name = IDL_FilePart(target);
+  // A short name of a mark of its own: the folder of any file the product
+  // places leaves room for a separator and an 8.3 name within the path
+  // length, and no other program names its files so. The name follows the
+  // target's, so that whoever knows the target finds what a killed write
+  // left of it.
+  uint32_t hash = 2166136261u;
+  for (const char* at = name; *at != '\0'; ++at) {
+    const unsigned char c = static_cast<unsigned char>(*at);
+    hash = (hash ^ static_cast<uint32_t>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c)) * 16777619u;
+  }
+  const size_t folder = static_cast<size_t>(name - target);
+  const int written = snprintf(buffer, size, "%.*s~kv%05x.tmp", static_cast<int>(folder), target,
+                               static_cast<unsigned>((hash ^ (hash >> 20)) & 0xFFFFF));
+  return written > 0 && static_cast<size_t>(written) < size;
+}
+
+bool IDL_WriteWholeFile(const char* target, const void* bytes, size_t size) {
+  CopyError error;
+  char temp[2048];
+  if (!IDL_WholeFileTempPath(target, temp, sizeof(temp))) {
+    error.Set(ERROR_FILENAME_EXCED_RANGE);
+    return false;
+  }
+  if (!TargetTakesWrite(target, 0, &error)) return false;
+  bool whole;
+  {
+    const T_FileHandle file(
+        // whole-file: the temporary name, placed by PlaceTemp
+        CreateFileA(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) {
+      error.FromLastError();
+      return false;
+    }
+    DWORD done = 0;
+    whole = (size == 0 || (WriteFile(file.get(), bytes, static_cast<DWORD>(size), &done, nullptr) && done == size)) &&
+            FlushFileBuffers(file.get());
+    if (!whole) error.Set(done != size && GetLastError() == NO_ERROR ? ERROR_DISK_FULL : GetLastError());
+  }
+  if (!whole) {
+    DeleteFileA(temp);
+    error.Report();
+    return false;
+  }
+  return PlaceTemp(temp, target, false, &error);
+}
+
+bool IDL_PlaceWholeFile(const char* temp, const char* target) {
+  CopyError error;
+  return TargetTakesWrite(target, 0, &error) && PlaceTemp(temp, target, false, &error);
+}
 
 int64_t IDL_CopyFile(const char* source_path, const char* target_path, uint32_t flags) {
   return CopyFileWith(source_path, target_path, flags, nullptr);

@@ -9,6 +9,7 @@
 #include "base/testing/program_bytes.h"
 #include "base/testing/test_tree.h"
 #include "base/handles.h"
+#include "base/paths.h"
 #include "base/version.h"
 
 namespace {
@@ -202,6 +203,117 @@ TEST(FileCopy, ReadOnlyTargetIsMadeWritableOnlyWhenAsked) {
   EXPECT_EQ("new", tree.Read("dst"));
   EXPECT_EQ(IDL_ATTR_WRITABLE, IDL_GetAttributes(target.c_str()) &
                                    (IDL_ATTR_WRITABLE | IDL_ATTR_HIDDEN));
+}
+
+// The target is never seen under its name before it is whole: a reader
+// looking at it all through the copy finds the old file or the new one, whole
+// and with the source's time, never a file that is still growing or stamped
+// with the copy's own time (which a date rule would take for newer).
+TEST(FileCopy, TargetIsNeverSeenBeforeItIsWhole) {
+  TestTree tree;
+  const std::string bytes = Pattern(6 * kBlock + 17);
+  const std::string source = tree.Write("src", bytes);
+  ASSERT_TRUE(IDL_SetFileTime(source.c_str(), 1300000000LL));
+  const std::string target = tree.Path("dst");
+  for (const bool replaces : {false, true, true}) {
+    if (replaces) {
+      tree.Write("dst", "old");
+      ASSERT_TRUE(IDL_SetFileTime(target.c_str(), 1200000000LL));
+    } else {
+      DeleteFileA(target.c_str());
+    }
+    struct Watch {
+      std::string target;
+      volatile LONG done = 0;
+      int looks = 0;
+      std::string seen;  // what a reader should never meet
+    } watch{target};
+    const T_Handle watcher(CreateThread(
+        nullptr, 0,
+        [](void* argument) -> DWORD {
+          auto* watch = static_cast<Watch*>(argument);
+          while (InterlockedCompareExchange(&watch->done, 0, 0) == 0) {
+            WIN32_FILE_ATTRIBUTE_DATA data;
+            if (!GetFileAttributesExA(watch->target.c_str(), GetFileExInfoStandard, &data)) continue;
+            ++watch->looks;
+            int64_t seconds = 0;
+            const uint64_t size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+            if (size == 3 || !IDL_FileTime(watch->target.c_str(), &seconds) || seconds == 1300000000LL) continue;
+            if (size != 6 * kBlock + 17 || seconds != 1300000000LL)
+              watch->seen = std::to_string(size) + " bytes at " + std::to_string(seconds);
+            if (!watch->seen.empty()) break;
+          }
+          return 0;
+        },
+        &watch, 0, nullptr));
+    ASSERT_TRUE(watcher);
+    Sleep(5);
+    EXPECT_EQ(static_cast<int64_t>(bytes.size()), IDL_CopyFile(source.c_str(), target.c_str(), 0));
+    InterlockedExchange(&watch.done, 1);
+    WaitForSingleObject(watcher.get(), INFINITE);
+    EXPECT_EQ("", watch.seen) << (replaces ? "over an old file" : "a new file");
+    EXPECT_TRUE(tree.Read("dst") == bytes);
+  }
+}
+
+// What a copy leaves beside its target is its temporary file, named after
+// the target in the target's folder with an 8.3 name of its own; a failed
+// copy leaves none, and the next copy writes over one a killed copy left
+// (read-only too).
+TEST(FileCopy, TemporaryFileBesideTheTarget) {
+  TestTree tree;
+  char temp[MAX_PATH];
+  char other[MAX_PATH];
+  ASSERT_TRUE(IDL_WholeFileTempPath(tree.Path("sub\\Library.DLL").c_str(), temp, sizeof(temp)));
+  ASSERT_TRUE(IDL_WholeFileTempPath(tree.Path("sub\\library.dll").c_str(), other, sizeof(other)));
+  EXPECT_STREQ(temp, other) << "the same file by any case";
+  const std::string name = IDL_FilePart(temp);
+  EXPECT_EQ(tree.Path("sub\\") + name, temp);
+  EXPECT_EQ(12u, name.size());
+  EXPECT_EQ("~kv", name.substr(0, 3));
+  EXPECT_EQ(".tmp", name.substr(8));
+  ASSERT_TRUE(IDL_WholeFileTempPath(tree.Path("sub\\other.dll").c_str(), other, sizeof(other)));
+  EXPECT_STRNE(temp, other);
+  char small[8];
+  EXPECT_FALSE(IDL_WholeFileTempPath(tree.Path("x").c_str(), small, sizeof(small)));
+
+  const std::string source = tree.Write("src", "new bytes");
+  tree.Write("sub\\library.dll", "old");
+  const std::string stale = tree.Write(std::string("sub\\") + name, "cut sho");
+  ASSERT_TRUE(SetFileAttributesA(stale.c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(9, IDL_CopyFile(source.c_str(), tree.Path("sub\\library.dll").c_str(), 0));
+  EXPECT_EQ("new bytes", tree.Read("sub\\library.dll"));
+  EXPECT_FALSE(tree.Exists(std::string("sub\\") + name));
+
+  // A failed copy (the source gone) leaves the target and no temporary file.
+  EXPECT_EQ(-1, IDL_CopyFile(tree.Path("missing").c_str(), tree.Path("sub\\library.dll").c_str(), 0));
+  EXPECT_EQ("new bytes", tree.Read("sub\\library.dll"));
+  EXPECT_FALSE(tree.Exists(std::string("sub\\") + name));
+}
+
+// A whole-file write: the bytes replace the file in one step; a file in use
+// fails as a write in place does and keeps its bytes.
+TEST(FileCopy, WholeFileWrite) {
+  TestTree tree;
+  const std::string target = tree.Path("ops.txt");
+  ASSERT_TRUE(IDL_WriteWholeFile(target.c_str(), "one\r\n", 5));
+  EXPECT_EQ("one\r\n", tree.Read("ops.txt"));
+  ASSERT_TRUE(IDL_WriteWholeFile(target.c_str(), "two", 3));
+  EXPECT_EQ("two", tree.Read("ops.txt"));
+  ASSERT_TRUE(IDL_WriteWholeFile(target.c_str(), "", 0));
+  EXPECT_EQ("", tree.Read("ops.txt"));
+  {
+    T_FileHandle holder(CreateFileA(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(holder.valid());
+    EXPECT_FALSE(IDL_WriteWholeFile(target.c_str(), "three", 5));
+    EXPECT_EQ(203, IDL_IoErr());
+  }
+  EXPECT_EQ("", tree.Read("ops.txt"));
+  EXPECT_FALSE(IDL_WriteWholeFile(tree.Path("no\\such\\file").c_str(), "x", 1));
+  EXPECT_EQ(uint32_t{ERROR_PATH_NOT_FOUND}, IDL_LastWin32Error());
+  char temp[MAX_PATH];
+  ASSERT_TRUE(IDL_WholeFileTempPath(target.c_str(), temp, sizeof(temp)));
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(temp));
 }
 
 }  // namespace

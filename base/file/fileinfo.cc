@@ -145,6 +145,7 @@ bool SetHandleTime(HANDLE file, int64_t seconds) {
 }
 
 bool IDL_SetFileTime(const char* path, int64_t seconds) {
+  // whole-file: the time only: no byte of the file is written
   T_FileHandle file(CreateFileA(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) {

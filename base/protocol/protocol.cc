@@ -2,7 +2,9 @@
 #include "base/protocol.h"
 
 #include <cstring>
+#include <cstdio>
 #include <ctime>
+#include <string>
 
 #include "base/critsec.h"
 #include "base/debugout.h"
@@ -308,6 +310,7 @@ FILE* ProtocolOpenFile(T_Protocol* protocol) {
   FILE* file = nullptr;
   if (first) {
     for (int attempt = 0; attempt < 2 && !file; ++attempt) {
+      // whole-file: the protocol is a log appended to where it stands; its readers take a cut last line
       file = fopen(protocol->working_path, protocol->open_mode);
       if (file) {
         MarkNewFile(protocol, file);
@@ -318,6 +321,7 @@ FILE* ProtocolOpenFile(T_Protocol* protocol) {
     }
   }
   if (!file) {
+    // whole-file: the protocol is a log, as above
     file = fopen(protocol->path, first ? protocol->open_mode : "ab");
     if (file) MarkNewFile(protocol, file);
   }
@@ -359,14 +363,18 @@ void ProtocolCut(T_Protocol* protocol, const char* path) {
   }
   if (length - cut >= (protocol->size_limit + protocol->kept_size) / 2) return;
 
-  FILE* out = fopen(path, "wb");
-  if (!out) return;
-  if (protocol->encoding == kProtocolUtf8Bom) fwrite(kByteOrderMark, 1, sizeof(kByteOrderMark), out);
+  // The cut file is placed whole: a run killed while it cuts keeps the
+  // protocol as it was.
+  std::string kept;
+  if (protocol->encoding == kProtocolUtf8Bom)
+    kept.append(reinterpret_cast<const char*>(kByteOrderMark), sizeof(kByteOrderMark));
   char when[128];
   UtcTimeText(when, sizeof(when));
-  fprintf(out, "--- Trunced at %s ---\n\n", when);
-  fwrite(bytes + cut, 1, length - cut, out);
-  fclose(out);
+  char head[192];
+  snprintf(head, sizeof(head), "--- Trunced at %s ---\n\n", when);
+  kept += head;
+  kept.append(reinterpret_cast<const char*>(bytes + cut), length - cut);
+  IDL_WriteWholeFile(path, kept.data(), kept.size());
 }
 
 bool ProtocolCopyTo(T_Protocol* protocol, const char* target, bool append) {

@@ -66,7 +66,29 @@ bool IDL_SetFileTime(const char* path, int64_t seconds);
 // Copies the source into the target and answers the number of bytes copied,
 // or -1 with the error set. Copying a file onto itself (under any spelling of
 // its path) leaves it intact and answers 0.
+//
+// The target is never seen under its name before it is whole: the copy is
+// written under the target's temporary name (IDL_WholeFileTempPath), gets
+// its time, goes to the disk and is moved over the target in one step. A
+// copy that fails leaves the target as it was; one whose process is killed
+// leaves at most the temporary file. Only IDL_COPY_APPEND adds to the
+// target where it stands.
 int64_t IDL_CopyFile(const char* source, const char* target, uint32_t flags);
+
+// The temporary name beside `target` under which a whole-file write puts
+// the file's bytes first: an 8.3 name of its own that follows the target's
+// name, so that whoever knows the target can remove what a killed write
+// left. False when it does not fit the buffer.
+bool IDL_WholeFileTempPath(const char* target, char* buffer, size_t size);
+// Writes `bytes` as the target's whole content, placed whole as
+// IDL_CopyFile places a copy. False with the error set; the target is then
+// as it was.
+bool IDL_WriteWholeFile(const char* target, const void* bytes, size_t size);
+// Moves a written, closed file (`temp`, in the target's folder) over the
+// target in one step, through to the disk; a target in use or read-only
+// fails as a write in place would. False with the error set, and `temp`
+// removed.
+bool IDL_PlaceWholeFile(const char* temp, const char* target);
 
 // What a copy learns of its source on the way.
 struct T_CopiedSource {
