@@ -14,6 +14,7 @@ T_StreamFile::T_StreamFile(Veltra_StreamCallback progress, void* progress_user)
 
 bool T_StreamFile::Open(const char* name, const char* mode) {
   if (!name) return false;
+  // whole-file: in place, as the stream format has it: a failed save leaves what was written before the failure
   file_.reset(std::fopen(name, mode));
   if (!file_) return false;
   std::setvbuf(file_.get(), nullptr, _IONBF, 0);
