@@ -14,6 +14,26 @@
 // the system's change time, which any later write moves, even one of the
 // same bytes with the same modification time); a file whose state moved
 // since stays, and so does a made folder that still holds anything.
+//
+// The notes are also written ahead to a journal on disk, in the run's own
+// folder below the temporary folder beside the copies of replaced files:
+// each note of a change goes through to the disk before the change is made,
+// and the journal goes when the run closes it. A run killed on the way
+// leaves its journal, and the next setup run of any mode takes back what it
+// names (RecoverEndedRuns) before it looks at the machine.
+//
+// The journal, a text file "journal" of one note a line: the first line
+// "korval-run-journal 1", then lines of tab-separated fields ('%', tabs and
+// line ends in a field written "%XX"):
+//   file <path> <kept copy's name in the folder, empty for a file made new>
+//   left <path> <exists 0/1> <size> <last write> <change time>
+//   folder <path>
+//   key <root selector> <key>
+//   value <root selector> <key> <name> <had a value 0/1> <type> <old data, hex>
+//   server <path>
+//   unkept <path>            (replaced, no copy could be kept)
+// A last line without its line end was cut by the kill: its change never
+// began.
 #ifndef SETUP_RUN_JOURNAL_H_
 #define SETUP_RUN_JOURNAL_H_
 
@@ -63,6 +83,7 @@ struct NotedChange {
   bool had_value = false;
   DWORD old_type = 0;
   std::vector<BYTE> old_data;
+  std::string server;  // a registered server's library
   std::function<bool()> take_back;
 };
 
@@ -72,10 +93,15 @@ void OpenRunJournal();
 // Closes it: the notes and the copies of replaced files are dropped.
 void CloseRunJournal();
 bool IsRunJournalOpen();
+// The run's own folder of its journal and kept copies; empty when none.
+const std::string& RunJournalFolder();
 
-// Removes the folders of kept copies that runs which no longer run left
-// behind (a setup killed before it ended); those of running setups stay.
-void RemoveKeptCopiesOfEndedRuns();
+// Takes back what runs which no longer run (a setup killed before it ended)
+// named in their journals, and removes their folders of kept copies; those
+// of running setups stay. A folder whose changes could not all be taken
+// back stays for the next run. `unregister_server` takes back a server's
+// registration.
+void RecoverEndedRuns(const std::function<bool(const std::string&)>& unregister_server);
 
 // Around a file write at `path` (made new or replaced): made just before
 // the write, it notes what is there; when it goes, after the write (the
@@ -101,6 +127,8 @@ void NoteFolderMake(const char* path);
 void NoteRegistryWrite(int32_t root, const char* key, const char* name, bool key_only = false);
 // Anything else, with how it is taken back (true when it was).
 void NoteOtherChange(const std::string& shown, std::function<bool()> take_back);
+// Before a library is registered as a server, with how it is unregistered.
+void NoteServerRegistration(const std::string& path, std::function<bool()> take_back);
 
 // Takes back the noted changes, newest first, except those `keep` answers
 // true for. A change that never came about (nothing made, a replaced file

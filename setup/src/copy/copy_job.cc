@@ -295,23 +295,24 @@ bool CopyJob::CopyNewFile(const char* source, const char* destination, bool* res
   T_Version version{};
   char text[256];
   T_CopiedSource facts{false, &version, text, sizeof(text), 0};
+  // A destination that is there is the usual course's (a folder too).
+  if (IDL_GetAttributes(destination) != -1) return false;
+  // Noted before the file can appear: a run killed once it is there is
+  // taken back with it.
+  const NotedFileWrite noted(destination);
   const int64_t copied = IDL_CopyFileReadingVersion(source, destination, IDL_COPY_NEW_ONLY, &facts);
   if (copied < 0) {
-    // A destination that was there is the usual course's (a folder too,
-    // whatever the system calls it); so is one that this attempt made, and
-    // removed again, or could not make.
+    // The copy leaves the destination as it was: one that appeared since
+    // (whatever the system calls it), or that could not be made, is the
+    // usual course's.
     const uint32_t win32 = IDL_LastWin32Error();
     const int32_t attributes = IDL_GetAttributes(destination);
     if (win32 == ERROR_FILE_EXISTS || attributes == -1 || (attributes & IDL_ATTR_DIRECTORY) != 0) return false;
-    // What the attempt made could not be removed: it must not pass for a
-    // file that is up to date, and a take-back removes it.
-    NoteFileMade(destination);
     ProtocolPrintError("", "Win32Err=%d\n", static_cast<int32_t>(win32));
     IDL_SetIoErr(win32);
     *result = false;
     return true;
   }
-  NoteFileMade(destination);
   const char* name = IDL_FilePart(destination);
   // The lines as the rule writes them for a file the destination lacks, in
   // one write.

@@ -403,8 +403,7 @@ bool MakeConfigureFile(SetupApplication& app) {
   AddUninstall(app, kRecordCopy, path.c_str());
   KeepFromPendingRemoval(path.c_str());
   const NotedFileWrite noted(path);
-  T_Stream stream(fopen(path.c_str(), "wb"));
-  if (stream.get() == nullptr || fputc('@', stream.get()) == EOF) {
+  if (!IDL_WriteWholeFile(path.c_str(), "@", 1)) {
     ProtocolPrintError("", "Cannot Create file %#s\n %s\n ", path.c_str(), IDL_IoErrText());
   }
   return true;

@@ -230,17 +230,15 @@ bool WriteVersionFile(SetupApplication& app, const char* path, const VersionReco
   }
   const std::string version_file = JoinPath(folder, kVersionFileName);
   const NotedFileWrite noted(version_file);
-  T_Stream stream(fopen(version_file.c_str(), "wb"));
-  if (stream.get() == nullptr) {
-    ProtocolPrintError("", "Cannot create file %#s\n", version_file.c_str());
-    return false;
-  }
   T_String text;
   text.Format("OVER=%d OREV=%d OREL=%d\nNVER=%d NREV=%d NREL=%d\nFILE=%#s\n", record.old_version,
               record.old_revision, record.old_build, record.new_version, record.new_revision, record.new_build,
               path);
-  const size_t length = strlen(text.c_str());
-  return fwrite(text.c_str(), 1, length, stream.get()) == length;
+  if (!IDL_WriteWholeFile(version_file.c_str(), text.c_str(), strlen(text.c_str()))) {
+    ProtocolPrintError("", "Cannot create file %#s\n", version_file.c_str());
+    return false;
+  }
+  return true;
 }
 
 bool KeepUndoRecord(SetupApplication& app, const char* new_file, const char* path) {

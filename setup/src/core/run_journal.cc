@@ -3,9 +3,13 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <initializer_list>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -36,11 +40,100 @@ struct Journal {
   std::vector<std::string> made_keys;
   std::string kept_folder;
   int kept_count = 0;
+  // The journal on disk, in the run's folder: every note is written there
+  // (and the notes before a change flushed) before the change is made, so
+  // that a later run can take back what a run killed on the way changed.
+  std::unique_ptr<T_FileHandle> disk;
 };
 
 Journal& TheJournal() {
   static Journal journal;
   return journal;
+}
+
+// The journal's file in the run's folder, and its first line: a text file
+// of one note a line, its fields separated by tabs, each field with '%',
+// tabs and line ends written as "%XX". A line without its line end is a
+// note whose writing the kill cut: its change never began.
+constexpr char kJournalName[] = "journal";
+constexpr char kJournalHead[] = "korval-run-journal 1";
+
+std::string Escaped(const std::string& field) {
+  std::string out;
+  for (const char c : field) {
+    if (c == '%' || c == '\t' || c == '\n' || c == '\r') {
+      char hex[4];
+      snprintf(hex, sizeof(hex), "%%%02X", static_cast<unsigned char>(c));
+      out += hex;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string Unescaped(const std::string& field) {
+  std::string out;
+  for (size_t i = 0; i < field.size(); ++i) {
+    if (field[i] == '%' && i + 2 < field.size() + 0 && isxdigit(static_cast<unsigned char>(field[i + 1])) &&
+        isxdigit(static_cast<unsigned char>(field[i + 2]))) {
+      out += static_cast<char>(std::stoi(field.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      out += field[i];
+    }
+  }
+  return out;
+}
+
+// Writes one note to the journal on disk; `ahead` notes (a change about to
+// be made) go through to the disk before the change is.
+void WriteNote(Journal& journal, std::initializer_list<std::string> fields, bool ahead) {
+  if (!journal.disk) return;
+  std::string line;
+  for (const std::string& field : fields) {
+    if (!line.empty()) line += '\t';
+    line += Escaped(field);
+  }
+  line += '\n';
+  DWORD written = 0;
+  const DWORD error = GetLastError();
+  if (!WriteFile(journal.disk->get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr) ||
+      written != line.size() || (ahead && !FlushFileBuffers(journal.disk->get()))) {
+    IDL_SetIoErrFromLastError();
+    ProtocolPrintError("", "Cannot write the run's journal: %s\n", IDL_IoErrText());
+    journal.disk.reset();
+  }
+  SetLastError(error);
+}
+
+std::string Number(uint64_t value) { return std::to_string(value); }
+
+std::string Hex(const std::vector<BYTE>& bytes) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (const BYTE b : bytes) {
+    out += kDigits[b >> 4];
+    out += kDigits[b & 15];
+  }
+  return out;
+}
+
+std::vector<BYTE> FromHex(const std::string& text) {
+  std::vector<BYTE> bytes;
+  for (size_t i = 0; i + 1 < text.size(); i += 2) bytes.push_back(static_cast<BYTE>(std::stoi(text.substr(i, 2), nullptr, 16)));
+  return bytes;
+}
+
+void WriteFileNote(Journal& journal, const NotedChange& change) {
+  if (change.kind == ChangeKind::kFile) {
+    // The kept copy by its name in the run's folder: a later run takes the
+    // folder over under a name of its own.
+    WriteNote(journal, {"file", change.path, change.kept.empty() ? std::string() : IDL_FilePart(change.kept.c_str())},
+              true);
+  } else {
+    WriteNote(journal, {"unkept", change.path}, true);
+  }
 }
 
 std::string Lower(std::string text) { return FoldedPath(std::move(text)); }
@@ -79,8 +172,32 @@ std::string Narrow(const std::wstring& text) {
   return narrow;
 }
 
+// A copy aside, on the disk before the file it keeps is replaced.
 bool CopyFileAnyLength(const std::string& from, const std::string& to) {
-  return CopyFileW(AnyLengthPath(from).c_str(), AnyLengthPath(to).c_str(), FALSE) != 0;
+  // whole-file: kept copies go to the run's own folder, and a restore to the file's temporary name
+  if (!CopyFileW(AnyLengthPath(from).c_str(), AnyLengthPath(to).c_str(), FALSE)) return false;
+  const T_FileHandle copy(
+      // whole-file: opened to flush what the copy wrote
+      CreateFileW(AnyLengthPath(to).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return copy.valid() && FlushFileBuffers(copy.get());
+}
+
+// A kept file goes back whole, as every file the setup places: under the
+// file's temporary name first, then moved over it in one step.
+bool RestoreFileAnyLength(const std::string& kept, const std::string& path) {
+  char temp[2048];
+  if (!IDL_WholeFileTempPath(path.c_str(), temp, sizeof(temp))) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return false;
+  }
+  if (!CopyFileAnyLength(kept, temp)) return false;
+  if (MoveFileExW(AnyLengthPath(temp).c_str(), AnyLengthPath(path).c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return true;
+  const DWORD error = GetLastError();
+  DeleteFileAnyLength(temp);
+  SetLastError(error);
+  return false;
 }
 
 std::string RegistryShown(int32_t root, const std::string& key) { return std::string(RegistryRootName(root)) + "\\" + key; }
@@ -145,7 +262,17 @@ bool StillAsLeft(const NotedChange& change) {
   return !change.left_noted || FileStateOf(change.path.c_str()) == change.left;
 }
 
+// What a whole-file write killed on the way left beside the file.
+void RemoveWholeFileTemp(const std::string& path) {
+  char temp[2048];
+  if (IDL_WholeFileTempPath(path.c_str(), temp, sizeof(temp)) && ExistsAnyLength(temp)) {
+    SetAttributesAnyLength(temp, FILE_ATTRIBUTE_NORMAL);
+    DeleteFileAnyLength(temp);
+  }
+}
+
 TakeBackResult TakeBackFile(const NotedChange& change) {
+  RemoveWholeFileTemp(change.path);
   const DWORD attributes = AttributesAnyLength(change.path);
   if (change.kept.empty()) {
     if (attributes == INVALID_FILE_ATTRIBUTES) return TakeBackResult::kUntouched;
@@ -157,7 +284,7 @@ TakeBackResult TakeBackFile(const NotedChange& change) {
   if (!StillAsLeft(change)) return TakeBackResult::kOthers;
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
     SetAttributesAnyLength(change.path, FILE_ATTRIBUTE_NORMAL);
-  return ResultOf(CopyFileAnyLength(change.kept, change.path));
+  return ResultOf(RestoreFileAnyLength(change.kept, change.path));
 }
 
 // A made folder goes once it is empty: what this run put in it went
@@ -217,6 +344,7 @@ void NoteMadeFolder(Journal& journal, const std::string& folder) {
   change.kind = ChangeKind::kFolder;
   change.shown = folder;
   change.path = folder;
+  WriteNote(journal, {"folder", folder}, true);
   journal.changes.push_back(std::move(change));
 }
 
@@ -281,6 +409,7 @@ void NoteNewFile(Journal& journal, const std::string& file, const std::string& l
   change.kind = ChangeKind::kFile;
   change.shown = file;
   change.path = file;
+  WriteFileNote(journal, change);
   journal.files.emplace(lower, journal.changes.size());
   journal.changes.push_back(std::move(change));
 }
@@ -318,6 +447,7 @@ void NoteFileWrite(const char* path) {
     change.kind = ChangeKind::kOther;
     change.take_back = [] { return false; };
   }
+  WriteFileNote(journal, change);
   journal.files.emplace(lower, journal.changes.size());
   journal.changes.push_back(std::move(change));
 }
@@ -331,6 +461,13 @@ void NoteFileLeft(const char* path) {
   NotedChange& change = journal.changes[noted->second];
   change.left = FileStateOf(change.path.c_str());
   change.left_noted = true;
+  // Not flushed: a state lost with the machine's power leaves the file
+  // counted as this run left it, which it most likely is.
+  WriteNote(journal,
+            {"left", change.path, Number(change.left.exists ? 1 : 0), Number(static_cast<uint64_t>(change.left.size.QuadPart)),
+             Number(static_cast<uint64_t>(change.left.written.QuadPart)),
+             Number(static_cast<uint64_t>(change.left.changed.QuadPart))},
+            false);
 }
 
 }  // namespace
@@ -419,15 +556,39 @@ void OpenRunJournal() {
   CloseRunJournal();
   Journal& journal = TheJournal();
   journal.open = true;
+  journal.kept_folder = MakeKeptFolder();
+  if (journal.kept_folder.empty()) {
+    ProtocolPrintWarn("", "No journal of this run: a run killed on the way cannot be taken back\n");
+    return;
+  }
+  const std::string path = JoinPath(journal.kept_folder, kJournalName);
+  // whole-file: the journal is a log of the run's own folder; a cut last line is a note never made
+  auto disk = std::make_unique<T_FileHandle>(CreateFileW(AnyLengthPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                                         nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!disk->valid()) {
+    IDL_SetIoErrFromLastError();
+    ProtocolPrintWarn("", "No journal of this run %#s: %s\n", path.c_str(), IDL_IoErrText());
+    return;
+  }
+  journal.disk = std::move(disk);
+  WriteNote(journal, {kJournalHead}, true);
 }
 
 void CloseRunJournal() {
   Journal& journal = TheJournal();
+  // The journal goes first: a run killed after it kept its changes, and
+  // what it kept aside is only left over.
+  if (journal.disk) {
+    journal.disk.reset();
+    DeleteFileAnyLength(JoinPath(journal.kept_folder, kJournalName));
+  }
   if (!journal.kept_folder.empty()) RemoveTree(journal.kept_folder);
   journal = Journal();
 }
 
 bool IsRunJournalOpen() { return TheJournal().open; }
+
+const std::string& RunJournalFolder() { return TheJournal().kept_folder; }
 
 void NoteFolderMake(const char* path) {
   Journal& journal = TheJournal();
@@ -497,6 +658,7 @@ void NoteRegistryWrite(int32_t root, const char* key, const char* name, bool key
     change.path = part;
     change.root = root;
     journal.made_keys.push_back(std::to_string(root) + ":" + Lower(part));
+    WriteNote(journal, {"key", Number(static_cast<uint32_t>(root)), part}, true);
     journal.changes.push_back(std::move(change));
     return;
   }
@@ -520,6 +682,10 @@ void NoteRegistryWrite(int32_t root, const char* key, const char* name, bool key
                                         &size) == ERROR_SUCCESS;
     change.old_data.resize(size);
   }
+  WriteNote(journal,
+            {"value", Number(static_cast<uint32_t>(root)), path, value_name, Number(change.had_value ? 1 : 0),
+             Number(change.old_type), Hex(change.old_data)},
+            true);
   journal.changes.push_back(std::move(change));
 }
 
@@ -533,11 +699,24 @@ void NoteOtherChange(const std::string& shown, std::function<bool()> take_back) 
   journal.changes.push_back(std::move(change));
 }
 
-int TakeBackNotedChanges(const std::function<bool(const NotedChange&)>& keep) {
+void NoteServerRegistration(const std::string& path, std::function<bool()> take_back) {
   Journal& journal = TheJournal();
+  if (!journal.open) return;
+  NotedChange change;
+  change.kind = ChangeKind::kOther;
+  change.shown = "registered server " + path;
+  change.server = path;
+  change.take_back = std::move(take_back);
+  WriteNote(journal, {"server", path}, true);
+  journal.changes.push_back(std::move(change));
+}
+
+namespace {
+
+int TakeBackChanges(std::vector<NotedChange>& changes, const std::function<bool(const NotedChange&)>& keep) {
   int failures = 0;
   std::vector<NotedChange> left;
-  for (auto change = journal.changes.rbegin(); change != journal.changes.rend(); ++change) {
+  for (auto change = changes.rbegin(); change != changes.rend(); ++change) {
     if (keep && keep(*change)) {
       left.push_back(std::move(*change));
       continue;
@@ -573,7 +752,15 @@ int TakeBackNotedChanges(const std::function<bool(const NotedChange&)>& keep) {
     left.push_back(std::move(*change));
   }
   std::reverse(left.begin(), left.end());
-  journal.changes.swap(left);
+  changes.swap(left);
+  return failures;
+}
+
+}  // namespace
+
+int TakeBackNotedChanges(const std::function<bool(const NotedChange&)>& keep) {
+  Journal& journal = TheJournal();
+  const int failures = TakeBackChanges(journal.changes, keep);
   journal.files.clear();
   for (size_t i = 0; i < journal.changes.size(); ++i) {
     const NotedChange& change = journal.changes[i];
@@ -585,23 +772,151 @@ int TakeBackNotedChanges(const std::function<bool(const NotedChange&)>& keep) {
 
 const std::vector<NotedChange>& NotedChanges() { return TheJournal().changes; }
 
-void RemoveKeptCopiesOfEndedRuns() {
+namespace {
+
+std::vector<std::string> SplitFields(const std::string& line) {
+  std::vector<std::string> fields;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = line.find('\t', start);
+    fields.push_back(Unescaped(line.substr(start, end == std::string::npos ? std::string::npos : end - start)));
+    if (end == std::string::npos) return fields;
+    start = end + 1;
+  }
+}
+
+uint64_t ToNumber(const std::string& text) { return strtoull(text.c_str(), nullptr, 10); }
+
+// The changes a journal on disk names, in their order; false when it is no
+// journal of this kind. A note the kill cut (no line end) and one not
+// understood are left out: neither change began.
+bool ReadJournal(const std::string& folder, const std::function<bool(const std::string&)>& unregister_server,
+                 std::vector<NotedChange>* changes) {
+  const std::string path = JoinPath(folder, kJournalName);
+  const T_FileHandle file(CreateFileW(AnyLengthPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return false;
+  std::string text;
+  char block[65536];
+  DWORD got = 0;
+  while (ReadFile(file.get(), block, sizeof(block), &got, nullptr) && got > 0) text.append(block, got);
+  std::unordered_map<std::string, size_t> files;
+  bool headed = false;
+  for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::vector<std::string> fields = SplitFields(text.substr(start, end - start));
+    if (!headed) {
+      if (fields[0] != kJournalHead) return false;
+      headed = true;
+      continue;
+    }
+    const std::string& kind = fields[0];
+    NotedChange change;
+    if (kind == "file" && fields.size() == 3) {
+      change.kind = ChangeKind::kFile;
+      change.shown = change.path = fields[1];
+      if (!fields[2].empty()) change.kept = JoinPath(folder, fields[2]);
+      files[Lower(change.path)] = changes->size();
+    } else if (kind == "left" && fields.size() == 6) {
+      const auto noted = files.find(Lower(fields[1]));
+      if (noted == files.end()) continue;
+      NotedChange& file_change = (*changes)[noted->second];
+      file_change.left_noted = true;
+      file_change.left.exists = ToNumber(fields[2]) != 0;
+      file_change.left.size.QuadPart = static_cast<LONGLONG>(ToNumber(fields[3]));
+      file_change.left.written.QuadPart = static_cast<LONGLONG>(ToNumber(fields[4]));
+      file_change.left.changed.QuadPart = static_cast<LONGLONG>(ToNumber(fields[5]));
+      continue;
+    } else if (kind == "folder" && fields.size() == 2) {
+      change.kind = ChangeKind::kFolder;
+      change.shown = change.path = fields[1];
+    } else if (kind == "key" && fields.size() == 3) {
+      change.kind = ChangeKind::kRegistryKey;
+      change.root = static_cast<int32_t>(ToNumber(fields[1]));
+      change.path = fields[2];
+      change.shown = RegistryShown(change.root, change.path);
+    } else if (kind == "value" && fields.size() == 7) {
+      change.kind = ChangeKind::kRegistryValue;
+      change.root = static_cast<int32_t>(ToNumber(fields[1]));
+      change.path = fields[2];
+      change.value_name = fields[3];
+      change.shown = RegistryShown(change.root, change.path) + "|" + change.value_name;
+      change.had_value = ToNumber(fields[4]) != 0;
+      change.old_type = static_cast<DWORD>(ToNumber(fields[5]));
+      change.old_data = FromHex(fields[6]);
+    } else if (kind == "server" && fields.size() == 2) {
+      change.kind = ChangeKind::kOther;
+      change.server = fields[1];
+      change.shown = "registered server " + change.server;
+      const std::string server = change.server;
+      change.take_back = [unregister_server, server] { return !unregister_server || unregister_server(server); };
+    } else if (kind == "unkept" && fields.size() == 2) {
+      // Replaced with no copy kept: nothing can bring the old file back.
+      ProtocolPrintError("", "Cannot take back %#s: no copy of it was kept\n", fields[1].c_str());
+      continue;
+    } else {
+      continue;
+    }
+    changes->push_back(std::move(change));
+  }
+  return headed;
+}
+
+// Takes over the folder of an ended run under a name of this run's own, so
+// that no other setup takes it back at the same time and a run killed while
+// it takes back leaves the folder to the next. Empty when another was first.
+std::string ClaimFolder(const std::string& folder) {
+  const std::string claimed = MakeKeptFolder();
+  if (claimed.empty()) return std::string();
+  RemoveFolderAnyLength(claimed);
+  if (MoveFileExW(AnyLengthPath(folder).c_str(), AnyLengthPath(claimed).c_str(), 0)) return claimed;
+  return std::string();
+}
+
+}  // namespace
+
+void RecoverEndedRuns(const std::function<bool(const std::string&)>& unregister_server) {
   const std::string temp = TempFolder();
   if (temp.empty()) return;
   const size_t prefix = strlen(kKeptFolderPrefix);
+  std::vector<std::string> ended;
   ForEachEntryOf(temp.substr(0, temp.size() - 1), [&](const std::string& path) {
     const char* name = IDL_FilePart(path.c_str());
     const DWORD attributes = AttributesAnyLength(path);
     if (IDL_StrNCmpNoCase(name, kKeptFolderPrefix, prefix) != 0 || attributes == INVALID_FILE_ATTRIBUTES ||
         (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 || KeptFolderOwnerRuns(name + prefix))
       return;
-    if (RemoveTree(path)) {
+    ended.push_back(path);
+  });
+  // The newest run's changes go back first: they may lie over an older
+  // one's.
+  const auto started = [prefix](const std::string& path) {
+    unsigned long id = 0;
+    unsigned long long created = 0;
+    return sscanf(IDL_FilePart(path.c_str()) + prefix, "%lu-%llx", &id, &created) == 2 ? created : 0ULL;
+  };
+  std::stable_sort(ended.begin(), ended.end(),
+                   [&](const std::string& a, const std::string& b) { return started(a) > started(b); });
+  for (const std::string& path : ended) {
+    const std::string folder = ClaimFolder(path);
+    if (folder.empty()) continue;
+    std::vector<NotedChange> changes;
+    if (ReadJournal(folder, unregister_server, &changes)) {
+      ProtocolPrintWarn("", "Taking back what an ended run changed: %#s\n", path.c_str());
+      if (TakeBackChanges(changes, nullptr) != 0) {
+        // What could not go stays noted for the next run.
+        ProtocolPrintError("", "Not everything an ended run changed could be taken back: the next run tries again\n");
+        continue;
+      }
+      ProtocolPrint("", "Everything an ended run changed is taken back\n");
+    }
+    DeleteFileAnyLength(JoinPath(folder, kJournalName));
+    if (RemoveTree(folder)) {
       ProtocolPrint("", "Removed the kept copies of an ended run: %#s\n", path.c_str());
     } else {
       IDL_SetIoErrFromLastError();
       ProtocolPrintError("", "Cannot remove the kept copies of an ended run %#s: %s\n", path.c_str(), IDL_IoErrText());
     }
-  });
+  }
 }
 
 }  // namespace setup_ns

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/doserror.h"
+#include "base/files.h"
 #include "base/handles.h"
 #include "base/paths.h"
 #include "base/pattern.h"
@@ -311,12 +312,8 @@ void FinishAfterStarter() {
   std::string result = own;
   result.resize(static_cast<size_t>(IDL_PathPart(own) - own));
   result += std::string("\\") + kUninstallResultFile;
-  const std::string written = result + ".new";
-  if (T_Stream file{std::fopen(written.c_str(), "w")}) {
-    std::fprintf(file.get(), "%d\n", RunExitCode());
-    file.Close();
-    MoveFileExA(written.c_str(), result.c_str(), MOVEFILE_REPLACE_EXISTING);
-  }
+  const std::string code = std::to_string(RunExitCode()) + "\r\n";
+  IDL_WriteWholeFile(result.c_str(), code.data(), code.size());
   const DWORD start = GetTickCount();
   for (const std::string& item : g_after_starter) {
     const bool folder = (AttributesAnyLength(item) & FILE_ATTRIBUTE_DIRECTORY) != 0;

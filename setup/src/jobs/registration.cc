@@ -112,6 +112,15 @@ class RegisterServiceJob final : public SetupJob {
       ProtocolPrint("", "DRY AddUninstall '%s' <- %#s\n", kRecordRegisterService, path.c_str());
       return true;
     }
+    // Noted ahead: a run killed while the server registers is taken back
+    // too. Unregistering what never registered changes nothing, and a
+    // library that cannot even load for it left nothing registered.
+    SetupApplication& app = app_;
+    NoteServerRegistration(path, [&app, path] {
+      uint32_t ignored = 0;
+      RegisterServer(app, &ignored, path.c_str(), false);
+      return true;
+    });
     uint32_t code = 0;
     if (!RegisterServer(app_, &code, path.c_str(), true)) {
       T_String text;
@@ -119,11 +128,6 @@ class RegisterServiceJob final : public SetupJob {
       ReportRegisterError(app_, code, text.c_str());
       return false;
     }
-    SetupApplication& app = app_;
-    NoteOtherChange("registered server " + path, [&app, path] {
-      uint32_t ignored = 0;
-      return RegisterServer(app, &ignored, path.c_str(), false);
-    });
     AddUninstall(app_, kRecordRegisterService, path.c_str());
     return true;
   }

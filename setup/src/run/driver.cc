@@ -20,6 +20,7 @@
 #include "setup/processing.h"
 #include "setup/product_key.h"
 #include "setup/record_scope.h"
+#include "setup/registration.h"
 #include "setup/requesters.h"
 #include "setup/run_files.h"
 #include "setup/run_guard.h"
@@ -194,8 +195,6 @@ void RunInstallFlow(SetupApplication& app) {
   const int32_t mode = VariableNumber(kVarInstallMode);
   if (mode == kModeExtraPack) FindExtraPackBase(app);
   SetVariableFormatted(kVarDstAppSize, "%DMBytes", VariableNumber(kVarDstAppSize) / 1048576 + 1);
-  // What a killed setup kept aside would stay for good otherwise.
-  if (VariableNumber(kVarDoModify) != 0) RemoveKeptCopiesOfEndedRuns();
   // The host scans may make a host's folder already: a run that fails takes
   // that back too.
   if (VariableNumber(kVarDoModify) != 0 && mode != kModeUninstall) OpenRunJournal();
@@ -246,6 +245,16 @@ void RunSetup() {
   SetDefaultVariables();
   StoreDriverDefaults();
   bool arguments_read = ReadArgsAndCommandLine();
+  // A setup killed on the way is taken back before this run looks at the
+  // machine: its half installation would pass for one (an update, the
+  // uninstall's folder) and its files for ones up to date.
+  if (arguments_read && VariableNumber(kVarDoModify) != 0) {
+    SetupApplication& run = *app;
+    RecoverEndedRuns([&run](const std::string& path) {
+      uint32_t code = 0;
+      return RegisterServer(run, &code, path.c_str(), false);
+    });
+  }
   if (arguments_read && VariableNumber(kVarInstallMode) == kModeUninstall)
     arguments_read = ReadInstalledArguments(*app);
   const LanguageCode language = GetLanguageCode();

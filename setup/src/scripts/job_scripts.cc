@@ -10,6 +10,7 @@
 
 #include "base/doserror.h"
 #include "base/env.h"
+#include "base/files.h"
 #include "base/paths.h"
 #include "base/protocol.h"
 #include "base/registry.h"
@@ -189,13 +190,16 @@ bool WriteUninstallOps(SetupApplication&) {
   IDL_AddPart(path, kUninstallOpsName, sizeof(path));
   KeepFromPendingRemoval(path);
   const NotedFileWrite noted(path);
-  FILE* file = fopen(path, "w");
-  if (file == nullptr) {
-    ProtocolPrintError("", "%s: %d, %s\n", path, IDL_IoErr(), IDL_IoErrText());
-    return true;
+  // Lines as a text file of the system has them: the installed uninstaller
+  // reads them back.
+  std::string lines;
+  for (const char* at = ops.c_str(); *at != '\0'; ++at) {
+    if (*at == '\n') lines += '\r';
+    lines += *at;
   }
-  fputs(ops.c_str(), file);
-  fclose(file);
+  if (!IDL_WriteWholeFile(path, lines.data(), lines.size())) {
+    ProtocolPrintError("", "%s: %d, %s\n", path, IDL_IoErr(), IDL_IoErrText());
+  }
   return true;
 }
 

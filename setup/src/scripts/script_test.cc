@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "base/files.h"
 #include "base/handles.h"
+#include "base/paths.h"
 #include "base/registry.h"
 #include "setup/copy_job.h"
 #include "setup/jobs.h"
@@ -451,7 +453,7 @@ TEST_F(ScriptTest, KeptCopiesOfEndedRunsGoThoseOfRunningOnesStay) {
   OpenRunJournal();
   { const NotedFileWrite noted(tree_.Path("there\\old.dll")); }
 
-  RemoveKeptCopiesOfEndedRuns();
+  RecoverEndedRuns(nullptr);
   for (const Case& c : cases)
     EXPECT_EQ(c.stays, GetFileAttributesA(c.path.c_str()) != INVALID_FILE_ATTRIBUTES) << c.path;
   EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(old_form));
@@ -460,6 +462,93 @@ TEST_F(ScriptTest, KeptCopiesOfEndedRunsGoThoseOfRunningOnesStay) {
   EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(cases[0].path.c_str())) << "the journal's own goes with it";
   DeleteFileA((cases[1].path + "\\1").c_str());
   RemoveDirectoryA(cases[1].path.c_str());
+}
+
+// A job that ends the run where it stands, as a kill does: the run's folder
+// of journal and kept copies is left under the name of an ended owner
+// (this process's id with another creation time), with a last note whose
+// writing the kill cut. The run itself then goes on to its end, which
+// changes nothing more.
+class KilledHereJob final : public SetupJob {
+ public:
+  KilledHereJob(std::string* left, std::string cut) : left_(left), cut_(std::move(cut)) {}
+  bool Run(JobProgress&) override {
+    const std::string own = RunJournalFolder();
+    EXPECT_FALSE(own.empty());
+    const size_t dash = own.find_last_of('-');
+    const size_t stamp = own.find_last_of('-', dash - 1);
+    const unsigned long long created = strtoull(own.substr(stamp + 1, dash - stamp - 1).c_str(), nullptr, 16);
+    char ended[32];
+    snprintf(ended, sizeof(ended), "%016llx", created + 1);
+    *left_ = own.substr(0, stamp + 1) + ended + own.substr(dash);
+    EXPECT_TRUE(CreateDirectoryA(left_->c_str(), nullptr)) << *left_;
+    ForEachEntryOf(own, [&](const std::string& entry) {
+      // Read beside the run's own open handle on its journal.
+      const T_FileHandle in(CreateFileA(entry.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+      std::string bytes(1 << 16, '\0');
+      DWORD got = 0;
+      EXPECT_TRUE(in.valid() && ReadFile(in.get(), &bytes[0], static_cast<DWORD>(bytes.size()), &got, nullptr));
+      bytes.resize(got);
+      if (strcmp(IDL_FilePart(entry.c_str()), "journal") == 0) bytes += cut_;
+      const T_FileHandle out(CreateFileA(JoinPath(*left_, IDL_FilePart(entry.c_str())).c_str(), GENERIC_WRITE, 0,
+                                         nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+      DWORD put = 0;
+      EXPECT_TRUE(out.valid() && WriteFile(out.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr));
+    });
+    return true;
+  }
+
+ private:
+  std::string* left_;
+  std::string cut_;
+};
+
+// A run killed on the way leaves its journal on disk, and the next run
+// takes back all it names: files made (a whole-file copy's temporary file
+// beside one too), a replaced file from its kept copy, folders made, a key
+// and a value written. The note the kill cut names no change that began.
+TEST_F(ScriptTest, KilledRunIsTakenBackByTheNextRun) {
+  tree_.Write("medium\\tree\\a.dll", "new a");
+  tree_.Write("medium\\tree\\deep\\d.dll", "new d");
+  tree_.Write("there\\shared.dll", "old shared");
+  ASSERT_TRUE(CreateDirectoryA(tree_.Path("theirs").c_str(), nullptr));
+  SetVariableNumber(kVarDoModify, 1);
+  SetVariableNumber(kVarInstallMode, kModeInstall);
+  FreeJobList();
+  AddJob(*app_, "", 4, NewCopyJob(*app_, "@tree", tree_.Path("medium\\tree").c_str(), tree_.Path("made").c_str(), 1,
+                                  nullptr, 1));
+  AddJob(*app_, "", 3, NewCopyJob(*app_, "@shared", tree_.Path("medium\\tree\\a.dll").c_str(),
+                                  tree_.Path("there\\shared.dll").c_str(), 0, nullptr, 1));
+  AddJob(*app_, "", 2, NewSetRegistryJob(*app_, "@user value", REGROOT_CURRENT_USER, "%k200", "installed", "%k60", 0));
+  std::string left;
+  AddJob(*app_, "", 1, SetupJobHolder(new KilledHereJob(&left, "folder\t" + tree_.Path("theirs"))));
+  ResetRunOutcome();
+  ASSERT_TRUE(Process());
+  // What a killed copy leaves beside its file.
+  char temp[MAX_PATH];
+  ASSERT_TRUE(IDL_WholeFileTempPath(tree_.Path("made\\deep\\d.dll").c_str(), temp, sizeof(temp)));
+  ASSERT_TRUE(CopyFileA(tree_.Path("medium\\tree\\a.dll").c_str(), temp, FALSE));
+  ASSERT_EQ("new a", tree_.Read("there\\shared.dll"));
+  ASSERT_EQ(2, IDL_RegisteryValueType(REGROOT_CURRENT_USER, kUserKey, "installed"));
+  const size_t before = Protocol().size();
+
+  RecoverEndedRuns(nullptr);
+  EXPECT_FALSE(tree_.Exists("made"));
+  EXPECT_EQ("old shared", tree_.Read("there\\shared.dll"));
+  EXPECT_TRUE(tree_.Exists("theirs")) << "named only by the note the kill cut";
+  EXPECT_EQ(0, IDL_RegisteryValueType(REGROOT_CURRENT_USER, kUserKey, nullptr));
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(left.c_str()));
+  const std::string protocol = Protocol().substr(before);
+  EXPECT_NE(std::string::npos, protocol.find("Taking back what an ended run changed: \"" + left + "\"\n")) << protocol;
+  EXPECT_NE(std::string::npos, protocol.find("Taken back: \"" + tree_.Path("there\\shared.dll") + "\"\n")) << protocol;
+  EXPECT_NE(std::string::npos, protocol.find("Everything an ended run changed is taken back\n")) << protocol;
+  // Once taken back, nothing is left for a later run.
+  const size_t after = Protocol().size();
+  RecoverEndedRuns(nullptr);
+  EXPECT_EQ(std::string::npos, Protocol().substr(after).find("ended run")) << Protocol().substr(after);
+  ResetRunOutcome();
+  SetVariableNumber(kVarInstallMode, kModeNotChosen);
 }
 
 TEST(UninstallEntry, PackedVersions) {
