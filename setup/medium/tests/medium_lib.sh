@@ -482,6 +482,16 @@ start_in_folder() {
   return $code
 }
 
+# setup_process: the id of the medium's setup running in this scenario's
+# prefix (Wine runs a program as a process of the same name).
+setup_process() {
+  local proc
+  for proc in /proc/[0-9]*; do
+    { tr '\0' '\n' <"$proc/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$PREFIX" || continue
+    { tr '\0' ' ' <"$proc/cmdline"; } 2>/dev/null | grep -qiF "mirelanta-setup.exe" && echo "${proc#/proc/}"
+  done
+}
+
 # A Unix path as Wine's Z: drive shows it to a Windows program.
 win_path() { printf 'Z:%s' "${1//\//\\}"; }
 

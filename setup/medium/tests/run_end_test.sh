@@ -43,16 +43,6 @@ end_wizard() {
 # kept_folders: the folders of kept copies in the user's temporary folder.
 kept_folders() { (cd "$TEMP_DIR" 2>/dev/null && ls -d korval-replaced-* 2>/dev/null); }
 
-# setup_process: the id of the medium's setup running in this scenario's
-# prefix (Wine runs a program as a process of the same name).
-setup_process() {
-  local proc
-  for proc in /proc/[0-9]*; do
-    { tr '\0' '\n' <"$proc/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$PREFIX" || continue
-    { tr '\0' ' ' <"$proc/cmdline"; } 2>/dev/null | grep -qiF "mirelanta-setup.exe" && echo "${proc#/proc/}"
-  done
-}
-
 # --- The installed uninstaller started in its own folder -------------------
 run_setup "$medium" mirelanta-setup.exe INSTALL SILENT
 check_eq "install: exit code" 0 $?
