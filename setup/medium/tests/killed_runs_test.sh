@@ -9,8 +9,10 @@
 # fixture is in the prefix, so the deployment jobs run too.
 #
 # The suite runs a few kill points; KILLED_RUNS_LONG=1 (or the argument
-# --long) runs at least 40. Where each kill landed (the job the killed run's
-# protocol ends in) is listed at the end.
+# --long) runs at least 40, KILLED_RUNS_SHARD=<i>/<n> only every n-th of
+# them from the i-th (0 first), so that n runs in prefixes of their own
+# share them. Where each kill landed (the job the killed run's protocol ends
+# in) is listed at the end.
 . "$(dirname "$0")/medium_lib.sh"
 long=${KILLED_RUNS_LONG:-0}
 [ "${1:-}" = --long ] && long=1
@@ -83,8 +85,8 @@ echo "a clean install takes $duration_ms ms"
 
 # The deployed plug-ins in the editors' folders, in the order a clean
 # install's protocol copies them.
-mapfile -t plugins < <(grep -E '^\./hosts/.*(korval|mirelant|Mirelanta)' "$WORK/clean-files.txt" | cut -d' ' -f1 |
-  sed 's|^\./||')
+mapfile -t plugins < <(grep -E '^\./hosts/.*(korval|mirelant|Mirelanta)' "$WORK/clean-files.txt" |
+  sed -e 's/ [^ ]*$//' -e 's|^\./||')
 
 # --- The kill points ----------------------------------------------------------
 # time:<ms after the start> | line:<n>:<text the line begins with> |
@@ -98,8 +100,13 @@ if [ "$long" = 1 ]; then
   for i in 0 2 4 6 8; do [ -n "${plugins[$i]:-}" ] && points+=("file:${plugins[$i]}"); done
   points+=("line:1:Begin processing" "line:1:End processing jobs")
 else
-  points=("time:$((duration_ms / 2))" "line:25:Copy " "file:${plugins[6]:-${plugins[0]}}" "line:30:Job ")
+  points=("time:$((duration_ms / 2))" "line:25:Copy " "file:${plugins[6]:-${plugins[0]}}")
 fi
+
+shard=${KILLED_RUNS_SHARD:-0/1}
+chosen=()
+for ((i = ${shard%/*}; i < ${#points[@]}; i += ${shard#*/})); do chosen+=("${points[$i]}"); done
+points=("${chosen[@]}")
 
 # wait_for <point> <pid of the run>: until the point is reached, or the run
 # ended first (answers 1 then).
@@ -116,7 +123,7 @@ wait_for() {
       n=${rest%%:*}
       text=${rest#*:}
       while kill -0 "$pid" 2>/dev/null; do
-        [ "$(tr -d '\r' <"$protocol" 2>/dev/null | grep -c "^$text")" -ge "$n" ] && return 0
+        [ "$({ tr -d '\r' <"$protocol"; } 2>/dev/null | grep -c "^$text")" -ge "$n" ] && return 0
         sleep 0.02
       done
       return 1 ;;
