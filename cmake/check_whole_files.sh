@@ -26,21 +26,24 @@ scan() {
     sed 's|^\./||' |
     grep -Ev '(^|/)(tests?|testing|bench|standins|build[^/]*)/|_test\.|test_|_tests?\.|^interfaces/check/' |
     LC_ALL=C sort) |
-    while IFS= read -r file; do
-      perl -e '
-        my ($path, $shown) = @ARGV;
-        open(my $in, "<", $path) or die "cannot read $path\n";
+    perl -e '
+      my $root = $ARGV[0];
+      while (my $shown = <STDIN>) {
+        chomp $shown;
+        open(my $in, "<", "$root/$shown") or die "cannot read $shown\n";
         my @lines = <$in>;
+        close($in);
         for (my $i = 0; $i < @lines; $i++) {
           my $line = $lines[$i];
           next if $line =~ m{^\s*//};
+          next unless $line =~ /fopen|CreateFile|CopyFile|Save/;
           # The call with what follows it up to its end (calls span lines).
           my $call = join("", @lines[$i .. ($i + 4 < $#lines ? $i + 4 : $#lines)]);
           $call =~ s/;.*//s;
           my $write = 0;
           if ($line =~ /\b_?w?fopen\s*\(/) {
             my ($mode) = $call =~ /\b_?w?fopen\s*\((?:[^()]|\([^()]*\))*?,\s*(L?"[^"]*"|[^)]*)\)/s;
-            $write = !defined($mode) || $mode !~ /^L?"r b?"$/x && $mode !~ /^L?"rb?"$/;
+            $write = !defined($mode) || $mode !~ /^L?"rb?"$/;
           } elsif ($line =~ /\bCreateFile[AW]?\s*\(/) {
             $write = $call =~ /GENERIC_WRITE|GENERIC_ALL|FILE_APPEND_DATA|FILE_WRITE_DATA/;
           } elsif ($line =~ /\bCopyFile(Ex)?[AW]\s*\(/ ||
@@ -52,8 +55,8 @@ scan() {
           next if join("", @lines[$from .. $i]) =~ m{//.*whole-file:};
           printf "%s:%d: %s", $shown, $i + 1, $line;
         }
-      ' "$root/$file" "$file"
-    done
+      }
+    ' "$root"
 }
 
 if [ "${1:-}" = --self-test ]; then

@@ -351,8 +351,14 @@ bool CopyJob::CopyWithRetries(const char* source, const char* destination) {
     }
   }
   if (IDL_CopyFile(source, destination, 0) >= 0) return true;
+  // A failed copy leaves no destination that was not there: the look at
+  // it must not take the copy's error for its own.
+  const uint32_t failed = IDL_LastWin32Error();
+  const int failed_dos = IDL_IoErr();
   const int32_t attributes = IDL_GetAttributes(destination);
-  if (IDL_LastWin32Error() == ERROR_ACCESS_DENIED && attributes != -1 &&
+  IDL_SetIoErr(failed);
+  errno = failed_dos;
+  if (failed == ERROR_ACCESS_DENIED && attributes != -1 &&
       ((attributes & IDL_ATTR_WRITABLE) == 0 || (attributes & IDL_ATTR_HIDDEN) != 0)) {
     ProtocolPrint("", "is write protected\n");
     if (app_.FirstWriteProtectNotice()) ShowErrorVariable(&app_, GetVariable(kTextWriteProtectNotice));
