@@ -11,7 +11,7 @@
 # The suite runs a few kill points; KILLED_RUNS_LONG=1 (or the argument
 # --long) runs at least 40, KILLED_RUNS_SHARD=<i>/<n> only every n-th of
 # them from the i-th (0 first), so that n runs in prefixes of their own
-# share them. Where each kill landed (the job the killed run's protocol ends
+# share them; KILLED_RUNS_POINTS the points to run, separated by ";". Where each kill landed (the job the killed run's protocol ends
 # in) is listed at the end.
 . "$(dirname "$0")/medium_lib.sh"
 long=${KILLED_RUNS_LONG:-0}
@@ -83,10 +83,10 @@ check_eq "clean uninstall: exit code" 0 $?
 snapshot clean-uninstalled
 echo "a clean install takes $duration_ms ms"
 
-# The deployed plug-ins in the editors' folders, in the order a clean
-# install's protocol copies them.
+# The plug-ins a deployment puts into the editors' folders where none was
+# (an older one of a fixture is there from the start).
 mapfile -t plugins < <(grep -E '^\./hosts/.*(korval|mirelant|Mirelanta)' "$WORK/clean-files.txt" |
-  sed -e 's/ [^ ]*$//' -e 's|^\./||')
+  sed -e 's/ [^ ]*$//' | grep -vxFf "$WORK/clean-uninstalled/files.txt" | sed 's|^\./||')
 
 # --- The kill points ----------------------------------------------------------
 # time:<ms after the start> | line:<n>:<text the line begins with> |
@@ -100,9 +100,13 @@ if [ "$long" = 1 ]; then
   for i in 0 2 4 6 8; do [ -n "${plugins[$i]:-}" ] && points+=("file:${plugins[$i]}"); done
   points+=("line:1:Begin processing" "line:1:End processing jobs")
 else
-  points=("time:$((duration_ms / 2))" "line:25:Copy " "file:${plugins[6]:-${plugins[0]}}")
+  # The Media Composer plug-in, last of the deployment's jobs.
+  avx=$(printf '%s\n' "${plugins[@]}" | grep -m1 AVX2)
+  points=("time:$((duration_ms / 2))" "line:25:Copy " "file:${avx:-${plugins[0]}}")
 fi
 
+# KILLED_RUNS_POINTS: points of one's own, separated by ";".
+[ -n "${KILLED_RUNS_POINTS:-}" ] && IFS=';' read -r -a points <<<"$KILLED_RUNS_POINTS"
 shard=${KILLED_RUNS_SHARD:-0/1}
 chosen=()
 for ((i = ${shard%/*}; i < ${#points[@]}; i += ${shard#*/})); do chosen+=("${points[$i]}"); done
