@@ -17,6 +17,16 @@ AddressedPosition Failed(int32_t* error, InternalError code) {
   return AddressedPosition();
 }
 
+// Whether the last part of a make's path is a step of the walk rather than
+// a child's name: the leading root part alone, or "..". The walk takes such
+// a part to a node that is there already, and a child put under that name
+// could not be reached by any path.
+bool EndsInStep(const T_Path& path) {
+  const T_NameAtom& last = path.LastPart();
+  if (path.Count() == 1 && last.Length() == 1 && last.Text()[0] == '/') return true;
+  return last.Length() == 2 && last.Text()[0] == '.' && last.Text()[1] == '.';
+}
+
 }  // namespace
 
 bool T_Address::IsShortcut() const {
@@ -83,6 +93,7 @@ void InsertAtAddress(const T_Address& address, NodeHolder node, int32_t* error, 
   // Without a part there is no name for the new node: refused before the
   // tree is touched.
   if (combined.IsEmpty()) return fail(kErrNotFound);
+  if (EndsInStep(combined)) return fail(kErrExists);
   combined.Bind(Names());
 
   int32_t walk_error = 0;
