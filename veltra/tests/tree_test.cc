@@ -69,6 +69,7 @@ TEST_F(DirTreeTest, MakeWithoutAPathPartIsRefused) {
 // answers "already exists" and the tree keeps its shape.
 TEST_F(DirTreeTest, MakeOrLoadAtAStepIsRefused) {
   MakeDirs({"a"});
+  ASSERT_EQ(Veltra_Make32Bit_tpsi(home_, nullptr, "v", 1), 1);
   veltra_test::MemoryStream saved;
   ASSERT_EQ(Veltra_Save_tpssav(home_, nullptr, "a", nullptr, &veltra_test::MemoryStream::Callback, &saved), 1);
   Veltra_Type dir_type = Veltra_AllocType_tps(home_, nullptr, "a");
@@ -91,6 +92,15 @@ TEST_F(DirTreeTest, MakeOrLoadAtAStepIsRefused) {
          Veltra_Free_t(made);
          return 1;
        }},
+      {"copy", [&](Veltra_Iterator it, const char* at) {
+         return Veltra_Copy_tpstpsiii(home_, nullptr, "a", it, nullptr, at, 0, 0, 1);
+       }},
+      {"copy of a value", [&](Veltra_Iterator it, const char* at) {
+         return Veltra_Copy_tpstpsiii(home_, nullptr, "v", it, nullptr, at, 0, 0, 0);
+       }},
+      {"move", [&](Veltra_Iterator it, const char* at) {
+         return Veltra_Move_tpstpsi(home_, nullptr, "a", it, nullptr, at, 0);
+       }},
       {"load", [&](Veltra_Iterator it, const char* at) {
          veltra_test::MemoryStream in(saved.bytes);
          return Veltra_Load_tpssav(it, nullptr, at, nullptr, &veltra_test::MemoryStream::Callback, &in);
@@ -107,7 +117,7 @@ TEST_F(DirTreeTest, MakeOrLoadAtAStepIsRefused) {
       EXPECT_EQ(make.make(step.from_home ? home_ : nullptr, step.at), 0) << what;
       EXPECT_NE(Veltra_LastError(), 0) << what;
       EXPECT_EQ(Veltra_GetMembers_tps(nullptr, nullptr, "/"), top_members) << what;
-      EXPECT_EQ(Children(""), Names({"a"})) << what;
+      EXPECT_EQ(Children(""), Names({"a", "v"})) << what;
       EXPECT_EQ(Children("a"), Names({})) << what;
     }
   }

@@ -17,17 +17,14 @@ AddressedPosition Failed(int32_t* error, InternalError code) {
   return AddressedPosition();
 }
 
-// Whether the last part of a make's path is a step of the walk rather than
-// a child's name: the leading root part alone, or "..". The walk takes such
-// a part to a node that is there already, and a child put under that name
-// could not be reached by any path.
+}  // namespace
+
 bool EndsInStep(const T_Path& path) {
+  if (path.IsEmpty()) return false;
   const T_NameAtom& last = path.LastPart();
   if (path.Count() == 1 && last.Length() == 1 && last.Text()[0] == '/') return true;
   return last.Length() == 2 && last.Text()[0] == '.' && last.Text()[1] == '.';
 }
-
-}  // namespace
 
 bool T_Address::IsShortcut() const {
   return iterator != nullptr && path == nullptr && (text == nullptr || text[0] == 0);
