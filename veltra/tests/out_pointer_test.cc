@@ -97,11 +97,10 @@ std::vector<Function> ReadInterface(const char* path) {
   return functions;
 }
 
-// A pointer the library writes through: not const, not a handle, and not a
-// value the caller gets back in its callbacks.
+// A pointer the library writes through: spelled with a star (a handle is
+// not), not const, and not a value the caller gets back in its callbacks.
 bool IsOutPointer(const Parameter& parameter) {
-  if (parameter.type.find('*') == std::string::npos) return false;
-  if (parameter.type.rfind("const", 0) == 0 || parameter.type.rfind("Veltra_", 0) == 0) return false;
+  if (parameter.type.find('*') == std::string::npos || parameter.type.rfind("const", 0) == 0) return false;
   return parameter.name != "user" && parameter.name != "argument";
 }
 
