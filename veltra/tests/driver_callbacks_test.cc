@@ -251,32 +251,110 @@ TEST_F(DriverCallbacksTest, ACallbackThatRemovesWhatItsSaveOrLoadHoldsFailsIt) {
   }
 }
 
-// What a callback's own handle and iterator answer: a value node's iterator
-// stands nowhere, and a handle whose node the callback removed reaches
-// nothing. Each answers its failure value and a code, without a fault.
-TEST_F(DriverCallbacksTest, HandlesAndIteratorsWithoutANodeAnswerCodes) {
+// A value node has no inside: the iterator its callback asks for is refused
+// with code 4. Such an iterator once stood nowhere, and the exports given it
+// faulted or acted at the root; each of them must fail through it with a
+// code and leave the tree as it was, should it ever be made again.
+TEST_F(DriverCallbacksTest, AValueNodeAnswersNoIteratorAndNothingActsAtTheRootThroughOne) {
+  int sink = 0;
+  Veltra_Type dir_type = Veltra_AllocType_si("dir", 0);
+  ASSERT_NE(dir_type, nullptr);
+  const Bytes empty_dir = {'K', 'o', 'r', 'v', 'a', 'l', 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 3, 'd', 'i', 'r',
+                           0, 0, 0, 0, 0, 0, 0, 0};
+  const struct {
+    const char* what;
+    std::function<bool(Veltra_Iterator)> fails;
+  } through[] = {
+      {"make dir", [](Veltra_Iterator it) { return Veltra_MakeDir_tps(it, nullptr, "x") == 0; }},
+      {"make int", [](Veltra_Iterator it) { return Veltra_Make32Bit_tpsi(it, nullptr, "x", 1) == 0; }},
+      {"make by type", [&](Veltra_Iterator it) { return Veltra_Make_tpsy(it, nullptr, "x", dir_type) == 0; }},
+      {"make or reuse dir",
+       [](Veltra_Iterator it) {
+         Veltra_Iterator made = Veltra_AllocMakeDir_tpsi(it, nullptr, "x", 0);
+         Veltra_Free_t(made);
+         return made == nullptr;
+       }},
+      {"make dir chain", [](Veltra_Iterator it) { return Veltra_MakeDirTree_tps(it, nullptr, "x/y") == 0; }},
+      {"set int", [](Veltra_Iterator it) { return Veltra_Set32Bit_tpsi(it, nullptr, "x", 1) == 0; }},
+      {"remove it", [](Veltra_Iterator it) { return Veltra_Remove_tpsi(it, nullptr, nullptr, 1) == 0; }},
+      {"write", [](Veltra_Iterator it) { return Veltra_Write32Bit_tpsi(it, nullptr, nullptr, 5) == 0; }},
+      {"read", [&](Veltra_Iterator it) { return Veltra_Read32Bit_tpsi(it, nullptr, nullptr, &sink) == 0; }},
+      {"load",
+       [&](Veltra_Iterator it) {
+         MemoryStream in(empty_dir);
+         return Veltra_Load_tpssav(it, nullptr, "x", nullptr, &MemoryStream::Callback, &in) == 0;
+       }},
+      {"save",
+       [](Veltra_Iterator it) {
+         MemoryStream out;
+         return Veltra_Save_tpssav(it, nullptr, nullptr, nullptr, &MemoryStream::Callback, &out) == 0;
+       }},
+      {"link", [](Veltra_Iterator it) { return Veltra_MakeLink_tpsps(it, nullptr, "x", nullptr, "/t") == 0; }},
+      {"link to it",
+       [](Veltra_Iterator it) { return Veltra_MakeLink_tpstpsi(nullptr, nullptr, "/t/x", it, nullptr, nullptr, 1) == 0; }},
+      {"copy", [](Veltra_Iterator it) { return Veltra_Copy_tpstpsiii(it, nullptr, nullptr, nullptr, nullptr, "/t/x", 0, 0, 1) == 0; }},
+      {"move", [](Veltra_Iterator it) { return Veltra_Move_tpstpsi(it, nullptr, nullptr, nullptr, nullptr, "/t/x", 0) == 0; }},
+      {"touch", [](Veltra_Iterator it) { return Veltra_Touch_tps(it, nullptr, nullptr) == 0; }},
+      {"notification",
+       [](Veltra_Iterator it) {
+         Veltra_Notify notify = Veltra_AllocDirNotify_tps(it, nullptr, nullptr, nullptr, nullptr);
+         Veltra_Free_n(notify);
+         return notify == nullptr;
+       }},
+  };
+  ASSERT_EQ(Veltra_MakeDir_tps(nullptr, nullptr, "/t"), 1);
+  MakeDriverNode("/t/d", false, 5);
+  const int top_members = Veltra_GetMembers_tps(nullptr, nullptr, "/");
+  bool ran = false;
+  Veltra_Iterator it = nullptr;
+  int error = -1;
+  std::vector<std::string> acted;
+  g_on_save = [&](int32_t, Veltra_DriverHandle h) {
+    if (ran) return false;
+    ran = true;
+    it = Veltra_AllocIterator_h(h);
+    error = Veltra_LastError();
+    if (it == nullptr) return false;
+    for (const auto& each : through) {
+      if (!each.fails(it) || Veltra_LastError() == 0) acted.push_back(std::string(each.what) + ": answered success");
+      if (Veltra_GetMembers_tps(nullptr, nullptr, "/") != top_members) {
+        acted.push_back(std::string(each.what) + ": the root changed");
+      }
+      if (faults_.Take() != 0) acted.push_back(std::string(each.what) + ": faulted, the first " + faults_.First());
+    }
+    Veltra_Free_t(it);
+    return false;
+  };
+  Save("/t", nullptr);
+  g_on_save = nullptr;
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(it, nullptr);
+  EXPECT_EQ(error, 4);
+  EXPECT_TRUE(acted.empty()) << ::testing::PrintToString(acted);
+  EXPECT_EQ(Veltra_GetMembers_tps(nullptr, nullptr, "/"), top_members);
+  EXPECT_EQ(Veltra_GetMembers_tps(nullptr, nullptr, "/t"), 1);
+  EXPECT_EQ(faults_.Take(), 0) << "faults inside the library, the first " << faults_.First();
+  Veltra_Free_y(dir_type);
+}
+
+// A handle whose node the callback removed reaches nothing: its user data
+// and its iterator answer their failure values, without a fault.
+TEST_F(DriverCallbacksTest, AHandleWhoseNodeWasRemovedAnswersCodes) {
   struct Probe {
     const char* what;
-    std::function<bool(Veltra_DriverHandle, Veltra_Iterator)> call;  // whether it answered failure
+    std::function<bool(Veltra_DriverHandle)> call;  // whether it answered failure
     int error;
   };
   const Probe probes[] = {
-      {"parent of an iterator standing nowhere",
-       [](Veltra_DriverHandle, Veltra_Iterator it) { return Veltra_AllocParent_ti(it, 1) == nullptr; }, 1},
-      {"clone of it", [](Veltra_DriverHandle, Veltra_Iterator it) { return Veltra_Clone_t(it) == nullptr; }, 1},
-      {"inside of it", [](Veltra_DriverHandle, Veltra_Iterator it) { return Veltra_AllocEnter_t(it) == nullptr; }, 1},
-      {"its first child", [](Veltra_DriverHandle, Veltra_Iterator it) { return Veltra_Begin_t(it) == 0; }, 1},
-      {"it compared with itself", [](Veltra_DriverHandle, Veltra_Iterator it) { return Veltra_IsEqual_tt(it, it) == 0; },
-       1},
       {"the user data of a removed node",
-       [](Veltra_DriverHandle h, Veltra_Iterator) {
+       [](Veltra_DriverHandle h) {
          Veltra_Remove_tpsi(nullptr, nullptr, "/t/d", 1);
          Veltra_SetError_hi(h, 0);
          return Veltra_GetObject_h(h) == nullptr;
        },
        0},
       {"an iterator inside a removed node",
-       [](Veltra_DriverHandle h, Veltra_Iterator) {
+       [](Veltra_DriverHandle h) {
          Veltra_Remove_tpsi(nullptr, nullptr, "/t/d", 1);
          return Veltra_AllocIterator_h(h) == nullptr;
        },
@@ -285,8 +363,6 @@ TEST_F(DriverCallbacksTest, HandlesAndIteratorsWithoutANodeAnswerCodes) {
   for (bool dir : {false, true}) {
     for (const Probe& probe : probes) {
       const std::string what = std::string(probe.what) + (dir ? " (directory node)" : " (value node)");
-      // The first five are about a value node's iterator.
-      if (dir && &probe - probes < 5) continue;
       ASSERT_EQ(Veltra_MakeDir_tps(nullptr, nullptr, "/t"), 1);
       MakeDriverNode("/t/d", dir, 5);
       bool ran = false, failed = false;
@@ -294,10 +370,8 @@ TEST_F(DriverCallbacksTest, HandlesAndIteratorsWithoutANodeAnswerCodes) {
       g_on_save = [&](int32_t, Veltra_DriverHandle h) {
         if (ran) return false;
         ran = true;
-        Veltra_Iterator it = Veltra_AllocIterator_h(h);
-        failed = probe.call(h, it);
+        failed = probe.call(h);
         error = Veltra_LastError();
-        Veltra_Free_t(it);
         return false;
       };
       Save("/t", nullptr);

@@ -1,7 +1,10 @@
 // Containers, resolution and tree operations through the DLL.
 #include <string>
 
+#include <functional>
+
 #include "veltra/testing/debug_capture.h"
+#include "veltra/testing/memory_stream.h"
 #include "veltra/testing/tree_fixture.h"
 
 namespace {
@@ -58,6 +61,76 @@ TEST_F(DirTreeTest, MakeWithoutAPathPartIsRefused) {
   EXPECT_EQ(Veltra_MakeAnonymous_tps(home_, empty, nullptr), 0);
   Veltra_Free_p(empty);
   EXPECT_EQ(Children(""), Names({}));
+}
+
+// A make or load whose last part is a step of the walk ("/" alone, "..")
+// once put a child under that name, which no path reaches: "/" became a
+// child of the root. The step leads to a node that is there, so the make
+// answers "already exists" and the tree keeps its shape.
+TEST_F(DirTreeTest, MakeOrLoadAtAStepIsRefused) {
+  MakeDirs({"a"});
+  ASSERT_EQ(Veltra_Make32Bit_tpsi(home_, nullptr, "v", 1), 1);
+  veltra_test::MemoryStream saved;
+  ASSERT_EQ(Veltra_Save_tpssav(home_, nullptr, "a", nullptr, &veltra_test::MemoryStream::Callback, &saved), 1);
+  Veltra_Type dir_type = Veltra_AllocType_tps(home_, nullptr, "a");
+  ASSERT_NE(dir_type, nullptr);
+  const struct {
+    const char* what;
+    std::function<int(Veltra_Iterator, const char*)> make;
+  } makes[] = {
+      {"dir", [](Veltra_Iterator it, const char* at) { return Veltra_MakeDir_tps(it, nullptr, at); }},
+      {"multiname", [](Veltra_Iterator it, const char* at) { return Veltra_MakeMultiName_tps(it, nullptr, at); }},
+      {"int", [](Veltra_Iterator it, const char* at) { return Veltra_Make32Bit_tpsi(it, nullptr, at, 1); }},
+      {"string", [](Veltra_Iterator it, const char* at) { return Veltra_MakeString_tpss(it, nullptr, at, "x"); }},
+      {"bin", [](Veltra_Iterator it, const char* at) { return Veltra_MakeBin_tpssi(it, nullptr, at, "xy", 2); }},
+      {"by type", [&](Veltra_Iterator it, const char* at) { return Veltra_Make_tpsy(it, nullptr, at, dir_type); }},
+      {"link", [](Veltra_Iterator it, const char* at) { return Veltra_MakeLink_tpsps(it, nullptr, at, nullptr, "/"); }},
+      {"set", [](Veltra_Iterator it, const char* at) { return Veltra_Set32Bit_tpsi(it, nullptr, at, 1); }},
+      {"exclusive dir", [](Veltra_Iterator it, const char* at) {
+         Veltra_Iterator made = Veltra_AllocMakeDir_tpsi(it, nullptr, at, 1);
+         if (made == nullptr) return 0;
+         Veltra_Free_t(made);
+         return 1;
+       }},
+      {"copy", [&](Veltra_Iterator it, const char* at) {
+         return Veltra_Copy_tpstpsiii(home_, nullptr, "a", it, nullptr, at, 0, 0, 1);
+       }},
+      {"copy of a value", [&](Veltra_Iterator it, const char* at) {
+         return Veltra_Copy_tpstpsiii(home_, nullptr, "v", it, nullptr, at, 0, 0, 0);
+       }},
+      {"move", [&](Veltra_Iterator it, const char* at) {
+         return Veltra_Move_tpstpsi(home_, nullptr, "a", it, nullptr, at, 0);
+       }},
+      {"load", [&](Veltra_Iterator it, const char* at) {
+         veltra_test::MemoryStream in(saved.bytes);
+         return Veltra_Load_tpssav(it, nullptr, at, nullptr, &veltra_test::MemoryStream::Callback, &in);
+       }},
+  };
+  const struct {
+    const char* at;
+    bool from_home;
+  } steps[] = {{"/", false}, {"/", true}, {"..", true}, {"a/..", true}, {"/..", false}};
+  const int top_members = Veltra_GetMembers_tps(nullptr, nullptr, "/");
+  for (const auto& make : makes) {
+    for (const auto& step : steps) {
+      const std::string what = std::string(make.what) + " at " + step.at;
+      EXPECT_EQ(make.make(step.from_home ? home_ : nullptr, step.at), 0) << what;
+      EXPECT_NE(Veltra_LastError(), 0) << what;
+      EXPECT_EQ(Veltra_GetMembers_tps(nullptr, nullptr, "/"), top_members) << what;
+      EXPECT_EQ(Children(""), Names({"a", "v"})) << what;
+      EXPECT_EQ(Children("a"), Names({})) << what;
+    }
+  }
+  EXPECT_EQ(Veltra_MakeDir_tps(nullptr, nullptr, "/"), 0);
+  EXPECT_EQ(Veltra_LastError(), 7);
+  // Make or reuse: the root is a "dir" that is there.
+  Veltra_Iterator root = Veltra_AllocMakeDir_tpsi(nullptr, nullptr, "/", 0);
+  EXPECT_NE(root, nullptr);
+  EXPECT_EQ(Veltra_LastError(), 0);
+  EXPECT_EQ(Veltra_IsRoot_tps(root, nullptr, nullptr), 1);
+  Veltra_Free_t(root);
+  EXPECT_EQ(Veltra_GetMembers_tps(nullptr, nullptr, "/"), top_members);
+  Veltra_Free_y(dir_type);
 }
 
 // "dir/<long name>" once addressed "dir" itself, so a remove deleted it.

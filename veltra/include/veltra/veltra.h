@@ -174,6 +174,9 @@ VELTRA_API int Veltra_Touch_tps(Veltra_Iterator iterator, Veltra_Path path, cons
 
 /* ---- Tree operations ---------------------------------------------------- */
 
+/* A make, load, copy or move needs a name for the new node: an address
+ * whose last part is a step ("/" alone, "..") leads to a node that is there
+ * and fails with VELTRA_ERR_EXISTS. */
 VELTRA_API int Veltra_MakeDir_tps(Veltra_Iterator iterator, Veltra_Path path, const char* text);
 VELTRA_API int Veltra_MakeAnonymous_tps(Veltra_Iterator iterator, Veltra_Path path,
                                         const char* text);
@@ -376,7 +379,8 @@ VELTRA_API Veltra_Driver Veltra_AllocDirDriver_ysi6(Veltra_Type type, const char
 VELTRA_API int Veltra_Free_d(Veltra_Driver driver);
 /* Inside a driver callback: the node's user area. */
 VELTRA_API void* Veltra_GetObject_h(Veltra_DriverHandle handle);
-/* Inside a driver callback: an iterator inside a directory driver's node. */
+/* Inside a driver callback: an iterator inside a directory driver's node;
+ * null with error 4 for a value-like node, which has no inside. */
 VELTRA_API Veltra_Iterator Veltra_AllocIterator_h(Veltra_DriverHandle handle);
 /* Inside the load callback: reads exactly count raw bytes of the stream. */
 VELTRA_API int Veltra_Read_hsi(Veltra_DriverHandle handle, void* buffer, int count);

@@ -7,7 +7,9 @@
 //  - RaisingExport: the operation raises on failure. Success sets the last
 //    error to 0; database::error_type sets its mapped code, anything else 1;
 //    then `on_failure` runs (it empties out-parameters) and the failure value
-//    is answered.
+//    is answered. `on_failure` writes through the caller's pointers, which
+//    may be the very ones that faulted, so it runs under a guard of its own
+//    (RunFailureAction).
 //  - StatusExport: the operation receives a status word (an internal code,
 //    starting at 0) for its expected failures; the last error is set from the
 //    status in every case and the operation decides its own answer from it.
@@ -56,6 +58,23 @@ inline LONG ExportFaultFilter(EXCEPTION_POINTERS* pointers) {
   return EXCEPTION_EXECUTE_HANDLER;
 }
 
+// The filter of the failure action's guard after the work's own fault was
+// reported: the action writes the pointers the work was given, so a fault
+// there is the same fault again, and one report says all there is.
+inline LONG RepeatedFaultFilter(EXCEPTION_POINTERS*) { return EXCEPTION_EXECUTE_HANDLER; }
+
+// Runs a failure action (it empties the caller's out-parameters) inside a
+// guard: a caller's pointer that cannot be written must not fault outside
+// every guard, where it would end the host. A fault there answers code 1.
+template <class OnFailure>
+void RunFailureAction(OnFailure& on_failure, bool fault_reported) {
+  if constexpr (!std::is_same_v<std::decay_t<OnFailure>, NoFailureAction>) {
+    if (!seh_ns::Guarded(on_failure, fault_reported ? RepeatedFaultFilter : ExportFaultFilter)) {
+      SetLastPublicError(kPublicGeneral);
+    }
+  }
+}
+
 // Runs `work` (which answers R) inside the structured-exception guard;
 // `failed` is set when the guard's handler ran.
 template <class R, class Work>
@@ -86,7 +105,7 @@ R RaisingExport(R failure, Work&& work, OnFailure&& on_failure = OnFailure()) {
   }, failed);
   if (failed) SetLastPublicError(kPublicGeneral);
   if (failed || raised) {
-    on_failure();
+    RunFailureAction(on_failure, failed);
     return failure;
   }
   return result;
@@ -110,7 +129,7 @@ R StatusExport(R on_exception, Work&& work, OnFailure&& on_failure = OnFailure()
   }, failed);
   if (failed) SetLastPublicError(kPublicGeneral);
   if (failed || raised) {
-    on_failure();
+    RunFailureAction(on_failure, failed);
     return on_exception;
   }
   return result;

@@ -11,6 +11,9 @@
 namespace database {
 
 T_IteratorHandle* NewIteratorHandle(PositionHolder position) {
+  // An iterator always stands somewhere: without a position the exports
+  // given it would take it for no iterator and act at the root.
+  if (!position) ThrowDatabaseError(kErrCannotEnter);
   void* record = HandleFreeList().Take();
   auto* handle = static_cast<T_IteratorHandle*>(record);
   handle->position = position.release();

@@ -17,7 +17,8 @@ struct T_IteratorHandle {
   T_Position* position;
 };
 
-// A new handle owning the position (taken over even when this raises).
+// A new handle owning the position (taken over even when this raises);
+// without a position, code 5 (the node has no inside) and no handle.
 T_IteratorHandle* NewIteratorHandle(PositionHolder position);
 // Destroys the position and gives the record back; null is accepted.
 void FreeIteratorHandle(T_IteratorHandle* handle);

@@ -19,6 +19,13 @@ AddressedPosition Failed(int32_t* error, InternalError code) {
 
 }  // namespace
 
+bool EndsInStep(const T_Path& path) {
+  if (path.IsEmpty()) return false;
+  const T_NameAtom& last = path.LastPart();
+  if (path.Count() == 1 && last.Length() == 1 && last.Text()[0] == '/') return true;
+  return last.Length() == 2 && last.Text()[0] == '.' && last.Text()[1] == '.';
+}
+
 bool T_Address::IsShortcut() const {
   return iterator != nullptr && path == nullptr && (text == nullptr || text[0] == 0);
 }
@@ -83,6 +90,7 @@ void InsertAtAddress(const T_Address& address, NodeHolder node, int32_t* error, 
   // Without a part there is no name for the new node: refused before the
   // tree is touched.
   if (combined.IsEmpty()) return fail(kErrNotFound);
+  if (EndsInStep(combined)) return fail(kErrExists);
   combined.Bind(Names());
 
   int32_t walk_error = 0;

@@ -76,6 +76,13 @@ PositionHolder ResolveParentAddress(const T_Address& address);
 // The node is taken over and released on any failure. An address without a
 // path part is refused with code 4, and a null node with code 17, before the
 // tree is touched. With an error cell the code is stored there, else raised.
+// Whether a path's last part is a step of the walk rather than a child's
+// name: the leading root part alone, or "..". The walk takes such a part to
+// a node that is there already, and a child put under that name could not
+// be reached by any path: a make, load, copy or move there is refused as
+// "already exists".
+bool EndsInStep(const T_Path& path);
+
 // With `inserted`, a success leaves there the position that inserted the
 // node (standing on its entry) and the path's parts.
 struct InsertedAt {

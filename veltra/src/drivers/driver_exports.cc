@@ -88,7 +88,7 @@ Veltra_Iterator Veltra_AllocIterator_h(Veltra_DriverHandle handle) {
   return RaisingExport<Veltra_Iterator>(nullptr, [&] {
     if (!handle) ThrowDatabaseError(kErrGeneral);
     // A directory driver's node opens a position inside it; a value-like
-    // node has none, and its iterator stands nowhere.
+    // node has none, and no iterator is made for it.
     // A node removed during the callback leaves the handle without one.
     T_Node* node = FromHandle(handle)->node;
     if (node == nullptr) ThrowDatabaseError(kErrGeneral);

@@ -63,6 +63,7 @@ T_Path DestinationPath(const T_Address& address) {
   T_Path path;
   if (address.path != nullptr) path = *address.path;
   if (address.text != nullptr && !path.Parse(address.text)) ThrowDatabaseError(kErrNotFound);
+  if (EndsInStep(path)) ThrowDatabaseError(kErrExists);
   path.Bind(Names());
   return path;
 }

@@ -22,9 +22,7 @@ T_BaseNode* NewCommandTree() {
 void DestroyCommandTree(T_BaseNode* tree) { ReleaseTreeWhenFree(tree); }
 
 T_IteratorHandle* CommandTreeIterator(T_BaseNode* tree) {
-  PositionHolder inside = tree->OpenPosition(nullptr);
-  if (!inside) ThrowDatabaseError(kErrCannotEnter);
-  return NewIteratorHandle(std::move(inside));
+  return NewIteratorHandle(tree->OpenPosition(nullptr));
 }
 
 }  // namespace database
