@@ -227,6 +227,33 @@ void TenFaults() {
   }
 }
 
+// Loads a DLL (two copies of it by turns), lets its export fault and frees
+// it, `cycles` times, under a guard of this program that takes whatever the
+// DLL's reporter passes on. Records per cycle whether the DLL's reporter
+// answered ("reported") or passed the fault on ("passed-on"), and the
+// handles the process holds more than after the first cycle.
+void DllCycles(const std::string& first, const std::string& second, int cycles) {
+  DWORD handles_after_first = 0;
+  for (int cycle = 1; cycle <= cycles; ++cycle) {
+    HMODULE dll = LoadLibraryA((cycle % 2 ? first : second).c_str());
+    if (!dll) {
+      Record("cycle " + std::to_string(cycle) + " not loaded");
+      return;
+    }
+    using Export = int (*)();
+    const auto fault = reinterpret_cast<Export>(GetProcAddress(dll, "FaultInsideTheGuard"));
+    int answer = 0;
+    const bool completed = fault && seh_ns::Guarded([&] { answer = fault(); },
+                                                    [](EXCEPTION_POINTERS*) -> LONG { return EXCEPTION_EXECUTE_HANDLER; });
+    FreeLibrary(dll);
+    Record("cycle " + std::to_string(cycle) + (completed && answer == -1 ? " reported" : " passed-on"));
+    DWORD handles = 0;
+    GetProcessHandleCount(GetCurrentProcess(), &handles);
+    if (cycle == 1) handles_after_first = handles;
+    if (cycle == cycles) Record("handles grown " + std::to_string(static_cast<long>(handles - handles_after_first)));
+  }
+}
+
 // Faults one after the other in the given mode, the windows answered by
 // the script.
 void ScriptedFaults(uint32_t mode, const char* script, int faults, bool faulting_follow_up) {
@@ -330,6 +357,8 @@ int RunCrashChild(int argc, char** argv) {
     StackOverflow();
   } else if (scenario == "ten-faults") {
     TenFaults();
+  } else if (scenario == "dll-cycles" && argc >= 7) {
+    DllCycles(argv[4], argv[5], atoi(argv[6]));
   } else if ((scenario == "scripted" || scenario == "faulting-follow-up") && argc >= 7) {
     ScriptedFaults(static_cast<uint32_t>(strtoul(argv[4], nullptr, 16)), argv[5], atoi(argv[6]),
                    scenario == "faulting-follow-up");

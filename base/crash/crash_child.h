@@ -3,6 +3,7 @@
 // shows a window cannot hold up the test program itself.
 //
 //   <program> --crash-child <scenario> <work folder> [<dump mode> <answers> <faults>]
+//   <program> --crash-child dll-cycles <work folder> <dll> <second dll> <cycles>
 //
 // The child writes its protocol (the report text) to "report.txt" and what
 // it saw to "results.txt" in the work folder, one "key value" line each.

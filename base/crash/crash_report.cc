@@ -44,9 +44,42 @@ constexpr char kHelpText[] =
     "For solving this problem:\nPress the 'OK' button for saving a Dump-File.\n\n"
     "Please note: You must send the protocol-file and the dump-file to Korval.\n\n";
 
-// Nine reports per process: a report is made while the decremented counter
-// stays above 0.
-volatile LONG g_reports_left = 10;
+// Nine reports per process: a report is made while the reports left, after
+// this one is taken, stay above 0. The count is the process's, not this
+// copy's: every DLL of the product carries a reporter of its own, and a host
+// that loads, faults and frees one again and again would otherwise get a
+// dump per load without end. It lives in a small named section keyed by the
+// process id, made by the first report of the process; the handle of the
+// copy that made it stays open for the process's life (the one object the
+// reporter leaves behind, and only once it has reported), every other copy
+// closes its own at once. Without the section this copy counts alone.
+constexpr LONG kReports = 10;
+volatile LONG g_reports_left = kReports;
+
+// Takes one report from the process's count; the reports left after it.
+LONG TakeReport() {
+  char name[64];
+  FormatStringN(name, sizeof(name), "Local\\Korval.CrashReports.%u", static_cast<unsigned>(GetCurrentProcessId()));
+  HANDLE section = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(LONG), name);
+  if (!section) return InterlockedDecrement(&g_reports_left);
+  const bool made_here = GetLastError() != ERROR_ALREADY_EXISTS;
+  // Kept for the process's life when this copy made it (see above).
+  T_Handle closed_later(made_here ? nullptr : section);
+  void* view = MapViewOfFile(section, FILE_MAP_WRITE, 0, 0, sizeof(LONG));
+  if (!view) return InterlockedDecrement(&g_reports_left);
+  // The section starts zeroed: it counts the reports taken, and stops
+  // counting once none are left.
+  auto* taken = static_cast<volatile LONG*>(view);
+  LONG before = *taken;
+  for (;;) {
+    const LONG next = before < kReports ? before + 1 : before;
+    const LONG seen = InterlockedCompareExchange(taken, next, before);
+    if (seen == before) break;
+    before = seen;
+  }
+  UnmapViewOfFile(view);
+  return kReports - 1 - before;
+}
 uint32_t g_dump_mode = kDefaultDumpMode;
 // The id of the thread whose exception is being reported, 0 while none is:
 // the first thread to set it makes the report, every later one waits.
@@ -196,7 +229,7 @@ LONG FirstReport(EXCEPTION_POINTERS* pointers, uint32_t dump_mode, DWORD crash_t
   WriteOtherThreads(walker, crash_thread);
   CrashReportOutput("---\n\n");
 
-  const LONG left = InterlockedDecrement(&g_reports_left);
+  const LONG left = TakeReport();
   if (left <= 0) return EXCEPTION_CONTINUE_SEARCH;
   const bool first = left == 9;
 
@@ -222,7 +255,7 @@ LONG JoinedReport(EXCEPTION_POINTERS* pointers, DWORD crash_thread, HANDLE threa
   ReportWalker walker;
   WriteCrashThread(walker, pointers, crash_thread, thread);
   CrashReportOutput("---\n\n");
-  return InterlockedDecrement(&g_reports_left) <= 0 ? EXCEPTION_CONTINUE_SEARCH : EXCEPTION_EXECUTE_HANDLER;
+  return TakeReport() <= 0 ? EXCEPTION_CONTINUE_SEARCH : EXCEPTION_EXECUTE_HANDLER;
 }
 
 bool ThreadEnded(DWORD id) {

@@ -63,6 +63,16 @@ class CrashChild {
 
   const std::string& name() const { return name_; }
 
+  // A copy of a file of the test program's folder in the child's folder.
+  std::string CopyIn(const std::string& file, const std::string& name) {
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, sizeof(self));
+    std::string from = self;
+    from = from.substr(0, from.find_last_of('\\') + 1) + file;
+    const std::string to = tree_.Path(name);
+    return CopyFileA(from.c_str(), to.c_str(), FALSE) ? to : std::string("<not copied>");
+  }
+
   // Starts the scenario with the child's folder as its work folder.
   bool Start(const std::string& scenario, const std::string& more = "") {
     std::string command = "\"" + program_ + "\" " + kChildSwitch + " " + scenario + " \"" + tree_.root() + "\" " + more;
@@ -328,6 +338,30 @@ TEST(CrashReport, TenthFaultIsPassedOnAfterItsText) {
   const std::string report = child.Report();
   EXPECT_EQ(10u, Count(report, "### Crash-Thread "));
   EXPECT_EQ(1u, Count(report, "Write Dump-File: "));
+  EXPECT_EQ(1u, child.Dumps().size());
+}
+
+// A host that loads a DLL, lets it fault and frees it, over and over, with
+// two copies of it by turns: each load carries a reporter of its own, but
+// the nine reports are the process's. The first report writes the one dump;
+// from the tenth on the faults are passed on to the host's own guard. The
+// count costs the process one handle at most, however many loads there were.
+TEST(CrashReport, NineReportsPerProcessAcrossLoadsAndCopiesOfADll) {
+  CrashChild child;
+  const std::string first = child.CopyIn("base_crash_test_dll.dll", "first.dll");
+  const std::string second = child.CopyIn("base_crash_test_dll.dll", "second.dll");
+  ASSERT_TRUE(child.Start("dll-cycles", "\"" + first + "\" \"" + second + "\" 24"));
+  ASSERT_EQ(0, child.Wait());
+  std::vector<std::string> expected;
+  for (int cycle = 1; cycle <= 24; ++cycle) {
+    expected.push_back("cycle " + std::to_string(cycle) + (cycle <= 9 ? " reported" : " passed-on"));
+  }
+  std::vector<std::string> results = child.Results();
+  ASSERT_FALSE(results.empty());
+  const std::string grown = results.back();
+  results.pop_back();
+  EXPECT_EQ(expected, results);
+  EXPECT_TRUE(grown == "handles grown 0" || grown == "handles grown 1") << grown;
   EXPECT_EQ(1u, child.Dumps().size());
 }
 

@@ -1,6 +1,7 @@
 // The guard itself. It knows no crash reporter, so the libraries below the
 // reporter (the format engine) can read doubtful memory through it.
 #include "base/seh.h"
+#include "base/export_boundary.h"
 
 #include <cstdint>
 
@@ -112,5 +113,7 @@ bool ReadableBytes(const void* bytes, size_t size) {
   ReadProbe probe{static_cast<const volatile unsigned char*>(bytes), size};
   return RunGuardedWith(TouchEveryPage, &probe, MemoryReadFilter);
 }
+
+void LogWindowProcedureException() { OutputDebugStringA("window procedure: C++ exception\n"); }
 
 }  // namespace seh_ns

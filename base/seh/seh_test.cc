@@ -1,9 +1,11 @@
 #include "base/seh.h"
+#include "base/export_boundary.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <stdexcept>
+#include <new>
 #include <string>
 
 #include "base/crashreport.h"
@@ -286,6 +288,34 @@ TEST_F(GuardTest, CxxExceptionPassedOnReachesTheCatchOutside) {
     caught = error.what();
   }
   EXPECT_EQ("for the caller", caught);
+}
+
+// A window procedure handed to the system lets none of our C++ exceptions
+// into a message loop that may be a host's: the message answers 0, and the
+// window handles the next one as before.
+TEST(WindowProcedureTest, OurExceptionAnswersZeroAndTheWindowLivesOn) {
+  constexpr UINT kThrows = WM_APP, kAnswers = WM_APP + 1;
+  WNDCLASSA description = {};
+  description.lpfnWndProc = [](HWND window, UINT message, WPARAM wparam, LPARAM lparam) -> LRESULT {
+    return seh_ns::WindowProcedure([&]() -> LRESULT {
+      if (message == kThrows && wparam == 0) throw std::bad_alloc();
+      if (message == kThrows) throw 7;
+      if (message == kAnswers) return 42;
+      return DefWindowProcA(window, message, wparam, lparam);
+    });
+  };
+  description.hInstance = GetModuleHandleA(nullptr);
+  description.lpszClassName = "base_seh_window_procedure_test";
+  ASSERT_NE(0, RegisterClassA(&description));
+  HWND window = CreateWindowExA(0, description.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                description.hInstance, nullptr);
+  ASSERT_NE(nullptr, window);
+  for (int round = 0; round < 20; ++round) {
+    EXPECT_EQ(0, SendMessageA(window, kThrows, round % 2, 0));
+    EXPECT_EQ(42, SendMessageA(window, kAnswers, 0, 0));
+  }
+  DestroyWindow(window);
+  UnregisterClassA(description.lpszClassName, description.hInstance);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "gui/grid.h"
 #include "gui/gui_timer.h"
 #include "gui/module.h"
+#include "base/export_boundary.h"
 
 namespace intui_gui {
 
@@ -364,39 +365,41 @@ void IDC_Win32BarWinGui::Paint(HDC dc) {
 
 LRESULT CALLBACK IDC_Win32BarWinGui::WindowProc(HWND window, UINT message, WPARAM wparam,
                                                 LPARAM lparam) {
-  auto* bar = reinterpret_cast<IDC_Win32BarWinGui*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-  if (bar == nullptr || bar->hwnd_ != window) return DefWindowProcA(window, message, wparam, lparam);
-  const POINT point{static_cast<int16_t>(LOWORD(lparam)), static_cast<int16_t>(HIWORD(lparam))};
-  switch (message) {
-    case WM_PAINT: {
-      PAINTSTRUCT paint;
-      HDC dc = BeginPaint(window, &paint);
-      bar->Paint(dc);
-      EndPaint(window, &paint);
-      return 0;
-    }
-    case WM_MOUSEMOVE:
-      if (bar->kind_ == kBarSizer) {
-        SetCursor(LoadCursorA(nullptr, bar->Vertical() ? IDC_SIZENS : IDC_SIZEWE));
+  return seh_ns::WindowProcedure([&]() -> LRESULT {
+    auto* bar = reinterpret_cast<IDC_Win32BarWinGui*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (bar == nullptr || bar->hwnd_ != window) return DefWindowProcA(window, message, wparam, lparam);
+    const POINT point{static_cast<int16_t>(LOWORD(lparam)), static_cast<int16_t>(HIWORD(lparam))};
+    switch (message) {
+      case WM_PAINT: {
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(window, &paint);
+        bar->Paint(dc);
+        EndPaint(window, &paint);
+        return 0;
       }
-      return bar->on_move_(bar, window, message, wparam, point);
-    case WM_LBUTTONDOWN: {
-      POINT screen = point;
-      ClientToScreen(window, &screen);
-      g_drag.last_screen = screen;
-      if (bar->kind_ == kBarSizer) bar->StartDrag(point);
-      return 0;
+      case WM_MOUSEMOVE:
+        if (bar->kind_ == kBarSizer) {
+          SetCursor(LoadCursorA(nullptr, bar->Vertical() ? IDC_SIZENS : IDC_SIZEWE));
+        }
+        return bar->on_move_(bar, window, message, wparam, point);
+      case WM_LBUTTONDOWN: {
+        POINT screen = point;
+        ClientToScreen(window, &screen);
+        g_drag.last_screen = screen;
+        if (bar->kind_ == kBarSizer) bar->StartDrag(point);
+        return 0;
+      }
+      case WM_LBUTTONUP:
+        return bar->on_up_(bar, window, message, wparam, point);
+      case WM_LBUTTONDBLCLK:
+        return bar->on_double_click_(bar, window, message, wparam, point);
+      case WM_RBUTTONDOWN:
+      case WM_RBUTTONUP:
+        return bar->on_right_(bar, window, message, wparam, point);
+      default:
+        return DefWindowProcA(window, message, wparam, lparam);
     }
-    case WM_LBUTTONUP:
-      return bar->on_up_(bar, window, message, wparam, point);
-    case WM_LBUTTONDBLCLK:
-      return bar->on_double_click_(bar, window, message, wparam, point);
-    case WM_RBUTTONDOWN:
-    case WM_RBUTTONUP:
-      return bar->on_right_(bar, window, message, wparam, point);
-    default:
-      return DefWindowProcA(window, message, wparam, lparam);
-  }
+  });
 }
 
 // ---------------------------------------------------------------------------
@@ -555,21 +558,23 @@ void IDC_Win32ProcWinGui::Paint(HDC dc) {
 
 LRESULT CALLBACK IDC_Win32ProcWinGui::WindowProc(HWND window, UINT message, WPARAM wparam,
                                                  LPARAM lparam) {
-  auto* self = reinterpret_cast<IDC_Win32ProcWinGui*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-  if (self == nullptr || self->hwnd_ != window) return DefWindowProcA(window, message, wparam, lparam);
-  switch (message) {
-    case WM_PAINT: {
-      PAINTSTRUCT paint;
-      HDC dc = BeginPaint(window, &paint);
-      self->Paint(dc);
-      EndPaint(window, &paint);
-      return 0;
+  return seh_ns::WindowProcedure([&]() -> LRESULT {
+    auto* self = reinterpret_cast<IDC_Win32ProcWinGui*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (self == nullptr || self->hwnd_ != window) return DefWindowProcA(window, message, wparam, lparam);
+    switch (message) {
+      case WM_PAINT: {
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(window, &paint);
+        self->Paint(dc);
+        EndPaint(window, &paint);
+        return 0;
+      }
+      case WM_ERASEBKGND:
+        return 1;
+      default:
+        return DefWindowProcA(window, message, wparam, lparam);
     }
-    case WM_ERASEBKGND:
-      return 1;
-    default:
-      return DefWindowProcA(window, message, wparam, lparam);
-  }
+  });
 }
 
 }  // namespace intui_gui

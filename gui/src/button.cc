@@ -6,6 +6,7 @@
 #include "gui/menu.h"
 #include "gui/module.h"
 #include "gui/window.h"
+#include "base/export_boundary.h"
 
 namespace intui_gui {
 
@@ -412,70 +413,72 @@ void IDC_NativeButton::Draw(const DRAWITEMSTRUCT* item) {
 
 LRESULT CALLBACK IDC_NativeButton::SubclassProc(HWND window, UINT message, WPARAM wparam,
                                                 LPARAM lparam) {
-  auto* self = dynamic_cast<IDC_NativeButton*>(ToolkitElementOf(window));
-  if (self == nullptr || self->record_ == nullptr) return 0;
-  SubclassRecord* r = self->record_;
-  const IDC_SubclassHook hook = r->hook;
-  auto call_previous = [&] { return hook.CallPrevious(window, message, wparam, lparam); };
-  switch (message) {
-    case WM_MOUSEMOVE: {
-      if (g_pressed) break;
-      POINT point{static_cast<int16_t>(LOWORD(lparam)), static_cast<int16_t>(HIWORD(lparam))};
-      RECT client;
-      GetClientRect(window, &client);
-      POINT screen = point;
-      ClientToScreen(window, &screen);
-      const bool inside = PtInRect(&client, point) && WindowFromPoint(screen) == window;
-      if (inside) {
-        if (!r->hover && !r->hover_unshown) {
-          r->hover = true;
-          if (self->WindowShouldEnable()) {
-            if (self->WantsHover()) {
-              InvalidateRect(window, nullptr, TRUE);
-              SetCapture(window);
-            } else {
-              r->hover_unshown = true;
+  return seh_ns::WindowProcedure([&]() -> LRESULT {
+    auto* self = dynamic_cast<IDC_NativeButton*>(ToolkitElementOf(window));
+    if (self == nullptr || self->record_ == nullptr) return 0;
+    SubclassRecord* r = self->record_;
+    const IDC_SubclassHook hook = r->hook;
+    auto call_previous = [&] { return hook.CallPrevious(window, message, wparam, lparam); };
+    switch (message) {
+      case WM_MOUSEMOVE: {
+        if (g_pressed) break;
+        POINT point{static_cast<int16_t>(LOWORD(lparam)), static_cast<int16_t>(HIWORD(lparam))};
+        RECT client;
+        GetClientRect(window, &client);
+        POINT screen = point;
+        ClientToScreen(window, &screen);
+        const bool inside = PtInRect(&client, point) && WindowFromPoint(screen) == window;
+        if (inside) {
+          if (!r->hover && !r->hover_unshown) {
+            r->hover = true;
+            if (self->WindowShouldEnable()) {
+              if (self->WantsHover()) {
+                InvalidateRect(window, nullptr, TRUE);
+                SetCapture(window);
+              } else {
+                r->hover_unshown = true;
+              }
             }
           }
+        } else {
+          self->EndHover(true);
         }
-      } else {
-        self->EndHover(true);
+        break;
       }
-      break;
-    }
-    case WM_LBUTTONDOWN:
-      g_pressed = true;
-      g_remembered_focus = GetFocus();
-      if (self->kind_ == kButtonPressRelease) {
-        SendMessageA(window, BM_SETCHECK, BST_CHECKED, 0);
-        self->SetPressState(true);
+      case WM_LBUTTONDOWN:
+        g_pressed = true;
+        g_remembered_focus = GetFocus();
+        if (self->kind_ == kButtonPressRelease) {
+          SendMessageA(window, BM_SETCHECK, BST_CHECKED, 0);
+          self->SetPressState(true);
+          if (ToolkitElementOf(window) != self) return 0;
+        }
+        break;
+      case WM_LBUTTONUP: {
+        if (self->kind_ == kButtonPressRelease) {
+          SendMessageA(window, BM_SETCHECK, 0, 0);
+          self->SetPressState(false);
+          if (ToolkitElementOf(window) != self) return 0;
+        }
+        g_pressed = false;
+        self->EndHover(false);
+        const bool flat = (self->button_flags_ & kButtonFlat) != 0;
+        const LRESULT result = call_previous();
         if (ToolkitElementOf(window) != self) return 0;
+        if (flat && g_remembered_focus != nullptr && GetFocus() != g_remembered_focus &&
+            IsWindow(g_remembered_focus)) {
+          SetFocus(g_remembered_focus);
+        }
+        return result;
       }
-      break;
-    case WM_LBUTTONUP: {
-      if (self->kind_ == kButtonPressRelease) {
-        SendMessageA(window, BM_SETCHECK, 0, 0);
-        self->SetPressState(false);
-        if (ToolkitElementOf(window) != self) return 0;
-      }
-      g_pressed = false;
-      self->EndHover(false);
-      const bool flat = (self->button_flags_ & kButtonFlat) != 0;
-      const LRESULT result = call_previous();
-      if (ToolkitElementOf(window) != self) return 0;
-      if (flat && g_remembered_focus != nullptr && GetFocus() != g_remembered_focus &&
-          IsWindow(g_remembered_focus)) {
-        SetFocus(g_remembered_focus);
-      }
-      return result;
+      case WM_KILLFOCUS:
+        InvalidateRect(window, nullptr, TRUE);
+        break;
+      default:
+        break;
     }
-    case WM_KILLFOCUS:
-      InvalidateRect(window, nullptr, TRUE);
-      break;
-    default:
-      break;
-  }
-  return call_previous();
+    return call_previous();
+  });
 }
 
 // ---------------------------------------------------------------------------

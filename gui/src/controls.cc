@@ -11,6 +11,7 @@
 #include "gui/font.h"
 #include "gui/module.h"
 #include "gui/window.h"
+#include "base/export_boundary.h"
 
 namespace intui_gui {
 
@@ -373,15 +374,17 @@ bool IDC_NativeControl::HandleMessage([[maybe_unused]] HWND window, UINT message
 
 LRESULT CALLBACK IDC_NativeControl::SubclassProc(HWND window, UINT message, WPARAM wparam,
                                                  LPARAM lparam) {
-  auto* self = dynamic_cast<IDC_NativeControl*>(ToolkitElementOf(window));
-  if (self == nullptr || self->record_ == nullptr) return 0;
-  const IDC_SubclassHook hook = self->record_->hook;
-  if (message == WM_CHAR && wparam == '\r' && (self->control_flags_ & kEditSwallowReturn)) return 0;
-  if (message == WM_LBUTTONDBLCLK &&
-      self->HandleMessage(self->GetParentHwnd(), message, wparam, lparam)) {
-    return 0;
-  }
-  return hook.CallPrevious(window, message, wparam, lparam);
+  return seh_ns::WindowProcedure([&]() -> LRESULT {
+    auto* self = dynamic_cast<IDC_NativeControl*>(ToolkitElementOf(window));
+    if (self == nullptr || self->record_ == nullptr) return 0;
+    const IDC_SubclassHook hook = self->record_->hook;
+    if (message == WM_CHAR && wparam == '\r' && (self->control_flags_ & kEditSwallowReturn)) return 0;
+    if (message == WM_LBUTTONDBLCLK &&
+        self->HandleMessage(self->GetParentHwnd(), message, wparam, lparam)) {
+      return 0;
+    }
+    return hook.CallPrevious(window, message, wparam, lparam);
+  });
 }
 
 // ---------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "gui/module.h"
 #include "gui/native_gadget.h"
 #include "gui/window.h"
+#include "base/export_boundary.h"
 
 namespace intui_gui {
 
@@ -434,29 +435,31 @@ struct PopupOwner {
 };
 
 LRESULT CALLBACK MenuOwnerProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  auto* owner = reinterpret_cast<PopupOwner*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-  if (owner != nullptr) {
-    switch (message) {
-      case WM_MEASUREITEM:
-        if (owner->map->MeasureItem(window, reinterpret_cast<MEASUREITEMSTRUCT*>(lparam))) return 0;
-        break;
-      case WM_DRAWITEM:
-        if (owner->map->DrawItem(reinterpret_cast<DRAWITEMSTRUCT*>(lparam))) return 0;
-        break;
-      case WM_MENUSELECT: {
-        const auto id = static_cast<uint16_t>(LOWORD(wparam));
-        HMENU menu = reinterpret_cast<HMENU>(lparam);
-        if (menu != nullptr && id != 0 && owner->services != nullptr) {
-          const char* status = owner->map->LookupStatus(id, menu);
-          owner->services->ShowStatus(reinterpret_cast<int64_t>(status), 0, 0);
+  return seh_ns::WindowProcedure([&]() -> LRESULT {
+    auto* owner = reinterpret_cast<PopupOwner*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (owner != nullptr) {
+      switch (message) {
+        case WM_MEASUREITEM:
+          if (owner->map->MeasureItem(window, reinterpret_cast<MEASUREITEMSTRUCT*>(lparam))) return 0;
+          break;
+        case WM_DRAWITEM:
+          if (owner->map->DrawItem(reinterpret_cast<DRAWITEMSTRUCT*>(lparam))) return 0;
+          break;
+        case WM_MENUSELECT: {
+          const auto id = static_cast<uint16_t>(LOWORD(wparam));
+          HMENU menu = reinterpret_cast<HMENU>(lparam);
+          if (menu != nullptr && id != 0 && owner->services != nullptr) {
+            const char* status = owner->map->LookupStatus(id, menu);
+            owner->services->ShowStatus(reinterpret_cast<int64_t>(status), 0, 0);
+          }
+          break;
         }
-        break;
+        default:
+          break;
       }
-      default:
-        break;
     }
-  }
-  return DefWindowProcA(window, message, wparam, lparam);
+    return DefWindowProcA(window, message, wparam, lparam);
+  });
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "gui/module.h"
 #include "window_record.h"
+#include "base/export_boundary.h"
 
 // The message map of every top-level window: one handler per message. A
 // handler answers the message's result, or nothing to leave the message to
@@ -389,19 +390,21 @@ MessageAnswer IDC_WindowMessageMap::Handle(IDC_NativeWindow& w, UINT message, WP
 }
 
 LRESULT IDC_NativeWindow::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_NCCREATE) {
-    // Named before CreateWindowEx returns, so that the creation's own
-    // messages (WM_CREATE, WM_GETMINMAXINFO) reach the element.
-    auto* create = reinterpret_cast<CREATESTRUCTA*>(lparam);
-    auto* element = static_cast<IDC_NativeGadget*>(create->lpCreateParams);
-    auto* self = dynamic_cast<IDC_NativeWindow*>(element);
-    if (self != nullptr) self->AdoptWindow(window);
-  }
-  auto* self = dynamic_cast<IDC_NativeWindow*>(ToolkitElementOf(window));
-  if (self == nullptr || self->record_ == nullptr) {
-    return DefWindowProcAW(window, message, wparam, lparam);
-  }
-  return self->Dispatch(message, wparam, lparam);
+  return seh_ns::WindowProcedure([&]() -> LRESULT {
+    if (message == WM_NCCREATE) {
+      // Named before CreateWindowEx returns, so that the creation's own
+      // messages (WM_CREATE, WM_GETMINMAXINFO) reach the element.
+      auto* create = reinterpret_cast<CREATESTRUCTA*>(lparam);
+      auto* element = static_cast<IDC_NativeGadget*>(create->lpCreateParams);
+      auto* self = dynamic_cast<IDC_NativeWindow*>(element);
+      if (self != nullptr) self->AdoptWindow(window);
+    }
+    auto* self = dynamic_cast<IDC_NativeWindow*>(ToolkitElementOf(window));
+    if (self == nullptr || self->record_ == nullptr) {
+      return DefWindowProcAW(window, message, wparam, lparam);
+    }
+    return self->Dispatch(message, wparam, lparam);
+  });
 }
 
 LRESULT IDC_NativeWindow::Dispatch(UINT message, WPARAM wparam, LPARAM lparam) {

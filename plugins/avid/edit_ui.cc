@@ -167,41 +167,45 @@ bool T_AvxEditUI::GetSourceImage(int32_t frame, int32_t input) {
 }
 
 int32_t T_AvxEditUI::EditImageCallback(QlImageRequest* request) {
-  if (!request || !request->context || !request->answer) return 0;
-  auto* self = static_cast<T_AvxEditUI*>(request->context);
-  if (request->request == QlRequest_Timing) {
-    auto* answer = static_cast<QlTimingAnswer*>(request->answer);
-    answer->framesPerSecond = self->frameRate_;
-    answer->length = self->length_ * self->frameRate_;
-    return 1;
-  }
-  if (request->request != QlRequest_Frame || !request->parameters) return 0;
-  const auto* frame = static_cast<const QlFrameRequest*>(request->parameters);
-  int32_t input = frame->input;
-  const int32_t number = static_cast<int32_t>(frame->frame);
-  if (!self->GetSourceImage(number, input)) {
-    if (input != 1 || !self->GetSourceImage(number, 0)) return 0;
-    input = 0;
-  }
-  auto* answer = static_cast<QlImageDesc*>(request->answer);
-  const std::optional<QlImageDesc> desc = DescribeInput(self->sources_[input].image.get(), input);
-  if (!desc) return 0;
-  answer->pixels = desc->pixels;
-  answer->stride = desc->stride;
-  answer->width = desc->width;
-  answer->height = desc->height;
-  answer->format = desc->format;
-  return seh_ns::ReadableBytes(answer->pixels, 4) ? 1 : 0;
+  return GuardedEntry(gAvxMutex, int32_t{0}, [&]() -> int32_t {
+    if (!request || !request->context || !request->answer) return 0;
+    auto* self = static_cast<T_AvxEditUI*>(request->context);
+    if (request->request == QlRequest_Timing) {
+      auto* answer = static_cast<QlTimingAnswer*>(request->answer);
+      answer->framesPerSecond = self->frameRate_;
+      answer->length = self->length_ * self->frameRate_;
+      return 1;
+    }
+    if (request->request != QlRequest_Frame || !request->parameters) return 0;
+    const auto* frame = static_cast<const QlFrameRequest*>(request->parameters);
+    int32_t input = frame->input;
+    const int32_t number = static_cast<int32_t>(frame->frame);
+    if (!self->GetSourceImage(number, input)) {
+      if (input != 1 || !self->GetSourceImage(number, 0)) return 0;
+      input = 0;
+    }
+    auto* answer = static_cast<QlImageDesc*>(request->answer);
+    const std::optional<QlImageDesc> desc = DescribeInput(self->sources_[input].image.get(), input);
+    if (!desc) return 0;
+    answer->pixels = desc->pixels;
+    answer->stride = desc->stride;
+    answer->width = desc->width;
+    answer->height = desc->height;
+    answer->format = desc->format;
+    return seh_ns::ReadableBytes(answer->pixels, 4) ? 1 : 0;
+  });
 }
 
 int32_t T_AvxEditUI::EditNotifyCallback(QlNotify* notify) {
-  if (!notify || notify->type != 1 || !notify->context) return 0;
-  auto* self = static_cast<T_AvxEditUI*>(notify->context);
-  if (!gAvxMutex.TryEnter(INFINITE)) return 0;
-  QlLib().Call(&QlEntryTable::Ql_Apply_g, self->gui_);
-  gAvxMutex.Leave();
-  self->RenderEditPreview(self->previewTime_);
-  return 0;
+  return GuardedEntry(gAvxMutex, int32_t{0}, [&]() -> int32_t {
+    if (!notify || notify->type != 1 || !notify->context) return 0;
+    auto* self = static_cast<T_AvxEditUI*>(notify->context);
+    if (!gAvxMutex.TryEnter(INFINITE)) return 0;
+    QlLib().Call(&QlEntryTable::Ql_Apply_g, self->gui_);
+    gAvxMutex.Leave();
+    self->RenderEditPreview(self->previewTime_);
+    return 0;
+  });
 }
 
 // The frame at `seconds` rendered into the host's preview while the dialog

@@ -233,33 +233,35 @@ struct EditContext {
 // Copies the host's current source of an input (the other one when it is
 // missing, zeros when both are) into the dialog's buffer.
 int32_t EditImageCallback(QlImageRequest* request) {
-  if (!request) return 0;
-  const auto* context = static_cast<const EditContext*>(request->context);
-  const DspInstance* fData = context->fData;
-  const CDspData* data = static_cast<const CDspData*>(fData->instData);
-  if (request->request == QlRequest_Timing) {
-    auto* timing = static_cast<QlTimingAnswer*>(request->answer);
-    timing->framesPerSecond = kFramesPerSecond;
-    timing->length = static_cast<double>(fData->duration) * kSecondsPerUnit;
+  return GuardedEntry(gDspLock, int32_t{0}, [&]() -> int32_t {
+    if (!request) return 0;
+    const auto* context = static_cast<const EditContext*>(request->context);
+    const DspInstance* fData = context->fData;
+    const CDspData* data = static_cast<const CDspData*>(fData->instData);
+    if (request->request == QlRequest_Timing) {
+      auto* timing = static_cast<QlTimingAnswer*>(request->answer);
+      timing->framesPerSecond = kFramesPerSecond;
+      timing->length = static_cast<double>(fData->duration) * kSecondsPerUnit;
+      return 1;
+    }
+    if (request->request != QlRequest_Frame) return 0;
+    const auto* parameters = static_cast<const QlFrameRequest*>(request->parameters);
+    const int32_t slot = parameters->input == 0 ? 0 : 1;
+    uint8_t* buffer = context->buffers[slot];
+    const uint8_t* sources[2] = {data->source0, data->source1};
+    const uint8_t* source = sources[slot] ? sources[slot] : sources[1 - slot];
+    const size_t size = static_cast<size_t>(fData->width) * fData->height * 4;
+    if (source) memcpy(buffer, source, size);
+    else memset(buffer, 0, size);
+    auto* desc = static_cast<QlImageDesc*>(request->answer);
+    desc->format = QlFormat_Rgb32Host;
+    desc->pixels = buffer;
+    desc->stride = RowBytes(fData);
+    desc->reserved20[0] = desc->reserved20[1] = 0;
+    desc->width = static_cast<int32_t>(fData->width);
+    desc->height = static_cast<int32_t>(fData->height);
     return 1;
-  }
-  if (request->request != QlRequest_Frame) return 0;
-  const auto* parameters = static_cast<const QlFrameRequest*>(request->parameters);
-  const int32_t slot = parameters->input == 0 ? 0 : 1;
-  uint8_t* buffer = context->buffers[slot];
-  const uint8_t* sources[2] = {data->source0, data->source1};
-  const uint8_t* source = sources[slot] ? sources[slot] : sources[1 - slot];
-  const size_t size = static_cast<size_t>(fData->width) * fData->height * 4;
-  if (source) memcpy(buffer, source, size);
-  else memset(buffer, 0, size);
-  auto* desc = static_cast<QlImageDesc*>(request->answer);
-  desc->format = QlFormat_Rgb32Host;
-  desc->pixels = buffer;
-  desc->stride = RowBytes(fData);
-  desc->reserved20[0] = desc->reserved20[1] = 0;
-  desc->width = static_cast<int32_t>(fData->width);
-  desc->height = static_cast<int32_t>(fData->height);
-  return 1;
+  });
 }
 
 // Frees the edit's GUI and clears its field on every path once it exists, a

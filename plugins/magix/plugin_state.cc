@@ -1,5 +1,6 @@
 #include "plugin_state.h"
 
+#include "base/export_boundary.h"
 #include "class_factory.h"
 #include "magix/magix_interfaces.h"
 
@@ -41,7 +42,7 @@ void PluginProcessDetach(bool processEnding) {
   if (processEnding) return;
   // At process end the host's objects may be gone already; on an unload by
   // FreeLibrary they are still alive and get their references back.
-  seh_ns::Guarded([] {
+  seh_ns::PlainExport([] {
     // Nobody is left to tell of a host that fails here.
     if (g_host) seh_ns::TryOutside([] { g_host->Release(); });
     g_host = nullptr;

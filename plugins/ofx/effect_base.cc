@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/number_text.h"
 #include "tessark/com_ptr.h"
 #include "tessark/com_server.h"
 #include "tessark/exception.h"
@@ -67,7 +68,7 @@ OfxImageFilterEffectBase::~OfxImageFilterEffectBase() = default;
 
 void OfxImageFilterEffectBase::render(const RenderArguments& arguments) {
   char time[32];
-  snprintf(time, sizeof time, "%f", arguments.time);
+  FormatNumberC(time, sizeof time, "%f", arguments.time);
   Verbose(BASE_HERE("render"), "render: ofxtime:%s\n", time);
   FailOnNegative(RenderFrame(arguments));
 }

@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 
+#include "base/export_boundary.h"
 #include "effect_base.h"
 #include "mirelanta_plugin.h"
 #include "ofx_support.h"
@@ -332,22 +333,28 @@ namespace ofx_plugin = Korval::Tessark::Media::Plugin::SonyOFX_Plugin;
 
 extern "C" {
 
+// The exports and the library entry answer their failure (no plug-in, no
+// load) for a fault or any C++ exception of ours, as the actions do.
 int OfxGetNumberOfPlugins(void) {
-  ofx_plugin::RegisterPluginFactories();
-  return 1;
+  return seh_ns::PlainExport(0, [] {
+    ofx_plugin::RegisterPluginFactories();
+    return 1;
+  });
 }
 
 OfxPlugin* OfxGetPlugin(int nth) {
-  ofx_plugin::RegisterPluginFactories();
-  return nth == 0 ? &ofx_plugin::gPlugin : nullptr;
+  return seh_ns::PlainExport(static_cast<OfxPlugin*>(nullptr), [nth] {
+    ofx_plugin::RegisterPluginFactories();
+    return nth == 0 ? &ofx_plugin::gPlugin : nullptr;
+  });
 }
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {
     DisableThreadLibraryCalls(instance);
-    return SUCCEEDED(Korval::Tessark::CreateComServer()) ? TRUE : FALSE;
+    return seh_ns::PlainExport(FALSE, [] { return SUCCEEDED(Korval::Tessark::CreateComServer()) ? TRUE : FALSE; });
   }
-  if (reason == DLL_PROCESS_DETACH) Korval::Tessark::ReleaseComServer();
+  if (reason == DLL_PROCESS_DETACH) seh_ns::PlainExport([] { Korval::Tessark::ReleaseComServer(); });
   return TRUE;
 }
 

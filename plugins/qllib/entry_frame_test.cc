@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/outside_call.h"
+#include "plugins/testing/host_process.h"
 #include "plugins/testing/hostile_objects.h"
 #include "rtfx_host/test_host.h"
 
@@ -93,6 +97,60 @@ TEST_F(EntryFrameTest, AHostExceptionTheWorkLetsPassAnswersTheFailureWithoutAFau
   EXPECT_TRUE(FreeElsewhere(lock));
   const std::vector<std::string> texts = capture.texts();
   EXPECT_EQ(1, std::count(texts.begin(), texts.end(), "Mirelanta: host C++ exception\n"));
+}
+
+// Our own C++ exception that the work lets pass (memory that cannot be had,
+// a length out of range, anything thrown) is no fault either: with the crash
+// reporter behind the guard, as the plug-ins ship, every entry answers its
+// failure code, the levels the work took are left, no report and no dump is
+// written, and the process lives on well past the reporter's nine reports.
+TEST(EntryFrameOwnExceptions, AnswerTheFailureWithoutAReport) {
+  if (!plugins_testing::RunsInFreshProcess()) return;
+  FILETIME started;
+  GetSystemTimeAsFileTime(&started);
+  const int dumps = plugins_testing::CrashDumpsSince("plugins_qllib_tests", started);
+  struct Thrown {};
+  void (*const throwers[])() = {
+      [] { static_cast<void>(::operator new(size_t{1} << 62)); },  // a real allocation failure
+      [] {
+        std::vector<char> bytes;
+        bytes.reserve(bytes.max_size() + 1);  // std::length_error
+      },
+      [] { throw std::bad_alloc(); },
+      [] { throw 7; },
+      [] { throw Thrown(); },
+  };
+  T_EntryLock lock(T_EntryLock::kMutex);
+  rtfx_host::DebugCapture capture;
+  int faults = 0;
+  for (int call = 0; call < 20; ++call) {
+    for (void (*thrower)() : throwers) {
+      const int answer = GuardedEntryWith(
+          lock, -7,
+          [&]() -> int {
+            lock.Enter();
+            T_EntryLockScope scope(lock);
+            thrower();
+            return 0;
+          },
+          [&] { ++faults; });
+      EXPECT_EQ(-7, answer);
+      EXPECT_EQ(0, lock.Depth());
+    }
+    // The logging form too.
+    EXPECT_EQ(E_FAIL, GuardedEntry(lock, E_FAIL, []() -> HRESULT { throw std::bad_alloc(); }, "\aRender Exception\n"));
+  }
+  EXPECT_EQ(0, faults);
+  bool entered = false;
+  std::thread([&] {
+    entered = lock.TryEnter(0);
+    if (entered) lock.Leave();
+  }).join();
+  EXPECT_TRUE(entered);
+  const std::vector<std::string> texts = capture.texts();
+  EXPECT_EQ(20 * 6, std::count(texts.begin(), texts.end(), "Mirelanta: C++ exception\n"));
+  EXPECT_EQ(0, std::count(texts.begin(), texts.end(), "\aRender Exception\n"));
+  EXPECT_EQ(dumps, plugins_testing::CrashDumpsSince("plugins_qllib_tests", started));
 }
 
 // A bounded enter gives up while another thread holds the lock, and gets it

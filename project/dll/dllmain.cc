@@ -5,6 +5,7 @@
 // fault fails the attach, a registration that did not succeed does not.
 #include <windows.h>
 
+#include "base/export_boundary.h"
 #include "base/seh.h"
 #include "registration.h"
 
@@ -13,9 +14,12 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     case DLL_PROCESS_ATTACH:
       project_ns::SetModuleHandle(instance);
       DisableThreadLibraryCalls(instance);
-      return seh_ns::Guarded([] { project_ns::TakeUse(); }) ? TRUE : FALSE;
+      return seh_ns::PlainExport(FALSE, [] {
+        project_ns::TakeUse();
+        return TRUE;
+      });
     case DLL_PROCESS_DETACH:
-      seh_ns::Guarded([] { project_ns::GiveUse(); });
+      seh_ns::PlainExport([] { project_ns::GiveUse(); });
       return TRUE;
     default:
       return TRUE;

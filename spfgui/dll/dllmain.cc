@@ -3,6 +3,7 @@
 // inside the structured-exception guard with the crash reporter as filter.
 #include <windows.h>
 
+#include "base/export_boundary.h"
 #include "base/seh.h"
 #include "library.h"
 
@@ -22,7 +23,7 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
       return ran && attached ? TRUE : FALSE;
     }
     case DLL_PROCESS_DETACH:
-      seh_ns::Guarded([] { spfgui_ns::DetachLibrary(); });
+      seh_ns::PlainExport([] { spfgui_ns::DetachLibrary(); });
       return TRUE;
     default:
       return TRUE;

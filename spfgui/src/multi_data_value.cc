@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/format.h"
+#include "base/number_text.h"
 #include "base/mempool.h"
 
 namespace spfgui_ns {
@@ -144,7 +145,7 @@ struct NumberRules<double> {
   }
   static double FromInt64(int64_t value) { return static_cast<double>(value); }
   static double FromDouble(double value) { return value; }
-  static double FromText(const char* text) { return atof(text); }
+  static double FromText(const char* text) { return AtofC(text); }
 };
 
 template <class T>

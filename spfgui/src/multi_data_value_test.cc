@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "base/testing/comma_locale.h"
 #include "gtest/gtest.h"
 #include "veltratandem/tandem_components_controls.h"
 #include "veltratandem/tandem_controls.h"
@@ -89,6 +90,24 @@ TEST_F(MultiDataValueTest, LocalValuesConvertOnReading) {
     EXPECT_DOUBLE_EQ(f64, c.expected.f64) << c.what;
     EXPECT_EQ(Text()->Size(), c.expected.size) << c.what;
   }
+}
+
+// Under a host's locale with a decimal comma the value's text still reads
+// and writes '.': a double's own text reads back as the double.
+TEST_F(MultiDataValueTest, NumbersAndTextsKeepThePointUnderACommaLocale) {
+  T_CommaLocale comma;
+  ASSERT_TRUE(T_CommaLocale::switched());
+  double f64 = 0;
+  ASSERT_TRUE(Text()->Set("-3.5", nullptr));
+  EXPECT_TRUE(F64()->Get(&f64));
+  EXPECT_EQ(-3.5, f64);
+  F64()->Set(0.75, nullptr);
+  char buffer[128] = "";
+  ASSERT_TRUE(Text()->Get(buffer, sizeof buffer));
+  EXPECT_STREQ("0.75", buffer);
+  ASSERT_TRUE(Text()->Set(buffer, nullptr));
+  EXPECT_TRUE(F64()->Get(&f64));
+  EXPECT_EQ(0.75, f64);
 }
 
 TEST_F(MultiDataValueTest, TextFormsNeedBuffersAboveTheirSizes) {

@@ -4,6 +4,7 @@
 // reporter instead of the loader.
 #include <windows.h>
 
+#include "base/export_boundary.h"
 #include "base/seh.h"
 #include "core/library.h"
 #include "core/live_handles.h"
@@ -15,12 +16,10 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
       database::SetModuleHandle(instance);
       DisableThreadLibraryCalls(instance);
       database::NoteOwnUse();
-      int result = 0;
-      if (!seh_ns::Guarded([&] { result = Veltra_Init(); })) return FALSE;
-      return result != 0 ? TRUE : FALSE;
+      return seh_ns::PlainExport(0, [] { return Veltra_Init(); }) != 0 ? TRUE : FALSE;
     }
     case DLL_PROCESS_DETACH:
-      seh_ns::Guarded([] { Veltra_Cleanup(); });
+      seh_ns::PlainExport([] { Veltra_Cleanup(); });
       // A host that frees the library may load it again; at process exit
       // (reserved set) the table stays for the handles freed after us.
       if (reserved == nullptr) database::DestroyLiveHandles();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/testing/comma_locale.h"
 #include "gtest/gtest.h"
 #include "veltra/testing/tree_fixture.h"
 #include "veltra/veltra.h"
@@ -200,6 +201,34 @@ TEST_F(ValuesTest, WritesConvertAndReadBack) {
   ASSERT_EQ(1, Veltra_Write1Bit_tpsi(nullptr, nullptr, number, 5));
   EXPECT_EQ(1, Veltra_Read1Bit_tpsi(nullptr, nullptr, number, &one));
   EXPECT_EQ(1, one);
+}
+
+// A host that set a locale with a decimal comma: the tree still reads the
+// numbers it wrote itself (and every '.' text) as they were written.
+TEST_F(ValuesTest, NumbersReadBackUnderAHostsCommaLocale) {
+  T_CommaLocale comma;
+  ASSERT_TRUE(T_CommaLocale::switched());
+  const char* text = In("text");
+  const char* number = In("number");
+  ASSERT_EQ(1, Veltra_MakeString_tpss(nullptr, nullptr, text, "2.5"));
+  ASSERT_EQ(1, Veltra_MakeFloat_tpsf(nullptr, nullptr, number, 1.25));
+  double value = 0;
+  EXPECT_EQ(1, Veltra_ReadFloat_tpsf(nullptr, nullptr, text, &value));
+  EXPECT_EQ(2.5, value);
+  // A float written into a string is written with '.' and read back.
+  ASSERT_EQ(1, Veltra_WriteFloat_tpsf(nullptr, nullptr, text, 0.75));
+  EXPECT_EQ("0.75", Text(text));
+  EXPECT_EQ(1, Veltra_ReadFloat_tpsf(nullptr, nullptr, text, &value));
+  EXPECT_EQ(0.75, value);
+  // A float node's own text written back into it.
+  EXPECT_EQ("1.25", Text(number));
+  ASSERT_EQ(1, Veltra_WriteString_tpssi(nullptr, nullptr, number, "1.25", -1));
+  EXPECT_EQ(1, Veltra_ReadFloat_tpsf(nullptr, nullptr, number, &value));
+  EXPECT_EQ(1.25, value);
+  // The by-type request of the float form reads the text the same way.
+  ASSERT_EQ(1, Veltra_SetCString_tpss(nullptr, nullptr, text, "-3.5e1"));
+  EXPECT_EQ(1, Veltra_ReadFloat_tpsf(nullptr, nullptr, text, &value));
+  EXPECT_EQ(-35.0, value);
 }
 
 TEST_F(ValuesTest, ReadsAndWritesThatFail) {

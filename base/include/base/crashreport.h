@@ -15,7 +15,10 @@
 // At most nine exceptions are reported per process; the first always writes
 // its dump without asking. Later ones only get their text report and are
 // passed on. No process-wide handler is installed, and every deliverable has
-// its own reporter state.
+// its own reporter state, except the count of reports: that one is the
+// process's, shared by every copy of the reporter in it and kept across
+// loads and unloads of the DLLs that carry one (a small named section the
+// first report makes, whose one handle stays open until the process ends).
 //
 // Threads: one report is made at a time. The first thread to enter the
 // reporter makes it (an interlocked exchange on the reporting thread's id);

@@ -34,6 +34,23 @@ void PlainExport(Work&& work) {
   });
 }
 
+// How a window procedure handed to the system runs its work. The system
+// calls it from a message loop that may be a host's, built by another
+// compiler, where none of our C++ exceptions can be caught: one that the
+// work lets pass ends here, is written to the debugger output, and the
+// message answers 0. A structured exception passes on as it came.
+void LogWindowProcedureException();
+
+template <class Work>
+LRESULT WindowProcedure(Work&& work) noexcept {
+  try {
+    return work();
+  } catch (...) {
+    LogWindowProcedureException();
+    return 0;
+  }
+}
+
 }  // namespace seh_ns
 
 #endif  // BASE_EXPORT_BOUNDARY_H

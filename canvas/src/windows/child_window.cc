@@ -5,6 +5,7 @@
 #include "canvas/window_settings.h"
 #include "gui/child_call.h"
 #include "gui/module.h"
+#include "base/export_boundary.h"
 
 namespace canvas_ns {
 
@@ -67,38 +68,40 @@ HWND IDC_NativeChildWindow::CreateNativeWindow(HWND parent) {
 
 LRESULT CALLBACK IDC_NativeChildWindow::WindowProcedure(HWND window, UINT message, WPARAM wparam,
                                                         LPARAM lparam) {
-  HWND control = nullptr;
-  switch (message) {
-    case WM_DRAWITEM:
-      control = reinterpret_cast<DRAWITEMSTRUCT*>(lparam)->hwndItem;
-      break;
-    case WM_MEASUREITEM: {
-      const auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lparam);
-      if (item->CtlType == ODT_LISTBOX || item->CtlType == ODT_COMBOBOX || item->CtlType == ODT_BUTTON) {
-        control = GetDlgItem(window, static_cast<int>(item->CtlID));
+  return seh_ns::WindowProcedure([&]() -> LRESULT {
+    HWND control = nullptr;
+    switch (message) {
+      case WM_DRAWITEM:
+        control = reinterpret_cast<DRAWITEMSTRUCT*>(lparam)->hwndItem;
+        break;
+      case WM_MEASUREITEM: {
+        const auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lparam);
+        if (item->CtlType == ODT_LISTBOX || item->CtlType == ODT_COMBOBOX || item->CtlType == ODT_BUTTON) {
+          control = GetDlgItem(window, static_cast<int>(item->CtlID));
+        }
+        break;
       }
-      break;
+      case WM_NOTIFY:
+        control = reinterpret_cast<NMHDR*>(lparam)->hwndFrom;
+        break;
+      case WM_CONTEXTMENU:
+        control = reinterpret_cast<HWND>(wparam);
+        break;
+      case WM_COMMAND:
+      case WM_HSCROLL:
+      case WM_VSCROLL:
+        control = reinterpret_cast<HWND>(lparam);
+        break;
+      default:
+        break;
     }
-    case WM_NOTIFY:
-      control = reinterpret_cast<NMHDR*>(lparam)->hwndFrom;
-      break;
-    case WM_CONTEXTMENU:
-      control = reinterpret_cast<HWND>(wparam);
-      break;
-    case WM_COMMAND:
-    case WM_HSCROLL:
-    case WM_VSCROLL:
-      control = reinterpret_cast<HWND>(lparam);
-      break;
-    default:
-      break;
-  }
-  LRESULT result = 0;
-  if (control != nullptr && control != window &&
-      PassToGadget(control, window, message, wparam, lparam, &result)) {
-    return result;
-  }
-  return DefWindowProcA(window, message, wparam, lparam);
+    LRESULT result = 0;
+    if (control != nullptr && control != window &&
+        PassToGadget(control, window, message, wparam, lparam, &result)) {
+      return result;
+    }
+    return DefWindowProcA(window, message, wparam, lparam);
+  });
 }
 
 IDC_NativeChildGroupWindow::IDC_NativeChildGroupWindow() {

@@ -11,6 +11,7 @@
 #include "canvas/window_settings.h"
 #include "gui/font.h"
 #include "gui/module.h"
+#include "base/export_boundary.h"
 
 namespace canvas_ns {
 
@@ -547,14 +548,16 @@ LRESULT IDC_NativeScrollWindow::Procedure(HWND window, UINT message, WPARAM wpar
 
 LRESULT CALLBACK IDC_NativeScrollWindow::WindowProcedure(HWND window, UINT message, WPARAM wparam,
                                                          LPARAM lparam) {
-  auto* self = dynamic_cast<IDC_NativeScrollWindow*>(intui_gui::ToolkitElementOf(window));
-  if (self == nullptr || self->GetHwnd() != window) {
-    return intui_gui::DefWindowProcAW(window, message, wparam, lparam);
-  }
-  // A caller's code run for this message may end the window's gadget: the
-  // end waits until the procedure no longer uses the window.
-  T_InputScope scope;
-  return self->Procedure(window, message, wparam, lparam);
+  return seh_ns::WindowProcedure([&]() -> LRESULT {
+    auto* self = dynamic_cast<IDC_NativeScrollWindow*>(intui_gui::ToolkitElementOf(window));
+    if (self == nullptr || self->GetHwnd() != window) {
+      return intui_gui::DefWindowProcAW(window, message, wparam, lparam);
+    }
+    // A caller's code run for this message may end the window's gadget: the
+    // end waits until the procedure no longer uses the window.
+    T_InputScope scope;
+    return self->Procedure(window, message, wparam, lparam);
+  });
 }
 
 }  // namespace canvas_ns

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/env.h"
+#include "base/number_text.h"
 #include "base/paths.h"
 #include "base/protocol.h"
 #include "base/registry.h"
@@ -554,7 +555,7 @@ std::string AfterEffectsVersionName(const char* version) {
 }
 
 bool CorelProductName(const char* version, std::string* name) {
-  const double x = atof(version);
+  const double x = AtofC(version);
   if (x < 14 || x >= 2000) return false;
   char text[64];
   if (x < 21) {

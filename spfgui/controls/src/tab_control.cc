@@ -7,6 +7,7 @@
 #include "base/handles.h"
 #include "gui/child_call.h"
 #include "gui/module.h"
+#include "base/export_boundary.h"
 
 namespace intui_gui {
 
@@ -179,74 +180,76 @@ bool IDC_NativeTabControl::HandleNotify(HWND window, UINT message, WPARAM wparam
 
 LRESULT CALLBACK IDC_NativeTabControl::TabProc(HWND window, UINT message, WPARAM wparam,
                                                LPARAM lparam) {
-  auto* self = dynamic_cast<IDC_NativeTabControl*>(ToolkitElementOf(window));
-  if (self == nullptr || self->previous_ == nullptr) {
-    return DefWindowProcA(window, message, wparam, lparam);
-  }
-  HWND parent = GetParent(window);
-  switch (message) {
-    case WM_PAINT:
-      if (wparam == 0) {
-        // The native control fills its display area on some systems: the
-        // area inside the border keeps the erased background.
-        PAINTSTRUCT paint;
-        HDC dc = BeginPaint(window, &paint);
-        RECT client;
-        GetClientRect(window, &client);
-        RECT display = client;
-        CallWindowProcA(self->previous_, window, TCM_ADJUSTRECT, FALSE,
-                        reinterpret_cast<LPARAM>(&display));
-        ExcludeClipRect(dc, display.left, display.top, display.right, display.bottom);
-        CallWindowProcA(self->previous_, window, WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
-        EndPaint(window, &paint);
+  return seh_ns::WindowProcedure([&]() -> LRESULT {
+    auto* self = dynamic_cast<IDC_NativeTabControl*>(ToolkitElementOf(window));
+    if (self == nullptr || self->previous_ == nullptr) {
+      return DefWindowProcA(window, message, wparam, lparam);
+    }
+    HWND parent = GetParent(window);
+    switch (message) {
+      case WM_PAINT:
+        if (wparam == 0) {
+          // The native control fills its display area on some systems: the
+          // area inside the border keeps the erased background.
+          PAINTSTRUCT paint;
+          HDC dc = BeginPaint(window, &paint);
+          RECT client;
+          GetClientRect(window, &client);
+          RECT display = client;
+          CallWindowProcA(self->previous_, window, TCM_ADJUSTRECT, FALSE,
+                          reinterpret_cast<LPARAM>(&display));
+          ExcludeClipRect(dc, display.left, display.top, display.right, display.bottom);
+          CallWindowProcA(self->previous_, window, WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
+          EndPaint(window, &paint);
+          return 0;
+        }
+        break;
+      case WM_ERASEBKGND: {
+        RECT rect;
+        GetClientRect(window, &rect);
+        FillRect(reinterpret_cast<HDC>(wparam), &rect, g_brushes.dialog.Get());
         return 0;
       }
-      break;
-    case WM_ERASEBKGND: {
-      RECT rect;
-      GetClientRect(window, &rect);
-      FillRect(reinterpret_cast<HDC>(wparam), &rect, g_brushes.dialog.Get());
-      return 0;
-    }
-    case WM_NOTIFY:
-      if (ControlId(reinterpret_cast<NMHDR*>(lparam)->hwndFrom) >= 999) {
+      case WM_NOTIFY:
+        if (ControlId(reinterpret_cast<NMHDR*>(lparam)->hwndFrom) >= 999) {
+          return SendMessageA(parent, message, wparam, lparam);
+        }
+        break;
+      case WM_DRAWITEM:
+      case WM_MEASUREITEM:
+      case WM_CONTEXTMENU:
         return SendMessageA(parent, message, wparam, lparam);
+      case WM_COMMAND:
+      case WM_HSCROLL:
+      case WM_VSCROLL:
+        if (ControlId(reinterpret_cast<HWND>(lparam)) >= 999) {
+          return SendMessageA(parent, message, wparam, lparam);
+        }
+        break;
+      case WM_CTLCOLORMSGBOX:
+      case WM_CTLCOLORBTN:
+      case WM_CTLCOLORDLG:
+      case WM_CTLCOLORSTATIC: {
+        HDC dc = reinterpret_cast<HDC>(wparam);
+        SetTextColor(dc, RGB(255, 255, 255));
+        SetBkColor(dc, kTabDialogColor.ToColorRef());
+        SetBkMode(dc, OPAQUE);
+        return reinterpret_cast<LRESULT>(g_brushes.dialog.Get());
       }
-      break;
-    case WM_DRAWITEM:
-    case WM_MEASUREITEM:
-    case WM_CONTEXTMENU:
-      return SendMessageA(parent, message, wparam, lparam);
-    case WM_COMMAND:
-    case WM_HSCROLL:
-    case WM_VSCROLL:
-      if (ControlId(reinterpret_cast<HWND>(lparam)) >= 999) {
-        return SendMessageA(parent, message, wparam, lparam);
+      case WM_CTLCOLOREDIT:
+      case WM_CTLCOLORLISTBOX:
+      case WM_CTLCOLORSCROLLBAR: {
+        HDC dc = reinterpret_cast<HDC>(wparam);
+        SetTextColor(dc, RGB(30, 30, 30));
+        SetBkColor(dc, kTabFieldColor.ToColorRef());
+        SetBkMode(dc, OPAQUE);
+        return reinterpret_cast<LRESULT>(g_brushes.field.Get());
       }
-      break;
-    case WM_CTLCOLORMSGBOX:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSTATIC: {
-      HDC dc = reinterpret_cast<HDC>(wparam);
-      SetTextColor(dc, RGB(255, 255, 255));
-      SetBkColor(dc, kTabDialogColor.ToColorRef());
-      SetBkMode(dc, OPAQUE);
-      return reinterpret_cast<LRESULT>(g_brushes.dialog.Get());
+      default:
+        break;
     }
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX:
-    case WM_CTLCOLORSCROLLBAR: {
-      HDC dc = reinterpret_cast<HDC>(wparam);
-      SetTextColor(dc, RGB(30, 30, 30));
-      SetBkColor(dc, kTabFieldColor.ToColorRef());
-      SetBkMode(dc, OPAQUE);
-      return reinterpret_cast<LRESULT>(g_brushes.field.Get());
-    }
-    default:
-      break;
-  }
-  return CallWindowProcA(self->previous_, window, message, wparam, lparam);
+    return CallWindowProcA(self->previous_, window, message, wparam, lparam);
+  });
 }
 
 // ---------------------------------------------------------------------------

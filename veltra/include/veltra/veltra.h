@@ -405,8 +405,9 @@ VELTRA_API int Veltra_TypeHandler_UnknownName_asi(Veltra_TypeQuery query, char* 
  * (64 bits), "float" (double), "string", "type" (a type name), "bin" (bytes)
  * and "intvec" (32-bit integers). Values convert between the scalar forms by
  * fixed rules: numbers become text as "%d", "%Ld" and "%f" print them, texts
- * become numbers as atoi, _atoi64 and atof read them, doubles become integers
- * by truncation toward zero (out of range: the most negative integer). */
+ * become numbers as atoi, _atoi64 and atof read them (with '.' as the decimal
+ * point whatever locale the process set), doubles become integers by
+ * truncation toward zero (out of range: the most negative integer). */
 
 /* Make a value node at the address; an existing name fails with
  * VELTRA_ERR_EXISTS. The 1-bit form stores 1 for any value not 0. */

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "base/format.h"
+#include "base/number_text.h"
 #include "core/errors.h"
 
 namespace database {
@@ -26,7 +27,7 @@ int64_t DoubleToInt64(double value) {
 
 int32_t TextToInt32(const char* text) { return text ? std::atoi(text) : 0; }
 int64_t TextToInt64(const char* text) { return text ? _atoi64(text) : 0; }
-double TextToDouble(const char* text) { return text ? std::atof(text) : 0.0; }
+double TextToDouble(const char* text) { return AtofC(text); }
 
 NumberText::NumberText(int32_t value) : length_(FormatStringN(text_, sizeof text_, "%d", value)) {}
 NumberText::NumberText(int64_t value) : length_(FormatStringN(text_, sizeof text_, "%Ld", value)) {}

@@ -3,8 +3,9 @@
 // Numbers become text through the base library's own formatted output
 // ("%d", "%Ld", "%f"; "%f" prints every integer digit and at most 16
 // decimals without trailing zeros); texts become numbers as the run time's
-// atoi, _atoi64 and atof read them; doubles become integers by truncation
-// toward zero.
+// atoi, _atoi64 and atof read them, atof in the C locale whatever locale the
+// host set (number_text.h), so that the tree reads its own '.' back; doubles
+// become integers by truncation toward zero.
 #ifndef VELTRA_SRC_VALUES_VALUE_CONVERT_H_
 #define VELTRA_SRC_VALUES_VALUE_CONVERT_H_
 

@@ -93,31 +93,36 @@ void LogEntryException(const char* what);
 // reporter behind it). A fault leaves the levels of `lock` the work still
 // held, runs `onFault` and answers `faultCode`.
 //
-// A host's C++ exception, taken at its call and thrown on in our form
-// (seh_ns::CallOutside), is no fault: when the work has no catch of its own
-// for it, it ends here, before it could reach the guard's filter, which
-// would take it for one. The levels are left as after a fault, the entry
-// logs "Mirelanta: host C++ exception" and answers `faultCode`, without a
-// crash report.
+// A C++ exception is no fault, and none leaves an entry: one that the work
+// has no catch of its own for ends here, inside the guard, before it could
+// reach the guard's filter, which would take it for one (a crash report and
+// a dump for our own std::bad_alloc, and after nine of them the process's
+// end). That is a host's C++ exception, taken at its call and thrown on in
+// our form (seh_ns::CallOutside), logged as "Mirelanta: host C++
+// exception", and any exception of ours, logged as "Mirelanta: C++
+// exception". The levels are left as after a fault and the entry answers
+// `faultCode`, without a crash report.
 template <class Result, class Work, class OnFault>
 Result GuardedEntryWith(T_EntryLock& lock, Result faultCode, Work&& work, OnFault&& onFault) {
   const int depth = lock.Depth();
   Result result = faultCode;
-  bool hostRaised = false;
+  const char* raised = nullptr;
   if (!seh_ns::Guarded([&] {
         try {
           result = work();
         } catch (const seh_ns::T_OutsideException&) {
-          hostRaised = true;
+          raised = "host C++";
+        } catch (...) {
+          raised = "C++";
         }
       })) {
     lock.LeaveTo(depth);
     onFault();
     return faultCode;
   }
-  if (hostRaised) {
+  if (raised) {
     lock.LeaveTo(depth);
-    LogEntryException("host C++");
+    LogEntryException(raised);
     return faultCode;
   }
   return result;
