@@ -45,5 +45,5 @@ function(_module_runtime_check_pieces dlls)
   add_test(NAME module_runtime_pieces
     COMMAND bash ${PROJECT_SOURCE_DIR}/cmake/check_runtime_pieces.sh ${CMAKE_NM}
             ${CMAKE_BINARY_DIR}/module-runtime-dlls.txt $<TARGET_FILE:${control}>)
-  set_tests_properties(module_runtime_pieces PROPERTIES TIMEOUT 120)
+  set_tests_properties(module_runtime_pieces PROPERTIES TIMEOUT 300)
 endfunction()

@@ -1,4 +1,9 @@
 # One CTest entry per test program: every Wine start costs time.
+# Time limits, here and in every test's own properties: about four times
+# what the program takes in the suite's usual run (as many programs at once
+# as processors), so that they hold on a machine loaded at twice its
+# processors; the waits inside a test (base/testing/time_limits.h) stay
+# below its program's limit, so a hang is reported by the test itself.
 # Each googletest program writes its case results beside the build so the
 # suite summary can count cases, not programs.
 # Wine maps the Unix root to drive Z:, and googletest wants a drive-qualified path.
@@ -69,7 +74,7 @@ function(base_add_wine_test name target)
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "${environment}"
     FIXTURES_REQUIRED "${fixtures}"
-    TIMEOUT 300)
+    TIMEOUT 600)
 endfunction()
 
 # The targets of a folder and of every folder below it.

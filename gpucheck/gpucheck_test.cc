@@ -15,6 +15,7 @@
 #include "base/testing/test_tree.h"
 #include "gpucheck/gpucheck.h"
 #include "base/testing/process_start.h"
+#include "base/testing/time_limits.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ std::string ProbeInChild(const char* subkey, const char* name, const char* value
     return "not started";
   T_Handle thread(started.hThread);
   T_Handle process(started.hProcess);
-  if (WaitForSingleObject(process.get(), 60000) != WAIT_OBJECT_0) {
+  if (WaitForSingleObject(process.get(), test_limits::kChildRunMs) != WAIT_OBJECT_0) {
     TerminateProcess(process.get(), 99);
     return "stopped";
   }

@@ -16,10 +16,11 @@
 #include "base/handles.h"
 #include "base/testing/test_tree.h"
 #include "base/testing/process_start.h"
+#include "base/testing/time_limits.h"
 
 namespace {
 
-constexpr DWORD kRunLimitMs = 60000;
+constexpr DWORD kRunLimitMs = test_limits::kChildRunMs;
 
 std::vector<std::string> SplitList(const std::string& text, char separator) {
   std::vector<std::string> parts;

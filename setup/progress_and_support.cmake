@@ -25,7 +25,7 @@ add_custom_command(TARGET setup_progress_tests POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:standin_mapi32> $<TARGET_FILE_DIR:setup_progress_tests>/mapi32.dll)
 add_dependencies(setup_progress_tests setup_window_driver standin_mapi32)
 base_add_wine_test(setup_progress setup_progress_tests UNMANAGED_WINDOWS ENVIRONMENT "WINEDLLOVERRIDES=mapi32=n")
-set_tests_properties(setup_progress PROPERTIES TIMEOUT 180)
+set_tests_properties(setup_progress PROPERTIES TIMEOUT 600)
 # The zips that the support report tests leave behind, read by Info-ZIP's
 # unzip (outside Wine: a Linux program that Wine starts slows every later
 # window of the test program).

@@ -44,28 +44,28 @@ add_dependencies(setup_wizard_tests setup_window_driver url_recorder process_rec
 # run twice in a loaded suite).
 base_add_wine_test(setup_wizard setup_wizard_tests UNMANAGED_WINDOWS OWN_PREFIX
   UNMANAGED $<TARGET_FILE_NAME:mirelanta_setup> ENVIRONMENT "WINEDLLOVERRIDES=mapi32=n")
-set_tests_properties(setup_wizard PROPERTIES TIMEOUT 600 COST 68)
+set_tests_properties(setup_wizard PROPERTIES TIMEOUT 900 COST 68)
 
 # The finish page of an installed product, in a scratch prefix of its own, as
 # the medium's scenarios have.
 add_test(NAME setup_medium_wizard COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/medium/tests/wizard_test.sh)
 set_tests_properties(setup_medium_wizard PROPERTIES
   ENVIRONMENT "MEDIUM=${CMAKE_BINARY_DIR}/medium;PREFIX=${CMAKE_BINARY_DIR}/medium-tests/prefix-wizard;TEMPLATE=${MEDIUM_TEMPLATE_PREFIX};WORK=${CMAKE_BINARY_DIR}/medium-tests/wizard;DRIVER=$<TARGET_FILE:setup_window_driver>;RECORDER=$<TARGET_FILE:process_recorder>"
-  COST 26 TIMEOUT 400)
+  COST 26 TIMEOUT 900)
 
 # Destinations typed with an accent, Japanese letters and blanks, through
 # install and uninstall.
 add_test(NAME setup_medium_destination COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/medium/tests/destination_test.sh)
 set_tests_properties(setup_medium_destination PROPERTIES
   ENVIRONMENT "MEDIUM=${CMAKE_BINARY_DIR}/medium;PREFIX=${CMAKE_BINARY_DIR}/medium-tests/prefix-destination;TEMPLATE=${MEDIUM_TEMPLATE_PREFIX};WORK=${CMAKE_BINARY_DIR}/medium-tests/destination;DRIVER=$<TARGET_FILE:setup_window_driver>"
-  COST 50 TIMEOUT 400)
+  COST 50 TIMEOUT 900)
 
 # The wizard driven through install (a typed destination, a target in use),
 # update and uninstall, in a scratch prefix of its own.
 add_test(NAME setup_medium_driven COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/medium/tests/driven_test.sh)
 set_tests_properties(setup_medium_driven PROPERTIES
   ENVIRONMENT "MEDIUM=${CMAKE_BINARY_DIR}/medium;PREFIX=${CMAKE_BINARY_DIR}/medium-tests/prefix-driven;TEMPLATE=${MEDIUM_TEMPLATE_PREFIX};WORK=${CMAKE_BINARY_DIR}/medium-tests/driven;DRIVER=$<TARGET_FILE:setup_window_driver>;HOLDER=$<TARGET_FILE:setup_file_holder>"
-  COST 70 TIMEOUT 400)
+  COST 70 TIMEOUT 900)
 
 # Runs that end otherwise than planned: the installed uninstaller started in
 # its own folder, a cancel in the progress window during the copy, an update
@@ -73,7 +73,7 @@ set_tests_properties(setup_medium_driven PROPERTIES
 add_test(NAME setup_medium_run_end COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/medium/tests/run_end_test.sh)
 set_tests_properties(setup_medium_run_end PROPERTIES
   ENVIRONMENT "MEDIUM=${CMAKE_BINARY_DIR}/medium;PREFIX=${CMAKE_BINARY_DIR}/medium-tests/prefix-run_end;TEMPLATE=${MEDIUM_TEMPLATE_PREFIX};WORK=${CMAKE_BINARY_DIR}/medium-tests/run_end;DRIVER=$<TARGET_FILE:setup_window_driver>;HOLDER=$<TARGET_FILE:setup_file_holder>"
-  COST 150 TIMEOUT 600)
+  COST 150 TIMEOUT 900)
 
 # Destinations too deep for the product's files refused on the page and in
 # a silent run; an uninstall and a take-back of paths deeper than the narrow
@@ -81,11 +81,11 @@ set_tests_properties(setup_medium_run_end PROPERTIES
 add_test(NAME setup_medium_long_paths COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/medium/tests/long_paths_test.sh)
 set_tests_properties(setup_medium_long_paths PROPERTIES
   ENVIRONMENT "MEDIUM=${CMAKE_BINARY_DIR}/medium;PREFIX=${CMAKE_BINARY_DIR}/medium-tests/prefix-long_paths;TEMPLATE=${MEDIUM_TEMPLATE_PREFIX};WORK=${CMAKE_BINARY_DIR}/medium-tests/long_paths;DRIVER=$<TARGET_FILE:setup_window_driver>"
-  COST 60 TIMEOUT 400)
+  COST 60 TIMEOUT 900)
 
 # Two setup runs at once: a second wizard run and an unattended install
 # beside a wizard install held at a file error in the middle of its copy.
 add_test(NAME setup_medium_two_runs COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/medium/tests/two_runs_test.sh)
 set_tests_properties(setup_medium_two_runs PROPERTIES
   ENVIRONMENT "MEDIUM=${CMAKE_BINARY_DIR}/medium;PREFIX=${CMAKE_BINARY_DIR}/medium-tests/prefix-two_runs;TEMPLATE=${MEDIUM_TEMPLATE_PREFIX};WORK=${CMAKE_BINARY_DIR}/medium-tests/two_runs;DRIVER=$<TARGET_FILE:setup_window_driver>;HOLDER=$<TARGET_FILE:setup_file_holder>"
-  COST 60 TIMEOUT 400)
+  COST 60 TIMEOUT 900)

@@ -19,6 +19,7 @@
 #include "crash_child.h"
 #include "crash_internal.h"
 #include "base/testing/process_start.h"
+#include "base/testing/time_limits.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ class CrashChild {
 
   // The child's exit code; -1 when it had to be stopped, -2 when it never ran.
   // Wine's dialogs come up slowly on a busy machine.
-  int Wait(DWORD milliseconds = 240000) {
+  int Wait(DWORD milliseconds = test_limits::kChildRunMs) {
     if (!process_) return -2;
     T_Handle process(process_);
     process_ = nullptr;
@@ -102,7 +103,7 @@ class CrashChild {
     return static_cast<int>(code);
   }
 
-  int Run(const std::string& scenario, DWORD milliseconds = 240000) {
+  int Run(const std::string& scenario, DWORD milliseconds = test_limits::kChildRunMs) {
     return Start(scenario) ? Wait(milliseconds) : -2;
   }
 
@@ -256,7 +257,7 @@ bool ProcessRuns(const char* executable) {
 TEST(CrashReport, UnguardedFaultEndsTheProcessAtOnce) {
   CrashChild child;
   ASSERT_TRUE(child.Start("unguarded-fault"));
-  EXPECT_EQ(static_cast<int>(0xC0000005), child.Wait(20000));
+  EXPECT_EQ(static_cast<int>(0xC0000005), child.Wait(test_limits::kAnswerMs));
   EXPECT_FALSE(ProcessRuns("winedbg.exe"));
   EXPECT_TRUE(child.Dumps().empty());
 }

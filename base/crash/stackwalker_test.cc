@@ -7,6 +7,7 @@
 
 #include "base/handles.h"
 #include "base/seh/seh_fault.h"
+#include "base/testing/time_limits.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ TEST(StackWalker, WalksAnotherThreadAndLetsItRunOn) {
   EXPECT_GE(Frames(walker.text), 1u) << walker.text;
   // The walk leaves the thread running: it still ends when told to.
   SetEvent(stop.get());
-  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread.get(), 10000));
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread.get(), test_limits::kAnswerMs));
 }
 
 TEST(StackWalker, StartsFromAGivenContextWithoutChangingIt) {

@@ -10,6 +10,7 @@
 #include "base/testing/test_tree.h"
 #include "mail_test_util.h"
 #include "base/testing/process_start.h"
+#include "base/testing/time_limits.h"
 
 namespace {
 
@@ -115,7 +116,7 @@ TEST(MailLibrary, MissingLibraryOrEntryPointGivesAnEmptyHolder) {
     ASSERT_TRUE(StartTestProcess(program.c_str(), &command[0], FALSE, 0, tree.root().c_str(), &startup, &process));
     T_Handle process_handle(process.hProcess);
     T_Handle thread_handle(process.hThread);
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.hProcess, 60000));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.hProcess, test_limits::kChildRunMs));
     DWORD code = 99;
     GetExitCodeProcess(process.hProcess, &code);
     EXPECT_EQ(c.exit_code, code);

@@ -5,6 +5,7 @@
 
 #include "base/comref.h"
 #include "base/debugout.h"
+#include "base/objectholder.h"
 #include "ms_exception.h"
 #include "rzlibbase/autosptr.h"
 
@@ -77,8 +78,8 @@ __attribute__((noinline)) bool RunUnderOutsideFilter(GuardedWork work, void* con
   return true;
 }
 
-// A holder's Release, through the guard: one that raised counts as given
-// back.
+// A holder's end (Release, Dispose), through the guard: one that raised
+// counts as done.
 void ReleaseThroughGuard(void (*release)(void*), void* object) {
   struct Work {
     void (*release)(void*);
@@ -91,10 +92,11 @@ void ReleaseThroughGuard(void (*release)(void*), void* object) {
 }
 
 // Set while the module's static objects are made, before any holder ends:
-// both holders of a counted reference (IDC_AutoSPtr, T_ComRef).
+// both holders of a counted reference (IDC_AutoSPtr, T_ComRef) and the
+// factories' holder (T_ObjectHolder).
 [[maybe_unused]] const bool g_holders_routed =
     (rzlibbase_border::g_release_route = &ReleaseThroughGuard, comref_border::g_release_route = &ReleaseThroughGuard,
-     true);
+     objectholder_border::g_dispose_route = &ReleaseThroughGuard, true);
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/comref.h"
+#include "base/objectholder.h"
 #include "ms_exception.h"
 #include "rzlibbase/autosptr.h"
 #include "seh_fault.h"
@@ -133,9 +134,19 @@ struct RaisesInRelease {
   }
 };
 
+// A factory's object of outside code (a gadget, a dialog) whose Dispose
+// raises.
+struct RaisesInDispose {
+  int disposes = 0;
+  void Dispose() {
+    ++disposes;
+    RaiseOutsideForm(ms::kMagic, true);
+  }
+};
+
 // The holders of a module that links the guard end through it: the
-// exception is taken at the Release, and the code after the holder's end
-// runs.
+// exception is taken at the Release or Dispose, and the code after the
+// holder's end runs.
 TEST_F(OutsideCallTest, HoldersEndThroughTheGuard) {
   RaisesInRelease object;
   {
@@ -150,6 +161,19 @@ TEST_F(OutsideCallTest, HoldersEndThroughTheGuard) {
   }
   EXPECT_EQ(2, object.releases);
   EXPECT_EQ(2, g_thrown_ends);
+
+  RaisesInDispose first;
+  RaisesInDispose second;
+  {
+    T_ObjectHolder<RaisesInDispose> held(&first);
+    // The object held before is disposed as the other's is taken over.
+    held = T_ObjectHolder<RaisesInDispose>(&second);
+    EXPECT_EQ(&second, held.Get());
+    EXPECT_EQ(1, first.disposes);
+    EXPECT_EQ(3, g_thrown_ends);
+  }
+  EXPECT_EQ(1, second.disposes);
+  EXPECT_EQ(4, g_thrown_ends);
 }
 
 TEST_F(OutsideCallTest, AnswersPassThroughAndARaisedCallAnswersNothing) {

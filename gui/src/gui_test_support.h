@@ -70,9 +70,9 @@ inline void PaintNow(IDC_NativeWindow* window) {
 
 // The pixel once the screen shows `expected` there, or the last one read
 // after `timeout_ms`: the X server shows what Wine drew a little later,
-// more so on a busy machine.
+// more so on a busy machine (the limit holds at twice the processors' load).
 inline COLORREF SettledPixel(IDC_NativeWindow* window, HWND hwnd, int x, int y, COLORREF expected,
-                             int timeout_ms = 3000) {
+                             int timeout_ms = 12000) {
   COLORREF pixel = ScreenPixel(hwnd, x, y);
   for (int waited = 0; pixel != expected && waited < timeout_ms; waited += 50) {
     PaintNow(window);

@@ -26,6 +26,7 @@ Usage: boundary_check.py --root DIR --clang CLANG --objdump OBJDUMP
                          [--product-includes FILE...] [--header NAME...]
 """
 import argparse
+import concurrent.futures
 import os
 import re
 import subprocess
@@ -491,6 +492,7 @@ def main():
     parser.add_argument("--standin", action="append", default=[],
                         help="DEF=DLL: a .def file under interfaces/ and the stand-in of its library")
     parser.add_argument("--header", action="append", default=[], help="only these headers")
+    parser.add_argument("--jobs", type=int, default=max(1, min(4, (os.cpu_count() or 2) // 2)))
     args = parser.parse_args()
     args.include = [os.path.join(args.root, "interfaces")] + args.include
 
@@ -499,16 +501,25 @@ def main():
     classes = 0
     names = 0
     declared = {}
-    for header in args.header or boundary_headers(args.root):
+
+    def one_header(header):
+        # The headers are compiled side by side (most of the check's time is
+        # the compiler's); their problems are told in the headers' order.
+        found = []
         path = os.path.join(args.root, "interfaces", header)
-        laid_out, tables = check_tables(args, header, top_level_classes(path), problems)
-        records += laid_out
-        classes += tables
+        laid_out, tables = check_tables(args, header, top_level_classes(path), found)
         labels = declared_labels(path)
-        names += len(labels)
-        check_names(args, header, labels, problems)
-        folder = os.path.realpath(os.path.dirname(path))
-        declared.setdefault(folder, set()).update(set(label for _, label in labels) | c_names(path))
+        check_names(args, header, labels, found)
+        return path, laid_out, tables, labels, found
+
+    with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+        for path, laid_out, tables, labels, found in pool.map(one_header, args.header or boundary_headers(args.root)):
+            records += laid_out
+            classes += tables
+            names += len(labels)
+            problems += found
+            folder = os.path.realpath(os.path.dirname(path))
+            declared.setdefault(folder, set()).update(set(label for _, label in labels) | c_names(path))
     check_def_files(args, declared, problems)
     check_binaries(args, problems)
     check_standins(args, problems)

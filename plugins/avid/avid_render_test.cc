@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "avid/identifiers.h"
+#include "base/testing/time_limits.h"
 #include "plugins/avid/avid_test_env.h"
 #include "qllib/ql_records.h"
 
@@ -183,11 +184,11 @@ TEST_F(RenderTest, HeldMutexAnswersBusyAfterTwoSeconds) {
   const avx2_host::ScopedOperationHook blocking([&](const char* operation) {
     if (std::string(operation) != "parameter read") return;
     SetEvent(inside);
-    WaitForSingleObject(release, 20000);
+    WaitForSingleObject(release, 2 * test_limits::kAnswerMs);
   });
   std::atomic<avx2::AvxResult> held{avx2::kAvxUnexpected};
   std::thread thread([&] { held = holder->Render(); });
-  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(inside, 10000));
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(inside, test_limits::kAnswerMs));
 
   for (const char* what : {"render", "initialize"}) {
     SCOPED_TRACE(what);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/testing/time_limits.h"
 #include "dssupport/standin_client.h"
 #include "plugins/qllib/testing/ql_registry_setup.h"
 #include "plugins/testing/host_process.h"
@@ -81,7 +82,8 @@ TEST_F(HostProcessTest, AStoredBinIsRenderedInANewProcessAndAnUnchangedEditKeeps
 std::vector<std::string> AnswerBoxes(DWORD processId) {
   std::vector<std::string> texts;
   HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, processId);
-  for (int round = 0; round < 600 && WaitForSingleObject(process, 50) == WAIT_TIMEOUT; ++round) {
+  const DWORD start = GetTickCount();
+  while (GetTickCount() - start < test_limits::kChildRunMs && WaitForSingleObject(process, 50) == WAIT_TIMEOUT) {
     HWND box = FindWindowA(nullptr, "Mirelanta 4.0 Plug-in");
     if (!box) continue;
     char text[512] = "";

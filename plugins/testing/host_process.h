@@ -15,6 +15,7 @@
 
 #include "base/handles.h"
 #include "base/testing/process_start.h"
+#include "base/testing/time_limits.h"
 
 namespace plugins_testing {
 
@@ -82,7 +83,7 @@ inline HANDLE StartPipeReader(const std::shared_ptr<PipeText>& pipe) {
 // runs with the child's process id once it started.
 inline ChildRun RunChildProcess(std::string command, const char* folder = nullptr,
                                 const std::function<void(DWORD)>& whileRunning = nullptr,
-                                DWORD milliseconds = 60000) {
+                                DWORD milliseconds = test_limits::kChildRunMs) {
   ChildRun run;
   SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
   HANDLE readEnd = nullptr, writeEnd = nullptr;
@@ -188,7 +189,7 @@ inline bool HasLine(const std::vector<std::string>& lines, const std::string& li
 
 // Runs work on a thread of its own and waits for it; false when it did not
 // finish in time (a lock that was never released).
-inline bool RunsOnAnotherThread(const std::function<void()>& work, DWORD milliseconds = 10000) {
+inline bool RunsOnAnotherThread(const std::function<void()>& work, DWORD milliseconds = test_limits::kAnswerMs) {
   auto* copy = new std::function<void()>(work);
   const T_Handle thread(CreateThread(
       nullptr, 0,

@@ -1,6 +1,7 @@
 // The child-host runner must give back a child's output and must not let a
 // child that hangs hold the test program up.
 #include "plugins/testing/host_process.h"
+#include "base/testing/time_limits.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -37,7 +38,7 @@ TEST(RunChildProcessTest, EndsAChildThatRunsOverItsTimeAndKeepsItsOutput) {
         // The time limit counts from the moment the child has spoken (a
         // child starts slowly on a busy machine).
         const T_Handle ready(CreateEventA(nullptr, TRUE, FALSE, ReadyEventName(process).c_str()));
-        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(ready.get(), 60000));
+        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(ready.get(), test_limits::kChildRunMs));
         start = GetTickCount();
       },
       500);

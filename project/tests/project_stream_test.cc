@@ -8,6 +8,7 @@
 #include "base/handles.h"
 #include "project_fixture.h"
 #include "base/testing/process_start.h"
+#include "base/testing/time_limits.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ ToolRun RunTool(const std::string& file, const char* mode) {
   if (started) {
     T_Handle tool(process.hProcess);
     T_Handle thread(process.hThread);
-    WaitForSingleObject(tool.get(), 60000);
+    WaitForSingleObject(tool.get(), test_limits::kChildRunMs);
     GetExitCodeProcess(tool.get(), &run.exit_code);
   }
   std::istringstream stream(text);

@@ -11,6 +11,7 @@
 
 #include "base/handles.h"
 #include "base/testing/process_start.h"
+#include "base/testing/time_limits.h"
 #include "gtest/gtest.h"
 
 namespace panel_test {
@@ -29,7 +30,7 @@ inline std::vector<std::string> RunAndReadReport(std::string command, const std:
   if (!started) return {};
   T_Handle child(process.hProcess);
   T_Handle thread(process.hThread);
-  EXPECT_EQ(WaitForSingleObject(child.get(), 60000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(child.get(), test_limits::kChildRunMs), WAIT_OBJECT_0);
   DWORD exit_code = 99;
   GetExitCodeProcess(child.get(), &exit_code);
   EXPECT_EQ(exit_code, 0u);

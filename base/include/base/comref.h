@@ -19,7 +19,8 @@ namespace comref_border {
 // (base/outside_call.h) route it through the guard, since the object
 // released may be outside code's; the route is set before the module runs.
 using ReleaseRoute = void (*)(void (*release)(void* object), void* object);
-inline ReleaseRoute g_release_route = nullptr;
+inline void ReleaseDirectly(void (*release)(void* object), void* object) { release(object); }
+inline ReleaseRoute g_release_route = &ReleaseDirectly;
 
 }  // namespace comref_border
 
@@ -59,12 +60,7 @@ class T_ComRef {
   void reset(T* object = nullptr) {
     T* old = object_;
     object_ = object;
-    if (old == nullptr) return;
-    if (comref_border::ReleaseRoute route = comref_border::g_release_route) {
-      route([](void* held) { static_cast<T*>(held)->Release(); }, old);
-    } else {
-      old->Release();
-    }
+    if (old != nullptr) comref_border::g_release_route([](void* held) { static_cast<T*>(held)->Release(); }, old);
   }
   // Gives the reference up to the caller.
   T* Take() { return std::exchange(object_, nullptr); }

@@ -9,6 +9,19 @@
 #include <type_traits>
 #include <utility>
 
+namespace objectholder_border {
+
+// How the holders of one module make their dispose call: directly, unless
+// the module set a route. Modules built with the border's guard
+// (base/outside_call.h) route it through the guard, since the object
+// disposed may be outside code's (a gadget of the GUI-object library, a
+// dialog of the application base); the route is set before the module runs.
+using DisposeRoute = void (*)(void (*dispose)(void* object), void* object);
+inline void DisposeDirectly(void (*dispose)(void* object), void* object) { dispose(object); }
+inline DisposeRoute g_dispose_route = &DisposeDirectly;
+
+}  // namespace objectholder_border
+
 namespace objectholder_detail {
 
 template <class T, class = void>
@@ -19,14 +32,15 @@ struct HasLowerDispose<T, std::void_t<decltype(std::declval<T&>().dispose())>>
 
 }  // namespace objectholder_detail
 
-// Calls the object's dispose operation when the object is not null.
+// Calls the object's dispose operation when the object is not null, through
+// the module's route.
 template <class T>
 inline void dispose_with_args(T* object) {
   if (object == nullptr) return;
   if constexpr (objectholder_detail::HasLowerDispose<T>::value) {
-    object->dispose();
+    objectholder_border::g_dispose_route([](void* held) { static_cast<T*>(held)->dispose(); }, object);
   } else {
-    object->Dispose();
+    objectholder_border::g_dispose_route([](void* held) { static_cast<T*>(held)->Dispose(); }, object);
   }
 }
 

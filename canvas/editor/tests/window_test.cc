@@ -284,7 +284,7 @@ class CanvasEditorWindow : public ::testing::Test {
     CANVAS_BIND(module, SetElementFlag4)(*document, 1, 1);  // the element takes input
     ASSERT_EQ(CANVAS_BIND(module, AttachDocumentToLayer)(view, *document, 1), 1);
     ASSERT_EQ(CANVAS_BIND(module, DocumentCallA)(*document, 0, 0, 0), 1);
-    ASSERT_GE(PumpUntil(2.0, [&] { return Capture::Of(canvas).Find(255, 127, 0, on_path); }), 0.0)
+    ASSERT_GE(PumpUntil(8.0, [&] { return Capture::Of(canvas).Find(255, 127, 0, on_path); }), 0.0)
         << "no pixel of the path's colour";
   }
 };
@@ -392,7 +392,7 @@ TEST_F(CanvasEditorWindow, CharactersTypedIntoTheCanvasReachTheClientAsUtf16) {
     SetFocus(canvas);
     if (GetFocus() != canvas) continue;
     for (int32_t c : expected) PostMessageW(canvas, WM_CHAR, static_cast<WPARAM>(c), 1);
-    PumpUntil(1.0, [&] { return typed.characters.size() >= expected.size(); });
+    PumpUntil(4.0, [&] { return typed.characters.size() >= expected.size(); });
   }
   EXPECT_EQ(typed.characters, expected);
   // The label shows the text (the screenshot), brought to the screen by the

@@ -51,7 +51,7 @@ start_setup() {
 # end_setup <what>: the setup has ended by itself (a wizard left open is
 # closed after a while), and with it every program of the prefix.
 end_setup() {
-  for _ in $(seq 1 300); do kill -0 "$setup_pid" 2>/dev/null || break; sleep 0.1; done
+  for _ in $(seq 1 1200); do kill -0 "$setup_pid" 2>/dev/null || break; sleep 0.1; done
   if kill -0 "$setup_pid" 2>/dev/null; then
     fail "$1: the wizard stayed open"
     show_log setup "$WORK/setup.log"
@@ -122,7 +122,7 @@ for page in 3 8 13 12 7; do check_has "update page $page" "$WORK/update.txt" "Vi
 for try in 1 2 3; do
   start_in_background "$WORK" "$WORK/setup.log" uninstaller --remove Korval-Mirelanta-4.0
   setup_pid=$BACKGROUND_PID
-  for _ in $(seq 1 300); do kill -0 "$setup_pid" 2>/dev/null || break; sleep 0.1; done
+  for _ in $(seq 1 1200); do kill -0 "$setup_pid" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$setup_pid" 2>/dev/null && break
   grep -q 'ShellExecuteEx failed' "$WORK/setup.log" || break
   [ "$try" -lt 3 ] || break

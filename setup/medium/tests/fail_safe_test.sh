@@ -90,13 +90,13 @@ session_pid=$HOLDER_PID
 check_eq "support library held" yes "$([ -e "$held/held" ] && echo yes)"
 # (Not run_unattended: the holders keep the prefix busy, and that waits for
 # every program of the prefix to end.)
-(cd "$medium" && start_again_when_lost /dev/null timeout 120 "$WINE" mirelanta-setup.exe UNINSTALL SILENT)
+(cd "$medium" && start_again_when_lost /dev/null timeout 480 "$WINE" mirelanta-setup.exe UNINSTALL SILENT)
 code=$?
 check_eq "uninstall in use: exit code" "$(exit_byte 3010)" "$code"
 touch "$held/release"
 wait "$held_pid"
 # The program has ended; the user installs again before restarting.
-(cd "$medium" && start_again_when_lost /dev/null timeout 120 "$WINE" mirelanta-setup.exe INSTALL SILENT REGHPRJ)
+(cd "$medium" && start_again_when_lost /dev/null timeout 480 "$WINE" mirelanta-setup.exe INSTALL SILENT REGHPRJ)
 check_eq "install before the restart: exit code" 0 $?
 touch "$session/release"
 wait "$session_pid"

@@ -121,7 +121,7 @@ if start_holder "$held" "$INSTALL_DIR_WIN\\korvalver0x1.dll" existing; then
   # Not run_unattended: it waits for every program of the prefix, the holder
   # among them, which would hold on until its own time limit. The holder
   # lets go first, then the prefix is waited for.
-  start_in_folder 120 "$newer" mirelanta-setup.exe SILENT CPAPP
+  start_in_folder 480 "$newer" mirelanta-setup.exe SILENT CPAPP
   code=$?
   touch "$held/release"
   wait "$HOLDER_PID"

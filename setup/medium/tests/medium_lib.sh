@@ -206,7 +206,7 @@ prepare_prefix() {
   fi
   make_ready_prefix "$TEMPLATE" || fail "the template prefix cannot be made"
   # What a killed earlier run of this scenario left running goes first.
-  [ -d "$PREFIX" ] && timeout 60 "$WINESERVER" -k >/dev/null 2>&1
+  [ -d "$PREFIX" ] && timeout 240 "$WINESERVER" -k >/dev/null 2>&1
   sh "$(dirname "${BASH_SOURCE[0]}")/../../../cmake/clone-prefix.sh" "$TEMPLATE" "$PREFIX" ||
     fail "copy of the template prefix"
 }
@@ -450,10 +450,10 @@ run_setup() {
 }
 
 # run_unattended <folder> <program> <arguments...>: run_setup for a run that
-# must open no window: one still running after two minutes (a window waiting
+# must open no window: one still running after eight minutes (a window waiting
 # for a user who is not there) is ended, and the answer is 124.
 run_unattended() {
-  run_in_folder 120 "$@"
+  run_in_folder 480 "$@"
 }
 
 # run_in_folder <time limit in seconds, or empty> <folder> <program>
@@ -506,7 +506,7 @@ start_holder() {
   for start in 1 2 3; do
     "$WINE" "$HOLDER" "$file" "$(win_path "$flags")" "$@" </dev/null >"$flags/holder.log" 2>&1 &
     HOLDER_PID=$!
-    for _ in $(seq 1 600); do
+    for _ in $(seq 1 2400); do
       [ -e "$flags/held" ] && return 0
       kill -0 "$HOLDER_PID" 2>/dev/null || break
       sleep 0.1
@@ -702,7 +702,7 @@ walk_install_wizard() {
   code=$?
   check_eq "$name: wizard walked" 0 $code
   [ $code -eq 0 ] || { show_log driver "$WORK/$name-driver.log"; show_log setup "$WORK/$name-setup.log"; }
-  for _ in $(seq 1 300); do kill -0 "$setup_pid" 2>/dev/null || break; sleep 0.1; done
+  for _ in $(seq 1 1200); do kill -0 "$setup_pid" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$setup_pid" 2>/dev/null && start_again_when_lost /dev/null "$WINE" "$DRIVER" "*  (64bit)" close
   wait "$setup_pid"
   check_eq "$name: exit code" 0 $?

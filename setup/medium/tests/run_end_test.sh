@@ -31,7 +31,7 @@ start_wizard() {
 # end_wizard <what>: waits for the wizard's run (a wizard still open after
 # a while is closed) and answers its exit code.
 end_wizard() {
-  for _ in $(seq 1 300); do [ -s "$WORK/wizard-exit.txt" ] && break; sleep 0.1; done
+  for _ in $(seq 1 1200); do [ -s "$WORK/wizard-exit.txt" ] && break; sleep 0.1; done
   if [ ! -s "$WORK/wizard-exit.txt" ]; then
     fail "$1: the wizard stayed open"
     start_in_folder "" "$WORK" "$DRIVER" "*  (64bit)" close

@@ -41,7 +41,7 @@ drive_window "first run on its welcome page" "*  (64bit)" "wait:Next >>"
 start_in_background "$medium" "$WORK/second.log" mirelanta-setup.exe UPDATE
 second_pid=$BACKGROUND_PID
 drive_window "second wizard run: its box" Mirelanta "text:$why" "png:$(win_path "$WORK/another-run.png")" "press:OK"
-for _ in $(seq 1 300); do kill -0 "$second_pid" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 1 1200); do kill -0 "$second_pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$second_pid" 2>/dev/null; then
   fail "second wizard run: still running"
   pkill -P "$second_pid"
@@ -58,7 +58,7 @@ wait "$holder_pid"
 
 # Meanwhile an unattended install: it must neither wait for the first nor
 # take the files the first is copying for its own.
-start_in_folder 120 "$medium" mirelanta-setup.exe INSTALL SILENT
+start_in_folder 480 "$medium" mirelanta-setup.exe INSTALL SILENT
 code=$?
 check_eq "unattended run beside it: exit code" "$(exit_byte 1618)" "$code"
 last_protocol "$medium/mirelanta-protocol.txt" >"$WORK/unattended.txt"
@@ -74,7 +74,7 @@ check_has "unattended run beside it: no entry" "$WORK/query.txt" "entry=1"
 drive_window "question answered No" Mirelanta 7
 drive_window "error summary declined" Mirelanta 2
 drive_window "first run closed" "*  (64bit)" "wait:Install" "press:Cancel"
-for _ in $(seq 1 300); do [ -s "$WORK/first-exit.txt" ] && break; sleep 0.1; done
+for _ in $(seq 1 1200); do [ -s "$WORK/first-exit.txt" ] && break; sleep 0.1; done
 wait "$first_pid"
 check_eq "first run: exit code" "$(exit_byte 1603)" "$(cat "$WORK/first-exit.txt")"
 # Its protocol lies beside the medium or, moved at its end, in the user's

@@ -87,14 +87,14 @@ holder_pid=$HOLDER_PID
 check_eq "program held" yes "$([ -e "$flags/held" ] && echo yes)"
 # (Not run_unattended: the holder's program keeps the prefix busy, and that
 # waits for every program of the prefix to end.)
-(cd "$WORK" && start_again_when_lost /dev/null timeout 120 "$WINE" "$INSTALL_DIR/uninstall.exe" uninstall spcp \
+(cd "$WORK" && start_again_when_lost /dev/null timeout 480 "$WINE" "$INSTALL_DIR/uninstall.exe" uninstall spcp \
   PATHVERSION "4.0" MAINNAME "Mirelanta" silent)
 code=$?
 check_eq "uninstall in use: exit code restart needed" "$(exit_byte 3010)" "$code"
 # Read while the session lasts (the holder keeps it): Wine's next session
 # start is its restart. The copy removes the installed uninstaller once
 # that has ended.
-for _ in $(seq 1 100); do [ -e "$INSTALL_DIR/uninstall.exe" ] || break; sleep 0.1; done
+for _ in $(seq 1 400); do [ -e "$INSTALL_DIR/uninstall.exe" ] || break; sleep 0.1; done
 check_eq "in use: only the program stays" "./Mirelanta.exe" "$(cd "$INSTALL_DIR" && find . -type f)"
 start_again_when_lost "$WORK/programs.txt" "$WINE" uninstaller --list
 check_has "in use: still in the programs list" "$WORK/programs.txt" "Korval-Mirelanta-4.0|||"

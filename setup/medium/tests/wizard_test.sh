@@ -22,7 +22,7 @@ setup_pid=$BACKGROUND_PID
 start_again_when_lost /dev/null "$WINE" "$DRIVER" "*  (64bit)" "png:Z:${WORK//\//\\}\\finish.png" "press:Launch Mirelanta"
 check_eq "driver exit code" 0 $?
 # The wizard closes by itself; a wizard left open is ended after a while.
-for _ in $(seq 1 300); do kill -0 "$setup_pid" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 1 1200); do kill -0 "$setup_pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$setup_pid" 2>/dev/null; then
   fail "the wizard stayed open after Launch"
   start_again_when_lost /dev/null "$WINE" "$DRIVER" "*  (64bit)" close

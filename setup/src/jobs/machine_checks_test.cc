@@ -12,6 +12,7 @@
 #include "setup/registry_text.h"
 #include "testing/setup_run.h"
 #include "base/testing/process_start.h"
+#include "base/testing/time_limits.h"
 
 namespace setup_ns {
 namespace {
@@ -196,9 +197,9 @@ TEST_F(MachineChecksTest, BackgroundStudioEndsWithItsWatcherOnlyWhileUmiRuns) {
 
   SetVariableNumber(kVarDoModify, 1);
   TerminateStudioProcesses();
-  EXPECT_TRUE(background.EndsWithin(5000));
+  EXPECT_TRUE(background.EndsWithin(test_limits::kAnswerMs));
   T_Handle watcher_process(OpenProcess(SYNCHRONIZE, FALSE, watchers[0]));
-  EXPECT_TRUE(!watcher_process || WaitForSingleObject(watcher_process.get(), 5000) == WAIT_OBJECT_0);
+  EXPECT_TRUE(!watcher_process || WaitForSingleObject(watcher_process.get(), test_limits::kAnswerMs) == WAIT_OBJECT_0);
   EXPECT_TRUE(umi_process.Running());
   EXPECT_NE(std::string::npos, Protocol().find("PinStudio will be terminated\n"));
   EXPECT_NE(std::string::npos, Protocol().find("terminate 'watchu.exe'\n"));

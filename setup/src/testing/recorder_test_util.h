@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/testing/test_tree.h"
+#include "base/testing/time_limits.h"
 
 namespace setup_ns {
 
@@ -47,7 +48,7 @@ class RecorderLog {
     return lines;
   }
   // Waits up to `milliseconds` for a line that holds `part`.
-  bool WaitFor(const std::string& part, DWORD milliseconds = 10000) const {
+  bool WaitFor(const std::string& part, DWORD milliseconds = test_limits::kAnswerMs) const {
     for (DWORD waited = 0;; waited += 50) {
       for (const std::string& line : Lines())
         if (line.find(part) != std::string::npos) return true;

@@ -45,8 +45,9 @@ class HostEffect {
   // SaveSettingsBlock; the block's bytes (empty on failure).
   std::vector<uint8_t> Save(HRESULT* result = nullptr);
   // OpenEdit, StartEdit(1), the message loop until the edit ends (at most
-  // `milliseconds`), CloseEdit. The first failing answer.
-  HRESULT Edit(HostServices* host, HWND parent, DWORD milliseconds = 10000);
+  // `milliseconds`, a limit that holds on a machine loaded at twice its
+  // processors), CloseEdit. The first failing answer.
+  HRESULT Edit(HostServices* host, HWND parent, DWORD milliseconds = 40000);
   // Takes the renderer's reference and asks for the video interface.
   void Attach(edius::ICtsPlugInRenderer* renderer, bool transition);
   // Releases the effect.

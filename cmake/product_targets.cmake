@@ -1,0 +1,77 @@
+# product_targets_file(): called once every target is declared. Writes
+# build/product-targets.txt, the product's targets that meet outside code,
+# one a line: for each target the installation medium carries (the global
+# property SHIPPED_TARGETS, set where the medium is laid out) everything
+# linked into it, as libraries or as objects, when that holds a target of
+# interfaces/ other than the bare declarations (an outside library's import
+# library, a host's interfaces), less the stand-ins of outside code (the
+# targets declared under standins/). Test programs, what only they link and
+# the stand-ins are left out by their targets, whatever their files are
+# named; so is a shipped module that links nothing outside. The border's
+# check reads the product's sources by it (interfaces/check/outside_calls_check.py).
+function(_product_targets_closure root out)
+  set(pending ${root})
+  set(closure "")
+  while(pending)
+    list(POP_FRONT pending target)
+    if(NOT TARGET ${target} OR target IN_LIST closure)
+      continue()
+    endif()
+    get_target_property(aliased ${target} ALIASED_TARGET)
+    if(aliased)
+      list(APPEND pending ${aliased})
+      continue()
+    endif()
+    list(APPEND closure ${target})
+    get_target_property(type ${target} TYPE)
+    set(used "")
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(libraries ${target} LINK_LIBRARIES)
+      get_target_property(sources ${target} SOURCES)
+      list(APPEND used ${libraries})
+      # Objects of other targets built in ($<TARGET_OBJECTS:name>).
+      string(REGEX MATCHALL "TARGET_OBJECTS:[A-Za-z0-9_.+-]+" objects "${sources}")
+      string(REPLACE "TARGET_OBJECTS:" "" objects "${objects}")
+      list(APPEND used ${objects})
+    endif()
+    get_target_property(interface ${target} INTERFACE_LINK_LIBRARIES)
+    list(APPEND used ${interface})
+    foreach(item IN LISTS used)
+      # A library named through a generator expression ($<LINK_ONLY:name>).
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" item "${item}")
+      if(item AND TARGET ${item})
+        list(APPEND pending ${item})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} ${closure} PARENT_SCOPE)
+endfunction()
+
+function(product_targets_file)
+  get_property(roots GLOBAL PROPERTY SHIPPED_TARGETS)
+  list(REMOVE_DUPLICATES roots)
+  set(product "")
+  foreach(root IN LISTS roots)
+    _product_targets_closure(${root} closure)
+    set(meets FALSE)
+    foreach(target IN LISTS closure)
+      get_target_property(folder ${target} SOURCE_DIR)
+      if(folder STREQUAL "${PROJECT_SOURCE_DIR}/interfaces" AND NOT target STREQUAL "interfaces")
+        set(meets TRUE)
+      endif()
+    endforeach()
+    if(NOT meets)
+      continue()
+    endif()
+    foreach(target IN LISTS closure)
+      get_target_property(folder ${target} SOURCE_DIR)
+      if(NOT folder MATCHES "^${PROJECT_SOURCE_DIR}/standins(/|$)")
+        list(APPEND product ${target})
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES product)
+  list(SORT product)
+  list(JOIN product "\n" lines)
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/product-targets.txt CONTENT "${lines}\n")
+endfunction()
