@@ -447,8 +447,11 @@ int32_t IDC_NativeTextControl::FilterEvent(IDC_EventMessage* message) {
     if (event->IsChar() && event->GetChar() == '\r') return 1;
     if (event->GetCode() == intui_msg::kKeyReturn) {
       if (event->IsPreDispatch()) {
+        // Return is where a host commits and closes its dialog, this edit
+        // with it.
+        const T_LiveToken alive(self);
         self->NotifyKind(kNotifyReturn);
-        if (!(qualifiers & intui_msg::kQualKeyUp)) self->GiveUpFocus();
+        if (alive && !(qualifiers & intui_msg::kQualKeyUp)) self->GiveUpFocus();
       }
       return 1;
     }

@@ -93,6 +93,7 @@ void T_ImpSpfGuiTab_EditGui::UpdateButtons() {
 }
 
 void T_ImpSpfGuiTab_EditGui::RunCommand(int32_t command) {
+  const T_CommandHold hold(this);
   switch (command) {
     case kAdd:
       Add();
