@@ -377,9 +377,10 @@ LRESULT CALLBACK IDC_NativeControl::SubclassProc(HWND window, UINT message, WPAR
   if (self == nullptr || self->record_ == nullptr) return 0;
   const IDC_SubclassHook hook = self->record_->hook;
   if (message == WM_CHAR && wparam == '\r' && (self->control_flags_ & kEditSwallowReturn)) return 0;
-  if (message == WM_LBUTTONDBLCLK &&
-      self->HandleMessage(self->GetParentHwnd(), message, wparam, lparam)) {
-    return 0;
+  if (message == WM_LBUTTONDBLCLK) {
+    // The double click's owner may end the control: then the answer is 0.
+    const T_LiveToken alive(self);
+    if (self->HandleMessage(self->GetParentHwnd(), message, wparam, lparam) || !alive) return 0;
   }
   return hook.CallPrevious(window, message, wparam, lparam);
 }
