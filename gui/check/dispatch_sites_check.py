@@ -261,10 +261,8 @@ def reads_after(code, open_at, start, end, locals_):
             at = i
             i += ends_path.end() if hasattr(ends_path, "end") else len("break;")
             sure = depth_at(code, open_at, at) <= level and not braceless_body(code, at)
-            if ends_path is not True and hasattr(ends_path, "end") and sure:
+            if hasattr(ends_path, "end") and sure:
                 return False  # a return every path of the call reaches
-            if depth_at(code, open_at, at) <= 1:
-                return False
             switch_end = enclosing_switch_end(code, open_at, at)
             if switch_end is not None:
                 following = re.match(r"[\s}]*(case\b|default\s*:)", code[i:end])

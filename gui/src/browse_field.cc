@@ -241,7 +241,9 @@ bool IDC_BrowseField::OnEditNotify(uint64_t self, IDC_ControlNotify* record) {
 
 bool IDC_BrowseField::OnEditDrop(uint64_t self, IDC_ControlNotify* record) {
   auto* field = reinterpret_cast<IDC_BrowseField*>(self);
-  if (field->drop_query_.Call(record)) return true;
+  // The owner's drop query may end the field.
+  const T_LiveToken alive(field);
+  if (field->drop_query_.Call(record) || !alive) return true;
   HDROP drop = CurrentDrop();
   char name[kRequesterPathChars + 1] = {};
   if (drop == nullptr || field->requester_ == nullptr ||
