@@ -111,7 +111,9 @@ void IDC_BrowseField::ApplyText(const char* text) {
   const bool folder = placeholder == kFolderPlaceholder;
   const char* rest = text + std::strlen(placeholder);
   requester_->SetFileMode(!folder);
+  const T_LiveToken alive(this);
   if (!folder && report_request_ && requester_->request_mark == 0) ReportChanged(kNotifyRequester);
+  if (!alive) return;
   if (rest[0] != '\0') {
     const bool split = placeholder != kFilePlaceholder || IsDirectory(rest);
     if (split) {
@@ -124,7 +126,8 @@ void IDC_BrowseField::ApplyText(const char* text) {
   IDC_GuiInterface* top = GetTopWindow();
   auto* window = dynamic_cast<IDC_NativeGadget*>(top);
   if (window != nullptr && window->GetHwnd() != nullptr) requester_->SetOwnerWindow(window->GetHwnd());
-  if (!requester_->Run()) return;
+  const bool chosen = requester_->Run();
+  if (!alive || !chosen) return;
   if (update_edit_after_request_) ShowPathInEdit();
   pending_ = false;
   ReportChanged(kNotifyPathChanged);
@@ -145,6 +148,9 @@ bool IDC_BrowseField::OpenPopup(bool from_button, bool from_keys) {
   // field): the button looks pressed until its popup or requester is done.
   const HWND pressed = from_button && button_ != nullptr ? button_->GetHwnd() : nullptr;
   if (pressed != nullptr) SendMessageA(pressed, BM_SETSTATE, TRUE, 0);
+  // The prepare callback, a line's command and the requester are the
+  // caller's: the field may be gone after each.
+  const T_LiveToken alive(this);
   IDC_MenuItem root;
   popup_ = &root;
   chosen_ = nullptr;
@@ -167,6 +173,7 @@ bool IDC_BrowseField::OpenPopup(bool from_button, bool from_keys) {
   }
   IDC_ControlNotify prepare{edit_ != nullptr ? edit_->NotifyId() : -1, this, kNotifyChanged};
   popup_prepare_.Call(&prepare);
+  if (!alive) return true;
   int32_t lines = 0;
   for (IDC_MenuNode* node = root.NextChild(nullptr); node != nullptr; node = root.NextChild(node)) {
     if (auto* line = dynamic_cast<IDC_NativeMenuItem*>(node->entry)) {
@@ -182,7 +189,9 @@ bool IDC_BrowseField::OpenPopup(bool from_button, bool from_keys) {
                                              : nullptr;
   } else if (lines > 0) {
     IDC_NativeGadget* at = from_keys ? static_cast<IDC_NativeGadget*>(edit_) : button_;
-    if (at != nullptr && ShowPopupMenu(at, nullptr, &root) && chosen_ != nullptr) {
+    const bool shown = at != nullptr && ShowPopupMenu(at, nullptr, &root);
+    if (!alive) return true;
+    if (shown && chosen_ != nullptr) {
       apply = chosen_;
       if (edit_ != nullptr && edit_->GetHwnd() != nullptr) {
         SendMessageA(edit_->GetHwnd(), EM_SETSEL, 0, -1);
@@ -195,7 +204,7 @@ bool IDC_BrowseField::OpenPopup(bool from_button, bool from_keys) {
   popup_ = nullptr;
   chosen_ = nullptr;
   if (apply != nullptr) ApplyText(string_text(apply_text));
-  if (pressed != nullptr && IsWindow(pressed)) SendMessageA(pressed, BM_SETSTATE, FALSE, 0);
+  if (alive && pressed != nullptr && IsWindow(pressed)) SendMessageA(pressed, BM_SETSTATE, FALSE, 0);
   return true;
 }
 
@@ -232,7 +241,9 @@ bool IDC_BrowseField::OnEditNotify(uint64_t self, IDC_ControlNotify* record) {
 
 bool IDC_BrowseField::OnEditDrop(uint64_t self, IDC_ControlNotify* record) {
   auto* field = reinterpret_cast<IDC_BrowseField*>(self);
-  if (field->drop_query_.Call(record)) return true;
+  // The owner's drop query may end the field.
+  const T_LiveToken alive(field);
+  if (field->drop_query_.Call(record) || !alive) return true;
   HDROP drop = CurrentDrop();
   char name[kRequesterPathChars + 1] = {};
   if (drop == nullptr || field->requester_ == nullptr ||

@@ -243,7 +243,11 @@ bool IDC_NativeButton::DestroyNativeWindow() {
 void IDC_NativeButton::ChangeState(bool state) {
   if (record_ == nullptr) return;
   record_->state = state;
-  if (record_->listener != nullptr) record_->listener->Changed(this, state);
+  if (record_->listener != nullptr) {
+    const T_LiveToken alive(this);
+    record_->listener->Changed(this, state);
+    if (!alive) return;
+  }
   if (IsOwnerDrawn() && hwnd_ != nullptr) InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
@@ -254,6 +258,8 @@ void IDC_NativeButton::SetPressState(bool state) {
 
 bool IDC_NativeButton::Click() {
   if (record_ == nullptr) return true;
+  // The listener may end this button (or its window) with it.
+  const T_LiveToken alive(this);
   switch (kind_) {
     case kButtonCheck:
     case kButtonRadio: {
@@ -272,9 +278,8 @@ bool IDC_NativeButton::Click() {
     default:
       record_->state = true;
       if (record_->listener != nullptr) record_->listener->Changed(this, true);
+      if (!alive) break;
       if (IsOwnerDrawn() && hwnd_ != nullptr) InvalidateRect(hwnd_, nullptr, TRUE);
-      // The element may be gone once the listener returns: nothing of it is
-      // read unless its window still names it.
       if (record_ != nullptr) record_->state = false;
       break;
   }
@@ -512,7 +517,9 @@ bool IDC_NativeDrawButton::HandleMessage(HWND window, UINT message, WPARAM wpara
     case WM_DRAWITEM:
       return IDC_NativeButton::HandleMessage(window, message, wparam, lparam);
     case WM_COMMAND: {
+      const T_LiveToken alive(this);
       if (!IDC_NativeButton::HandleMessage(window, message, wparam, lparam)) return false;
+      if (!alive) return true;
       IDC_ControlNotify record{ValueId(), this,
                                kind_ == kButtonCheck ? static_cast<int32_t>(State()) : 0};
       Notify(&record);

@@ -379,9 +379,10 @@ LRESULT CALLBACK IDC_NativeControl::SubclassProc(HWND window, UINT message, WPAR
     if (self == nullptr || self->record_ == nullptr) return 0;
     const IDC_SubclassHook hook = self->record_->hook;
     if (message == WM_CHAR && wparam == '\r' && (self->control_flags_ & kEditSwallowReturn)) return 0;
-    if (message == WM_LBUTTONDBLCLK &&
-        self->HandleMessage(self->GetParentHwnd(), message, wparam, lparam)) {
-      return 0;
+    if (message == WM_LBUTTONDBLCLK) {
+      // The double click's owner may end the control: then the answer is 0.
+      const T_LiveToken alive(self);
+      if (self->HandleMessage(self->GetParentHwnd(), message, wparam, lparam) || !alive) return 0;
     }
     return hook.CallPrevious(window, message, wparam, lparam);
   });
@@ -450,8 +451,11 @@ int32_t IDC_NativeTextControl::FilterEvent(IDC_EventMessage* message) {
     if (event->IsChar() && event->GetChar() == '\r') return 1;
     if (event->GetCode() == intui_msg::kKeyReturn) {
       if (event->IsPreDispatch()) {
+        // Return is where a host commits and closes its dialog, this edit
+        // with it.
+        const T_LiveToken alive(self);
         self->NotifyKind(kNotifyReturn);
-        if (!(qualifiers & intui_msg::kQualKeyUp)) self->GiveUpFocus();
+        if (alive && !(qualifiers & intui_msg::kQualKeyUp)) self->GiveUpFocus();
       }
       return 1;
     }

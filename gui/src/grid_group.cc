@@ -18,6 +18,7 @@ IDC_GridGroup::IDC_GridGroup(IDC_GuiInterface* parent) : IDC_GridGroup() {
 }
 
 IDC_GridGroup::~IDC_GridGroup() {
+  EndLiveTokens(this);
   delete layout_;
   layout_ = nullptr;
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/module.h"
 #include "gui/window.h"
 
 namespace intui_gui {
@@ -119,6 +120,17 @@ class TimedSteps {
   int limit_;
   UINT_PTR id_ = 0;
 };
+
+// A step that posts a key to the owner window of the popup menu that is up,
+// whose tracking loop takes it; false while no popup is up.
+inline TimedSteps::Step MenuOwnerKey(WPARAM key) {
+  return [key] {
+    HWND owner = FindOwnWindow(MenuOwnerClass()->name);
+    if (owner == nullptr) return false;
+    PostMessageA(owner, WM_KEYDOWN, key, 1);
+    return true;
+  };
+}
 
 // Writes 24-bit RGB rows (top first) as a PNG with stored deflate blocks.
 inline bool WritePng(const char* path, int width, int height, const std::vector<uint8_t>& rgb) {

@@ -17,6 +17,7 @@ using intui_msg::IDC_Ref;
 // Entries
 
 IDC_MenuEntry::~IDC_MenuEntry() {
+  EndLiveTokens(this);
   if (parent_ != nullptr) parent_->RemoveChild(this);
   parent_ = nullptr;
 }
@@ -106,16 +107,25 @@ void IDC_MenuContainer::Unbuild() {
   }
 }
 
+// The entries' opening and closing callbacks are the caller's, which may
+// take entries out of the tree or end them: a walk whose container or
+// current entry went stops there.
 bool IDC_MenuContainer::PrepareChildren() {
+  const T_LiveToken alive(this);
   for (IDC_MenuNode* node = NextChild(nullptr); node != nullptr; node = NextChild(node)) {
+    const T_LiveToken child_alive(node->entry);
     if (!node->entry->Prepare()) return false;
+    if (!alive || !child_alive) return false;
   }
   return true;
 }
 
 void IDC_MenuContainer::FinishChildren() {
+  const T_LiveToken alive(this);
   for (IDC_MenuNode* node = NextChild(nullptr); node != nullptr; node = NextChild(node)) {
+    const T_LiveToken child_alive(node->entry);
     node->entry->Finish();
+    if (!alive || !child_alive) return;
   }
 }
 
@@ -169,8 +179,10 @@ bool IDC_MenuItem::Prepare() {
 
 void IDC_MenuItem::Finish() {
   if (callback_.function != nullptr) {
+    const T_LiveToken alive(this);
     IDC_MenuNotify record{-1, this, kMenuClosed};
     callback_.function(callback_.user_data, &record);
+    if (!alive) return;
   }
   FinishChildren();
 }
@@ -567,6 +579,14 @@ bool TrackNativePopupMenuAt(IDC_MenuCommandMap* map, IDC_NativeGadget* gadget,
   }
   PopupOwner owner{map, services};
   SetWindowLongPtrA(owner_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&owner));
+  // The lines' callbacks (opening, selected) are the caller's: they may end
+  // the gadget's window, and the services with it. The map and its entries
+  // are the caller's too: the menu is taken down before the chosen line's
+  // command runs, which runs last.
+  const T_LiveToken window_alive(services != nullptr ? services->Window() : nullptr);
+  IDC_MenuEntry* root = map->builder->root;
+  const T_LiveToken root_alive(root);
+  const intui_msg::IDC_Ref<IDC_MenuBuilder> builder = map->builder;
   if (services != nullptr) services->HoldBusy(true);
   map->Prepare();
   const int chosen = static_cast<int>(
@@ -575,21 +595,21 @@ bool TrackNativePopupMenuAt(IDC_MenuCommandMap* map, IDC_NativeGadget* gadget,
   map->Finish();
   SetWindowLongPtrA(owner_window, GWLP_USERDATA, 0);
   DestroyWindow(owner_window);
+  if (!window_alive) services = nullptr;
   if (services != nullptr) services->HoldBusy(false);
-  bool selected = false;
-  if (chosen != 0) {
+  IDC_MenuEntry* command = nullptr;
+  if (chosen != 0 && root_alive) {
     IDC_MenuBuilderNode* node = map->FindNode(static_cast<uint16_t>(chosen));
-    if (node != nullptr) {
-      selected = true;
-      if (services != nullptr) services->HoldLayout(true);
-      node->entry->Select();
-      if (services != nullptr) services->HoldLayout(false);
-    }
+    if (node != nullptr) command = node->entry;
   }
-  map->builder->root->Unbuild();
-  DestroyMenu(map->builder->menu);
-  map->builder->menu = nullptr;
-  return selected;
+  if (root_alive) root->Unbuild();
+  DestroyMenu(builder->menu);
+  builder->menu = nullptr;
+  if (command == nullptr) return false;
+  if (services != nullptr) services->HoldLayout(true);
+  command->Select();
+  if (services != nullptr && window_alive) services->HoldLayout(false);
+  return true;
 }
 
 bool ShowPopupMenu(IDC_NativeGadget* position, IDC_NativeGadget* anchor, IDC_MenuEntry* root,

@@ -25,6 +25,7 @@ IDC_NativeGadget* ToolkitElementOf(HWND window) {
 }
 
 IDC_NativeGadget::~IDC_NativeGadget() {
+  EndLiveTokens(this);
   if (Parent() != nullptr) Parent()->RemoveChild(this);
   SetParent(nullptr);
   if (hwnd_ != nullptr) {

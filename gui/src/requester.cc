@@ -8,6 +8,7 @@
 #include "base/env.h"
 #include "base/files.h"
 #include "base/paths.h"
+#include "gui/live_token.h"
 #include "gui/module.h"
 
 namespace intui_gui {
@@ -30,7 +31,7 @@ void IDC_DropFileList::Dispose() { delete this; }
 
 IDC_FileRequester::IDC_FileRequester(IDC_GuiInterface* owner) : owner_(owner) {}
 
-IDC_FileRequester::~IDC_FileRequester() = default;
+IDC_FileRequester::~IDC_FileRequester() { EndLiveTokens(this); }
 
 void IDC_FileRequester::SetPath(const char* text) {
   if (text == nullptr || text[0] == '\0' ||
@@ -135,7 +136,11 @@ bool IDC_FileRequester::RunFileDialog() {
   if (!(read_only_box_ && open_)) dialog.Flags |= OFN_HIDEREADONLY;
   if (overwrite_prompt_) dialog.Flags |= OFN_OVERWRITEPROMPT;
   if (multi_select_) dialog.Flags |= OFN_ALLOWMULTISELECT;
+  // The dialog's loop runs the caller's timers and messages: the owner of
+  // this requester may end it meanwhile.
+  const T_LiveToken alive(this);
   const BOOL chosen = open_ ? GetOpenFileNameA(&dialog) : GetSaveFileNameA(&dialog);
+  if (!alive) return false;
   if (!chosen) {
     CommDlgExtendedError();
     return false;
@@ -177,11 +182,12 @@ bool IDC_FileRequester::RunFolderDialog() {
   info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
   info.lpfn = FolderDialogCallback;
   info.lParam = reinterpret_cast<LPARAM>(buffer);
+  const T_LiveToken alive(this);
   LPITEMIDLIST list = SHBrowseForFolderA(&info);
   if (list == nullptr) return false;
   const bool ok = SHGetPathFromIDListA(list, buffer) != FALSE;
   CoTaskMemFree(list);
-  if (!ok) return false;
+  if (!ok || !alive) return false;
   SetPath(buffer);
   names_.clear();
   return true;

@@ -89,6 +89,7 @@ IDC_TimerQueue::IDC_TimerQueue() {
 }
 
 IDC_TimerQueue::~IDC_TimerQueue() {
+  EndLiveTokens(this);
   for (int32_t i = kTimerListCount - 1; i >= 0; --i) {
     IDC_TimerList* list = lists_[i];
     while (T_ListNode* node = list->entries.RemHead()) {
@@ -132,12 +133,16 @@ uint8_t IDC_TimerQueue::FireTimers(int32_t index) {
   if (index < 0 || index >= kTimerListCount || holds_[index] != 0) return 0;
   IDC_TimerList* list = lists_[index];
   const double now = Now();
+  // A listener may end the window that owns this queue, and the queue with
+  // it: the walk ends there.
+  const T_LiveToken alive(this);
   while (IDC_TimerEntry* entry = First(list)) {
     if (!(now >= entry->due)) break;
     IDC_TimerHandle* handle = entry->handle;
     if (handle->enabled_ && handle->listener_ != nullptr) {
       uint8_t scratch = 0;
       handle->listener_->Sync(&scratch);
+      if (!alive) return 0;
       // The listener may have released its handle, and with it the entry.
       entry = First(list);
       if (entry == nullptr || entry->handle != handle) {

@@ -257,6 +257,8 @@ IDC_NativeWindow::IDC_NativeWindow()
 }
 
 IDC_NativeWindow::~IDC_NativeWindow() {
+  // A dispatch on this window learns before the record goes.
+  EndLiveTokens(this);
   if (opened_) Close();
   // The element is going: its window must not find it any more.
   DestroyNativeWindow();
@@ -516,7 +518,10 @@ bool IDC_NativeWindow::OpenWindow() {
   HoldLayout();
   if (!Open()) return fail();
   IDC_WindowMessage message{-1, this, 0};
-  if (!OnOpenRequest(&message)) return fail();
+  const T_LiveToken alive(this);
+  const bool opening = OnOpenRequest(&message);
+  if (!alive) return false;
+  if (!opening) return fail();
   ReleaseLayout();
   if (!RequestLayout(true)) {
     HoldLayout();
@@ -599,8 +604,9 @@ bool IDC_NativeWindow::OnOpenRequest(IDC_WindowMessage* message) {
 }
 
 bool IDC_NativeWindow::OnCloseRequest(IDC_WindowMessage* message) {
+  const T_LiveToken alive(this);
   const bool closing = callbacks_[1].function(callbacks_[1].user_value, message);
-  if (closing) HoldLayout();
+  if (closing && alive) HoldLayout();
   return closing;
 }
 

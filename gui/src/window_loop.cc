@@ -55,7 +55,11 @@ int32_t IDC_NativeWindow::KeyEvent(WPARAM virtual_key, LPARAM lparam, bool down)
   if ((q & modifiers) != (remembered & modifiers)) {
     event->SetQualifiers(q);
     event->SetCode(0);
+    // A key handler may end this window, and its record with the event.
+    const T_LiveToken alive(this);
+    const intui_msg::IDC_Ref<intui_msg::IDC_InputEvent> held(event);
     result = r->key_handlers->HandleEvent(r->message.Get());
+    if (!alive) return result != 0 ? result : 1;
     event->SetPreviousQualifiers(event->GetQualifiers());
   } else {
     event->SetPreviousQualifiers(remembered);
@@ -98,6 +102,11 @@ int32_t IDC_NativeWindow::RouteKeyMessage(MSG* message, IDC_NativeGadget* elemen
   event->SetPreDispatch();
   event->SetTarget(reinterpret_cast<uint64_t>(message->hwnd));
   int32_t result = 0;
+  // The key handlers and the window's procedure are the caller's: the
+  // element, this window and its record may go in any of them.
+  const T_LiveToken alive(this);
+  const T_LiveToken element_alive(element);
+  const intui_msg::IDC_Ref<intui_msg::IDC_InputEvent> held(event);
   if (element->GetHwnd() != nullptr) {
     switch (message->message) {
       case WM_KEYDOWN:
@@ -122,24 +131,27 @@ int32_t IDC_NativeWindow::RouteKeyMessage(MSG* message, IDC_NativeGadget* elemen
         break;
     }
   }
-  if (result > 0) return 1;
+  if (result > 0 || !alive) return 1;
   if (result == 0) {
     event->SetTarget(0);
     if (message->message == WM_KEYDOWN || message->message == WM_KEYUP) {
       if (KeyEvent(message->wParam, message->lParam, message->message == WM_KEYDOWN) != 0) return 1;
+      if (!alive) return 1;
     } else if (message->message == WM_CHAR) {
       if (message->wParam == 0xFFFF) return 1;
+      if (!element_alive) return 1;
       if (element->PassCharsToWindow() && hwnd_ != nullptr) message->hwnd = hwnd_;
     }
   }
   const LRESULT dispatched =
       WideWindow() ? DispatchMessageW(message) : DispatchMessageA(message);
-  if (result < 0 || dispatched != 0) return 0;
+  if (!alive || result < 0 || dispatched != 0) return 0;
   // The element may have gone while its window handled the message.
   IDC_NativeGadget* after = ToolkitElementOf(message->hwnd);
   event->ClearPreDispatch();
   event->SetTarget(reinterpret_cast<uint64_t>(message->hwnd));
-  if (KeyEventAfter(2, message, after) == 0) {
+  const T_LiveToken after_alive(after);
+  if (KeyEventAfter(2, message, after) == 0 && alive && after_alive) {
     event->SetTarget(0);
     KeyEventAfter(3, message, after);
   }
@@ -159,6 +171,9 @@ int64_t IDC_NativeWindow::RunLoop(const IDC_LoopControl* control) {
   uint8_t* keep_running = control != nullptr ? control->keep_running : nullptr;
   if (!wait && hwnd_ != nullptr) UpdateWindow(hwnd_);
   bool ticked = false;
+  // Every timer, idle listener and message of the loop may end this window
+  // (and its queue): the loop ends with it, answering 0.
+  const T_LiveToken alive(this);
   for (;;) {
     MSG message;
     // The wide read keeps typed characters outside the code page intact for
@@ -167,8 +182,11 @@ int64_t IDC_NativeWindow::RunLoop(const IDC_LoopControl* control) {
                         : PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
       IDC_TimerQueue* queue = GetTimerQueue();
       if (queue != nullptr && message.message == WM_TIMER && !record_->minimized) {
+        const T_LiveToken queue_alive(queue);
         queue->FireTimers(kTimerListTick2);
-        queue->FireTimers(kTimerListTick1);
+        if (!alive) return 0;
+        if (queue_alive) queue->FireTimers(kTimerListTick1);
+        if (!alive) return 0;
         ticked = true;
       }
       TranslateMessage(&message);
@@ -182,13 +200,18 @@ int64_t IDC_NativeWindow::RunLoop(const IDC_LoopControl* control) {
       } else {
         RouteKeyMessage(&message, element);
       }
+      if (!alive) return 0;
       if (keep_running != nullptr && *keep_running == 0) return 0;
     }
     if (!wait) return 0;
-    if (OnIdle()) continue;
+    const bool again = OnIdle();
+    if (!alive) return 0;
+    if (again) continue;
     if (ticked) {
       IDC_TimerQueue* queue = GetTimerQueue();
-      if (queue != nullptr && queue->FireTimers(kTimerListIdle)) continue;
+      const bool more = queue != nullptr && queue->FireTimers(kTimerListIdle);
+      if (!alive) return 0;
+      if (more) continue;
       ticked = false;
     }
     if (keep_running != nullptr && *keep_running == 0) return 0;

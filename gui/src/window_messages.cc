@@ -189,21 +189,24 @@ struct IDC_WindowMessageMap {
   static MessageAnswer OnControlMessage(IDC_NativeWindow& w, UINT message, WPARAM wparam,
                                         LPARAM lparam) {
     HWND control = reinterpret_cast<HWND>(lparam);
+    const T_LiveToken window_alive(&w);
     if (control == nullptr) {
       w.SetMessageResult(0);
       if (message == WM_COMMAND && HIWORD(wparam) == 0) {
         w.record_->menu_bar.Map()->SelectCommand(static_cast<uint16_t>(LOWORD(wparam)));
+        if (!window_alive) return 0;
       }
       return static_cast<LRESULT>(w.GetMessageResult());
     }
     IDC_NativeGadget* element = ToolkitElementOf(control);
     if (element == nullptr) return std::nullopt;
+    const T_LiveToken element_alive(element);
     w.HoldLayout();
     element->SetMessageResult(0);
     LRESULT answer = 0;
     bool handled = element->HandleMessage(w.hwnd_, message, wparam, lparam);
-    // The element may have gone with its control while handling the command.
-    if (handled && message == WM_COMMAND && ToolkitElementOf(control) == element) {
+    if (!window_alive) return 0;
+    if (handled && message == WM_COMMAND && element_alive) {
       answer = static_cast<LRESULT>(element->GetMessageResult());
     }
     w.ReleaseLayout();
@@ -232,10 +235,13 @@ struct IDC_WindowMessageMap {
     }
     IDC_NativeGadget* element = ToolkitElementOf(header->hwndFrom);
     if (element == nullptr) return std::nullopt;
+    const T_LiveToken window_alive(&w);
+    const T_LiveToken element_alive(element);
     w.HoldLayout();
     element->SetMessageResult(0);
     const bool handled = element->HandleNotify(w.hwnd_, message, wparam, header);
-    const LRESULT answer = static_cast<LRESULT>(element->GetMessageResult());
+    if (!window_alive) return 0;
+    const LRESULT answer = element_alive ? static_cast<LRESULT>(element->GetMessageResult()) : 0;
     w.ReleaseLayout();
     if (handled) return answer;
     return std::nullopt;
@@ -246,10 +252,12 @@ struct IDC_WindowMessageMap {
                                   LPARAM lparam) {
     IDC_NativeGadget* element = ToolkitElementOf(control);
     if (element != nullptr) {
+      const T_LiveToken alive(element);
       element->SetMessageResult(0);
       if (element->HandleMessage(w.hwnd_, message, wparam, lparam)) {
-        return static_cast<LRESULT>(element->GetMessageResult());
+        return alive ? static_cast<LRESULT>(element->GetMessageResult()) : 0;
       }
+      if (!alive) return 0;
     }
     return std::nullopt;
   }
@@ -309,9 +317,11 @@ struct IDC_WindowMessageMap {
       event->ClearPreDispatch();
       if (r->key_handlers->HandleEvent(r->message.Get()) > 0) return 1;
     }
+    const T_LiveToken alive(&w);
     w.HoldLayout();
     IDC_WindowMessage record{-1, &w, static_cast<int32_t>(wparam)};
     const bool taken = w.OnChar(&record);
+    if (!alive) return 0;
     w.ReleaseLayout();
     if (taken) return 0;
     return std::nullopt;
@@ -320,10 +330,12 @@ struct IDC_WindowMessageMap {
   // The application's own messages go to the window element.
   static MessageAnswer OnUserMessage(IDC_NativeWindow& w, UINT message, WPARAM wparam,
                                      LPARAM lparam) {
+    const T_LiveToken alive(&w);
     w.SetMessageResult(0);
     if (w.HandleMessage(w.hwnd_, message, wparam, lparam)) {
-      return static_cast<LRESULT>(w.GetMessageResult());
+      return alive ? static_cast<LRESULT>(w.GetMessageResult()) : 0;
     }
+    if (!alive) return 0;
     return std::nullopt;
   }
 };
@@ -408,8 +420,13 @@ LRESULT IDC_NativeWindow::WindowProc(HWND window, UINT message, WPARAM wparam, L
 }
 
 LRESULT IDC_NativeWindow::Dispatch(UINT message, WPARAM wparam, LPARAM lparam) {
+  // A handler whose callback ended this window leaves nothing to read, and
+  // the system's procedure is not asked about a window being destroyed.
+  const T_LiveToken alive(this);
+  const HWND window = hwnd_;
   const MessageAnswer answer = IDC_WindowMessageMap::Handle(*this, message, wparam, lparam);
-  return answer ? *answer : DefWindowProcAW(hwnd_, message, wparam, lparam);
+  if (!alive) return 0;
+  return answer ? *answer : DefWindowProcAW(window, message, wparam, lparam);
 }
 
 }  // namespace intui_gui

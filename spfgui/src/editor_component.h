@@ -55,6 +55,21 @@ class TEditorComponent : public kcom::TComponent<Editor, main_ns::kcom_ns::T_Mak
   TEditorComponent() = default;
   ~TEditorComponent() override = default;
 
+  // Held by a command that runs the caller's code (the application base's
+  // modal dialog, a popup menu): the host may dispose the designer
+  // meanwhile, and the editor then ends as the command returns, not under
+  // it. The control whose event ran the command learns it from its token.
+  class T_CommandHold {
+   public:
+    explicit T_CommandHold(TEditorComponent* editor) : editor_(editor) { editor_->AddRef(); }
+    ~T_CommandHold() { editor_->Release(); }
+    T_CommandHold(const T_CommandHold&) = delete;
+    T_CommandHold& operator=(const T_CommandHold&) = delete;
+
+   private:
+    TEditorComponent* editor_;
+  };
+
  private:
   bool set_up_ = false;
 };

@@ -93,6 +93,7 @@ void T_ImpSpfGuiTab_EditGui::UpdateButtons() {
 }
 
 void T_ImpSpfGuiTab_EditGui::RunCommand(int32_t command) {
+  const T_CommandHold hold(this);
   switch (command) {
     case kAdd:
       Add();
@@ -141,6 +142,7 @@ void T_ImpSpfGuiTab_EditGui::Add() {
 }
 
 bool T_ImpSpfGuiTab_EditGui::Edit(bool new_item) {
+  const T_CommandHold hold(this);
   main_ns::T_Base* base = BaseOf(tab_);
   IDC_AutoSPtr<main_ns::kcom_ns::T_SpfGuiTabItemList> list = Items();
   const int32_t position = SelectedPosition(item_list_);

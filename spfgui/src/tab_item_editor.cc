@@ -173,6 +173,7 @@ void T_ImpSpfGuiTabItem_EditGui::ShowSelectedGadget() {
 }
 
 void T_ImpSpfGuiTabItem_EditGui::RunCommand(int32_t command) {
+  const T_CommandHold hold(this);
   switch (command) {
     case kAdd: {
       const int32_t preset = ChoosePreset();

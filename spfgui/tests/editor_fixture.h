@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -40,6 +41,8 @@ class EditorFixture : public testing::Test {
     RzLibBase_ScriptDialogs(nullptr, nullptr);
     RzLibBase_ResetDialogRecord();
     node_ = std::string("/") + testing::UnitTest::GetInstance()->current_test_info()->name();
+    // A case of a parameterised test is named "test/case": one node still.
+    std::replace(node_.begin() + 1, node_.end(), '/', '_');
     Ref context(RzLibBase_NewBaseContext());
     tab_ = Ref(spfgui_ns::NewTab(context.Get()));
     ASSERT_TRUE(tab_);

@@ -44,9 +44,15 @@ bool PassToGadget(HWND control, HWND window, UINT message, WPARAM wparam, LPARAM
   IDC_NativeGadget* gadget = ToolkitElementOf(control);
   if (gadget == nullptr) return false;
   gadget->SetMessageResult(0);
+  // The gadget's owner may end it while it handles the message.
+  const intui_gui::T_LiveToken alive(gadget);
   const bool handled = message == WM_NOTIFY
                            ? gadget->HandleNotify(window, message, wparam, reinterpret_cast<NMHDR*>(lparam))
                            : gadget->HandleMessage(control, message, wparam, lparam);
+  if (!alive) {
+    *result = 0;
+    return handled;
+  }
   if (!handled) return false;
   const bool answers_result = message == WM_NOTIFY || message == WM_CONTEXTMENU || message == WM_COMMAND;
   *result = answers_result ? static_cast<LRESULT>(gadget->GetMessageResult()) : 0;

@@ -479,9 +479,12 @@ bool IDC_NativeScrollWindow::HandleMessage(HWND window, UINT message, WPARAM wpa
       return services_->SendChar(static_cast<int32_t>(wparam), IsWindowUnicode(window) != FALSE) > 0;
     case WM_TIMER:
       if (timer_queue_ != nullptr) {
-        timer_queue_->FireTimers(intui_gui::kTimerListTick2);
-        timer_queue_->FireTimers(intui_gui::kTimerListTick1);
-        timer_queue_->FireTimers(intui_gui::kTimerListIdle);
+        // A listener may end the window, and its queue with it.
+        intui_gui::IDC_TimerQueue* queue = timer_queue_;
+        const intui_gui::T_LiveToken alive(queue);
+        for (int32_t list : {intui_gui::kTimerListTick2, intui_gui::kTimerListTick1, intui_gui::kTimerListIdle}) {
+          if (alive) queue->FireTimers(list);
+        }
       }
       return false;
     case WM_LBUTTONDBLCLK:

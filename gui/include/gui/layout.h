@@ -17,6 +17,7 @@
 #include "gui/child_call.h"
 #include "gui/element_lifetime.h"
 #include "gui/gui_interface.h"
+#include "gui/live_token.h"
 
 namespace intui_gui {
 
@@ -303,7 +304,10 @@ class IDC_GuiLayoutGroup
  public:
   IDC_GuiLayoutGroup() = default;
   // Destroys the remaining children, then detaches from the parent.
-  virtual ~IDC_GuiLayoutGroup() { this->DestroyChildren(); }
+  virtual ~IDC_GuiLayoutGroup() {
+    EndLiveTokens(this);
+    this->DestroyChildren();
+  }
   void* DeletingDestructor(uint32_t flags) override { return DeleteElement(this, flags); }
 
   bool Show(bool show) override {

@@ -12,6 +12,7 @@
 #include "gui/drawing.h"
 #include "gui/element_lifetime.h"
 #include "gui/gui_interface.h"
+#include "gui/live_token.h"
 
 namespace intui_gui {
 

@@ -16,6 +16,7 @@
 #include "gui/counted.h"
 #include "gui/events.h"
 #include "gui/gui_interface.h"
+#include "gui/live_token.h"
 
 namespace intui_gui {
 

@@ -61,6 +61,9 @@ class IDC_WindowServices {
   explicit IDC_WindowServices(IDC_NativeWindow* window) : window_(window) {}
   virtual ~IDC_WindowServices() = default;
 
+  // The window these services are part of (they go with it).
+  IDC_NativeWindow* Window() const { return window_; }
+
   // True: count up, the first disables the window. False: count down; at 0
   // the window is enabled and made active.
   virtual void ModalDisable(bool disable);

@@ -59,6 +59,7 @@ T_ProgressWin::T_ProgressWin(setup_ns::SetupApplication* app) : app_(app), title
 }
 
 T_ProgressWin::~T_ProgressWin() {
+  intui_gui::EndLiveTokens(this);
   Close();
   if (child_ && content_ != nullptr) content_->RemoveChild(child_->GetGuiInterface());
   child_.Release();
@@ -165,6 +166,9 @@ void T_ProgressWin::Pump() {
 }
 
 bool T_ProgressWin::WasCancelled() {
+  // The pump runs the buttons' and keys' handlers, which may dispose this
+  // window: one gone counts as cancelled.
+  const intui_gui::T_LiveToken alive(this);
   if (finished_) {
     if (opened_) Pump();
   } else if (!opened_) {
@@ -172,6 +176,7 @@ bool T_ProgressWin::WasCancelled() {
   } else {
     Pump();
   }
+  if (!alive) return true;
   return answer_ != 0;
 }
 

@@ -117,6 +117,7 @@ T_WizardWin::T_WizardWin(setup_ns::SetupApplication* app, int32_t bitmap_number)
 }
 
 T_WizardWin::~T_WizardWin() {
+  intui_gui::EndLiveTokens(this);
   Close();
   tick_timer_.Reset();
   // The areas go with the window's groups and dispose their pages.
@@ -188,7 +189,11 @@ bool T_WizardWin::WasCancelled() {
   if (pass_done_) return pass_result_;
   if (modal_ && window_ != nullptr) {
     keep_running_ = 1;
+    // The loop runs the pages' handlers, which may dispose the wizard: a
+    // wizard gone counts as cancelled.
+    const intui_gui::T_LiveToken alive(this);
     window_->RunLoop(&keep_running_);
+    if (!alive) return true;
   }
   return pass_result_;
 }

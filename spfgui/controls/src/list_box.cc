@@ -365,7 +365,9 @@ bool IDC_ListBox::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM
 void IDC_ListBox::Notify(IDC_EntryEvent* event) { notify_.Call(event); }
 
 bool IDC_ListBox::ContextRequest(IDC_EntryEvent* event) {
+  const intui_gui::T_LiveToken alive(this);
   if (context_.Call(event)) return true;
+  if (!alive) return true;
   if (context_menu_ != nullptr) return ShowEntryMenu(context_menu_);
   return false;
 }
