@@ -418,7 +418,9 @@ void ReleaseThrows(TabItemList* list) {
   Check(TraceCount("container.Destroyed") - destroyed == 1, "  the item's container destroyed");
   CheckTaken(marks, "container.Release");
   HANDLE thread = CreateThread(nullptr, 0, &ReleaseOnThread, second, 0, nullptr);
-  const bool ended = thread != nullptr && WaitForSingleObject(thread, 10000) == WAIT_OBJECT_0;
+  // The suite's limit for an answer of the test's own (base/testing/time_limits.h,
+  // which this side's build does not reach).
+  const bool ended = thread != nullptr && WaitForSingleObject(thread, 40000) == WAIT_OBJECT_0;
   Check(ended, "  another thread's Release of a tab item is not blocked afterwards");
   if (thread != nullptr) CloseHandle(thread);
 }
@@ -663,7 +665,8 @@ void Launcher() {
       CreateProcessA(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process) != 0;
   Check(started, "the launcher starts against this side's base and companion");
   if (!started) return;
-  const bool ended = WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0;
+  // The suite's limit for a child's whole run (base/testing/time_limits.h).
+  const bool ended = WaitForSingleObject(process.hProcess, 240000) == WAIT_OBJECT_0;
   DWORD code = 1;
   if (!ended) TerminateProcess(process.hProcess, 1);
   GetExitCodeProcess(process.hProcess, &code);
