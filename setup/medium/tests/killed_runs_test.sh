@@ -31,9 +31,9 @@ kills="$WORK/kills.txt"
 # folder (the codec there counts), the temporary folders, the protocol and
 # the scenario's batch files.
 product_files() {
-  (cd "$DRIVE_C" && find . -type f \( -path ./windows -prune -o -path './users/*/Temp' -prune \
-    -o -path './users/*/AppData/Local' -prune -o -name mirelanta-protocol.txt -o -name 'medium-test.bat' \
-    -o -name fixture.reg -o -print \) ; [ -f "$DRIVE_C/windows/system32/korval-codec.dll" ] &&
+  (cd "$DRIVE_C" && find . \( -path ./windows -o -path './users/*/Temp' -o -path './users/*/AppData/Local' \) -prune \
+    -o -type f ! -name mirelanta-protocol.txt ! -name 'medium-test.bat' ! -name fixture.reg -print
+    [ -f "$DRIVE_C/windows/system32/korval-codec.dll" ] &&
     echo ./windows/system32/korval-codec.dll) | grep -v '^$' | LC_ALL=C sort | while IFS= read -r file; do
     case $file in
       *.lnk) echo "$file link" ;;
