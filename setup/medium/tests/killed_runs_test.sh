@@ -31,9 +31,9 @@ kills="$WORK/kills.txt"
 # folder (the codec there counts), the temporary folders, the protocol and
 # the scenario's batch files.
 product_files() {
-  (cd "$DRIVE_C" && find . -type f \( -path ./windows -prune -o -path './users/*/Temp' -prune \
-    -o -path './users/*/AppData/Local' -prune -o -name mirelanta-protocol.txt -o -name 'medium-test.bat' \
-    -o -name fixture.reg -o -print \) ; [ -f "$DRIVE_C/windows/system32/korval-codec.dll" ] &&
+  (cd "$DRIVE_C" && find . \( -path ./windows -o -path './users/*/Temp' -o -path './users/*/AppData/Local' \) -prune \
+    -o -type f ! -name mirelanta-protocol.txt ! -name 'medium-test.bat' ! -name fixture.reg -print
+    [ -f "$DRIVE_C/windows/system32/korval-codec.dll" ] &&
     echo ./windows/system32/korval-codec.dll) | grep -v '^$' | LC_ALL=C sort | while IFS= read -r file; do
     case $file in
       *.lnk) echo "$file link" ;;
@@ -66,10 +66,15 @@ run_setup "$medium" mirelanta-setup.exe INSTALL SILENT
 check_eq "first clean install: exit code" 0 $?
 uninstall
 check_eq "first clean uninstall: exit code" 0 $?
-# The setup's own time, from its start to its end (without the wait for
-# the prefix's server), as a killed run is started.
+# The setup's own time, from its protocol's first line to its end: Wine's
+# start before it takes seconds on a busy machine, and a time point counts
+# from the same line.
+rm -f "$medium/mirelanta-protocol.txt"
+start_in_background "$medium" "$WORK/clean-setup.log" mirelanta-setup.exe INSTALL SILENT
+clean_pid=$BACKGROUND_PID
+while kill -0 "$clean_pid" 2>/dev/null && [ ! -e "$medium/mirelanta-protocol.txt" ]; do sleep 0.01; done
 started=$(date +%s%N)
-start_in_folder "" "$medium" mirelanta-setup.exe INSTALL SILENT
+wait "$clean_pid"
 check_eq "clean install: exit code" 0 $?
 duration_ms=$((($(date +%s%N) - started) / 1000000))
 finish_prefix
@@ -89,7 +94,7 @@ mapfile -t plugins < <(grep -E '^\./hosts/.*(korval|mirelant|Mirelanta)' "$WORK/
   sed -e 's/ [^ ]*$//' | grep -vxFf "$WORK/clean-uninstalled/files.txt" | sed 's|^\./||')
 
 # --- The kill points ----------------------------------------------------------
-# time:<ms after the start> | line:<n>:<text the line begins with> |
+# time:<ms after the protocol's first line> | line:<n>:<text the line begins with> |
 # file:<path below drive C> ; the kill alternates between the setup's own
 # process and every process of the prefix.
 points=()
@@ -121,6 +126,7 @@ wait_for() {
   local protocol="$medium/mirelanta-protocol.txt"
   case $kind in
     time)
+      while kill -0 "$pid" 2>/dev/null && [ ! -e "$protocol" ]; do sleep 0.01; done
       sleep "$(printf '%d.%03d' $((rest / 1000)) $((rest % 1000)))"
       kill -0 "$pid" 2>/dev/null ;;
     line)
