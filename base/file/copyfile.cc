@@ -258,10 +258,11 @@ int64_t CopyFileWith(const char* source_path, const char* target_path, uint32_t 
     error.Set(ERROR_FILE_EXISTS);
     return -1;
   }
-  // A failed open leaves the run time's own errno.
+  // A failed open keeps the system's reason (a source another program
+  // holds is in use, not missing); without one, the run time's own errno.
   T_Stream source(fopen(source_path, "rb"));
   if (!source.get()) {
-    if (new_only) error.FromLastError();
+    if (new_only || GetLastError() != NO_ERROR) error.FromLastError();
     return -1;
   }
   if (!new_only && IsSameFile(source.get(), target_path)) return 0;

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Two setup runs of the product at once: one at a time holds. A wizard
-# install stops in the middle of its copy at "Ignore and continue?" for a
-# medium's file that a program holds open. An unattended install started
+# install stops in the middle of its copy at the box saying that a medium's
+# file is in use (a program holds it open). An unattended install started
 # meanwhile (the file released) changes nothing, opens no window and ends
 # 1618: without the guard it found the files the first had copied up to
 # date, registered the product and ended 0, and the first run's take-back
 # then removed them. A second wizard run, started while the first is on
 # its welcome page, only says in a box that another setup runs. The first
-# run, answered No, takes back what it made: the machine is as before. A
+# run, its box closed, takes back what it made: the machine is as before. A
 # silent install afterwards installs the whole product. DRIVER names the
 # window driver, HOLDER the file holder.
 . "$(dirname "$0")/medium_lib.sh"
@@ -23,7 +23,8 @@ refused="Another setup of Mirelanta is running: this run changes nothing"
 
 snapshot before
 # A file of the medium held open by a program: its copy fails, and the
-# install waits at the question whether to ignore that.
+# install waits at the box that says the file is in use (not offered to
+# be ignored).
 flags="$WORK/flags"
 rm -rf "$flags"
 mkdir -p "$flags"
@@ -52,7 +53,7 @@ check_eq "second wizard run: exit code" "$(exit_byte 1618)" "$code"
 
 drive_window "first run to its copy" "*  (64bit)" "press:Next >>" "wait:$accept" "press:$accept" "wait:Next >>" \
   "press:Next >>" "text:$plugins" "press:Next >>" "wait:Install" "press:Install"
-drive_window "first run waits at the question" Mirelanta "text:Ignore and continue?"
+drive_window "first run waits at the file in use" Mirelanta "text:File already in use."
 touch "$flags/release"
 wait "$holder_pid"
 
@@ -69,9 +70,9 @@ run_batch "@echo off" "reg query $PRODUCT_KEY >nul 2>&1" "echo key=%errorlevel%"
 check_has "unattended run beside it: no product key" "$WORK/query.txt" "key=1"
 check_has "unattended run beside it: no entry" "$WORK/query.txt" "entry=1"
 
-# The first run answered No: its copy fails, the error summary is
+# The first run's box closed: its copy fails, the error summary is
 # declined, and the wizard closed on the processing page.
-drive_window "question answered No" Mirelanta 7
+drive_window "file in use box closed" Mirelanta 1
 drive_window "error summary declined" Mirelanta 2
 drive_window "first run closed" "*  (64bit)" "wait:Install" "press:Cancel"
 for _ in $(seq 1 1200); do [ -s "$WORK/first-exit.txt" ] && break; sleep 0.1; done

@@ -69,7 +69,19 @@ inline LONG RepeatedFaultFilter(EXCEPTION_POINTERS*) { return EXCEPTION_EXECUTE_
 template <class OnFailure>
 void RunFailureAction(OnFailure& on_failure, bool fault_reported) {
   if constexpr (!std::is_same_v<std::decay_t<OnFailure>, NoFailureAction>) {
-    if (!seh_ns::Guarded(on_failure, fault_reported ? RepeatedFaultFilter : ExportFaultFilter)) {
+    // The actions only store, but one of ours that raised would reach the
+    // reporter's filter as if it were a fault.
+    bool raised = false;
+    const bool ran = seh_ns::Guarded(
+        [&] {
+          try {
+            on_failure();
+          } catch (...) {
+            raised = true;
+          }
+        },
+        fault_reported ? RepeatedFaultFilter : ExportFaultFilter);
+    if (!ran || raised) {
       SetLastPublicError(kPublicGeneral);
     }
   }
