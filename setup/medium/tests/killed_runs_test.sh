@@ -168,6 +168,9 @@ for point in "${points[@]}"; do
   start_in_background "$medium" "$WORK/killed-setup.log" mirelanta-setup.exe INSTALL SILENT
   run_pid=$BACKGROUND_PID
   if wait_for "$point" "$run_pid"; then
+    # Read just before the kill: after a kill -9 the protocol beside the
+    # medium has been seen empty, and the kill follows within milliseconds.
+    landed=$(landed_in)
     if [ $((index % 2)) = 0 ]; then
       how="wineserver -k"
       "$WINESERVER" -k
@@ -175,7 +178,6 @@ for point in "${points[@]}"; do
       how="kill -9"
       for pid in $(setup_process); do kill -9 "$pid"; done
     fi
-    landed=$(landed_in)
   else
     how="none"
     landed="the run ended first"
