@@ -116,4 +116,6 @@ bool ReadableBytes(const void* bytes, size_t size) {
 
 void LogWindowProcedureException() { OutputDebugStringA("window procedure: C++ exception\n"); }
 
+void LogOperationException() { OutputDebugStringA("operation called from outside: C++ exception\n"); }
+
 }  // namespace seh_ns

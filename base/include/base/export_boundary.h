@@ -51,6 +51,34 @@ LRESULT WindowProcedure(Work&& work) noexcept {
   }
 }
 
+// How an operation of one of our objects runs when code we do not build
+// calls it through the object's table (a component's operations, a
+// gadget's or a view's): none of our C++ exceptions may unwind into that
+// caller. One that the work lets pass ends here, is written to the debugger
+// output, and the operation answers its failure. A structured exception
+// passes on as it came, to the caller's guard.
+void LogOperationException();
+
+template <class R, class Work>
+R CalledOperation(R failure, Work&& work) noexcept {
+  try {
+    return work();
+  } catch (...) {
+    LogOperationException();
+    return failure;
+  }
+}
+
+// The same for operations without a result.
+template <class Work>
+void CalledOperation(Work&& work) noexcept {
+  try {
+    work();
+  } catch (...) {
+    LogOperationException();
+  }
+}
+
 }  // namespace seh_ns
 
 #endif  // BASE_EXPORT_BOUNDARY_H
