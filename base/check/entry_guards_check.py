@@ -29,15 +29,30 @@ sources (product_sources.py):
    its body in a frame. The frames are seh_ns::WindowProcedure, the
    plug-ins' entry frame GuardedEntryWith and seh_ns::PlainExport, and,
    found in the tree, every wrapper over one of them (a function taking
-   `Work&& work` whose body calls a frame), or a catch of everything.
+   the work of its caller, `Work&& work`, whose body calls a frame), or a catch of everything.
+3. Every operation of one of our objects that code we do not build calls
+   through the object's table: every definition of a virtual function
+   that an interface of an outside party declares (a class under
+   interfaces/ whose party interfaces/parties.txt marks guard, tables or
+   element), in a class of ours that derives from it, in a file built
+   into the product's targets that meet outside code (the build's
+   product-targets.txt, so the setup, whose objects only our own code
+   calls, is left out by its target).
+4. Every export: each name a module-definition file of the product
+   exports, and every DllMain.
+An operation or export passes when its whole body is one call of a frame
+(seh_ns::CalledOperation and the frames of 2 with their wrappers),
+`return` of one, or a try block with a catch of everything; or when its
+body calls nothing at all, so that nothing in it can raise.
 Prints every site that does not pass, with the number of sites looked at;
-exits 1 when one does not pass or when no site was found at all.
+exits 1 when one does not pass or when no site of a kind was found.
 """
 import argparse
+import os
 import re
 import sys
 
-from product_sources import balanced, blank_literals, line_of, product_files, read_code
+from product_sources import balanced, blank_literals, built_files, line_of, product_files, read_code
 
 OWN_DEFINITIONS = ("base/seh/", "base/crash/", "base/include/base/seh.h")
 GUARD_CALL = re.compile(r"(?<![\w>.:])(seh_ns::Guarded|(?:seh_ns::)?RunGuarded|(?:seh_ns::)?RunGuardedWith)\s*\(")
@@ -59,8 +74,13 @@ HANDED_PROCEDURE = [
 # A call of the support library's entry table, and the addresses in it.
 SUPPORT_CALL = re.compile(r"\.Call\(\s*&QlEntryTable::\w+")
 ADDRESS = re.compile(r"&((?:\w+::)*)(\w+)")
-BASE_FRAMES = {"WindowProcedure", "GuardedEntryWith", "PlainExport"}
-WRAPPER_HEAD = re.compile(r"\b(\w+)\s*\(([^()]*\bWork\s*&&\s*work\b[^()]*)\)\s*(?:noexcept\s*)?\{")
+BASE_FRAMES = {"WindowProcedure", "GuardedEntryWith", "PlainExport", "CalledOperation"}
+OUTSIDE_KINDS = ("guard", "tables", "element")
+CLASS_HEAD = re.compile(r"\b(?:class|struct)\s+(?:\w+\s+)?(?!final\b)(\w+)\s*(?:final\s*)?(:(?!:)[^{;]*)?\{")
+NOT_CALLS = {"if", "for", "while", "switch", "return", "sizeof", "alignof", "decltype", "catch", "noexcept"}
+# A function that takes the work of its caller (by value or reference).
+WORK_PARAMETER = r"\bWork\s*(?:&&|&|const\s*&)?\s*work\b"
+WRAPPER_NAME = re.compile(r"\b(\w+)\s*\((?=[^;{}]*%s)" % WORK_PARAMETER)
 
 
 def definitions(sources, name):
@@ -74,20 +94,26 @@ def definitions(sources, name):
                 yield relative, code, m.start(), balanced(code, m.end() - 1 + len(parameters) + head.end() - 1)
 
 
-def frame_names(sources):
-    """The frames and every wrapper over one, found in the tree."""
-    frames = set(BASE_FRAMES)
+def frame_names(sources, guards=()):
+    """The frames, the functions whose guard is a frame (rule 1 checks their
+    callers) and every wrapper over one, found in the tree."""
+    frames = set(BASE_FRAMES) | {g for g in guards if g}
+    wrappers = []
+    for _, code in sources:
+        for m in WRAPPER_NAME.finditer(code):
+            parameters = balanced(code, m.end() - 1)
+            if not re.search(WORK_PARAMETER, parameters):
+                continue
+            head = re.match(r"\s*(?:const\s*|noexcept\s*)*\{", code[m.end() - 1 + len(parameters):])
+            if head:
+                wrappers.append((m.group(1), balanced(code, m.end() - 1 + len(parameters) + head.end() - 1)))
     grown = True
     while grown:
         grown = False
-        for _, code in sources:
-            for m in WRAPPER_HEAD.finditer(code):
-                if m.group(1) in frames:
-                    continue
-                body = balanced(code, m.end() - 1)
-                if any(re.search(r"\b%s\s*\(" % f, body) for f in frames):
-                    frames.add(m.group(1))
-                    grown = True
+        for name, body in wrappers:
+            if name not in frames and any(re.search(r"\b%s\s*(<[^<>()]*>)?\s*\(" % f, body) for f in frames):
+                frames.add(name)
+                grown = True
     return frames
 
 
@@ -100,9 +126,150 @@ def enclosing_function(code, at):
     return name
 
 
+def calls_nothing(body):
+    """True when a function body holds no call at all."""
+    return not any(m.group(1) not in NOT_CALLS for m in re.finditer(r"\b(\w+)\s*\(", blank_literals(body[1:-1])))
+
+
+LAMBDA_MADE = re.compile(r"(?:const\s+)?auto\s+\w+\s*=\s*\[[^\]]*\]")
+
+
+def whole_in_frame(body, framed, forwards=None):
+    """True when the whole body is one call of a frame (or its return), or
+    a try block whose handlers catch everything. Lambdas made before the
+    call (capturing, which raises nothing) are part of its work. With
+    `forwards` (a name: passes), a body that only returns a call of one of
+    ours whose own body passes, with arguments that call nothing, passes."""
+    inner = blank_literals(body[1:-1]).strip()
+    while True:
+        made = LAMBDA_MADE.match(inner)
+        if not made:
+            break
+        rest = inner[made.end():].lstrip()
+        if rest.startswith("("):
+            rest = rest[len(balanced(rest, 0)):].lstrip()
+        rest = re.sub(r"^(?:mutable\s*)?(?:->\s*[\w:<>*&\s]+?)?(?=\{)", "", rest)
+        if not rest.startswith("{"):
+            break
+        rest = rest[len(balanced(rest, 0)):].lstrip()
+        if not rest.startswith(";"):
+            break
+        inner = rest[1:].lstrip()
+    m = re.match(r"(?:return\s+)?(?:\w+::)*(\w+)\s*(<[^<>()]*>)?\s*\(", inner)
+    if m and forwards is not None:
+        call = balanced(inner, m.end() - 1)
+        if inner[m.end() - 1 + len(call):].strip() == ";" and calls_nothing(call) and forwards(m.group(1)):
+            return True
+    m = re.match(r"(?:return\s+)?(?:\w+::)*(\w+)\s*(<[^<>()]*>)?\s*\(", inner)
+    if m and framed.match(inner[m.start(1):]):
+        call = balanced(inner, m.end() - 1)
+        return inner[m.end() - 1 + len(call):].strip() == ";"
+    if inner.startswith("try") and inner[3:].lstrip().startswith("{"):
+        block = balanced(inner, inner.index("{"))
+        return bool(CATCH_ALL.match(inner[inner.index("{") + len(block):].lstrip()))
+    return False
+
+
+def outside_interfaces(root):
+    """{class: (virtual names, base names)} of every class that a header of
+    an outside party declares under interfaces/."""
+    sys.path.insert(0, os.path.join(root, "interfaces", "check"))
+    from outside_calls_check import classify, interface_headers, read_parties
+    folder = os.path.join(root, "interfaces")
+    entries, _ = read_parties(folder)
+    classes = {}
+    for header in interface_headers(folder):
+        if classify(entries, header) not in OUTSIDE_KINDS:
+            continue
+        code = read_code(os.path.join(folder, header))
+        for m in CLASS_HEAD.finditer(code):
+            body = balanced(code, m.end() - 1)
+            names, bases = classes.setdefault(m.group(1), (set(), set()))
+            names.update(re.findall(r"\bvirtual\b[^;{}]*?~?\b(\w+)\s*\(", body))
+            bases.update(re.findall(r"(\w+)\s*(?=<|,|$)", m.group(2) or ""))
+    return classes
+
+
+def operation_sites(sources, outside, built):
+    """(relative, code, position, body, what) of every definition of an
+    operation that outside code calls through one of our objects."""
+    ours = {}  # class: [(relative, code, class head position, body, bases)]
+    for relative, code in sources:
+        for m in CLASS_HEAD.finditer(code):
+            if m.group(2):
+                bases = set(re.findall(r"(\w+)\s*(?=<|,|$)", m.group(2)))
+                ours.setdefault(m.group(1), []).append((relative, code, m.start(), balanced(code, m.end() - 1), bases))
+
+    def operations(name, seen):
+        found = set()
+        if name in seen:
+            return found
+        seen.add(name)
+        if name in outside:
+            names, bases = outside[name]
+            found |= names
+            for base in bases:
+                found |= operations(base, seen)
+        for _, _, _, _, bases in ours.get(name, []):
+            for base in bases:
+                found |= operations(base, seen)
+        return found
+
+    def bodies(code, start, end, pattern):
+        for m in re.finditer(pattern, code[start:end]):
+            at = start + m.end() - 1
+            parameters = balanced(code, at)
+            head = re.match(r"\s*(?:const\s*|noexcept\s*|override\s*|final\s*)*\{", code[at + len(parameters):])
+            if head:
+                yield start + m.start(), balanced(code, at + len(parameters) + head.end() - 1)
+
+    for name, definitions in ours.items():
+        names = operations(name, set())
+        if not names:
+            continue
+        for relative, code, head, body, _ in definitions:
+            if relative not in built:
+                continue
+            inside = code.index(body, head)
+            for operation in names:
+                pattern = r"(?<![\w.>:~])%s\s*\(" % re.escape(operation)
+                for at, found in bodies(code, inside + 1, inside + len(body) - 1, pattern):
+                    yield relative, code, at, found, "%s::%s" % (name, operation)
+        for relative, code in sources:
+            if relative not in built:
+                continue
+            for operation in names:
+                pattern = r"(?<![\w.>:])%s::%s\s*\(" % (re.escape(name), re.escape(operation))
+                for at, found in bodies(code, 0, len(code), pattern):
+                    yield relative, code, at, found, "%s::%s" % (name, operation)
+
+
+def exported_names(root):
+    """(relative .def path, exported function) of every module-definition
+    file of the product (outside parties' files under interfaces/ and the
+    stand-ins left out)."""
+    for top in sorted(os.listdir(root)):
+        if top.startswith(("build", ".")) or top in ("interfaces", "standins") or not os.path.isdir(
+                os.path.join(root, top)):
+            continue
+        for folder, subfolders, names in os.walk(os.path.join(root, top)):
+            subfolders[:] = sorted(d for d in subfolders if d not in ("tests", "testing", "check", "bench"))
+            for name in sorted(names):
+                if not name.endswith(".def"):
+                    continue
+                path = os.path.join(folder, name)
+                relative = os.path.relpath(path, root).replace(os.sep, "/")
+                for line in open(path, encoding="utf-8", errors="replace"):
+                    words = line.split(";")[0].split()
+                    if not words or words[0] in ("LIBRARY", "EXPORTS", "NAME") or "DATA" in words:
+                        continue
+                    yield relative, words[0].split("=")[-1].split("@")[0]
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--root", required=True)
+    parser.add_argument("--build", required=True, help="the build folder (its product-targets.txt and compile database)")
     args = parser.parse_args()
     sources = [(relative, read_code(path)) for relative, path in product_files(args.root)]
     bad = []
@@ -147,7 +314,7 @@ def main():
                                % (other, line_of(code, m.start()), function, relative, line))
         if calls == 0:
             bad.append("%s:%d: a guard around handed-in work whose callers were not found" % (relative, line))
-    frames_found = frame_names(sources)
+    frames_found = frame_names(sources, [function for _, _, function in frames])
     framed = re.compile(r"\b(%s)\s*(<[^<>()]*>)?\s*\(" % "|".join(sorted(frames_found)))
     handed = []  # (relative, line, name, what)
     for relative, code in sources:
@@ -176,12 +343,47 @@ def main():
         # is no definition to find; functions are named in capitals.
         if not found and what == "window procedure" and re.match(r"^[A-Z]\w*$", name):
             bad.append("%s:%d: %s %s handed out but its definition was not found" % (relative, line, what, name))
+    # Operations that outside code calls through our objects, and exports.
+    built = built_files(args.root, args.build)
+    if built is None:
+        bad.append("%s: the build does not say which files the product's targets are built from" % args.build)
+        built = set()
+    operations = 0
+    for relative, code, at, body, what in operation_sites(sources, outside_interfaces(args.root), built):
+        operations += 1
+        if not whole_in_frame(body, framed) and not calls_nothing(body):
+            bad.append("%s:%d: operation %s, called through its table by outside code, runs outside a frame"
+                       % (relative, line_of(code, at), what))
+    passing = {}
+
+    def forwards(name):
+        """True when every definition of a function of ours runs whole in a
+        frame (what an export that only forwards to it needs)."""
+        if name not in passing:
+            passing[name] = False  # a call back into itself proves nothing
+            found = [body for _, _, _, body in definitions(sources, name)]
+            passing[name] = bool(found) and all(whole_in_frame(body, framed, forwards) for body in found)
+        return passing[name]
+
+    exports = 0
+    for where, name in list(exported_names(args.root)) + [("", "DllMain")]:
+        found = False
+        for relative, code, at, body in definitions(sources, name):
+            if "::" in code[at:at + len(name) + 64].split("(")[0]:
+                continue  # a member of the same name
+            found = True
+            exports += 1
+            if not whole_in_frame(body, framed, forwards) and not calls_nothing(body):
+                bad.append("%s:%d: export %s runs outside a frame" % (relative, line_of(code, at), name))
+        if not found and where:
+            bad.append("%s: export %s: its definition was not found" % (where, name))
     bad = list(dict.fromkeys(bad))
     for line in bad:
         print(line)
-    print("%d guard sites (%d of them frames) and %d functions handed out to be called back looked at, %d that let an "
-          "exception through" % (guards, len(frames), procedures, len(bad)))
-    return 1 if bad or guards == 0 or procedures == 0 else 0
+    print("%d guard sites (%d of them frames), %d functions handed out to be called back, %d operations called from "
+          "outside and %d exports looked at, %d that let an exception through"
+          % (guards, len(frames), procedures, operations, exports, len(bad)))
+    return 1 if bad or 0 in (guards, procedures, operations, exports) else 0
 
 
 if __name__ == "__main__":

@@ -92,3 +92,56 @@ def balanced(text, open_at):
 
 def line_of(text, at):
     return text.count("\n", 0, at) + 1
+
+
+def built_files(root, build_dir):
+    """The files built into the product's targets that meet outside code (the
+    build's product-targets.txt, cmake/product_targets.cmake): their sources
+    by the compile database and the headers those include by the build's
+    dependency log, as relative paths. None when the build has not said
+    (no list, no database, or a source whose headers the log does not hold),
+    so that a check that needs it fails rather than passes on less."""
+    import json
+    import subprocess
+    try:
+        with open(os.path.join(build_dir, "product-targets.txt")) as f:
+            product = {line.strip() for line in f if line.strip()}
+        with open(os.path.join(build_dir, "compile_commands.json")) as f:
+            entries = json.load(f)
+        logged = subprocess.run(["ninja", "-C", build_dir, "-t", "deps"], stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL, text=True).stdout
+    except (OSError, ValueError):
+        return None
+    deps, current = {}, None
+    for line in logged.splitlines():
+        if line and not line[0].isspace():
+            match = re.match(r"^(.*): #deps \d+, deps mtime \d+ \((\w+)\)", line)
+            current = deps.setdefault(os.path.normpath(os.path.join(build_dir, match.group(1))), []) \
+                if match else None
+        elif current is not None and line.strip():
+            current.append(line.strip())
+    root = os.path.realpath(root)
+    build = os.path.realpath(build_dir) + os.sep
+    files = set()
+
+    def add(path):
+        path = os.path.realpath(path)
+        if path.startswith(root + os.sep) and not path.startswith(build):
+            files.add(os.path.relpath(path, root).replace(os.sep, "/"))
+
+    for entry in entries:
+        output = entry.get("output") or ""
+        target = re.search(r"CMakeFiles/([^/]+)\.dir/", output or entry.get("command", ""))
+        if not target or target.group(1) not in product or not entry["file"].endswith((".c", ".cc", ".cpp")):
+            continue
+        directory = entry.get("directory", "")
+        add(os.path.join(directory, entry["file"]))
+        if not output:
+            arguments = entry.get("arguments") or entry["command"].split()
+            output = arguments[arguments.index("-o") + 1] if "-o" in arguments else ""
+        headers = deps.get(os.path.normpath(os.path.join(directory, output)))
+        if headers is None:
+            return None
+        for header in headers:
+            add(os.path.join(directory, header))
+    return files or None

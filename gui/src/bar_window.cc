@@ -119,18 +119,24 @@ IDC_SizePair IDC_Win32BarWinGui::MeasureBar(int32_t mode) {
 }
 
 bool IDC_Win32BarWinGui::GetMinSize(IDC_SizePair* size) {
-  *size = MeasureBar(kMeasureMin);
-  return true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    *size = MeasureBar(kMeasureMin);
+    return true;
+  });
 }
 
 bool IDC_Win32BarWinGui::GetPrefSize(IDC_SizePair* size) {
-  *size = MeasureBar(kMeasurePref);
-  return true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    *size = MeasureBar(kMeasurePref);
+    return true;
+  });
 }
 
 bool IDC_Win32BarWinGui::GetMaxSize(IDC_SizePair* size) {
-  *size = MeasureBar(kMeasureMax);
-  return true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    *size = MeasureBar(kMeasureMax);
+    return true;
+  });
 }
 
 HWND IDC_Win32BarWinGui::CreateNativeWindow(HWND parent) {
@@ -444,8 +450,10 @@ bool IDC_Win32ProcWinGui::TimerRunning() const {
 void IDC_Win32ProcWinGui::SetText(const char* text) { text_.Set(text != nullptr ? text : ""); }
 
 bool IDC_Win32ProcWinGui::SetFont(IDC_GuiFontInterface* font) {
-  if (font != nullptr) font_ = font->GetFont();
-  return true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    if (font != nullptr) font_ = font->GetFont();
+    return true;
+  });
 }
 
 const char* IDC_Win32ProcWinGui::DisplayText() {
@@ -473,18 +481,24 @@ IDC_SizePair IDC_Win32ProcWinGui::MeasureText(int32_t mode) {
 }
 
 bool IDC_Win32ProcWinGui::GetMinSize(IDC_SizePair* size) {
-  *size = MeasureText(kMeasureMin);
-  return true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    *size = MeasureText(kMeasureMin);
+    return true;
+  });
 }
 
 bool IDC_Win32ProcWinGui::GetPrefSize(IDC_SizePair* size) {
-  *size = MeasureText(kMeasurePref);
-  return true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    *size = MeasureText(kMeasurePref);
+    return true;
+  });
 }
 
 bool IDC_Win32ProcWinGui::GetMaxSize(IDC_SizePair* size) {
-  *size = MeasureText(kMeasureMax);
-  return true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    *size = MeasureText(kMeasureMax);
+    return true;
+  });
 }
 
 HWND IDC_Win32ProcWinGui::CreateNativeWindow(HWND parent) {

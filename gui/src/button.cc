@@ -70,9 +70,11 @@ void IDC_NativeButton::SetButtonText(const char* text, int32_t code_page) {
 }
 
 bool IDC_NativeButton::Enable(bool enable) {
-  IDC_NativeGadget::Enable(enable);
-  if (IsOwnerDrawn() && hwnd_ != nullptr) InvalidateRect(hwnd_, nullptr, TRUE);
-  return true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    IDC_NativeGadget::Enable(enable);
+    if (IsOwnerDrawn() && hwnd_ != nullptr) InvalidateRect(hwnd_, nullptr, TRUE);
+    return true;
+  });
 }
 
 IDC_SizePair IDC_NativeButton::GetContentSize() {
@@ -123,31 +125,41 @@ IDC_SizePair IDC_NativeButton::GetFrameSize() {
 }
 
 bool IDC_NativeButton::GetMinSize(IDC_SizePair* size) {
-  if (hwnd_ == nullptr) {
-    *size = {0, 0};
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    if (hwnd_ == nullptr) {
+      *size = {0, 0};
+      return true;
+    }
+    const IDC_SizePair content = GetContentSize();
+    const IDC_SizePair frame = GetFrameSize();
+    const int32_t extra = (button_flags_ & kButtonFlat) ? 0 : 4;
+    *size = {content.width + frame.width + extra, content.height + frame.height + extra};
     return true;
-  }
-  const IDC_SizePair content = GetContentSize();
-  const IDC_SizePair frame = GetFrameSize();
-  const int32_t extra = (button_flags_ & kButtonFlat) ? 0 : 4;
-  *size = {content.width + frame.width + extra, content.height + frame.height + extra};
-  return true;
+  });
 }
 
-bool IDC_NativeButton::GetPrefSize(IDC_SizePair* size) { return GetMinSize(size); }
-bool IDC_NativeButton::GetMaxSize(IDC_SizePair* size) { return GetMinSize(size); }
+bool IDC_NativeButton::GetPrefSize(IDC_SizePair* size) {
+  return seh_ns::CalledOperation(false, [&]() -> bool { return GetMinSize(size); });
+}
+bool IDC_NativeButton::GetMaxSize(IDC_SizePair* size) {
+  return seh_ns::CalledOperation(false, [&]() -> bool { return GetMinSize(size); });
+}
 
 bool IDC_NativeButton::SetFont(IDC_GuiFontInterface* font) {
-  if (font != nullptr) {
-    pressed_.font = font->GetFont();
-    normal_.font = pressed_.font;
-  }
-  return true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    if (font != nullptr) {
+      pressed_.font = font->GetFont();
+      normal_.font = pressed_.font;
+    }
+    return true;
+  });
 }
 
 bool IDC_NativeButton::Redraw([[maybe_unused]] bool flag) {
-  if (hwnd_ != nullptr) InvalidateRect(hwnd_, nullptr, TRUE);
-  return true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    if (hwnd_ != nullptr) InvalidateRect(hwnd_, nullptr, TRUE);
+    return true;
+  });
 }
 
 DWORD IDC_NativeButton::ButtonStyle() const {
@@ -287,16 +299,18 @@ bool IDC_NativeButton::Click() {
 }
 
 bool IDC_NativeButton::SetValue(const IDC_ValueRecord* value) {
-  if (record_ == nullptr || value == nullptr) return false;
-  const int64_t group = reinterpret_cast<int64_t>(record_->listener);
-  const bool applies = (value->id == -1 && value->group_key == 0) ||
-                       (value->id == -1 && value->group_key == group && group != 0) ||
-                       (value->id == record_->value_id && value->id != -1);
-  if (!applies) return false;
-  const bool state = value->state != 0;
-  if (hwnd_ != nullptr) SendMessageA(hwnd_, BM_SETCHECK, state ? BST_CHECKED : 0, 0);
-  if (state != record_->state) ChangeState(state);
-  return true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    if (record_ == nullptr || value == nullptr) return false;
+    const int64_t group = reinterpret_cast<int64_t>(record_->listener);
+    const bool applies = (value->id == -1 && value->group_key == 0) ||
+                         (value->id == -1 && value->group_key == group && group != 0) ||
+                         (value->id == record_->value_id && value->id != -1);
+    if (!applies) return false;
+    const bool state = value->state != 0;
+    if (hwnd_ != nullptr) SendMessageA(hwnd_, BM_SETCHECK, state ? BST_CHECKED : 0, 0);
+    if (state != record_->state) ChangeState(state);
+    return true;
+  });
 }
 
 const IDC_ValueRecord* IDC_NativeButton::GetValue() {

@@ -198,23 +198,31 @@ IDC_SizePair IDC_NativeControl::MeasureText(int32_t mode) {
 }
 
 bool IDC_NativeControl::GetMinSize(IDC_SizePair* size) {
-  *size = MeasureText(kMeasureMin);
-  return true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    *size = MeasureText(kMeasureMin);
+    return true;
+  });
 }
 
 bool IDC_NativeControl::GetPrefSize(IDC_SizePair* size) {
-  *size = MeasureText(kMeasurePref);
-  return true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    *size = MeasureText(kMeasurePref);
+    return true;
+  });
 }
 
 bool IDC_NativeControl::GetMaxSize(IDC_SizePair* size) {
-  *size = MeasureText(kMeasureMax);
-  return true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    *size = MeasureText(kMeasureMax);
+    return true;
+  });
 }
 
 bool IDC_NativeControl::SetFont(IDC_GuiFontInterface* font) {
-  if (record_ != nullptr && font != nullptr) record_->font = font->GetFont();
-  return true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    if (record_ != nullptr && font != nullptr) record_->font = font->GetFont();
+    return true;
+  });
 }
 
 IDC_HandlerList* IDC_NativeControl::HandlerList() {
@@ -228,12 +236,16 @@ IDC_HandlerList* IDC_NativeControl::HandlerList() {
 }
 
 void IDC_NativeControl::AddEventHandler(intui_msg::IDC_EventHandler* handler) {
-  IDC_HandlerList* list = HandlerList();
-  if (list != nullptr) list->Add(handler);
+  seh_ns::CalledOperation([&] {
+    IDC_HandlerList* list = HandlerList();
+    if (list != nullptr) list->Add(handler);
+  });
 }
 
 void IDC_NativeControl::RemoveEventHandler(intui_msg::IDC_EventHandler* handler) {
-  if (record_ != nullptr && record_->handlers) record_->handlers->Remove(handler);
+  seh_ns::CalledOperation([&] {
+    if (record_ != nullptr && record_->handlers) record_->handlers->Remove(handler);
+  });
 }
 
 void IDC_NativeControl::SetEditWindowText(const char* text) {
@@ -399,17 +411,21 @@ IDC_NativeTextControl::~IDC_NativeTextControl() {
 }
 
 bool IDC_NativeTextControl::Open() {
-  if (!IDC_NativeControl::Open()) return false;
-  HookEvents();
-  return true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    if (!IDC_NativeControl::Open()) return false;
+    HookEvents();
+    return true;
+  });
 }
 
 bool IDC_NativeTextControl::Close() {
-  if (hooked_) RemoveEventHandler(hooked_.Get());
-  hooked_.Reset();
-  DestroyNativeWindow();
-  shown_ = false;
-  return true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    if (hooked_) RemoveEventHandler(hooked_.Get());
+    hooked_.Reset();
+    DestroyNativeWindow();
+    shown_ = false;
+    return true;
+  });
 }
 
 void IDC_NativeTextControl::HookEvents() {
@@ -617,23 +633,31 @@ IDC_SizePair IDC_NativeStatic::Measure(int32_t mode) {
 }
 
 bool IDC_NativeStatic::GetMinSize(IDC_SizePair* size) {
-  *size = Measure(kMeasureMin);
-  return true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    *size = Measure(kMeasureMin);
+    return true;
+  });
 }
 
 bool IDC_NativeStatic::GetPrefSize(IDC_SizePair* size) {
-  *size = hwnd_ != nullptr ? Measure(kMeasurePref) : IDC_SizePair{0, 0};
-  return true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    *size = hwnd_ != nullptr ? Measure(kMeasurePref) : IDC_SizePair{0, 0};
+    return true;
+  });
 }
 
 bool IDC_NativeStatic::GetMaxSize(IDC_SizePair* size) {
-  *size = Measure(kMeasureMax);
-  return true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    *size = Measure(kMeasureMax);
+    return true;
+  });
 }
 
 bool IDC_NativeStatic::SetFont(IDC_GuiFontInterface* font) {
-  if (font != nullptr) font_ = font->GetFont();
-  return true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    if (font != nullptr) font_ = font->GetFont();
+    return true;
+  });
 }
 
 HWND IDC_NativeStatic::CreateNativeWindow(HWND parent) {

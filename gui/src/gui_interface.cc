@@ -1,5 +1,6 @@
 #include "gui/gui_interface.h"
 
+#include "base/export_boundary.h"
 #include "base/mempool.h"
 #include "gui/child_call.h"
 #include "gui/layout.h"
@@ -33,7 +34,8 @@ bool IDC_GuiInterface::SetExtent([[maybe_unused]] const IDC_SizePair* size,
 }
 
 bool IDC_GuiInterface::RequestLayout([[maybe_unused]] bool fit) {
-  return parent_ != nullptr ? parent_->RequestLayout(false) : false;
+  return seh_ns::CalledOperation(false,
+                                 [&]() -> bool { return parent_ != nullptr ? parent_->RequestLayout(false) : false; });
 }
 
 void IDC_GuiInterface::ResetSizes() {}
@@ -49,7 +51,8 @@ IDC_LayoutNode* IDC_GuiInterface::FindChildNode([[maybe_unused]] IDC_GuiInterfac
   return nullptr;
 }
 IDC_LayoutNode* IDC_GuiInterface::GetOwnNode() {
-  return parent_ != nullptr ? parent_->FindChildNode(this) : nullptr;
+  return seh_ns::CalledOperation<IDC_LayoutNode*>(
+      nullptr, [&]() -> IDC_LayoutNode* { return parent_ != nullptr ? parent_->FindChildNode(this) : nullptr; });
 }
 bool IDC_GuiInterface::AddChild([[maybe_unused]] IDC_GuiInterface* element) { return false; }
 bool IDC_GuiInterface::RemoveChild([[maybe_unused]] IDC_GuiInterface* element) {
@@ -57,36 +60,44 @@ bool IDC_GuiInterface::RemoveChild([[maybe_unused]] IDC_GuiInterface* element) {
 }
 
 IDC_GuiInterface* IDC_GuiInterface::GetHostWindow() {
-  return parent_ != nullptr ? parent_->GetHostWindow() : nullptr;
+  return seh_ns::CalledOperation<IDC_GuiInterface*>(
+      nullptr, [&]() -> IDC_GuiInterface* { return parent_ != nullptr ? parent_->GetHostWindow() : nullptr; });
 }
 IDC_GuiInterface* IDC_GuiInterface::GetTopWindow() {
-  return parent_ != nullptr ? parent_->GetTopWindow() : nullptr;
+  return seh_ns::CalledOperation<IDC_GuiInterface*>(
+      nullptr, [&]() -> IDC_GuiInterface* { return parent_ != nullptr ? parent_->GetTopWindow() : nullptr; });
 }
 IDC_TimerQueue* IDC_GuiInterface::GetTimerQueue() {
-  return parent_ != nullptr ? parent_->GetTimerQueue() : nullptr;
+  return seh_ns::CalledOperation<IDC_TimerQueue*>(
+      nullptr, [&]() -> IDC_TimerQueue* { return parent_ != nullptr ? parent_->GetTimerQueue() : nullptr; });
 }
 IDC_WindowServices* IDC_GuiInterface::GetWindowServices() {
-  return parent_ != nullptr ? parent_->GetWindowServices() : nullptr;
+  return seh_ns::CalledOperation<IDC_WindowServices*>(
+      nullptr, [&]() -> IDC_WindowServices* { return parent_ != nullptr ? parent_->GetWindowServices() : nullptr; });
 }
 
 bool IDC_GuiInterface::Open() { return true; }
 bool IDC_GuiInterface::Close() { return true; }
 
 void IDC_GuiInterface::Activate(bool active) {
-  EveryChild([active](IDC_GuiInterface* child) {
-    ChildCall([&] { child->Activate(active); });
-    return true;
+  seh_ns::CalledOperation([&] {
+    EveryChild([active](IDC_GuiInterface* child) {
+      ChildCall([&] { child->Activate(active); });
+      return true;
+    });
   });
 }
 
 bool IDC_GuiInterface::SetFont(IDC_GuiFontInterface* font) {
-  return EveryChild(
-      [font](IDC_GuiInterface* child) { return ChildCall([&] { return child->SetFont(font); }); });
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    return EveryChild([font](IDC_GuiInterface* child) { return ChildCall([&] { return child->SetFont(font); }); });
+  });
 }
 
 bool IDC_GuiInterface::Redraw(bool flag) {
-  return EveryChild(
-      [flag](IDC_GuiInterface* child) { return ChildCall([&] { return child->Redraw(flag); }); });
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    return EveryChild([flag](IDC_GuiInterface* child) { return ChildCall([&] { return child->Redraw(flag); }); });
+  });
 }
 
 bool IDC_GuiInterface::IsVertical() { return true; }
@@ -107,7 +118,8 @@ IDC_Group::IDC_Group(IDC_GuiInterface* parent) {
 }
 
 bool IDC_Group::Enable(bool enable) {
-  return IDC_GuiLayoutGroup<IDC_LayoutMethod_HV>::Enable(enable && enable_permitted_);
+  return seh_ns::CalledOperation(
+      false, [&]() -> bool { return IDC_GuiLayoutGroup<IDC_LayoutMethod_HV>::Enable(enable && enable_permitted_); });
 }
 
 }  // namespace intui_gui

@@ -1,5 +1,6 @@
 #include "gui/native_gadget.h"
 
+#include "base/export_boundary.h"
 #include "gui/font.h"
 
 namespace intui_gui {
@@ -42,15 +43,19 @@ void IDC_NativeGadget::AdoptWindow(HWND window) {
 }
 
 bool IDC_NativeGadget::Show(bool show) {
-  shown_ = show;
-  if (hwnd_ != nullptr) ShowWindow(hwnd_, WindowShouldShow() ? SW_SHOW : SW_HIDE);
-  return true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    shown_ = show;
+    if (hwnd_ != nullptr) ShowWindow(hwnd_, WindowShouldShow() ? SW_SHOW : SW_HIDE);
+    return true;
+  });
 }
 
 bool IDC_NativeGadget::Enable(bool enable) {
-  enabled_ = enable;
-  if (hwnd_ != nullptr) EnableWindow(hwnd_, WindowShouldEnable());
-  return true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    enabled_ = enable;
+    if (hwnd_ != nullptr) EnableWindow(hwnd_, WindowShouldEnable());
+    return true;
+  });
 }
 
 bool IDC_NativeGadget::GetBox(IDC_Box* box) {
@@ -60,13 +65,15 @@ bool IDC_NativeGadget::GetBox(IDC_Box* box) {
 }
 
 bool IDC_NativeGadget::SetBox(const IDC_Box* box) {
-  if (hwnd_ == nullptr) return false;
-  if (*box == box_) return true;
-  box_ = *box;
-  InvalidateRect(hwnd_, nullptr, FALSE);
-  MoveWindow(hwnd_, box->left, box->top, box->Width(), box->Height(), TRUE);
-  InvalidateRect(hwnd_, nullptr, TRUE);
-  return true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    if (hwnd_ == nullptr) return false;
+    if (*box == box_) return true;
+    box_ = *box;
+    InvalidateRect(hwnd_, nullptr, FALSE);
+    MoveWindow(hwnd_, box->left, box->top, box->Width(), box->Height(), TRUE);
+    InvalidateRect(hwnd_, nullptr, TRUE);
+    return true;
+  });
 }
 
 bool IDC_NativeGadget::GetMinSize(IDC_SizePair* size) {
@@ -85,24 +92,30 @@ bool IDC_NativeGadget::GetMaxSize(IDC_SizePair* size) {
 }
 
 bool IDC_NativeGadget::Open() {
-  if (hwnd_ != nullptr) return true;
-  HWND parent = GetParentHwnd();
-  if (parent == nullptr) return false;
-  return CreateNativeWindow(parent) != nullptr;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    if (hwnd_ != nullptr) return true;
+    HWND parent = GetParentHwnd();
+    if (parent == nullptr) return false;
+    return CreateNativeWindow(parent) != nullptr;
+  });
 }
 
 bool IDC_NativeGadget::Close() {
-  DestroyNativeWindow();
-  shown_ = false;
-  hwnd_ = nullptr;
-  return true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    DestroyNativeWindow();
+    shown_ = false;
+    hwnd_ = nullptr;
+    return true;
+  });
 }
 
 bool IDC_NativeGadget::SetFont([[maybe_unused]] IDC_GuiFontInterface* font) { return true; }
 
 bool IDC_NativeGadget::Redraw(bool flag) {
-  if (flag && hwnd_ != nullptr) InvalidateRect(hwnd_, nullptr, FALSE);
-  return true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    if (flag && hwnd_ != nullptr) InvalidateRect(hwnd_, nullptr, FALSE);
+    return true;
+  });
 }
 
 HWND IDC_NativeGadget::CreateNativeWindow([[maybe_unused]] HWND parent) { return nullptr; }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/entry_point.h"
+#include "base/export_boundary.h"
 #include "base/handles.h"
 #include "gui/controls.h"
 #include "gui/menu.h"
@@ -405,30 +406,35 @@ IDC_WindowServices* IDC_NativeWindow::GetWindowServices() {
 }
 
 bool IDC_NativeWindow::Show(bool show) {
-  shown_ = show;
-  if (!show) Activate(false);
-  if (hwnd_ != nullptr) {
-    ShowWindow(hwnd_, !show ? SW_HIDE
-                            : (record_->kind == kWindowDialogNoActivate ? SW_SHOWNOACTIVATE : SW_SHOW));
-  }
-  if (show) Activate(true);
-  return true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    shown_ = show;
+    if (!show) Activate(false);
+    if (hwnd_ != nullptr) {
+      ShowWindow(hwnd_, !show ? SW_HIDE : (record_->kind == kWindowDialogNoActivate ? SW_SHOWNOACTIVATE : SW_SHOW));
+    }
+    if (show) Activate(true);
+    return true;
+  });
 }
 
 bool IDC_NativeWindow::GetBox(IDC_Box* box) {
-  if (hwnd_ == nullptr) return false;
-  RECT window_rect;
-  RECT client;
-  GetWindowRect(hwnd_, &window_rect);
-  GetClientRect(hwnd_, &client);
-  *box = {window_rect.left, window_rect.top, window_rect.left + client.right - 1,
-          window_rect.top + client.bottom - 1};
-  return true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    if (hwnd_ == nullptr) return false;
+    RECT window_rect;
+    RECT client;
+    GetWindowRect(hwnd_, &window_rect);
+    GetClientRect(hwnd_, &client);
+    *box = {window_rect.left, window_rect.top, window_rect.left + client.right - 1,
+            window_rect.top + client.bottom - 1};
+    return true;
+  });
 }
 
 bool IDC_NativeWindow::Redraw([[maybe_unused]] bool flag) {
-  if (hwnd_ != nullptr) UpdateWindow(hwnd_);
-  return true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    if (hwnd_ != nullptr) UpdateWindow(hwnd_);
+    return true;
+  });
 }
 
 void IDC_NativeWindow::HoldLayout() { ++layout_hold_; }
@@ -443,58 +449,60 @@ void IDC_NativeWindow::ReleaseLayout() {
 }
 
 bool IDC_NativeWindow::RequestLayout(bool fit) {
-  if (layout_hold_ > 0) {
-    relayout_pending_ = true;
-    if (fit) fit_pending_ = true;
-    return false;
-  }
-  constexpr int kMaxPasses = 5;
-  constexpr int kMaxUpdates = 20;
-  for (int pass = 0; pass < kMaxPasses; ++pass) {
-    HoldLayout();
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    if (layout_hold_ > 0) {
+      relayout_pending_ = true;
+      if (fit) fit_pending_ = true;
+      return false;
+    }
+    constexpr int kMaxPasses = 5;
+    constexpr int kMaxUpdates = 20;
+    for (int pass = 0; pass < kMaxPasses; ++pass) {
+      HoldLayout();
+      relayout_pending_ = false;
+      fit_pending_ = false;
+      ResetSizes();
+      for (int i = 0; i < kMaxUpdates && UpdateSizes(); ++i) {
+      }
+      IDC_SizePair min{0, 0};
+      IDC_SizePair pref{0, 0};
+      IDC_SizePair max{kUnbounded, kUnbounded};
+      GetMinSize(&min);
+      GetPrefSize(&pref);
+      GetMaxSize(&max);
+      pref = {std::max(pref.width, min.width), std::max(pref.height, min.height)};
+      max = {std::max(max.width, pref.width), std::max(max.height, pref.height)};
+      IDC_SizePair size = pref;
+      if (!fit) {
+        IDC_Box current{};
+        if (GetBox(&current)) {
+          // Content that needs more room than the window has makes it grow
+          // to what the content needs, not to what it would like: a wrapping
+          // text would like each of its paragraphs on one line.
+          size = {std::min(std::max(current.Width(), min.width), max.width),
+                  std::min(std::max(current.Height(), min.height), max.height)};
+        }
+      }
+      // No content makes the window larger than the work area of its screen.
+      const IDC_SizePair room = ClientRoom();
+      size = {std::min(size.width, room.width), std::min(size.height, room.height)};
+      min = {std::min(min.width, size.width), std::min(min.height, size.height)};
+      SetMinSize(&min);
+      SetMaxSize(&max);
+      const IDC_Box box{0, 0, size.width - 1, size.height - 1};
+      SetBox(&box);
+      SetClientSize(&size);
+      --layout_hold_;
+      if (!relayout_pending_) break;
+      fit = fit_pending_;
+    }
     relayout_pending_ = false;
     fit_pending_ = false;
-    ResetSizes();
-    for (int i = 0; i < kMaxUpdates && UpdateSizes(); ++i) {
+    if (opened_ && (record_->kind == kWindowToolDialog || IsPaletteKind(record_->kind))) {
+      CentreWindow(2);
     }
-    IDC_SizePair min{0, 0};
-    IDC_SizePair pref{0, 0};
-    IDC_SizePair max{kUnbounded, kUnbounded};
-    GetMinSize(&min);
-    GetPrefSize(&pref);
-    GetMaxSize(&max);
-    pref = {std::max(pref.width, min.width), std::max(pref.height, min.height)};
-    max = {std::max(max.width, pref.width), std::max(max.height, pref.height)};
-    IDC_SizePair size = pref;
-    if (!fit) {
-      IDC_Box current{};
-      if (GetBox(&current)) {
-        // Content that needs more room than the window has makes it grow
-        // to what the content needs, not to what it would like: a wrapping
-        // text would like each of its paragraphs on one line.
-        size = {std::min(std::max(current.Width(), min.width), max.width),
-                std::min(std::max(current.Height(), min.height), max.height)};
-      }
-    }
-    // No content makes the window larger than the work area of its screen.
-    const IDC_SizePair room = ClientRoom();
-    size = {std::min(size.width, room.width), std::min(size.height, room.height)};
-    min = {std::min(min.width, size.width), std::min(min.height, size.height)};
-    SetMinSize(&min);
-    SetMaxSize(&max);
-    const IDC_Box box{0, 0, size.width - 1, size.height - 1};
-    SetBox(&box);
-    SetClientSize(&size);
-    --layout_hold_;
-    if (!relayout_pending_) break;
-    fit = fit_pending_;
-  }
-  relayout_pending_ = false;
-  fit_pending_ = false;
-  if (opened_ && (record_->kind == kWindowToolDialog || IsPaletteKind(record_->kind))) {
-    CentreWindow(2);
-  }
-  return true;
+    return true;
+  });
 }
 
 IDC_SizePair IDC_NativeWindow::ClientRoom() {

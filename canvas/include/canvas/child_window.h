@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include "base/export_boundary.h"
 #include "canvas/scroll_window.h"
 #include "gui/layout.h"
 #include "gui/native_gadget.h"
@@ -47,23 +48,37 @@ class IDC_NativeChildGroupWindow
   // Moves the window to the box and lays the children out in its client
   // area; false (box not stored) when the layout fails.
   bool SetBox(const intui_gui::IDC_Box* box) override;
-  bool GetMinSize(intui_gui::IDC_SizePair* size) override { return GroupGetMinSize(size); }
-  bool GetPrefSize(intui_gui::IDC_SizePair* size) override { return GroupGetPrefSize(size); }
-  bool GetMaxSize(intui_gui::IDC_SizePair* size) override { return GroupGetMaxSize(size); }
-  void ResetSizes() override { GroupResetSizes(); }
-  bool UpdateSizes() override { return GroupUpdateSizes(); }
+  bool GetMinSize(intui_gui::IDC_SizePair* size) override {
+    return seh_ns::CalledOperation(false, [&]() -> bool { return GroupGetMinSize(size); });
+  }
+  bool GetPrefSize(intui_gui::IDC_SizePair* size) override {
+    return seh_ns::CalledOperation(false, [&]() -> bool { return GroupGetPrefSize(size); });
+  }
+  bool GetMaxSize(intui_gui::IDC_SizePair* size) override {
+    return seh_ns::CalledOperation(false, [&]() -> bool { return GroupGetMaxSize(size); });
+  }
+  void ResetSizes() override {
+    seh_ns::CalledOperation([&] { GroupResetSizes(); });
+  }
+  bool UpdateSizes() override {
+    return seh_ns::CalledOperation(false, [&]() -> bool { return GroupUpdateSizes(); });
+  }
   intui_gui::IDC_LayoutNode* NextChild(intui_gui::IDC_LayoutNode* node) override {
-    return GroupNextChild(node);
+    return seh_ns::CalledOperation<intui_gui::IDC_LayoutNode*>(
+        nullptr, [&]() -> intui_gui::IDC_LayoutNode* { return GroupNextChild(node); });
   }
   intui_gui::IDC_GuiInterface* ChildOfNode(intui_gui::IDC_LayoutNode* node) override {
     return node != nullptr ? node->child : nullptr;
   }
   intui_gui::IDC_LayoutNode* FindChildNode(intui_gui::IDC_GuiInterface* element) override {
-    return GroupFindChildNode(element);
+    return seh_ns::CalledOperation<intui_gui::IDC_LayoutNode*>(
+        nullptr, [&]() -> intui_gui::IDC_LayoutNode* { return GroupFindChildNode(element); });
   }
-  bool AddChild(intui_gui::IDC_GuiInterface* element) override { return GroupAddChild(element); }
+  bool AddChild(intui_gui::IDC_GuiInterface* element) override {
+    return seh_ns::CalledOperation(false, [&]() -> bool { return GroupAddChild(element); });
+  }
   bool RemoveChild(intui_gui::IDC_GuiInterface* element) override {
-    return GroupRemoveChild(element);
+    return seh_ns::CalledOperation(false, [&]() -> bool { return GroupRemoveChild(element); });
   }
   bool Open() override;
   // Opens the window under a parent the toolkit did not make.

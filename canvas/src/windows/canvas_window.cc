@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/export_boundary.h"
 #include "base/handles.h"
 #include "canvas/input_scope.h"
 #include "canvas/window_settings.h"
@@ -588,26 +589,32 @@ IDC_CanvasWindow::~IDC_CanvasWindow() {
 }
 
 bool IDC_CanvasWindow::SetBox(const intui_gui::IDC_Box* box) {
-  IDC_NativeScrollWindow::SetBox(box);
-  object_.RefreshVisibleArea();
-  if (!object_.InSizeChange()) object_.ReportVisibleSize();
-  return true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    IDC_NativeScrollWindow::SetBox(box);
+    object_.RefreshVisibleArea();
+    if (!object_.InSizeChange()) object_.ReportVisibleSize();
+    return true;
+  });
 }
 
 bool IDC_CanvasWindow::Show(bool show) {
-  if (show != object_.Shown()) {
-    object_.SetShown(show);
-    if (object_.Host() != nullptr) object_.Host()->PainterShown(show);
-  }
-  shown_ = show;
-  if (hwnd_ != nullptr) ShowWindow(hwnd_, WindowShouldShow() ? SW_SHOW : SW_HIDE);
-  return true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    if (show != object_.Shown()) {
+      object_.SetShown(show);
+      if (object_.Host() != nullptr) object_.Host()->PainterShown(show);
+    }
+    shown_ = show;
+    if (hwnd_ != nullptr) ShowWindow(hwnd_, WindowShouldShow() ? SW_SHOW : SW_HIDE);
+    return true;
+  });
 }
 
 bool IDC_CanvasWindow::SetFont(intui_gui::IDC_GuiFontInterface* font) {
-  IDC_NativeScrollWindow::SetFont(font);
-  object_.SetFont(Font());
-  return true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    IDC_NativeScrollWindow::SetFont(font);
+    object_.SetFont(Font());
+    return true;
+  });
 }
 
 HWND IDC_CanvasWindow::CreateNativeWindow(HWND parent) {
@@ -618,15 +625,19 @@ HWND IDC_CanvasWindow::CreateNativeWindow(HWND parent) {
   return window;
 }
 
-bool IDC_CanvasWindow::Open() { return hwnd_ != nullptr || IDC_NativeScrollWindow::Open(); }
+bool IDC_CanvasWindow::Open() {
+  return seh_ns::CalledOperation(false, [&]() -> bool { return hwnd_ != nullptr || IDC_NativeScrollWindow::Open(); });
+}
 
 bool IDC_CanvasWindow::OpenIn(HWND parent) { return hwnd_ != nullptr || CreateNativeWindow(parent) != nullptr; }
 
 bool IDC_CanvasWindow::Close() {
-  object_.Close();
-  DestroyNativeWindow();
-  shown_ = false;
-  return true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    object_.Close();
+    DestroyNativeWindow();
+    shown_ = false;
+    return true;
+  });
 }
 
 void IDC_CanvasWindow::Scrolled() { object_.RefreshVisibleArea(); }

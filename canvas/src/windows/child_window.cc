@@ -122,19 +122,23 @@ IDC_NativeChildGroupWindow::~IDC_NativeChildGroupWindow() {
 }
 
 bool IDC_NativeChildGroupWindow::Show(bool show) {
-  state_.shown = show;
-  EveryChild([show](intui_gui::IDC_GuiInterface* child) {
-    return intui_gui::ChildCall([&] { return child->Show(show); }), true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    state_.shown = show;
+    EveryChild([show](intui_gui::IDC_GuiInterface* child) {
+      return intui_gui::ChildCall([&] { return child->Show(show); }), true;
+    });
+    return IDC_NativeGadget::Show(show);
   });
-  return IDC_NativeGadget::Show(show);
 }
 
 bool IDC_NativeChildGroupWindow::Enable(bool enable) {
-  state_.enabled = enable;
-  EveryChild([enable](intui_gui::IDC_GuiInterface* child) {
-    return intui_gui::ChildCall([&] { return child->Enable(enable); }), true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    state_.enabled = enable;
+    EveryChild([enable](intui_gui::IDC_GuiInterface* child) {
+      return intui_gui::ChildCall([&] { return child->Enable(enable); }), true;
+    });
+    return IDC_NativeGadget::Enable(enable);
   });
-  return IDC_NativeGadget::Enable(enable);
 }
 
 bool IDC_NativeChildGroupWindow::GetBox(IDC_Box* box) {
@@ -143,16 +147,20 @@ bool IDC_NativeChildGroupWindow::GetBox(IDC_Box* box) {
 }
 
 bool IDC_NativeChildGroupWindow::SetBox(const IDC_Box* box) {
-  IDC_NativeGadget::SetBox(box);
-  const IDC_Box client{0, 0, box->right - box->left, box->bottom - box->top};
-  if (!method_.PlaceChildren(&children_, client)) return false;
-  state_.box = *box;
-  return true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    IDC_NativeGadget::SetBox(box);
+    const IDC_Box client{0, 0, box->right - box->left, box->bottom - box->top};
+    if (!method_.PlaceChildren(&children_, client)) return false;
+    state_.box = *box;
+    return true;
+  });
 }
 
 bool IDC_NativeChildGroupWindow::Open() {
-  if (hwnd_ == nullptr && !IDC_NativeGadget::Open()) return false;
-  return OpenIn(nullptr);
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    if (hwnd_ == nullptr && !IDC_NativeGadget::Open()) return false;
+    return OpenIn(nullptr);
+  });
 }
 
 bool IDC_NativeChildGroupWindow::OpenIn(HWND parent) {
@@ -165,14 +173,16 @@ bool IDC_NativeChildGroupWindow::OpenIn(HWND parent) {
 }
 
 bool IDC_NativeChildGroupWindow::Close() {
-  const bool all = EveryChild(
-      [](intui_gui::IDC_GuiInterface* child) { return intui_gui::ChildCall([&] { return child->Close(); }); });
-  if (!all) return false;
-  DestroyNativeWindow();
-  shown_ = false;
-  state_.shown = false;
-  state_.open = false;
-  return true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    const bool all = EveryChild(
+        [](intui_gui::IDC_GuiInterface* child) { return intui_gui::ChildCall([&] { return child->Close(); }); });
+    if (!all) return false;
+    DestroyNativeWindow();
+    shown_ = false;
+    state_.shown = false;
+    state_.open = false;
+    return true;
+  });
 }
 
 }  // namespace canvas_ns

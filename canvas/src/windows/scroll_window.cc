@@ -185,20 +185,24 @@ bool IDC_NativeScrollWindow::OwnServicesApply() {
 }
 
 intui_gui::IDC_TimerQueue* IDC_NativeScrollWindow::GetTimerQueue() {
-  if (!OwnServicesApply()) return Parent() != nullptr ? Parent()->GetTimerQueue() : nullptr;
-  if (timer_queue_ == nullptr) {
-    timer_queue_ = new T_ScrollTimerQueue;
-    if (timer_queue_ != nullptr && hwnd_ != nullptr) {
-      SetTimer(hwnd_, kScrollTimerId, kScrollTimerPeriodMs, nullptr);
+  return seh_ns::CalledOperation<intui_gui::IDC_TimerQueue*>(nullptr, [&]() -> intui_gui::IDC_TimerQueue* {
+    if (!OwnServicesApply()) return Parent() != nullptr ? Parent()->GetTimerQueue() : nullptr;
+    if (timer_queue_ == nullptr) {
+      timer_queue_ = new T_ScrollTimerQueue;
+      if (timer_queue_ != nullptr && hwnd_ != nullptr) {
+        SetTimer(hwnd_, kScrollTimerId, kScrollTimerPeriodMs, nullptr);
+      }
     }
-  }
-  return timer_queue_;
+    return timer_queue_;
+  });
 }
 
 intui_gui::IDC_WindowServices* IDC_NativeScrollWindow::GetWindowServices() {
-  if (!OwnServicesApply()) return Parent() != nullptr ? Parent()->GetWindowServices() : nullptr;
-  if (services_ == nullptr) services_ = new T_ScrollWindowServices;
-  return services_;
+  return seh_ns::CalledOperation<intui_gui::IDC_WindowServices*>(nullptr, [&]() -> intui_gui::IDC_WindowServices* {
+    if (!OwnServicesApply()) return Parent() != nullptr ? Parent()->GetWindowServices() : nullptr;
+    if (services_ == nullptr) services_ = new T_ScrollWindowServices;
+    return services_;
+  });
 }
 
 int32_t IDC_NativeScrollWindow::Border() const {
@@ -236,8 +240,10 @@ bool IDC_NativeScrollWindow::DestroyNativeWindow() {
 }
 
 bool IDC_NativeScrollWindow::SetFont(intui_gui::IDC_GuiFontInterface* font) {
-  font_ = font != nullptr ? font->GetFont() : nullptr;
-  return true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    font_ = font != nullptr ? font->GetFont() : nullptr;
+    return true;
+  });
 }
 
 void IDC_NativeScrollWindow::MeasureEmpty(int32_t mode, IDC_SizePair* size) {
@@ -254,21 +260,27 @@ void IDC_NativeScrollWindow::MeasureEmpty(int32_t mode, IDC_SizePair* size) {
 }
 
 bool IDC_NativeScrollWindow::GetMinSize(IDC_SizePair* size) {
-  if (!(style_ & kScrollContentFromExtent)) return IDC_NativeGadget::GetMinSize(size);
-  MeasureEmpty(intui_gui::kMeasureMin, size);
-  return true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    if (!(style_ & kScrollContentFromExtent)) return IDC_NativeGadget::GetMinSize(size);
+    MeasureEmpty(intui_gui::kMeasureMin, size);
+    return true;
+  });
 }
 
 bool IDC_NativeScrollWindow::GetPrefSize(IDC_SizePair* size) {
-  if (!(style_ & kScrollContentFromExtent)) return IDC_NativeGadget::GetPrefSize(size);
-  MeasureEmpty(intui_gui::kMeasurePref, size);
-  return true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    if (!(style_ & kScrollContentFromExtent)) return IDC_NativeGadget::GetPrefSize(size);
+    MeasureEmpty(intui_gui::kMeasurePref, size);
+    return true;
+  });
 }
 
 bool IDC_NativeScrollWindow::GetMaxSize(IDC_SizePair* size) {
-  if (!(style_ & kScrollContentFromExtent)) return IDC_NativeGadget::GetMaxSize(size);
-  MeasureEmpty(intui_gui::kMeasureMax, size);
-  return true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    if (!(style_ & kScrollContentFromExtent)) return IDC_NativeGadget::GetMaxSize(size);
+    MeasureEmpty(intui_gui::kMeasureMax, size);
+    return true;
+  });
 }
 
 void IDC_NativeScrollWindow::GetContentSize(IDC_SizePair* size) {
@@ -403,15 +415,17 @@ void IDC_NativeScrollWindow::Relayout() {
 }
 
 bool IDC_NativeScrollWindow::SetBox(const IDC_Box* box) {
-  if (!(style_ & kScrollContentFromExtent)) return IDC_NativeGadget::SetBox(box);
-  if (hwnd_ != nullptr && !(*box == box_)) {
-    InvalidateRect(hwnd_, nullptr, FALSE);
-    MoveWindow(hwnd_, box->left, box->top, box->Width(), box->Height(), TRUE);
-    InvalidateRect(hwnd_, nullptr, TRUE);
-  }
-  box_ = *box;
-  Relayout();
-  return true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    if (!(style_ & kScrollContentFromExtent)) return IDC_NativeGadget::SetBox(box);
+    if (hwnd_ != nullptr && !(*box == box_)) {
+      InvalidateRect(hwnd_, nullptr, FALSE);
+      MoveWindow(hwnd_, box->left, box->top, box->Width(), box->Height(), TRUE);
+      InvalidateRect(hwnd_, nullptr, TRUE);
+    }
+    box_ = *box;
+    Relayout();
+    return true;
+  });
 }
 
 void IDC_NativeScrollWindow::ScrollTo(int32_t x, int32_t y) {

@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/export_boundary.h"
 #include "gui/counted.h"
 #include "gui/gui_interface.h"
 #include "gui/layout.h"
@@ -219,7 +220,9 @@ class IDC_GridGroup : public IDC_GuiGroupInterface {
   // Made and added to `parent`.
   explicit IDC_GridGroup(IDC_GuiInterface* parent);
   virtual ~IDC_GridGroup();
-  void* DeletingDestructor(uint32_t flags) override { return DeleteElement(this, flags); }
+  void* DeletingDestructor(uint32_t flags) override {
+    return seh_ns::CalledOperation<void*>(nullptr, [&]() -> void* { return DeleteElement(this, flags); });
+  }
 
   bool Show(bool show) override;
   bool Enable(bool enable) override;

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "base/export_boundary.h"
 #include "base/list.h"
 #include "base/mempool.h"
 #include "gui/child_call.h"
@@ -308,58 +309,86 @@ class IDC_GuiLayoutGroup
     EndLiveTokens(this);
     this->DestroyChildren();
   }
-  void* DeletingDestructor(uint32_t flags) override { return DeleteElement(this, flags); }
+  void* DeletingDestructor(uint32_t flags) override {
+    return seh_ns::CalledOperation<void*>(nullptr, [&]() -> void* { return DeleteElement(this, flags); });
+  }
 
   bool Show(bool show) override {
-    this->state_.shown = show;
-    this->EveryChild([show](IDC_GuiInterface* c) {
-      ChildCall([&] { return c->Show(show); });
+    return seh_ns::CalledOperation(false, [&]() -> bool {
+      this->state_.shown = show;
+      this->EveryChild([show](IDC_GuiInterface* c) {
+        ChildCall([&] { return c->Show(show); });
+        return true;
+      });
       return true;
     });
-    return true;
   }
   bool Enable(bool enable) override {
-    this->state_.enabled = enable;
-    return this->EveryChild(
-        [enable](IDC_GuiInterface* c) { return ChildCall([&] { return c->Enable(enable); }); });
+    return seh_ns::CalledOperation(false, [&]() -> bool {
+      this->state_.enabled = enable;
+      return this->EveryChild([enable](IDC_GuiInterface* c) { return ChildCall([&] { return c->Enable(enable); }); });
+    });
   }
   bool GetBox(IDC_Box* box) override {
     *box = this->state_.box;
     return true;
   }
-  bool SetBox(const IDC_Box* box) override { return this->GroupSetBox(box); }
-  bool GetMinSize(IDC_SizePair* size) override { return this->GroupGetMinSize(size); }
-  bool GetPrefSize(IDC_SizePair* size) override { return this->GroupGetPrefSize(size); }
-  bool GetMaxSize(IDC_SizePair* size) override { return this->GroupGetMaxSize(size); }
-  void ResetSizes() override { this->GroupResetSizes(); }
-  bool UpdateSizes() override { return this->GroupUpdateSizes(); }
-  IDC_LayoutNode* NextChild(IDC_LayoutNode* node) override { return this->GroupNextChild(node); }
+  bool SetBox(const IDC_Box* box) override {
+    return seh_ns::CalledOperation(false, [&]() -> bool { return this->GroupSetBox(box); });
+  }
+  bool GetMinSize(IDC_SizePair* size) override {
+    return seh_ns::CalledOperation(false, [&]() -> bool { return this->GroupGetMinSize(size); });
+  }
+  bool GetPrefSize(IDC_SizePair* size) override {
+    return seh_ns::CalledOperation(false, [&]() -> bool { return this->GroupGetPrefSize(size); });
+  }
+  bool GetMaxSize(IDC_SizePair* size) override {
+    return seh_ns::CalledOperation(false, [&]() -> bool { return this->GroupGetMaxSize(size); });
+  }
+  void ResetSizes() override {
+    seh_ns::CalledOperation([&] { this->GroupResetSizes(); });
+  }
+  bool UpdateSizes() override {
+    return seh_ns::CalledOperation(false, [&]() -> bool { return this->GroupUpdateSizes(); });
+  }
+  IDC_LayoutNode* NextChild(IDC_LayoutNode* node) override {
+    return seh_ns::CalledOperation<IDC_LayoutNode*>(nullptr,
+                                                    [&]() -> IDC_LayoutNode* { return this->GroupNextChild(node); });
+  }
   IDC_GuiInterface* ChildOfNode(IDC_LayoutNode* node) override {
     return node != nullptr ? node->child : nullptr;
   }
   IDC_LayoutNode* FindChildNode(IDC_GuiInterface* element) override {
-    return this->GroupFindChildNode(element);
+    return seh_ns::CalledOperation<IDC_LayoutNode*>(
+        nullptr, [&]() -> IDC_LayoutNode* { return this->GroupFindChildNode(element); });
   }
-  bool AddChild(IDC_GuiInterface* element) override { return this->GroupAddChild(element); }
+  bool AddChild(IDC_GuiInterface* element) override {
+    return seh_ns::CalledOperation(false, [&]() -> bool { return this->GroupAddChild(element); });
+  }
   bool RemoveChild(IDC_GuiInterface* element) override {
-    return this->GroupRemoveChild(element);
+    return seh_ns::CalledOperation(false, [&]() -> bool { return this->GroupRemoveChild(element); });
   }
   bool Open() override {
-    if (!this->EveryChild([](IDC_GuiInterface* c) { return ChildCall([&] { return c->Open(); }); })) return false;
-    this->state_.open = true;
-    return true;
+    return seh_ns::CalledOperation(false, [&]() -> bool {
+      if (!this->EveryChild([](IDC_GuiInterface* c) { return ChildCall([&] { return c->Open(); }); })) return false;
+      this->state_.open = true;
+      return true;
+    });
   }
   bool Close() override {
-    if (!this->EveryChild([](IDC_GuiInterface* c) { return ChildCall([&] { return c->Close(); }); }))
-      return false;
-    this->state_.open = false;
-    return true;
+    return seh_ns::CalledOperation(false, [&]() -> bool {
+      if (!this->EveryChild([](IDC_GuiInterface* c) { return ChildCall([&] { return c->Close(); }); })) return false;
+      this->state_.open = false;
+      return true;
+    });
   }
   // The children pass runs twice: the first may change sizes that the
   // second then draws.
   bool Redraw(bool flag) override {
-    IDC_GuiInterface::Redraw(flag);
-    return IDC_GuiInterface::Redraw(flag);
+    return seh_ns::CalledOperation(false, [&]() -> bool {
+      IDC_GuiInterface::Redraw(flag);
+      return IDC_GuiInterface::Redraw(flag);
+    });
   }
   bool IsVertical() override { return this->method_.vertical; }
 };

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "base/export_boundary.h"
 #include "base/string.h"
 #include "gui/drawing.h"
 #include "gui/element_lifetime.h"
@@ -28,7 +29,9 @@ class IDC_NativeGadget : public IDC_GuiInterface {
 
   // Detaches from the parent, then forgets and destroys the window.
   virtual ~IDC_NativeGadget();
-  void* DeletingDestructor(uint32_t flags) override { return DeleteElement(this, flags); }
+  void* DeletingDestructor(uint32_t flags) override {
+    return seh_ns::CalledOperation<void*>(nullptr, [&]() -> void* { return DeleteElement(this, flags); });
+  }
   bool Show(bool show) override;
   bool Enable(bool enable) override;
   bool GetBox(IDC_Box* box) override;

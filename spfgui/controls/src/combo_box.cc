@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
+#include "base/export_boundary.h"
+#include "control_support.h"
 #include "gui/module.h"
 #include "gui/window.h"
-#include "control_support.h"
 
 namespace intui_gui {
 
@@ -27,8 +28,10 @@ const T_String& IDC_NativeComboBox::GetTooltipText() {
 }
 
 bool IDC_NativeComboBox::SetFont(IDC_GuiFontInterface* font) {
-  if (font != nullptr) font_ = font->GetFont();
-  return true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    if (font != nullptr) font_ = font->GetFont();
+    return true;
+  });
 }
 
 IDC_SizePair IDC_NativeComboBox::Measure(int32_t mode, int32_t rows_min, int32_t rows_max,
@@ -49,45 +52,53 @@ IDC_SizePair IDC_NativeComboBox::Measure(int32_t mode, int32_t rows_min, int32_t
 }
 
 bool IDC_NativeComboBox::GetMinSize(IDC_SizePair* size) {
-  const int32_t rows = kind_ == kComboSimple ? 2 : 1;
-  *size = Measure(kMeasureMin, rows, rows, 0);
-  return true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    const int32_t rows = kind_ == kComboSimple ? 2 : 1;
+    *size = Measure(kMeasureMin, rows, rows, 0);
+    return true;
+  });
 }
 
 bool IDC_NativeComboBox::GetPrefSize(IDC_SizePair* size) {
-  const int32_t rows = std::min(kind_ == kComboSimple ? visible_rows_ + 1 : 1, 25);
-  *size = Measure(kMeasurePref, 0, 0, rows);
-  return true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    const int32_t rows = std::min(kind_ == kComboSimple ? visible_rows_ + 1 : 1, 25);
+    *size = Measure(kMeasurePref, 0, 0, rows);
+    return true;
+  });
 }
 
 bool IDC_NativeComboBox::GetMaxSize(IDC_SizePair* size) {
-  const int32_t rows = std::min(kind_ == kComboSimple ? list_->Count() + 1 : 1, 25);
-  *size = Measure(kMeasureMax, rows, rows, 0);
-  return true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    const int32_t rows = std::min(kind_ == kComboSimple ? list_->Count() + 1 : 1, 25);
+    *size = Measure(kMeasureMax, rows, rows, 0);
+    return true;
+  });
 }
 
 bool IDC_NativeComboBox::SetBox(const IDC_Box* box) {
-  if (kind_ == kComboSimple) return IDC_NativeGadget::SetBox(box);
-  if (hwnd_ == nullptr) return true;
-  // The window of a drop-down combo box holds its list as well.
-  int32_t tallest = 0;
-  for (IDC_ListEntry* e = list_->First(); e != nullptr; e = list_->Next(e)) {
-    IDC_TextMeasure measure;
-    measure.window = hwnd_;
-    measure.font = font_;
-    measure.text = string_text(e->text);
-    measure.code_page = static_cast<int32_t>(string_codepage(e->text));
-    measure.mode = kMeasurePref;
-    measure.Measure();
-    tallest = std::max(tallest, measure.height);
-  }
-  IDC_Box extended = *box;
-  extended.bottom += visible_rows_ * tallest + 4;
-  if (extended == box_) return true;
-  box_ = extended;
-  MoveWindow(hwnd_, extended.left, extended.top, extended.Width(), extended.Height(), TRUE);
-  RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE);
-  return true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    if (kind_ == kComboSimple) return IDC_NativeGadget::SetBox(box);
+    if (hwnd_ == nullptr) return true;
+    // The window of a drop-down combo box holds its list as well.
+    int32_t tallest = 0;
+    for (IDC_ListEntry* e = list_->First(); e != nullptr; e = list_->Next(e)) {
+      IDC_TextMeasure measure;
+      measure.window = hwnd_;
+      measure.font = font_;
+      measure.text = string_text(e->text);
+      measure.code_page = static_cast<int32_t>(string_codepage(e->text));
+      measure.mode = kMeasurePref;
+      measure.Measure();
+      tallest = std::max(tallest, measure.height);
+    }
+    IDC_Box extended = *box;
+    extended.bottom += visible_rows_ * tallest + 4;
+    if (extended == box_) return true;
+    box_ = extended;
+    MoveWindow(hwnd_, extended.left, extended.top, extended.Width(), extended.Height(), TRUE);
+    RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE);
+    return true;
+  });
 }
 
 void IDC_NativeComboBox::AddToWindow(IDC_ListEntry* entry, int32_t index, bool insert) {
@@ -148,17 +159,22 @@ bool IDC_NativeComboBox::DestroyNativeWindow() {
 }
 
 bool IDC_NativeComboBox::SetValue(const IDC_ValueRecord* value) {
-  if (value == nullptr || (value->id == -1 && value->group_key == 0)) return true;
-  IDC_ListEntry* entry = list_->FindId(value->id);
-  if (entry == nullptr || value->state == 0) return true;
-  list_->MakeCurrent(entry);
-  if (hwnd_ != nullptr) {
-    SendMessageA(hwnd_, CB_SETCURSEL, static_cast<WPARAM>(list_->IndexOf(entry)), 0);
-  }
-  return true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    if (value == nullptr || (value->id == -1 && value->group_key == 0)) return true;
+    IDC_ListEntry* entry = list_->FindId(value->id);
+    if (entry == nullptr || value->state == 0) return true;
+    list_->MakeCurrent(entry);
+    if (hwnd_ != nullptr) {
+      SendMessageA(hwnd_, CB_SETCURSEL, static_cast<WPARAM>(list_->IndexOf(entry)), 0);
+    }
+    return true;
+  });
 }
 
-const IDC_ValueRecord* IDC_NativeComboBox::GetValue() { return list_->CurrentValue(); }
+const IDC_ValueRecord* IDC_NativeComboBox::GetValue() {
+  return seh_ns::CalledOperation<const IDC_ValueRecord*>(
+      nullptr, [&]() -> const IDC_ValueRecord* { return list_->CurrentValue(); });
+}
 
 void IDC_NativeComboBox::PrepareLabel(IDC_ListEntry* entry) {
   IDC_LabelLayout& label = *label_;

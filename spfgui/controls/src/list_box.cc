@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/export_boundary.h"
 #include "control_support.h"
 #include "gui/menu.h"
 #include "gui/module.h"
@@ -17,8 +18,10 @@ IDC_NativeListBox::~IDC_NativeListBox() {
 }
 
 bool IDC_NativeListBox::SetFont(IDC_GuiFontInterface* font) {
-  if (font != nullptr) font_ = font->GetFont();
-  return true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    if (font != nullptr) font_ = font->GetFont();
+    return true;
+  });
 }
 
 IDC_SizePair IDC_NativeListBox::Measure(int32_t mode) {
@@ -45,18 +48,24 @@ IDC_SizePair IDC_NativeListBox::Measure(int32_t mode) {
 }
 
 bool IDC_NativeListBox::GetMinSize(IDC_SizePair* size) {
-  *size = Measure(kMeasureMin);
-  return true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    *size = Measure(kMeasureMin);
+    return true;
+  });
 }
 
 bool IDC_NativeListBox::GetPrefSize(IDC_SizePair* size) {
-  *size = Measure(kMeasurePref);
-  return true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    *size = Measure(kMeasurePref);
+    return true;
+  });
 }
 
 bool IDC_NativeListBox::GetMaxSize(IDC_SizePair* size) {
-  *size = Measure(kMeasureMax);
-  return true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    *size = Measure(kMeasureMax);
+    return true;
+  });
 }
 
 void IDC_NativeListBox::AddToWindow(IDC_ListEntry* entry, int32_t index, bool insert) {
@@ -145,66 +154,70 @@ void IDC_NativeListBox::ClearEntries(HWND window) {
 }
 
 bool IDC_NativeListBox::SetValue(const IDC_ValueRecord* value) {
-  if (value == nullptr) return false;
-  if (value->id != -1 || value->group_key != 0) {
-    IDC_ListEntry* entry = list_->FindId(value->id);
-    if (entry == nullptr) return false;
-    if (!MultiSelection()) {
-      for (IDC_ListEntry* e = list_->First(); e != nullptr; e = list_->Next(e)) {
-        if (e->selected) list_->SetSelected(e, 0);
-      }
-    }
-    list_->SetCurrent(entry);
-    if (entry->selected != value->state) list_->SetSelected(entry, value->state);
-  }
-  if (MultiSelection()) {
-    const IDC_ValuePair* pairs = ValuePairs(value);
-    if (pairs != nullptr) {
-      for (int32_t i = 0; i < ValuePairCount(value); ++i) {
-        if (pairs[i].id == -1 && pairs[i].user_value == 0) continue;
-        IDC_ListEntry* entry = list_->FindId(pairs[i].id);
-        if (entry != nullptr && entry->selected != value->state) {
-          list_->SetSelected(entry, value->state);
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    if (value == nullptr) return false;
+    if (value->id != -1 || value->group_key != 0) {
+      IDC_ListEntry* entry = list_->FindId(value->id);
+      if (entry == nullptr) return false;
+      if (!MultiSelection()) {
+        for (IDC_ListEntry* e = list_->First(); e != nullptr; e = list_->Next(e)) {
+          if (e->selected) list_->SetSelected(e, 0);
         }
       }
-    } else {
-      for (IDC_ListEntry* e = list_->First(); e != nullptr; e = list_->Next(e)) {
-        if (e->selected != value->state) list_->SetSelected(e, value->state);
+      list_->SetCurrent(entry);
+      if (entry->selected != value->state) list_->SetSelected(entry, value->state);
+    }
+    if (MultiSelection()) {
+      const IDC_ValuePair* pairs = ValuePairs(value);
+      if (pairs != nullptr) {
+        for (int32_t i = 0; i < ValuePairCount(value); ++i) {
+          if (pairs[i].id == -1 && pairs[i].user_value == 0) continue;
+          IDC_ListEntry* entry = list_->FindId(pairs[i].id);
+          if (entry != nullptr && entry->selected != value->state) {
+            list_->SetSelected(entry, value->state);
+          }
+        }
+      } else {
+        for (IDC_ListEntry* e = list_->First(); e != nullptr; e = list_->Next(e)) {
+          if (e->selected != value->state) list_->SetSelected(e, value->state);
+        }
       }
     }
-  }
-  EnsureCurrentShown();
-  ShowSelection();
-  return true;
+    EnsureCurrentShown();
+    ShowSelection();
+    return true;
+  });
 }
 
 const IDC_ValueRecord* IDC_NativeListBox::GetValue() {
-  int32_t selected = 0;
-  for (IDC_ListEntry* e = list_->First(); e != nullptr; e = list_->Next(e)) selected += e->selected;
-  const int32_t needed = std::max(selected, 1);
-  if (selection_capacity_ < needed) {
-    auto* grown = static_cast<IDC_ValuePair*>(
-        PoolAllocMem(list_->Pool(), sizeof(IDC_ValuePair) * static_cast<size_t>(needed), 0));
-    if (grown != nullptr) {
-      PoolFreeMem(list_->Pool(), selection_);
-      selection_ = grown;
-      selection_capacity_ = needed;
+  return seh_ns::CalledOperation<const IDC_ValueRecord*>(nullptr, [&]() -> const IDC_ValueRecord* {
+    int32_t selected = 0;
+    for (IDC_ListEntry* e = list_->First(); e != nullptr; e = list_->Next(e)) selected += e->selected;
+    const int32_t needed = std::max(selected, 1);
+    if (selection_capacity_ < needed) {
+      auto* grown = static_cast<IDC_ValuePair*>(
+          PoolAllocMem(list_->Pool(), sizeof(IDC_ValuePair) * static_cast<size_t>(needed), 0));
+      if (grown != nullptr) {
+        PoolFreeMem(list_->Pool(), selection_);
+        selection_ = grown;
+        selection_capacity_ = needed;
+      }
     }
-  }
-  IDC_GadgetValue* value = list_->CurrentValue();
-  if (selection_ == nullptr) {
-    value->reserved0 = 0;
-    value->reserved1 = 0;
+    IDC_GadgetValue* value = list_->CurrentValue();
+    if (selection_ == nullptr) {
+      value->reserved0 = 0;
+      value->reserved1 = 0;
+      return value;
+    }
+    for (int32_t i = 0; i < needed; ++i) selection_[i] = {-1, 0};
+    int32_t at = 0;
+    for (IDC_ListEntry* e = list_->First(); e != nullptr && at < needed; e = list_->Next(e)) {
+      if (e->selected) selection_[at++] = {e->id, reinterpret_cast<int64_t>(e->observer)};
+    }
+    value->reserved0 = reinterpret_cast<int64_t>(selection_);
+    value->reserved1 = selected > 0 ? selected : 1;
     return value;
-  }
-  for (int32_t i = 0; i < needed; ++i) selection_[i] = {-1, 0};
-  int32_t at = 0;
-  for (IDC_ListEntry* e = list_->First(); e != nullptr && at < needed; e = list_->Next(e)) {
-    if (e->selected) selection_[at++] = {e->id, reinterpret_cast<int64_t>(e->observer)};
-  }
-  value->reserved0 = reinterpret_cast<int64_t>(selection_);
-  value->reserved1 = selected > 0 ? selected : 1;
-  return value;
+  });
 }
 
 void IDC_NativeListBox::PrepareLabel(IDC_ListEntry* entry) {

@@ -73,8 +73,10 @@ bool IDC_NativeTabControl::GetPrefSize([[maybe_unused]] IDC_SizePair* size) { re
 bool IDC_NativeTabControl::GetMaxSize([[maybe_unused]] IDC_SizePair* size) { return true; }
 
 bool IDC_NativeTabControl::SetFont(IDC_GuiFontInterface* font) {
-  if (font != nullptr) font_ = font->GetFont();
-  return true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    if (font != nullptr) font_ = font->GetFont();
+    return true;
+  });
 }
 
 int32_t IDC_NativeTabControl::RowCount() {
@@ -151,17 +153,22 @@ bool IDC_NativeTabControl::MoveTo(const IDC_Box& box) {
 }
 
 bool IDC_NativeTabControl::SetValue(const IDC_ValueRecord* value) {
-  if (value == nullptr || (value->id == -1 && value->group_key == 0)) return true;
-  IDC_ListEntry* entry = list_->FindId(value->id);
-  if (entry == nullptr || value->state == 0) return true;
-  list_->MakeCurrent(entry);
-  if (hwnd_ != nullptr && entry->selected) {
-    SendMessageA(hwnd_, TCM_SETCURSEL, static_cast<WPARAM>(list_->IndexOf(entry)), 0);
-  }
-  return true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    if (value == nullptr || (value->id == -1 && value->group_key == 0)) return true;
+    IDC_ListEntry* entry = list_->FindId(value->id);
+    if (entry == nullptr || value->state == 0) return true;
+    list_->MakeCurrent(entry);
+    if (hwnd_ != nullptr && entry->selected) {
+      SendMessageA(hwnd_, TCM_SETCURSEL, static_cast<WPARAM>(list_->IndexOf(entry)), 0);
+    }
+    return true;
+  });
 }
 
-const IDC_ValueRecord* IDC_NativeTabControl::GetValue() { return list_->CurrentValue(); }
+const IDC_ValueRecord* IDC_NativeTabControl::GetValue() {
+  return seh_ns::CalledOperation<const IDC_ValueRecord*>(
+      nullptr, [&]() -> const IDC_ValueRecord* { return list_->CurrentValue(); });
+}
 
 bool IDC_NativeTabControl::HandleNotify(HWND window, UINT message, WPARAM wparam, NMHDR* header) {
   SetMessageResult(0);
@@ -261,22 +268,26 @@ IDC_TabGroup::~IDC_TabGroup() {
 }
 
 bool IDC_TabGroup::Show(bool show) {
-  if (!show && hwnd_ != nullptr) ShowWindow(hwnd_, SW_HIDE);
-  EveryChild([show](IDC_GuiInterface* child) { return ChildCall([&] { return child->Show(show); }), true; });
-  state_.shown = show;
-  shown_ = show;
-  if (show && hwnd_ != nullptr) ShowWindow(hwnd_, WindowShouldShow() ? SW_SHOW : SW_HIDE);
-  return true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    if (!show && hwnd_ != nullptr) ShowWindow(hwnd_, SW_HIDE);
+    EveryChild([show](IDC_GuiInterface* child) { return ChildCall([&] { return child->Show(show); }), true; });
+    state_.shown = show;
+    shown_ = show;
+    if (show && hwnd_ != nullptr) ShowWindow(hwnd_, WindowShouldShow() ? SW_SHOW : SW_HIDE);
+    return true;
+  });
 }
 
 bool IDC_TabGroup::Enable(bool enable) {
-  if (!EveryChild([enable](IDC_GuiInterface* child) { return ChildCall([&] { return child->Enable(enable); }); })) {
-    return false;
-  }
-  state_.enabled = enable;
-  enabled_ = enable;
-  if (hwnd_ != nullptr) EnableWindow(hwnd_, WindowShouldEnable());
-  return true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    if (!EveryChild([enable](IDC_GuiInterface* child) { return ChildCall([&] { return child->Enable(enable); }); })) {
+      return false;
+    }
+    state_.enabled = enable;
+    enabled_ = enable;
+    if (hwnd_ != nullptr) EnableWindow(hwnd_, WindowShouldEnable());
+    return true;
+  });
 }
 
 bool IDC_TabGroup::GetBox(IDC_Box* box) {
@@ -285,22 +296,24 @@ bool IDC_TabGroup::GetBox(IDC_Box* box) {
 }
 
 bool IDC_TabGroup::SetBox(const IDC_Box* box) {
-  if (hwnd_ == nullptr) return false;
-  const int32_t rows_before = RowCount();
-  MoveTo(*box);
-  if (RowCount() != rows_before) RequestLayout(false);
-  RECT display{0, 0, box->Width(), box->Height()};
-  SendMessageA(hwnd_, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&display));
-  const IDC_Box pages{display.left + margin_x_ / 2, display.top + margin_y_ / 2,
-                      display.right - 1 - (margin_x_ - margin_x_ / 2),
-                      display.bottom - 1 - (margin_y_ - margin_y_ / 2)};
-  if (!laid_out_) {
-    laid_out_ = true;
-    EnsureCurrentShown();
-  }
-  if (!method_.PlaceChildren(&children_, pages)) return false;
-  state_.box = *box;
-  return true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    if (hwnd_ == nullptr) return false;
+    const int32_t rows_before = RowCount();
+    MoveTo(*box);
+    if (RowCount() != rows_before) RequestLayout(false);
+    RECT display{0, 0, box->Width(), box->Height()};
+    SendMessageA(hwnd_, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&display));
+    const IDC_Box pages{display.left + margin_x_ / 2, display.top + margin_y_ / 2,
+                        display.right - 1 - (margin_x_ - margin_x_ / 2),
+                        display.bottom - 1 - (margin_y_ - margin_y_ / 2)};
+    if (!laid_out_) {
+      laid_out_ = true;
+      EnsureCurrentShown();
+    }
+    if (!method_.PlaceChildren(&children_, pages)) return false;
+    state_.box = *box;
+    return true;
+  });
 }
 
 bool IDC_TabGroup::WindowSize(IDC_SizePair* size, bool ok) {
@@ -317,59 +330,82 @@ bool IDC_TabGroup::WindowSize(IDC_SizePair* size, bool ok) {
 }
 
 bool IDC_TabGroup::GetMinSize(IDC_SizePair* size) {
-  if (!WindowSize(size, method_.SumSizes(&children_, IDC_LayoutMethod_HV::kMinimum, size))) {
-    return false;
-  }
-  if (state_.size_flags & kSizeMinWidthZero) size->width = 0;
-  if (state_.size_flags & kSizeMinHeightZero) size->height = 0;
-  return true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    if (!WindowSize(size, method_.SumSizes(&children_, IDC_LayoutMethod_HV::kMinimum, size))) {
+      return false;
+    }
+    if (state_.size_flags & kSizeMinWidthZero) size->width = 0;
+    if (state_.size_flags & kSizeMinHeightZero) size->height = 0;
+    return true;
+  });
 }
 
 bool IDC_TabGroup::GetPrefSize(IDC_SizePair* size) {
-  return WindowSize(size, method_.SumSizes(&children_, IDC_LayoutMethod_HV::kPreferred, size));
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    return WindowSize(size, method_.SumSizes(&children_, IDC_LayoutMethod_HV::kPreferred, size));
+  });
 }
 
 bool IDC_TabGroup::GetMaxSize(IDC_SizePair* size) {
-  if (!WindowSize(size, method_.SumSizes(&children_, IDC_LayoutMethod_HV::kMaximum, size))) {
-    return false;
-  }
-  if (state_.size_flags & kSizeMaxWidthUnbounded) size->width = kUnbounded;
-  if (state_.size_flags & kSizeMaxHeightUnbounded) size->height = kUnbounded;
-  return true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    if (!WindowSize(size, method_.SumSizes(&children_, IDC_LayoutMethod_HV::kMaximum, size))) {
+      return false;
+    }
+    if (state_.size_flags & kSizeMaxWidthUnbounded) size->width = kUnbounded;
+    if (state_.size_flags & kSizeMaxHeightUnbounded) size->height = kUnbounded;
+    return true;
+  });
 }
 
-void IDC_TabGroup::ResetSizes() { GroupResetSizes(); }
-bool IDC_TabGroup::UpdateSizes() { return GroupUpdateSizes(); }
-IDC_LayoutNode* IDC_TabGroup::NextChild(IDC_LayoutNode* node) { return GroupNextChild(node); }
+void IDC_TabGroup::ResetSizes() {
+  seh_ns::CalledOperation([&] { GroupResetSizes(); });
+}
+bool IDC_TabGroup::UpdateSizes() {
+  return seh_ns::CalledOperation(false, [&]() -> bool { return GroupUpdateSizes(); });
+}
+IDC_LayoutNode* IDC_TabGroup::NextChild(IDC_LayoutNode* node) {
+  return seh_ns::CalledOperation<IDC_LayoutNode*>(nullptr, [&]() -> IDC_LayoutNode* { return GroupNextChild(node); });
+}
 IDC_GuiInterface* IDC_TabGroup::ChildOfNode(IDC_LayoutNode* node) {
   return node != nullptr ? node->child : nullptr;
 }
 IDC_LayoutNode* IDC_TabGroup::FindChildNode(IDC_GuiInterface* element) {
-  return GroupFindChildNode(element);
+  return seh_ns::CalledOperation<IDC_LayoutNode*>(nullptr,
+                                                  [&]() -> IDC_LayoutNode* { return GroupFindChildNode(element); });
 }
-bool IDC_TabGroup::AddChild(IDC_GuiInterface* element) { return GroupAddChild(element); }
-bool IDC_TabGroup::RemoveChild(IDC_GuiInterface* element) { return GroupRemoveChild(element); }
+bool IDC_TabGroup::AddChild(IDC_GuiInterface* element) {
+  return seh_ns::CalledOperation(false, [&]() -> bool { return GroupAddChild(element); });
+}
+bool IDC_TabGroup::RemoveChild(IDC_GuiInterface* element) {
+  return seh_ns::CalledOperation(false, [&]() -> bool { return GroupRemoveChild(element); });
+}
 
 bool IDC_TabGroup::Open() {
-  if (hwnd_ == nullptr && !IDC_NativeGadget::Open()) return false;
-  if (!EveryChild([](IDC_GuiInterface* child) { return ChildCall([&] { return child->Open(); }); })) return false;
-  state_.open = true;
-  return true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    if (hwnd_ == nullptr && !IDC_NativeGadget::Open()) return false;
+    if (!EveryChild([](IDC_GuiInterface* child) { return ChildCall([&] { return child->Open(); }); })) return false;
+    state_.open = true;
+    return true;
+  });
 }
 
 bool IDC_TabGroup::Close() {
-  EveryChild([](IDC_GuiInterface* child) { return ChildCall([&] { return child->Close(); }), true; });
-  DestroyNativeWindow();
-  state_.open = false;
-  state_.shown = false;
-  shown_ = false;
-  return true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    EveryChild([](IDC_GuiInterface* child) { return ChildCall([&] { return child->Close(); }), true; });
+    DestroyNativeWindow();
+    state_.open = false;
+    state_.shown = false;
+    shown_ = false;
+    return true;
+  });
 }
 
 bool IDC_TabGroup::Redraw(bool flag) {
-  EveryChild([flag](IDC_GuiInterface* child) { return ChildCall([&] { return child->Redraw(flag); }), true; });
-  if (flag && hwnd_ != nullptr) InvalidateRect(hwnd_, nullptr, TRUE);
-  return true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    EveryChild([flag](IDC_GuiInterface* child) { return ChildCall([&] { return child->Redraw(flag); }), true; });
+    if (flag && hwnd_ != nullptr) InvalidateRect(hwnd_, nullptr, TRUE);
+    return true;
+  });
 }
 
 bool IDC_TabGroup::HandleNotify(HWND window, UINT message, WPARAM wparam, NMHDR* header) {
