@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <new>
 
+#include "base/export_boundary.h"
 #include "gui/gadget.h"
 #include "kcom/component.h"
 

@@ -2,6 +2,7 @@
 // node ("title", and "settings" filled from the preset it was made with).
 // Bound to its tab item, it hands every query it does not answer to it.
 #include "components.h"
+#include "base/export_boundary.h"
 #include "kcom/tree_holders.h"
 #include "kcom/tree_interfaces.h"
 #include "spfgui/panel_interfaces.h"

@@ -5,6 +5,7 @@
 // container is the companion's: every call on it goes through the border's
 // guard, and one that raised answers as a refusal.
 #include "components.h"
+#include "base/export_boundary.h"
 #include "base/outside_call.h"
 #include "handover.h"
 #include "kcom/tree_interfaces.h"

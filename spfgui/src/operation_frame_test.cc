@@ -1,15 +1,21 @@
-// The host and the outside component framework call our components'
-// operations through their tables and cannot catch our exceptions. For each
-// family of operations (the root operations every component shares, the
-// factory object a model answers, an editor's MakeGui and the gadget it
-// hands out) the work is made to throw std::bad_alloc once: the operation
+// The host and the outside component framework call our components' and
+// gadgets' operations through their tables and cannot catch our exceptions.
+// For each family of operations (the root operations every component
+// shares, the factory object a model answers, an editor's MakeGui, a
+// component's binding, the typed values, the run-time gadgets) the work or
+// a collaborator of ours is made to throw std::bad_alloc once: the operation
 // answers its failure through the table the outside caller uses, nothing
 // escapes, and the object keeps working for twenty ordinary calls after.
+#include <functional>
+#include <memory>
 #include <new>
 
 #include "components.h"
 #include "editor_component.h"
 #include "gtest/gtest.h"
+#include "multi_data_value.h"
+#include "run_time_panel.h"
+#include "spfgui/panel_interfaces.h"
 
 namespace spfgui_ns {
 namespace {
@@ -78,51 +84,153 @@ class T_Editor final : public TEditorComponent<T_Editor, EditorTag> {
   }
 };
 
-// One object of a family, as the outside caller holds it, and its one
-// operation under test: true when it answered its success form.
+// An object of ours that the work calls: its AddRef and QueryInterface
+// throw when armed, else it is an ordinary object that offers nothing.
+class T_Collaborator final : public IDC_Unknown {
+ public:
+  int32_t QueryInterface(const IDC_GUID*, IDC_Unknown**) override {
+    ThrowIfArmed();
+    return -1;
+  }
+  uint32_t AddRef() override {
+    ThrowIfArmed();
+    return ++count_;
+  }
+  uint32_t Release() override { return --count_; }
+
+ protected:
+  void* DeletingDestructor(uint32_t) override { return this; }
+
+ private:
+  uint32_t count_ = 1;
+};
+T_Collaborator g_collaborator;
+
+// A gadget whose layout part and state are asked for by the gadget that
+// holds it; both throw when armed.
+int g_pages_disposed = 0;
+class T_Page final : public main_ns::T_Gui, public intui_gui::IDC_Group {
+ public:
+  void Dispose() override {
+    ++g_pages_disposed;
+    delete this;
+  }
+  intui_gui::IDC_GuiInterface* GetGuiInterface() override {
+    ThrowIfArmed();
+    return this;
+  }
+  bool LoadState() override {
+    ThrowIfArmed();
+    return true;
+  }
+};
+
+// One object of a family, as the outside caller holds it: its operation
+// under test (true when it answered its success form), the same operation
+// answering its failure form, and the end of the object.
 struct Subject {
-  IDC_Unknown* object = nullptr;  // one count, given back by the case
-  bool (*call)(IDC_Unknown* object);
-  // The operation answered its failure form.
-  bool (*failed)(IDC_Unknown* object);
+  std::function<bool()> call;
+  std::function<bool()> failed;
+  std::function<void()> end;
 };
 
 int32_t Query(IDC_Unknown* object, IDC_Unknown** out) { return object->QueryInterface(&kAskedClass.guid, out); }
 
 Subject QuerySubject() {
-  Subject subject;
-  subject.object = T_Component::MakeObject()->Unknown();
-  subject.call = [](IDC_Unknown* object) {
-    IDC_Unknown* answer = nullptr;
-    if (Query(object, &answer) != 0 || answer != object) return false;
-    return answer->Release() == 1;
-  };
-  subject.failed = [](IDC_Unknown* object) {
-    IDC_Unknown* answer = nullptr;
-    return Query(object, &answer) == -1 && answer == nullptr;
-  };
-  return subject;
+  IDC_Unknown* object = T_Component::MakeObject()->Unknown();
+  return Subject{[object] {
+                   IDC_Unknown* answer = nullptr;
+                   if (Query(object, &answer) != 0 || answer != object) return false;
+                   return answer->Release() == 1;
+                 },
+                 [object] {
+                   IDC_Unknown* answer = nullptr;
+                   return Query(object, &answer) == -1 && answer == nullptr;
+                 },
+                 [object] { EXPECT_EQ(object->Release(), 0u); }};
 }
 
 // MakeGui through the T_MakeGui table; a made gadget is disposed at once.
-bool MakeAndDispose(IDC_Unknown* object) {
-  main_ns::T_Gui* made = static_cast<main_ns::kcom_ns::T_MakeGui*>(object)->MakeGui();
-  if (made == nullptr) return false;
-  made->Dispose();
-  return true;
-}
-bool MakesNothing(IDC_Unknown* object) {
-  return static_cast<main_ns::kcom_ns::T_MakeGui*>(object)->MakeGui() == nullptr;
+Subject MakeGuiSubject(IDC_Unknown* object) {
+  auto* maker = static_cast<main_ns::kcom_ns::T_MakeGui*>(object);
+  return Subject{[maker] {
+                   main_ns::T_Gui* made = maker->MakeGui();
+                   if (made == nullptr) return false;
+                   made->Dispose();
+                   return true;
+                 },
+                 [maker] { return maker->MakeGui() == nullptr; },
+                 [object] { EXPECT_EQ(object->Release(), 0u); }};
 }
 
 Subject MakerSubject() {
   IDC_Unknown* maker = nullptr;
   EXPECT_EQ(kcom::TGuiMaker<MakerTag>::Answer(nullptr, &MakeArmed, &maker), 0);
-  return Subject{maker, &MakeAndDispose, &MakesNothing};
+  return MakeGuiSubject(maker);
 }
 
-Subject EditorSubject() {
-  return Subject{T_Editor::MakeObject()->Unknown(), &MakeAndDispose, &MakesNothing};
+Subject EditorSubject() { return MakeGuiSubject(T_Editor::MakeObject()->Unknown()); }
+
+// Bind through the T_Bind table: the owner's AddRef throws.
+Subject BindSubject() {
+  IDC_Unknown* gadget = NewGadget(nullptr);
+  // The table lives as long as the gadget does.
+  main_ns::kcom_ns::T_Bind* bind = kcom::QueryAs<main_ns::kcom_ns::T_Bind>(gadget).Get();
+  const IDC_GUID* key = &main_ns::kcom_ns::T_SpfGuiTab::kId.guid;
+  // Each call binds afresh: the owner is dropped first.
+  auto bound = [bind, key] {
+    bind->Bind(key, nullptr);
+    return bind->Bind(key, &g_collaborator);
+  };
+  return Subject{[bound] { return bound() == 0; }, [bound] { return bound() == -1; },
+                 [gadget, bind, key] {
+                   bind->Bind(key, nullptr);
+                   EXPECT_EQ(gadget->Release(), 0u);
+                 }};
+}
+
+// Set through the T_32BitValue table on a bound value: the undo context's
+// query throws.
+Subject ValueSubject() {
+  T_MultiDataValue* value = T_MultiDataValue::MakeObject();
+  EXPECT_EQ(Veltra_Make32Bit_tpsi(nullptr, nullptr, "/operation_frame_value", 0), 1);
+  EXPECT_TRUE(value->Open(nullptr, nullptr, "/operation_frame_value"));
+  libkcom_ns::T_32BitValue* typed = value;
+  return Subject{[typed] {
+                   int32_t read = 0;
+                   return typed->Set(7, &g_collaborator) && typed->Get(&read) && read == 7;
+                 },
+                 [typed] { return !typed->Set(7, &g_collaborator); },
+                 [value] {
+                   EXPECT_EQ(value->Unknown()->Release(), 0u);
+                   Veltra_Remove_tpsi(nullptr, nullptr, "/operation_frame_value", 1);
+                 }};
+}
+
+// AddChild through the T_Gui table: the child's layout part throws, and
+// the refused child is disposed all the same.
+Subject AddChildSubject(main_ns::T_GuiHolder holder) {
+  auto owned = std::make_shared<main_ns::T_GuiHolder>(std::move(holder));
+  main_ns::T_Gui* gadget = owned->Get();
+  return Subject{[gadget] { return gadget->AddChild(main_ns::MakeGadget<T_Page>(), 0); },
+                 [gadget] {
+                   const int disposed = g_pages_disposed;
+                   // The holder ends with the statement.
+                   const bool added = gadget->AddChild(main_ns::MakeGadget<T_Page>(), 0);
+                   return !added && g_pages_disposed == disposed + 1;
+                 },
+                 [owned] { owned->Release(); }};
+}
+
+Subject GroupSubject() { return AddChildSubject(NewGroupContainer()); }
+
+// LoadState through the T_Gui table: a page's own LoadState throws.
+Subject TabsSubject() {
+  auto owned = std::make_shared<main_ns::T_GuiHolder>(NewTabGadget(nullptr, 0));
+  main_ns::T_Gui* tabs = owned->Get();
+  EXPECT_TRUE(tabs->AddChild(main_ns::MakeGadget<T_Page>(), 0));
+  return Subject{[tabs] { return tabs->LoadState(); }, [tabs] { return !tabs->LoadState(); },
+                 [owned] { owned->Release(); }};
 }
 
 struct Case {
@@ -134,27 +242,30 @@ constexpr Case kCases[] = {
     {"a component's QueryInterface, its own query step throwing", &QuerySubject},
     {"a model's GUI maker: MakeGui, the make function throwing", &MakerSubject},
     {"an editor: MakeGui, its control set-up throwing", &EditorSubject},
+    {"a gadget component: Bind, the owner's AddRef throwing", &BindSubject},
+    {"a multi data value: Set, the undo context's query throwing", &ValueSubject},
+    {"a group container: AddChild, the child's layout part throwing", &GroupSubject},
+    {"a tab gadget: LoadState, a page's LoadState throwing", &TabsSubject},
 };
 
 TEST(OperationFrameTest, AnOperationWhoseWorkThrowsAnswersItsFailureAndTheObjectKeepsWorking) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     Subject subject = c.make();
-    ASSERT_NE(subject.object, nullptr);
 
     g_throw_next = true;
     bool failed = false;
-    EXPECT_NO_THROW(failed = subject.failed(subject.object));
+    EXPECT_NO_THROW(failed = subject.failed());
     EXPECT_TRUE(failed);
     EXPECT_FALSE(g_throw_next) << "the work never ran";
+    g_throw_next = false;
 
     for (int i = 0; i < 20; ++i) {
       bool done = false;
-      EXPECT_NO_THROW(done = subject.call(subject.object));
+      EXPECT_NO_THROW(done = subject.call());
       EXPECT_TRUE(done) << "call " << i;
     }
-    // The one count the case holds is the last: the object ends here.
-    EXPECT_EQ(subject.object->Release(), 0u);
+    subject.end();
   }
 }
 

@@ -3,6 +3,7 @@
 // query it does not answer itself goes to the container, so the tab's node
 // is the container's.
 #include "components.h"
+#include "base/export_boundary.h"
 #include "base/outside_call.h"
 #include "kcom/tree_interfaces.h"
 #include "spfgui/panel_interfaces.h"

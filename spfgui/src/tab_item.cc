@@ -2,6 +2,7 @@
 // ("title"), with its gadgets in an outside list container at "list".
 // Bound to its tab, it hands every query it does not answer to it.
 #include "components.h"
+#include "base/export_boundary.h"
 #include "base/outside_call.h"
 #include "kcom/tree_holders.h"
 #include "kcom/tree_interfaces.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/export_boundary.h"
 #include "components.h"
 #include "editor_support.h"
 #include "gui/font.h"
