@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <new>
 
+#include "base/export_boundary.h"
 #include "gui/gadget.h"
 #include "kcom/component.h"
 
@@ -36,16 +37,22 @@ class TEditorComponent : public kcom::TComponent<Editor, main_ns::kcom_ns::T_Mak
     return editor != nullptr ? 0 : -1;
   }
 
+  // Called by the host through the table: a set-up that raised answers
+  // null, as a model that cannot be edited does, and hands out no count.
   main_ns::T_Gui* MakeGui() override {
-    if (!set_up_) {
-      if (!static_cast<Editor*>(this)->SetUp()) return nullptr;
-      set_up_ = true;
-    }
-    this->AddRef();
-    return this;
+    return seh_ns::CalledOperation(static_cast<main_ns::T_Gui*>(nullptr), [this]() -> main_ns::T_Gui* {
+      if (!set_up_) {
+        if (!static_cast<Editor*>(this)->SetUp()) return nullptr;
+        set_up_ = true;
+      }
+      this->AddRef();
+      return this;
+    });
   }
   // The GUI's count on the editor goes.
-  void Dispose() override { this->Release(); }
+  void Dispose() override {
+    seh_ns::CalledOperation([this] { this->Release(); });
+  }
 
   // Editors come from the default pool, as every toolkit gadget does.
   static void* operator new(size_t size, const std::nothrow_t&) noexcept { return main_ns::T_Gui::operator new(size); }

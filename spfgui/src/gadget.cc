@@ -2,6 +2,7 @@
 // node ("title", and "settings" filled from the preset it was made with).
 // Bound to its tab item, it hands every query it does not answer to it.
 #include "components.h"
+#include "base/export_boundary.h"
 #include "kcom/tree_holders.h"
 #include "kcom/tree_interfaces.h"
 #include "spfgui/panel_interfaces.h"
@@ -32,42 +33,62 @@ class T_Gadget : public kcom::TComponent<T_Gadget, main_ns::kcom_ns::T_SpfGuiGad
   }
 
   // T_SpfGuiGadget
-  bool GetTitle(char* buffer, int32_t size) override { return ReadNodeTitle(node_.get(), buffer, size); }
-  bool SetTitle(const char* title) override { return WriteNodeTitle(node_.get(), title); }
+  // Every operation is called through the table, also by the companion
+  // and the host: one that raised answers its failure.
+  bool GetTitle(char* buffer, int32_t size) override {
+    return seh_ns::CalledOperation(false, [&] { return ReadNodeTitle(node_.get(), buffer, size); });
+  }
+  bool SetTitle(const char* title) override {
+    return seh_ns::CalledOperation(false, [&] { return WriteNodeTitle(node_.get(), title); });
+  }
 
   // T_ReadGuid
   bool ReadClass(IDC_NamedGUID* out) override {
-    ReadGuid(out);
-    return true;
+    return seh_ns::CalledOperation(false, [&] {
+      ReadGuid(out);
+      return true;
+    });
   }
 
   // T_ObjectInstance
   bool Discard() override {
-    node_.reset();
-    return false;
+    return seh_ns::CalledOperation(false, [this] {
+      node_.reset();
+      return false;
+    });
   }
   bool Create(IDC_Unknown*, Veltra_Iterator iterator, Veltra_Path path, const char* text) override {
-    if (Veltra_MakeDir_tps(iterator, path, text) != 1) return false;
-    node_.reset(Veltra_AllocIterator_tps(iterator, path, text));
-    if (node_ && preset_ >= 0) WriteSettings();
-    return static_cast<bool>(node_);
+    return seh_ns::CalledOperation(false, [&] {
+      if (Veltra_MakeDir_tps(iterator, path, text) != 1) return false;
+      node_.reset(Veltra_AllocIterator_tps(iterator, path, text));
+      if (node_ && preset_ >= 0) WriteSettings();
+      return static_cast<bool>(node_);
+    });
   }
   bool Close() override {
-    node_.reset();
-    return true;
+    return seh_ns::CalledOperation(false, [this] {
+      node_.reset();
+      return true;
+    });
   }
   bool Open(Veltra_Iterator iterator, Veltra_Path path, const char* text) override {
-    node_.reset(Veltra_AllocIterator_tps(iterator, path, text));
-    return static_cast<bool>(node_);
+    return seh_ns::CalledOperation(false, [&] {
+      node_.reset(Veltra_AllocIterator_tps(iterator, path, text));
+      return static_cast<bool>(node_);
+    });
   }
 
   // T_AllocIterator
   Veltra_Iterator AllocIterator() override {
-    return node_ ? Veltra_AllocIterator_tps(node_.get(), nullptr, nullptr) : nullptr;
+    return seh_ns::CalledOperation(static_cast<Veltra_Iterator>(nullptr), [this] {
+      return node_ ? Veltra_AllocIterator_tps(node_.get(), nullptr, nullptr) : nullptr;
+    });
   }
 
   // T_Bind
-  int32_t Bind(const IDC_GUID* key, IDC_Unknown* object) override { return BindToOwner(key, object, owner_); }
+  int32_t Bind(const IDC_GUID* key, IDC_Unknown* object) override {
+    return seh_ns::CalledOperation(-1, [&] { return BindToOwner(key, object, owner_); });
+  }
 
  private:
   // A failed write leaves what was written before it; the gadget's node

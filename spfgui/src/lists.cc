@@ -5,6 +5,7 @@
 // container is the companion's: every call on it goes through the border's
 // guard, and one that raised answers as a refusal.
 #include "components.h"
+#include "base/export_boundary.h"
 #include "base/outside_call.h"
 #include "handover.h"
 #include "kcom/tree_interfaces.h"
@@ -38,32 +39,47 @@ class TChildList : public kcom::TComponent<Class, Interface> {
 
   static const IDC_NamedGUID& ClassRecord() { return Interface::kId; }
 
+  // Every operation is called through the table by the host: one that
+  // raised answers its failure, and hands out no element.
   int32_t Count() override {
-    IDC_AutoSPtr<T_ContainerSmartVec> vector = Vector();
-    T_ContainerSmartVec* const container = vector.Get();
-    return container != nullptr ? seh_ns::TryOutside([&] { return container->Count(); }).value_or(-1) : -1;
+    return seh_ns::CalledOperation(-1, [this] {
+      IDC_AutoSPtr<T_ContainerSmartVec> vector = Vector();
+      T_ContainerSmartVec* const container = vector.Get();
+      return container != nullptr ? seh_ns::TryOutside([&] { return container->Count(); }).value_or(-1) : -1;
+    });
   }
   bool Get(uint32_t index, IDC_Unknown** out) override {
+    return seh_ns::CalledOperation(false, [&] { return GetWork(index, out); });
+  }
+  bool Remove(uint32_t index) override {
+    return seh_ns::CalledOperation(false, [&] { return RemoveAt(index); });
+  }
+  bool Move(uint32_t from, uint32_t to) override {
+    return seh_ns::CalledOperation(false, [&] {
+      IDC_AutoSPtr<T_ContainerVecEdit> edit = kcom::QueryAs<T_ContainerVecEdit>(container_.Get());
+      T_ContainerVecEdit* const editing = edit.Get();
+      return editing != nullptr &&
+             seh_ns::TryOutside([&] { return editing->Move(nullptr, from, to, 1); }).value_or(0) == 1;
+    });
+  }
+
+ protected:
+  IDC_AutoSPtr<T_ContainerSmartVec> Vector() { return kcom::QueryAs<T_ContainerSmartVec>(container_.Get()); }
+
+  // The element's reference is held until it is handed out, so that one
+  // that could not be bound goes back to the container.
+  bool GetWork(uint32_t index, IDC_Unknown** out) {
     IDC_AutoSPtr<T_ContainerSmartVec> vector = Vector();
     T_ContainerSmartVec* const container = vector.Get();
     if (container == nullptr || out == nullptr) return false;
     IDC_Unknown* element = nullptr;
     if (!seh_ns::TryOutside([&] { return container->Get(&element, index); })) return false;
-    if (element == nullptr) return false;
-    BindToListOwner(element, owner_.Get());
-    *out = element;
+    IDC_AutoSPtr<IDC_Unknown> held(element);
+    if (!held) return false;
+    BindToListOwner(held.Get(), owner_.Get());
+    *out = held.Detach();
     return true;
   }
-  bool Remove(uint32_t index) override { return RemoveAt(index); }
-  bool Move(uint32_t from, uint32_t to) override {
-    IDC_AutoSPtr<T_ContainerVecEdit> edit = kcom::QueryAs<T_ContainerVecEdit>(container_.Get());
-    T_ContainerVecEdit* const editing = edit.Get();
-    return editing != nullptr &&
-           seh_ns::TryOutside([&] { return editing->Move(nullptr, from, to, 1); }).value_or(0) == 1;
-  }
-
- protected:
-  IDC_AutoSPtr<T_ContainerSmartVec> Vector() { return kcom::QueryAs<T_ContainerSmartVec>(container_.Get()); }
 
   bool RemoveAt(uint32_t index) {
     IDC_AutoSPtr<T_ContainerVecEdit> edit = kcom::QueryAs<T_ContainerVecEdit>(container_.Get());
@@ -117,6 +133,11 @@ class T_GadgetList : public TChildList<T_GadgetList, main_ns::kcom_ns::T_SpfGuiG
   // The gadget is made through the library factory and reads its preset
   // from a multi data value.
   bool New(IDC_Unknown** out, int32_t preset) override {
+    return seh_ns::CalledOperation(false, [&] { return NewWork(out, preset); });
+  }
+
+ private:
+  bool NewWork(IDC_Unknown** out, int32_t preset) {
     if (!Vector()) return false;
     T_MultiDataValue* made_value = T_MultiDataValue::MakeObject();
     if (made_value == nullptr) return false;
@@ -143,7 +164,8 @@ class T_TabItemList : public TChildList<T_TabItemList, main_ns::kcom_ns::T_SpfGu
   }
 
   bool New(IDC_Unknown** out) override {
-    return AppendAndHandOut(IDC_AutoSPtr<IDC_Unknown>(NewTabItem()), out, &TabItemIsWhole);
+    return seh_ns::CalledOperation(
+        false, [&] { return AppendAndHandOut(IDC_AutoSPtr<IDC_Unknown>(NewTabItem()), out, &TabItemIsWhole); });
   }
 };
 
@@ -155,9 +177,11 @@ class T_AvailGadgetList : public kcom::TComponent<T_AvailGadgetList, main_ns::kc
   static kcom::T_ClassLock& ClassLock() { return g_avail_gadget_lock; }
 
   int32_t Count() override { return kPresetCount; }
-  bool GetName(int32_t preset, char* buffer, int32_t size) override { return PresetName(preset, buffer, size); }
+  bool GetName(int32_t preset, char* buffer, int32_t size) override {
+    return seh_ns::CalledOperation(false, [&] { return PresetName(preset, buffer, size); });
+  }
   bool GetMenuText(int32_t preset, char* buffer, int32_t size) override {
-    return PresetMenuText(preset, buffer, size);
+    return seh_ns::CalledOperation(false, [&] { return PresetMenuText(preset, buffer, size); });
   }
 };
 

@@ -1,6 +1,7 @@
 #include "run_time_panel.h"
 
 
+#include "base/export_boundary.h"
 #include "base/outside_call.h"
 #include "gui/font.h"
 #include "rzlibbase/settings.h"
@@ -97,58 +98,68 @@ void T_TabGadget::ReleasePages() {
 // no pages and writes only the remembered page.
 void T_TabGadget::Dispose() {
   SaveState();
-  ReleasePages();
-  delete this;
+  seh_ns::CalledOperation([this] {
+    ReleasePages();
+    delete this;
+  });
 }
 
-HWND T_TabGadget::GetHwnd() { return tabs_.GetHwnd(); }
+HWND T_TabGadget::GetHwnd() {
+  return seh_ns::CalledOperation(static_cast<HWND>(nullptr), [&]() -> HWND { return tabs_.GetHwnd(); });
+}
 
 bool T_TabGadget::AddChild(main_ns::T_GuiHolder child, int32_t flags) {
-  IDC_GuiInterface* part = LayoutPartOf(child.Get());
-  // A caller built by the other compiler leaves ending the holder to us, so
-  // a refused gadget is disposed here. A gadget without a layout part is
-  // taken as done; the table has room for sixteen pages, and a further one
-  // is refused.
-  if (part == nullptr) {
-    DisposeWidget(child.Take());
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    IDC_GuiInterface* part = LayoutPartOf(child.Get());
+    // A caller built by the other compiler leaves ending the holder to us, so
+    // a refused gadget is disposed here. A gadget without a layout part is
+    // taken as done; the table has room for sixteen pages, and a further one
+    // is refused.
+    if (part == nullptr) {
+      DisposeWidget(child.Take());
+      return true;
+    }
+    if (page_count_ >= kMaxPages) {
+      DisposeWidget(child.Take());
+      return false;
+    }
+    const int32_t index = page_count_;
+    pages_[index] = PageEntry{child.Take(), (flags & 1) == 0};
+    ++page_count_;
+    if (current_ < 0) {
+      tabs_.AddChild(part);
+      current_ = index;
+    }
+    tabs_.AddTab(intui_gui::IDC_ValuePair{index, 0});
     return true;
-  }
-  if (page_count_ >= kMaxPages) {
-    DisposeWidget(child.Take());
-    return false;
-  }
-  const int32_t index = page_count_;
-  pages_[index] = PageEntry{child.Take(), (flags & 1) == 0};
-  ++page_count_;
-  if (current_ < 0) {
-    tabs_.AddChild(part);
-    current_ = index;
-  }
-  tabs_.AddTab(intui_gui::IDC_ValuePair{index, 0});
-  return true;
+  });
 }
 
 bool T_TabGadget::SetTextEx(const char* text, int32_t index, int32_t code_page) {
-  if (text == nullptr) {
-    if (const int32_t size_flags = SizeFlagsOf(index)) tabs_.SetSizeFlags(tabs_.GroupState().size_flags | size_flags);
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    if (text == nullptr) {
+      if (const int32_t size_flags = SizeFlagsOf(index)) tabs_.SetSizeFlags(tabs_.GroupState().size_flags | size_flags);
+      return true;
+    }
+    if (index < 0) index = page_count_ - 1;
+    if (index < 0 || index >= page_count_) return true;
+    intui_gui::IDC_EntryDesc desc;
+    desc.text = text;
+    desc.code_page = code_page;
+    const intui_gui::IDC_EntryPos position{index, -1};
+    tabs_.SetEntry(&position, &desc);
     return true;
-  }
-  if (index < 0) index = page_count_ - 1;
-  if (index < 0 || index >= page_count_) return true;
-  intui_gui::IDC_EntryDesc desc;
-  desc.text = text;
-  desc.code_page = code_page;
-  const intui_gui::IDC_EntryPos position{index, -1};
-  tabs_.SetEntry(&position, &desc);
-  return true;
+  });
 }
 
 bool T_TabGadget::SetImage(void* image, int32_t index) {
-  if (index < 0) index = page_count_ - 1;
-  if (image == nullptr || index < 0 || index >= page_count_) return true;
-  const intui_gui::IDC_EntryPos position{index, -1};
-  tabs_.SetTabImage(&position, static_cast<intui_gui::IDC_ImageRef*>(image));
-  return true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    if (index < 0) index = page_count_ - 1;
+    if (image == nullptr || index < 0 || index >= page_count_) return true;
+    const intui_gui::IDC_EntryPos position{index, -1};
+    tabs_.SetTabImage(&position, static_cast<intui_gui::IDC_ImageRef*>(image));
+    return true;
+  });
 }
 
 void T_TabGadget::ShowPage(int32_t index) {
@@ -173,7 +184,9 @@ void T_TabGadget::SelectAndMark(int32_t index) {
   tabs_.SetValue(&value);
 }
 
-void T_TabGadget::Select(int32_t index) { SelectAndMark(index); }
+void T_TabGadget::Select(int32_t index) {
+  seh_ns::CalledOperation([&] { SelectAndMark(index); });
+}
 
 bool T_TabGadget::OnTabNotify(uint64_t self, intui_gui::IDC_EntryEvent*) {
   auto* gadget = reinterpret_cast<T_TabGadget*>(self);
@@ -182,7 +195,9 @@ bool T_TabGadget::OnTabNotify(uint64_t self, intui_gui::IDC_EntryEvent*) {
   return true;
 }
 
-void T_TabGadget::SetStateName(const char* name) { state_name_ = name != nullptr ? name : ""; }
+void T_TabGadget::SetStateName(const char* name) {
+  seh_ns::CalledOperation([&] { state_name_ = name != nullptr ? name : ""; });
+}
 
 // The application base's section for the tabs' state, through the border's
 // guard: none when the store raised.
@@ -193,38 +208,48 @@ IDC_AutoSPtr<main_ns::T_SettingsSection> T_TabGadget::TabStateSection() const {
 }
 
 bool T_TabGadget::LoadState() {
-  if (!state_name_.empty()) {
-    if (IDC_AutoSPtr<main_ns::T_SettingsSection> section = TabStateSection()) {
-      main_ns::T_SettingsSection* store = section.Get();
-      const char* key = state_name_.c_str();
-      SelectAndMark(seh_ns::TryOutside([&] { return store->ReadInt(key, 0); }).value_or(0));
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    if (!state_name_.empty()) {
+      if (IDC_AutoSPtr<main_ns::T_SettingsSection> section = TabStateSection()) {
+        main_ns::T_SettingsSection* store = section.Get();
+        const char* key = state_name_.c_str();
+        SelectAndMark(seh_ns::TryOutside([&] { return store->ReadInt(key, 0); }).value_or(0));
+      }
     }
-  }
-  EveryPage([](main_ns::T_Gui* page) { seh_ns::TryOutside([&] { return page->LoadState(); }); });
-  return true;
+    EveryPage([](main_ns::T_Gui* page) { seh_ns::TryOutside([&] { return page->LoadState(); }); });
+    return true;
+  });
 }
 
 bool T_TabGadget::SaveState() {
-  EveryPage([](main_ns::T_Gui* page) { seh_ns::TryOutside([&] { return page->SaveState(); }); });
-  if (state_name_.empty()) return true;
-  const IDC_GadgetValue* value = tabs_.GetValue();
-  if (value == nullptr) return true;
-  if (IDC_AutoSPtr<main_ns::T_SettingsSection> section = TabStateSection()) {
-    main_ns::T_SettingsSection* store = section.Get();
-    const char* key = state_name_.c_str();
-    seh_ns::TryOutside([&] { return store->WriteInt(key, static_cast<int32_t>(value->id)); });
-  }
-  return true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    EveryPage([](main_ns::T_Gui* page) { seh_ns::TryOutside([&] { return page->SaveState(); }); });
+    if (state_name_.empty()) return true;
+    const IDC_GadgetValue* value = tabs_.GetValue();
+    if (value == nullptr) return true;
+    if (IDC_AutoSPtr<main_ns::T_SettingsSection> section = TabStateSection()) {
+      main_ns::T_SettingsSection* store = section.Get();
+      const char* key = state_name_.c_str();
+      seh_ns::TryOutside([&] { return store->WriteInt(key, static_cast<int32_t>(value->id)); });
+    }
+    return true;
+  });
 }
 
 void T_TabGadget::NotifyTree1(int32_t value, bool flag) {
-  EveryPage([&](main_ns::T_Gui* page) { seh_ns::TryOutside([&] { page->NotifyTree1(value, flag); }); });
+  seh_ns::CalledOperation([&] {
+    EveryPage([&](main_ns::T_Gui* page) { seh_ns::TryOutside([&] { page->NotifyTree1(value, flag); }); });
+  });
 }
 void T_TabGadget::NotifyTree2() {
-  EveryPage([](main_ns::T_Gui* page) { seh_ns::TryOutside([&] { page->NotifyTree2(); }); });
+  seh_ns::CalledOperation([&] {
+    EveryPage([](main_ns::T_Gui* page) { seh_ns::TryOutside([&] { page->NotifyTree2(); }); });
+  });
 }
 void T_TabGadget::NotifyTree3() {
-  EveryPage([](main_ns::T_Gui* page) { seh_ns::TryOutside([&] { page->NotifyTree3(); }); });
+  seh_ns::CalledOperation([&] {
+    EveryPage([](main_ns::T_Gui* page) { seh_ns::TryOutside([&] { page->NotifyTree3(); }); });
+  });
 }
 
 void T_TabGadget::SetEnabled(bool enabled) {
@@ -242,31 +267,37 @@ T_GroupContainer::T_GroupContainer() {
 T_GroupContainer::~T_GroupContainer() { RemoveAll(); }
 
 void T_GroupContainer::Dispose() {
-  RemoveAll();
-  delete this;
+  seh_ns::CalledOperation([this] {
+    RemoveAll();
+    delete this;
+  });
 }
 
 bool T_GroupContainer::AddChild(main_ns::T_GuiHolder child, int32_t) {
-  IDC_GuiInterface* part = LayoutPartOf(child.Get());
-  auto* node = part != nullptr ? new ChildNode : nullptr;  // null when the pool is exhausted
-  if (node == nullptr) {
-    // Refused: ended here, whoever built the caller.
-    DisposeWidget(child.Take());
-    return false;
-  }
-  node->gadget = child.Take();
-  children_.AddTail(node);
-  group_.AddChild(part);
-  return true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    IDC_GuiInterface* part = LayoutPartOf(child.Get());
+    auto* node = part != nullptr ? new ChildNode : nullptr;  // null when the pool is exhausted
+    if (node == nullptr) {
+      // Refused: ended here, whoever built the caller.
+      DisposeWidget(child.Take());
+      return false;
+    }
+    node->gadget = child.Take();
+    children_.AddTail(node);
+    group_.AddChild(part);
+    return true;
+  });
 }
 
 void T_GroupContainer::RemoveAll() {
-  while (T_ListNode* node = children_.RemHead()) {
-    auto* child = static_cast<ChildNode*>(node);
-    if (IDC_GuiInterface* part = LayoutPartOf(child->gadget)) group_.RemoveChild(part);
-    DisposeWidget(child->gadget);
-    delete child;
-  }
+  seh_ns::CalledOperation([&] {
+    while (T_ListNode* node = children_.RemHead()) {
+      auto* child = static_cast<ChildNode*>(node);
+      if (IDC_GuiInterface* part = LayoutPartOf(child->gadget)) group_.RemoveChild(part);
+      DisposeWidget(child->gadget);
+      delete child;
+    }
+  });
 }
 
 bool T_GroupContainer::SetOptionRecord(const void* record, int32_t option) {
@@ -298,21 +329,31 @@ bool T_GroupContainer::SetOptionRecord(const void* record, int32_t option) {
 }
 
 bool T_GroupContainer::LoadState() {
-  EveryChild([](main_ns::T_Gui* child) { seh_ns::TryOutside([&] { return child->LoadState(); }); });
-  return true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    EveryChild([](main_ns::T_Gui* child) { seh_ns::TryOutside([&] { return child->LoadState(); }); });
+    return true;
+  });
 }
 bool T_GroupContainer::SaveState() {
-  EveryChild([](main_ns::T_Gui* child) { seh_ns::TryOutside([&] { return child->SaveState(); }); });
-  return true;
+  return seh_ns::CalledOperation(false, [&]() -> bool {
+    EveryChild([](main_ns::T_Gui* child) { seh_ns::TryOutside([&] { return child->SaveState(); }); });
+    return true;
+  });
 }
 void T_GroupContainer::SetStateName(const char* name) {
-  EveryChild([name](main_ns::T_Gui* child) { seh_ns::TryOutside([&] { child->SetStateName(name); }); });
+  seh_ns::CalledOperation([&] {
+    EveryChild([name](main_ns::T_Gui* child) { seh_ns::TryOutside([&] { child->SetStateName(name); }); });
+  });
 }
 void T_GroupContainer::NotifyTree1(int32_t value, bool flag) {
-  EveryChild([&](main_ns::T_Gui* child) { seh_ns::TryOutside([&] { child->NotifyTree1(value, flag); }); });
+  seh_ns::CalledOperation([&] {
+    EveryChild([&](main_ns::T_Gui* child) { seh_ns::TryOutside([&] { child->NotifyTree1(value, flag); }); });
+  });
 }
 void T_GroupContainer::NotifyTree2() {
-  EveryChild([](main_ns::T_Gui* child) { seh_ns::TryOutside([&] { child->NotifyTree2(); }); });
+  seh_ns::CalledOperation([&] {
+    EveryChild([](main_ns::T_Gui* child) { seh_ns::TryOutside([&] { child->NotifyTree2(); }); });
+  });
 }
 
 void T_GroupContainer::SetEnabled(bool enabled) {

@@ -3,6 +3,7 @@
 // query it does not answer itself goes to the container, so the tab's node
 // is the container's.
 #include "components.h"
+#include "base/export_boundary.h"
 #include "base/outside_call.h"
 #include "kcom/tree_interfaces.h"
 #include "spfgui/panel_interfaces.h"
@@ -40,10 +41,15 @@ class T_Tab : public kcom::TComponent<T_Tab, main_ns::kcom_ns::T_SpfGuiTab, main
     return container_.Query(id, out);
   }
 
+  // Every operation is called through the table by the host: one that
+  // raised answers its failure.
   // T_SpfGuiTab
-  bool GetAvailTabItemList(IDC_Unknown** out) override { return base_ != nullptr && NewAvailTabItemList(out); }
+  bool GetAvailTabItemList(IDC_Unknown** out) override {
+    return seh_ns::CalledOperation(false, [&] { return base_ != nullptr && NewAvailTabItemList(out); });
+  }
   bool GetTabItemList(IDC_Unknown** out) override {
-    return base_ != nullptr && NewTabItemList(Unknown(), container_.Get(), out);
+    return seh_ns::CalledOperation(false,
+                                   [&] { return base_ != nullptr && NewTabItemList(Unknown(), container_.Get(), out); });
   }
 
   // T_GetBase
@@ -51,15 +57,19 @@ class T_Tab : public kcom::TComponent<T_Tab, main_ns::kcom_ns::T_SpfGuiTab, main
 
   // T_Bind
   int32_t Bind(const IDC_GUID* key, IDC_Unknown* object) override {
-    if (key == nullptr || !interface_kcom_ns::IsEqualGuid(*key, kcom_ns::GUID_MainBase.guid)) return -1;
-    base_ = BaseOf(object);
-    return 0;
+    return seh_ns::CalledOperation(-1, [&] {
+      if (key == nullptr || !interface_kcom_ns::IsEqualGuid(*key, kcom_ns::GUID_MainBase.guid)) return -1;
+      base_ = BaseOf(object);
+      return 0;
+    });
   }
 
   // T_ReadGuid
   bool ReadClass(IDC_NamedGUID* out) override {
-    ReadGuid(out);
-    return true;
+    return seh_ns::CalledOperation(false, [&] {
+      ReadGuid(out);
+      return true;
+    });
   }
 
  private:

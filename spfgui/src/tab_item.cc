@@ -2,6 +2,7 @@
 // ("title"), with its gadgets in an outside list container at "list".
 // Bound to its tab, it hands every query it does not answer to it.
 #include "components.h"
+#include "base/export_boundary.h"
 #include "base/outside_call.h"
 #include "kcom/tree_holders.h"
 #include "kcom/tree_interfaces.h"
@@ -30,28 +31,63 @@ class T_TabItem : public kcom::TComponent<T_TabItem, main_ns::kcom_ns::T_SpfGuiT
     return owner_.Query(id, out) == 0 ? 0 : -1;
   }
 
+  // Every operation is called through the table, also by the companion
+  // and the host: one that raised answers its failure.
   // T_SpfGuiTabItem
-  bool GetTitle(char* buffer, int32_t size) override { return ReadNodeTitle(node_.get(), buffer, size); }
-  bool SetTitle(const char* title) override { return WriteNodeTitle(node_.get(), title); }
-  bool GetAvailGadgetList(IDC_Unknown** out) override { return NewAvailGadgetList(out); }
+  bool GetTitle(char* buffer, int32_t size) override {
+    return seh_ns::CalledOperation(false, [&] { return ReadNodeTitle(node_.get(), buffer, size); });
+  }
+  bool SetTitle(const char* title) override {
+    return seh_ns::CalledOperation(false, [&] { return WriteNodeTitle(node_.get(), title); });
+  }
+  bool GetAvailGadgetList(IDC_Unknown** out) override {
+    return seh_ns::CalledOperation(false, [&] { return NewAvailGadgetList(out); });
+  }
   // Also without a container yet: the list's operations then fail.
-  bool GetGadgetList(IDC_Unknown** out) override { return NewGadgetList(Unknown(), container_.Get(), out); }
+  bool GetGadgetList(IDC_Unknown** out) override {
+    return seh_ns::CalledOperation(false, [&] { return NewGadgetList(Unknown(), container_.Get(), out); });
+  }
 
   // T_ReadGuid
   bool ReadClass(IDC_NamedGUID* out) override {
-    ReadGuid(out);
-    return true;
+    return seh_ns::CalledOperation(false, [&] {
+      ReadGuid(out);
+      return true;
+    });
   }
 
   // T_ObjectInstance
   bool Discard() override {
-    Drop();
-    return false;
+    return seh_ns::CalledOperation(false, [this] {
+      Drop();
+      return false;
+    });
   }
+  bool Create(IDC_Unknown* context, Veltra_Iterator iterator, Veltra_Path path, const char* text) override {
+    return seh_ns::CalledOperation(false, [&] { return CreateWork(context, iterator, path, text); });
+  }
+  bool Close() override {
+    return seh_ns::CalledOperation(false, [this] {
+      Drop();
+      return true;
+    });
+  }
+  bool Open(Veltra_Iterator iterator, Veltra_Path path, const char* text) override {
+    return seh_ns::CalledOperation(false, [&] { return OpenWork(iterator, path, text); });
+  }
+
+  bool Whole() const { return whole_; }
+
+  // T_Bind
+  int32_t Bind(const IDC_GUID* key, IDC_Unknown* object) override {
+    return seh_ns::CalledOperation(-1, [&] { return BindToOwner(key, object, owner_); });
+  }
+
+ private:
   // Called back by the companion from inside its Append (the list's New):
   // a container that fails or raises leaves the item without storage, which
   // the list then finds (TabItemIsWhole) and takes out again.
-  bool Create(IDC_Unknown* context, Veltra_Iterator iterator, Veltra_Path path, const char* text) override {
+  bool CreateWork(IDC_Unknown* context, Veltra_Iterator iterator, Veltra_Path path, const char* text) {
     whole_ = false;
     if (Veltra_MakeDir_tps(iterator, path, text) != 1) return false;
     node_.reset(Veltra_AllocIterator_tps(iterator, path, text));
@@ -72,11 +108,7 @@ class T_TabItem : public kcom::TComponent<T_TabItem, main_ns::kcom_ns::T_SpfGuiT
     }
     return false;
   }
-  bool Close() override {
-    Drop();
-    return true;
-  }
-  bool Open(Veltra_Iterator iterator, Veltra_Path path, const char* text) override {
+  bool OpenWork(Veltra_Iterator iterator, Veltra_Path path, const char* text) {
     whole_ = false;
     node_.reset(Veltra_AllocIterator_tps(iterator, path, text));
     if (!node_) return false;
@@ -85,12 +117,6 @@ class T_TabItem : public kcom::TComponent<T_TabItem, main_ns::kcom_ns::T_SpfGuiT
     });
   }
 
-  bool Whole() const { return whole_; }
-
-  // T_Bind
-  int32_t Bind(const IDC_GUID* key, IDC_Unknown* object) override { return BindToOwner(key, object, owner_); }
-
- private:
   // A new list container in place of the one held, and `work` on its
   // storage at the path of (path, text); false when any step fails, and
   // then the item keeps no container (it is given back at once).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/export_boundary.h"
 #include "components.h"
 #include "editor_support.h"
 #include "gui/font.h"
@@ -106,8 +107,10 @@ T_ImpSpfGuiTabItem_EditGui::~T_ImpSpfGuiTabItem_EditGui() {
 }
 
 void T_ImpSpfGuiTabItem_EditGui::Finish() {
-  IDC_AutoSPtr<main_ns::kcom_ns::T_SpfGuiTabItem> page = kcom::QueryAs<main_ns::kcom_ns::T_SpfGuiTabItem>(item_);
-  if (page) page->SetTitle(FieldTextUtf8(page_title_).c_str());
+  seh_ns::CalledOperation([this] {
+    IDC_AutoSPtr<main_ns::kcom_ns::T_SpfGuiTabItem> page = kcom::QueryAs<main_ns::kcom_ns::T_SpfGuiTabItem>(item_);
+    if (page) page->SetTitle(FieldTextUtf8(page_title_).c_str());
+  });
 }
 
 intui_gui::IDC_NativeDrawButton& T_ImpSpfGuiTabItem_EditGui::Button(Command command) {

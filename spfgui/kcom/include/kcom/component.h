@@ -17,6 +17,7 @@
 #include <new>
 #include <utility>
 
+#include "base/export_boundary.h"
 #include "base/outside_call.h"
 #include "kcom/kcom.h"
 #include "rzlibbase/autosptr.h"
@@ -100,19 +101,16 @@ inline IDC_AutoSPtr<IDC_Unknown> Share(IDC_Unknown* object) {
 template <class Class, class Primary, class... Further>
 class TComponent : public Primary, public Further... {
  public:
+  // Every operation below is called through the table by code we may not
+  // build: none lets one of our exceptions pass. A query that raised
+  // answers -1 (each answer sets *out only once it holds its count).
   int32_t QueryInterface(const IDC_GUID* id, IDC_Unknown** out) override {
-    if (id == nullptr || out == nullptr) return -1;
-    if (IsEqualGuid(*id, IDC_Unknown::kId.guid) || (AnswersClassId() && IsEqualGuid(*id, Class::ClassRecord().guid)) ||
-        IsEqualGuid(*id, Primary::kId.guid))
-      return Offer(static_cast<Primary*>(this), out);
-    IDC_Unknown* further = nullptr;
-    ((further == nullptr && IsEqualGuid(*id, Further::kId.guid) ? (further = static_cast<Further*>(this)) : nullptr),
-     ...);
-    if (further != nullptr) return Offer(further, out);
-    return static_cast<Class*>(this)->QueryFurther(*id, out);
+    return seh_ns::CalledOperation(-1, [&] { return QueryWork(id, out); });
   }
 
-  uint32_t AddRef() override { return static_cast<uint32_t>(InterlockedIncrement(&count_)); }
+  uint32_t AddRef() override {
+    return seh_ns::CalledOperation(0u, [this] { return static_cast<uint32_t>(InterlockedIncrement(&count_)); });
+  }
 
   // The count stays 1 while the destructor runs, so that an AddRef and
   // Release pair made from inside it destroys nothing a second time. The
@@ -122,16 +120,20 @@ class TComponent : public Primary, public Further... {
   // let through is taken here, and the class lock is left on every path (a
   // lock never left would block every later Release of the class).
   uint32_t Release() override {
-    T_ClassLockScope scope(Class::ClassLock());
-    if (InterlockedDecrement(&count_) != 0) return static_cast<uint32_t>(count_);
-    InterlockedExchange(&count_, 1);
-    T_ClassLockScope destroying(Class::ClassLock());
-    seh_ns::TryOutside([this] { DeletingDestructor(1); });
-    return 0;
+    return seh_ns::CalledOperation(0u, [this] {
+      T_ClassLockScope scope(Class::ClassLock());
+      if (InterlockedDecrement(&count_) != 0) return static_cast<uint32_t>(count_);
+      InterlockedExchange(&count_, 1);
+      T_ClassLockScope destroying(Class::ClassLock());
+      seh_ns::TryOutside([this] { DeletingDestructor(1); });
+      return 0u;
+    });
   }
 
   void ReadGuid(IDC_NamedGUID* out) override {
-    if (out != nullptr) *out = Class::ClassRecord();
+    seh_ns::CalledOperation([out] {
+      if (out != nullptr) *out = Class::ClassRecord();
+    });
   }
 
   // A new object with count 1 owned by the caller, made under the class
@@ -151,12 +153,15 @@ class TComponent : public Primary, public Further... {
   // The table's first slot: a partner built by the other compiler destroys
   // through it, and so does Release.
   void* DeletingDestructor(uint32_t flags) override {
-    if (flags & 1) {
-      delete this;
-    } else {
-      this->~TComponent();
-    }
-    return this;
+    void* const self = this;
+    seh_ns::CalledOperation([this, flags] {
+      if (flags & 1) {
+        delete this;
+      } else {
+        this->~TComponent();
+      }
+    });
+    return self;
   }
 
   TComponent() = default;
@@ -168,6 +173,18 @@ class TComponent : public Primary, public Further... {
   int32_t QueryFurther(const IDC_GUID&, IDC_Unknown**) { return -1; }
 
  private:
+  int32_t QueryWork(const IDC_GUID* id, IDC_Unknown** out) {
+    if (id == nullptr || out == nullptr) return -1;
+    if (IsEqualGuid(*id, IDC_Unknown::kId.guid) || (AnswersClassId() && IsEqualGuid(*id, Class::ClassRecord().guid)) ||
+        IsEqualGuid(*id, Primary::kId.guid))
+      return Offer(static_cast<Primary*>(this), out);
+    IDC_Unknown* further = nullptr;
+    ((further == nullptr && IsEqualGuid(*id, Further::kId.guid) ? (further = static_cast<Further*>(this)) : nullptr),
+     ...);
+    if (further != nullptr) return Offer(further, out);
+    return static_cast<Class*>(this)->QueryFurther(*id, out);
+  }
+
   static constexpr bool AnswersClassId() {
     if constexpr (HasClassIdSwitch<Class>(0)) {
       return Class::kAnswersClassId;
@@ -231,7 +248,10 @@ class TGuiMaker : public TComponent<TGuiMaker<Tag>, main_ns::kcom_ns::T_MakeGui>
   // Answers IDC_Unknown and T_MakeGui only.
   static constexpr bool kAnswersClassId = false;
 
-  main_ns::T_Gui* MakeGui() override { return make_ != nullptr ? make_(model_.Get()) : nullptr; }
+  main_ns::T_Gui* MakeGui() override {
+    return seh_ns::CalledOperation(static_cast<main_ns::T_Gui*>(nullptr),
+                                   [this] { return make_ != nullptr ? make_(model_.Get()) : nullptr; });
+  }
 
   // The answer to a factory query: *out is the new maker, or null with -1.
   static int32_t Answer(IDC_Unknown* model, MakeFunction make, IDC_Unknown** out) {
