@@ -55,22 +55,22 @@ void T_Listener::Unpin() {
 
 int32_t T_Listener::Dispatch(T_CanvasEvent* event) {
   if (in_dispatch_ || !enabled_ || event == nullptr) return 0;
+  // Pinned while the callback runs: the client may release the record
+  // inside it (the unpin then ends it), and a callback that raised leaves
+  // the record dispatching again.
+  struct T_DispatchPin {
+    T_Listener* listener;
+    ~T_DispatchPin() {
+      listener->in_dispatch_ = false;
+      listener->Unpin();
+    }
+  };
   ++count_;
   in_dispatch_ = true;
-  bool called = false;
-  int32_t result = 0;
-  if (Matches(*event) && callback_ != nullptr) {
-    event->user = user_;
-    result = callback_(event, g_function_table);
-    called = true;
-  }
-  in_dispatch_ = false;
-  const int32_t answer = called ? Answer(result) : 0;
-  if (--count_ == 0) {
-    // The client released the record inside its callback.
-    delete this;
-  }
-  return answer;
+  const T_DispatchPin pin{this};
+  if (!Matches(*event) || callback_ == nullptr) return 0;
+  event->user = user_;
+  return Answer(callback_(event, g_function_table));
 }
 
 T_FilteredListener::T_FilteredListener(T_EventListenerList* owner, T_ListenerCallback callback, void* user,

@@ -66,6 +66,26 @@ std::wstring Utf16Of(const std::string& text) {
   return wide;
 }
 
+// The event record holds the dragged data for one dispatch; a dispatch that
+// raised leaves no reference to the caller's object behind either.
+class T_HeldDropData {
+ public:
+  T_HeldDropData(IDC_Unknown** slot, IDC_Unknown* data) : slot_(slot) {
+    if (data != nullptr) data->AddRef();
+    kcom::ReleaseThrough(*slot_);
+    *slot_ = data;
+  }
+  ~T_HeldDropData() {
+    kcom::ReleaseThrough(*slot_);
+    *slot_ = nullptr;
+  }
+  T_HeldDropData(const T_HeldDropData&) = delete;
+  T_HeldDropData& operator=(const T_HeldDropData&) = delete;
+
+ private:
+  IDC_Unknown** slot_;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -728,12 +748,10 @@ void T_CanvasController::StoreDropPoint(POINT view_point) {
 bool T_CanvasController::DropHitAndUpdate(IDC_Unknown* data, POINT view_point) {
   StoreDropPoint(view_point);
   T_Ref<T_ElementSet> set = HitTest(view_point.x, view_point.y, 3);
-  if (data != nullptr) data->AddRef();
-  kcom::ReleaseThrough(record_.drop_data);
-  record_.drop_data = data;
-  UpdateDropSet(set.Get());
-  kcom::ReleaseThrough(record_.drop_data);
-  record_.drop_data = nullptr;
+  {
+    T_HeldDropData held(&record_.drop_data, data);
+    UpdateDropSet(set.Get());
+  }
   return drop_ && !drop_->IsEmpty();
 }
 
@@ -760,16 +778,12 @@ bool T_CanvasController::Drop(IDC_Unknown* data, POINT view_point) {
   if (!drop_) return false;
   StoreDropPoint(view_point);
   has_drop_point_ = false;
-  if (data != nullptr) data->AddRef();
-  kcom::ReleaseThrough(record_.drop_data);
-  record_.drop_data = data;
+  T_HeldDropData held(&record_.drop_data, data);
   record_.action = kActionDrop;
   T_Ref<T_ElementSet> set = std::move(drop_);
   const bool taken = DispatchEvent(set.Get(), nullptr, true) > 0;
   for (int32_t i = 0; i < set->Count(); ++i)
     if (IDC_HitObject* hit = set->GetHit(i)) hit->SetDropMark(false);
-  kcom::ReleaseThrough(record_.drop_data);
-  record_.drop_data = nullptr;
   return taken;
 }
 

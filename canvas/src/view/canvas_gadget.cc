@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/export_boundary.h"
 #include "base/outside_call.h"
 #include "canvas/input_scope.h"
 #include "canvas/scene_constants.h"
@@ -244,29 +245,38 @@ POINT T_DropHandler::ViewPoint(IDC_Unknown* data) {
 }
 
 // The system's drag-and-drop calls these from its own loop: each is an
-// entry of input.
+// entry of input, and a failure of ours ends inside it (the drop is then
+// simply not taken).
 void T_DropHandler::DragEnter(IDC_Unknown* data) {
-  T_InputScope scope;
-  if (controller_ == nullptr) return;
-  controller_->DropEnter(data, ViewPoint(data));
-  TellEffect(data, 1);
+  seh_ns::CalledOperation([&] {
+    T_InputScope scope;
+    if (controller_ == nullptr) return;
+    controller_->DropEnter(data, ViewPoint(data));
+    TellEffect(data, 1);
+  });
 }
 
 void T_DropHandler::DragOver(IDC_Unknown* data) {
-  T_InputScope scope;
-  if (controller_ == nullptr) return;
-  TellEffect(data, controller_->DropOver(data, ViewPoint(data)) ? 1 : 0);
+  seh_ns::CalledOperation([&] {
+    T_InputScope scope;
+    if (controller_ == nullptr) return;
+    TellEffect(data, controller_->DropOver(data, ViewPoint(data)) ? 1 : 0);
+  });
 }
 
 void T_DropHandler::DragLeave() {
-  T_InputScope scope;
-  if (controller_ != nullptr) controller_->DropLeave();
+  seh_ns::CalledOperation([&] {
+    T_InputScope scope;
+    if (controller_ != nullptr) controller_->DropLeave();
+  });
 }
 
 void T_DropHandler::Drop(IDC_Unknown* data) {
-  T_InputScope scope;
-  if (controller_ == nullptr) return;
-  if (controller_->Drop(data, ViewPoint(data))) TellEffect(data, 1);
+  seh_ns::CalledOperation([&] {
+    T_InputScope scope;
+    if (controller_ == nullptr) return;
+    if (controller_->Drop(data, ViewPoint(data))) TellEffect(data, 1);
+  });
 }
 
 // ---------------------------------------------------------------------------

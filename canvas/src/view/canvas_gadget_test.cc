@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <new>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -139,6 +140,7 @@ class GadgetTest : public testing::Test {
       std::exchange(self->gadget_, nullptr)->Dispose();
       self->filler_.Fill();
     }
+    if (event->action == self->throw_on_) throw std::bad_alloc();
     if (event->action == kActionDropEnter) return 1;
     if (event->action == kActionCapturePress) {
       event->SetDragData(self->document_->Unknown());
@@ -156,6 +158,7 @@ class GadgetTest : public testing::Test {
   std::vector<int32_t> actions_;
   int32_t drop_gadget_on_ = 0;  // the action on which the listener drops the gadget
   int32_t calls_outside_input_ = 0;
+  int32_t throw_on_ = 0;  // the action on which the listener throws
   canvas_test::T_HeapFiller filler_;
 };
 
@@ -252,6 +255,69 @@ TEST_F(GadgetTest, ADropHandlerOutlivingItsGadgetAnswersNothing) {
   EXPECT_EQ(faults.Take(), 0) << veltra_test::FaultWatch::First();
   EXPECT_TRUE(data->effects.empty());
   EXPECT_TRUE(actions_.empty());
+}
+
+// The system's drag-and-drop calls the handler through its table: a failure
+// of ours inside (here a listener that runs out of memory) ends inside the
+// operation, leaves no reference to the caller's data behind, and the
+// handler, the controller and the listener go on working.
+TEST_F(GadgetTest, AFailureInsideADropOperationStaysInsideIt) {
+  enum class Call { kEnter, kOver, kLeave, kDrop };
+  struct Row {
+    const char* name;
+    Call call;
+    int32_t throw_on;
+  };
+  const Row kRows[] = {{"enter", Call::kEnter, kActionDropEnter},
+                       {"over", Call::kOver, kActionDropOver},
+                       {"leave", Call::kLeave, kActionDropLeave},
+                       {"drop", Call::kDrop, kActionDrop}};
+  HWND window = gadget_->NativeWindow();
+  ASSERT_NE(window, nullptr);
+  const LPARAM over = OverElement();
+  POINT on_screen{GET_X_LPARAM(over), GET_Y_LPARAM(over)};
+  ClientToScreen(window, &on_screen);
+  T_Ref<T_DropHandler> handler = MakeDropHandler(&gadget_->Controller(), &gadget_->WindowState());
+  ASSERT_TRUE(handler);
+  canvas_ids_ns::IDC_DropHandler* const table = handler.Get();
+  T_Ref<canvas_test::TestDropData> data(canvas_test::TestDropData::MakeObject());
+  IDC_Unknown* const offered = data->PrimaryInterface();
+  // The references the data has when nobody else holds one.
+  const uint32_t own_count = (offered->AddRef(), offered->Release());
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.name);
+    data->x = on_screen.x, data->y = on_screen.y;
+    throw_on_ = row.call == Call::kEnter ? row.throw_on : 0;
+    EXPECT_NO_THROW(table->DragEnter(offered));
+    throw_on_ = row.throw_on;
+    switch (row.call) {
+      case Call::kEnter:
+        break;
+      case Call::kOver:
+        ++data->x;  // a new point: the hit test and the over notification run
+        EXPECT_NO_THROW(table->DragOver(offered));
+        break;
+      case Call::kLeave:
+        EXPECT_NO_THROW(table->DragLeave());
+        break;
+      case Call::kDrop:
+        EXPECT_NO_THROW(table->Drop(offered));
+        break;
+    }
+    throw_on_ = 0;
+    EXPECT_EQ((offered->AddRef(), offered->Release()), own_count) << "a reference to the data was left behind";
+    // Twenty ordinary drops in a row are taken.
+    for (int i = 0; i < 20; ++i) {
+      data->effects.clear();
+      actions_.clear();
+      table->DragLeave();
+      table->DragEnter(offered);
+      table->Drop(offered);
+      ASSERT_FALSE(data->effects.empty()) << "round " << i;
+      ASSERT_EQ(data->effects.front(), 1) << "round " << i;
+      ASSERT_NE(std::find(actions_.begin(), actions_.end(), kActionDrop), actions_.end()) << "round " << i;
+    }
+  }
 }
 
 // A gadget the node does not drop (the view shell's) may outlive its view:

@@ -6,6 +6,7 @@
 #include <new>
 #include <utility>
 
+#include "base/export_boundary.h"
 #include "base/outside_call.h"
 #include "canvas/canvas_window.h"
 #include "canvas/gadget.h"
@@ -54,9 +55,13 @@ int32_t Trunc(double v) { return static_cast<int32_t>(std::trunc(v)); }
 
 void SetViewWrapperMaker(T_ViewWrapperMaker maker) { g_wrapper_maker = maker; }
 
+// The base's dispatcher runs this; a failure of ours leaves the out word
+// as the dispatcher set it.
 void ViewCmdHandle::Run(main_ns::cmd_type, Veltra_Iterator, int32_t* out) {
-  const int32_t answer = view_->RunViewCommand(type_);
-  if (out != nullptr) *out = answer;
+  seh_ns::CalledOperation([&] {
+    const int32_t answer = view_->RunViewCommand(type_);
+    if (out != nullptr) *out = answer;
+  });
 }
 
 // ---------------------------------------------------------------------------

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "canvas/canvas_window.h"
+#include "canvas/gadget_host.h"
 #include "canvas/scene_constants.h"
 #include "canvas/image_buffer.h"
 #include "canvas/preview_shape.h"
@@ -200,6 +202,44 @@ TEST_F(CanvasViewTest, ThePreviewSettingsCommandStartsFromTheDefaultLook) {
   EXPECT_EQ(view.Preview().Colour(kColourPicture).Red(), 140);
   const std::vector<std::string> calls = BaseCalls();
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "base.Run 111 -> 0"), 2);
+}
+
+// A gadget host whose invalidation runs out of memory while asked to.
+class ThrowingHost : public T_GadgetHost {
+ public:
+  explicit ThrowingHost(IDC_CanvasWindowObject* window) : T_GadgetHost(window) {}
+  void InvalidateHostRect(const T_GadRect* rect) override {
+    if (throwing) throw std::bad_alloc();
+    T_GadgetHost::InvalidateHostRect(rect);
+  }
+  bool throwing = false;
+};
+
+// The base's dispatcher runs the view's command handles through their
+// table: a failure of ours inside ends in the handle, which leaves the out
+// word as the dispatcher set it (-1 here), and the next command runs.
+TEST_F(CanvasViewTest, AFailureInsideACommandHandleStaysInsideIt) {
+  canvas_test::T_TestWindow window;
+  T_Own<ThrowingHost> host(new ThrowingHost(&window));
+  ASSERT_TRUE(host);
+  window.SetHost(host.Get());
+  {
+    T_CanvasView view(Base(), settings_node_);
+    view.Preview().SetSettingsObject(view.SettingsObject());
+    view.Preview().SetCanvasWindow(host.Get());
+    VeltraTandem_ClearTrace();
+    host->throwing = true;
+    EXPECT_NO_THROW(main_ns::SendCommand(Base(), T_CanvasView::kZoomCommand, nullptr));
+    host->throwing = false;
+    std::vector<std::string> calls = BaseCalls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "base.Run 87 -> -1"), 1);
+    VeltraTandem_ClearTrace();
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(main_ns::SendCommand(Base(), T_CanvasView::kZoomCommand, nullptr), 1);
+    calls = BaseCalls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "base.Run 87 -> 0"), 20);
+    view.Preview().SetCanvasWindow(nullptr);
+  }
+  window.SetHost(nullptr);
 }
 
 TEST_F(CanvasViewTest, ATextCommandCarriesTheTextInTheMessageNode) {
