@@ -8,12 +8,15 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "base/entry_point.h"
 #include "base/handles.h"
 #include "base/testing/test_tree.h"
 #include "gpucheck/gpucheck.h"
+#include "gpucheck/handled.h"
 #include "base/testing/process_start.h"
 #include "base/testing/time_limits.h"
 
@@ -134,6 +137,32 @@ TEST(Probe, MachinesWithoutDirect3D9) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(c.outcome, ProbeInChild(c.subkey, c.name, c.value));
+  }
+}
+
+// The frame of the export and the loader entry: whatever the work raises,
+// a fault or one of our C++ exceptions, answers the failure and nothing
+// leaves it; the frame serves the next call as before.
+TEST(ProbeFrame, AnswersTheFailureForWhatTheWorkRaises) {
+  const struct {
+    const char* name;
+    int (*work)();
+  } cases[] = {
+      {"bad_alloc", [] () -> int { throw std::bad_alloc(); }},
+      {"length_error", [] () -> int { throw std::length_error("long"); }},
+      {"access violation", [] () -> int {
+         RaiseException(EXCEPTION_ACCESS_VIOLATION, 0, 0, nullptr);
+         return 7;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int round = 0; round < 20; ++round) {
+      int answer = 0;
+      EXPECT_NO_THROW(answer = gpucheck_ns::Handled(-1, c.work));
+      EXPECT_EQ(answer, -1);
+      EXPECT_EQ(gpucheck_ns::Handled(-1, [] { return 0; }), 0);
+    }
   }
 }
 

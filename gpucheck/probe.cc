@@ -5,6 +5,7 @@
 #include <d3dx9core.h>
 
 #include "base/comref.h"
+#include "handled.h"
 
 namespace gpucheck_ns {
 namespace {
@@ -27,10 +28,6 @@ D3DPRESENT_PARAMETERS ProbeParameters(HWND window) {
 // The face name is the product's own text, misspelt as it always was: D3DX
 // falls back to a default face, which is all the probe needs.
 constexpr wchar_t kFontFace[] = L"Areal";
-
-// Calls the probe from a frame of its own: the guard sees only exceptions
-// raised in functions it calls.
-__attribute__((noinline)) int CallProbe() { return ProbeDirect3D9() ? 0 : -1; }
 
 }  // namespace
 
@@ -57,13 +54,7 @@ bool ProbeDirect3D9() {
 }
 
 int GuardedProbe() {
-  int answer = -1;
-  __try {
-    answer = CallProbe();
-  } __except (EXCEPTION_EXECUTE_HANDLER) {
-    answer = -1;
-  }
-  return answer;
+  return Handled(-1, [] { return ProbeDirect3D9() ? 0 : -1; });
 }
 
 }  // namespace gpucheck_ns

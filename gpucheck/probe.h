@@ -8,8 +8,8 @@ namespace gpucheck_ns {
 // on it; true when both were made. Everything made is released again.
 bool ProbeDirect3D9();
 
-// The probe inside a guard that handles every structured exception: 0 when
-// it succeeded, -1 when it failed or raised.
+// The probe in the probe's frame (handled.h): 0 when it succeeded, -1
+// when it failed or raised.
 int GuardedProbe();
 
 }  // namespace gpucheck_ns

@@ -1,6 +1,9 @@
 // What the host learns at load, and the exports' answers to bad calls.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
+
 #include "avid/identifiers.h"
 #include "plugins/avid/avid_test_env.h"
 
@@ -160,6 +163,59 @@ TEST_F(RegisterTest, LiveObjectsKeepThePluginLoaded) {
   static_cast<IUnknown*>(outerAnswer)->Release();
   effect->Release();  // a reference the outer object counts
   inner->Release();
+  factory->Release();
+}
+
+// An aggregating object whose IUnknown operations throw: the effect's own
+// IUnknown operations, which go to it, answer their failure instead of
+// letting the exception into the host that called them, and the object
+// serves its host as before.
+struct ThrowingOuter : IUnknown {
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void**) override { throw std::bad_alloc(); }
+  ULONG STDMETHODCALLTYPE AddRef() override { throw std::bad_alloc(); }
+  ULONG STDMETHODCALLTYPE Release() override { throw std::bad_alloc(); }
+};
+
+TEST_F(RegisterTest, AnOuterObjectThatThrowsGetsTheFailureAnswer) {
+  avx2_host::TestHost host(avid_test::PluginPath(), false);
+  IUnknown* object = host.hostObject();
+  avx2::IClassFactory* factory = nullptr;
+  ASSERT_EQ(avx2::kAvxOk, host.getClassFactory(object, &avid_ns::kComponents[avid_ns::kFilterEffect].cls,
+                                               &avx2::kIID_ClassFactory, reinterpret_cast<void**>(&factory)));
+  ThrowingOuter outer;
+  IUnknown* inner = nullptr;
+  ASSERT_EQ(avx2::kAvxOk, factory->CreateInstance(object, &outer, IID_IUnknown, reinterpret_cast<void**>(&inner)));
+  avx2::IEffect* effect = nullptr;
+  ASSERT_EQ(S_OK, inner->QueryInterface(avx2::kIID_Effect, reinterpret_cast<void**>(&effect)));
+  ASSERT_NE(nullptr, effect);
+
+  const struct {
+    const char* call;
+    std::function<long()> run;
+    long failure;
+  } cases[] = {
+      {"QueryInterface",
+       [&] {
+         void* out = nullptr;
+         return static_cast<long>(effect->QueryInterface(IID_IUnknown, &out));
+       },
+       avx2::kAvxUnexpected},
+      {"AddRef", [&] { return static_cast<long>(effect->AddRef()); }, 0},
+      {"Release", [&] { return static_cast<long>(effect->Release()); }, 0},
+  };
+  for (int round = 0; round < 20; ++round) {
+    for (const auto& c : cases) {
+      long answer = 1;
+      EXPECT_NO_THROW(answer = c.run()) << c.call;
+      EXPECT_EQ(c.failure, answer) << c.call;
+    }
+    // An ordinary call still answers as ever.
+    EXPECT_EQ(avx2::kAvxBadArgument, effect->ResetEffect(nullptr));
+  }
+  void* again = nullptr;
+  EXPECT_EQ(S_OK, inner->QueryInterface(avx2::kIID_Effect, &again));
+  EXPECT_EQ(effect, again);
+  EXPECT_EQ(0u, inner->Release());
   factory->Release();
 }
 

@@ -9,6 +9,7 @@
 
 #include "avx2/avx2_interfaces.h"
 #include "base/comref.h"
+#include "base/export_boundary.h"
 #include "plugin_state.h"
 
 namespace avid_ns {
@@ -29,11 +30,15 @@ class T_AvxObject : public Interface {
   // Release that raised leaves a count nobody knows, and 0 asks nothing more
   // of the caller.
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    return TryOutside([&] { return controlling_->QueryInterface(iid, out); }).value_or(avx2::kAvxUnexpected);
+    return seh_ns::CalledOperation(static_cast<HRESULT>(avx2::kAvxUnexpected), [&] {
+      return TryOutside([&] { return controlling_->QueryInterface(iid, out); }).value_or(avx2::kAvxUnexpected);
+    });
   }
-  ULONG STDMETHODCALLTYPE AddRef() override { return controlling_->AddRef(); }
+  ULONG STDMETHODCALLTYPE AddRef() override {
+    return seh_ns::CalledOperation(0UL, [&] { return controlling_->AddRef(); });
+  }
   ULONG STDMETHODCALLTYPE Release() override {
-    return TryOutside([&] { return controlling_->Release(); }).value_or(0);
+    return seh_ns::CalledOperation(0UL, [&] { return TryOutside([&] { return controlling_->Release(); }).value_or(0); });
   }
 
   IUnknown* nondelegating() { return &inner_; }
@@ -60,10 +65,17 @@ class T_AvxObject : public Interface {
         return avx2::kAvxNoInterface;
       });
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&count_)); }
+    ULONG STDMETHODCALLTYPE AddRef() override {
+      return seh_ns::CalledOperation(0UL, [&] { return static_cast<ULONG>(InterlockedIncrement(&count_)); });
+    }
     ULONG STDMETHODCALLTYPE Release() override {
       const LONG count = InterlockedDecrement(&count_);
-      if (count == 0) delete owner_;
+      // The last release frees the library's instance: a fault in there
+      // stays in the plug-in.
+      if (count == 0) AvxGuarded(avx2::kAvxOk, [this] {
+          delete owner_;
+          return avx2::kAvxOk;
+        });
       return static_cast<ULONG>(count);
     }
 

@@ -4,6 +4,7 @@
 #ifndef EDIUS_CTS_OBJECTS_H
 #define EDIUS_CTS_OBJECTS_H
 
+#include "base/export_boundary.h"
 #include "edius/edius_interfaces.h"
 #include "effect.h"
 
@@ -26,15 +27,22 @@ class T_CtsObject : public edius::ICtsPlugInInfo,
                                 static_cast<edius::ICtsPlugInRenderer*>(this));
     });
   }
-  ULONG STDMETHODCALLTYPE AddRef() override { return AddRefImpl(); }
-  ULONG STDMETHODCALLTYPE Release() override { return ReleaseImpl(); }
+  // A count cannot fail: 0 only answers an exception nothing here raises.
+  ULONG STDMETHODCALLTYPE AddRef() override { return seh_ns::CalledOperation(0UL, [&] { return AddRefImpl(); }); }
+  ULONG STDMETHODCALLTYPE Release() override { return seh_ns::CalledOperation(0UL, [&] { return ReleaseImpl(); }); }
 
   // Info.
   int32_t STDMETHODCALLTYPE GetEffectType() override {
-    return kind() == kVideoFilter ? edius::kEffectTypeFilter : edius::kEffectTypeTransition;
+    return seh_ns::CalledOperation(int32_t{0}, [&] {
+      return kind() == kVideoFilter ? edius::kEffectTypeFilter : edius::kEffectTypeTransition;
+    });
   }
-  const wchar_t* STDMETHODCALLTYPE GetLongName() override { return LongName(); }
-  const wchar_t* STDMETHODCALLTYPE GetShortName() override { return ShortName(); }
+  const wchar_t* STDMETHODCALLTYPE GetLongName() override {
+    return seh_ns::CalledOperation(static_cast<const wchar_t*>(nullptr), [&] { return LongName(); });
+  }
+  const wchar_t* STDMETHODCALLTYPE GetShortName() override {
+    return seh_ns::CalledOperation(static_cast<const wchar_t*>(nullptr), [&] { return ShortName(); });
+  }
   const wchar_t* STDMETHODCALLTYPE GetCategory() override { return L"\\Korval"; }
   const wchar_t* STDMETHODCALLTYPE GetDescription() override { return L"High Quality GPU Effects - Korval Mirelanta"; }
   const wchar_t* STDMETHODCALLTYPE GetVendor() override { return L"Korval GmbH"; }

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "base/export_boundary.h"
 #include "effect.h"
 #include "magix/magix_interfaces.h"
 #include "plugin_state.h"
@@ -25,14 +26,18 @@ class T_ClassObject final : public IClassFactory {
   }
   // The server stays locked while anybody holds the class object.
   ULONG STDMETHODCALLTYPE AddRef() override {
-    const LONG count = InterlockedIncrement(&references_);
-    if (count == 1) InterlockedIncrement(&gServerLocks);
-    return static_cast<ULONG>(count);
+    return seh_ns::CalledOperation(0UL, [&] {
+      const LONG count = InterlockedIncrement(&references_);
+      if (count == 1) InterlockedIncrement(&gServerLocks);
+      return static_cast<ULONG>(count);
+    });
   }
   ULONG STDMETHODCALLTYPE Release() override {
-    const LONG count = InterlockedDecrement(&references_);
-    if (count == 0) InterlockedDecrement(&gServerLocks);
-    return static_cast<ULONG>(count);
+    return seh_ns::CalledOperation(0UL, [&] {
+      const LONG count = InterlockedDecrement(&references_);
+      if (count == 0) InterlockedDecrement(&gServerLocks);
+      return static_cast<ULONG>(count);
+    });
   }
 
   HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
@@ -48,9 +53,11 @@ class T_ClassObject final : public IClassFactory {
     });
   }
   HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {
-    if (lock) InterlockedIncrement(&gServerLocks);
-    else InterlockedDecrement(&gServerLocks);
-    return S_OK;
+    return seh_ns::CalledOperation(E_FAIL, [&] {
+      if (lock) InterlockedIncrement(&gServerLocks);
+      else InterlockedDecrement(&gServerLocks);
+      return S_OK;
+    });
   }
 
  private:

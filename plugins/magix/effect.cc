@@ -4,6 +4,7 @@
 #include <new>
 #include <utility>
 
+#include "base/export_boundary.h"
 #include "image_desc.h"
 #include "qllib/ql_common.h"
 
@@ -53,11 +54,15 @@ T_MagixEffect::~T_MagixEffect() {
 }
 
 void* T_MagixEffect::DeletingDestructor(uint32_t flags) {
-  if (flags & 1) {
-    delete this;
-  } else {
-    this->~T_MagixEffect();
-  }
+  // Frees the library's instance, as the last release does.
+  MagixEntry(false, [&] {
+    if (flags & 1) {
+      delete this;
+    } else {
+      this->~T_MagixEffect();
+    }
+    return true;
+  });
   return this;
 }
 
@@ -78,7 +83,9 @@ HRESULT T_MagixEffect::QueryInterface(REFIID iid, void** object) {
   });
 }
 
-ULONG T_MagixEffect::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&references_)); }
+ULONG T_MagixEffect::AddRef() {
+  return seh_ns::CalledOperation(0UL, [&] { return static_cast<ULONG>(InterlockedIncrement(&references_)); });
+}
 
 ULONG T_MagixEffect::Release() {
   const LONG count = InterlockedDecrement(&references_);

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "base/comref.h"
+#include "base/export_boundary.h"
 #include "pinnacle/identifiers.h"
 #include "plugin_log.h"
 #include "plugin_state.h"
@@ -19,7 +20,7 @@ constexpr HRESULT kNoInputs = static_cast<HRESULT>(0x80100000);
 
 // Runs one operation for the host in the entry frame.
 template <class Work>
-HRESULT GuardedOperation(Work work) {
+HRESULT GuardedOperation(Work&& work) {
   return HostEntry(E_UNEXPECTED, work);
 }
 
@@ -74,7 +75,9 @@ HRESULT T_VideoFilter::QueryInterface(REFIID iid, void** object) {
   });
 }
 
-ULONG T_VideoFilter::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&references_)); }
+ULONG T_VideoFilter::AddRef() {
+  return seh_ns::CalledOperation(0UL, [&] { return static_cast<ULONG>(InterlockedIncrement(&references_)); });
+}
 
 ULONG T_VideoFilter::Release() {
   const LONG count = InterlockedDecrement(&references_);
@@ -170,23 +173,32 @@ HRESULT T_VideoFilter::ProcessWork(RTFxV2::IRTFxResult* outResult, RTFxV2::IRTFx
 }
 
 HRESULT T_VideoFilter::GetProperty(void* outProp) {
-  if (!outProp) {
-    PluginLog("\aT_VideoFilter::GetProperty Error: outProp == NULL\n");
-    return E_POINTER;
-  }
-  return S_OK;
+  return GuardedOperation([&] {
+    if (!outProp) {
+      PluginLog("\aT_VideoFilter::GetProperty Error: outProp == NULL\n");
+      return E_POINTER;
+    }
+    return S_OK;
+  });
 }
 
 HRESULT T_VideoFilter::SetProperty(const void* inProp) {
-  if (!inProp) {
-    PluginLog("\aT_VideoFilter::SetProperty Error: inProp == NULL\n");
-    return E_POINTER;
-  }
-  return S_OK;
+  return GuardedOperation([&] {
+    if (!inProp) {
+      PluginLog("\aT_VideoFilter::SetProperty Error: inProp == NULL\n");
+      return E_POINTER;
+    }
+    return S_OK;
+  });
 }
 
 HRESULT T_VideoFilter::DisplayCustomDialog(RTFxV2::IRTFxParamSetOut* outParam, RTFxV2::IRTFxInputList* inInputs,
                                            RTFxV2::IRTFxSettings* inSettings, RTFxV2::IRTFxHost* inHost) {
+  return GuardedOperation([&] { return DisplayCustomDialogWork(outParam, inInputs, inSettings, inHost); });
+}
+
+HRESULT T_VideoFilter::DisplayCustomDialogWork(RTFxV2::IRTFxParamSetOut* outParam, RTFxV2::IRTFxInputList* inInputs,
+                                               RTFxV2::IRTFxSettings* inSettings, RTFxV2::IRTFxHost* inHost) {
   HRESULT result = S_OK;
   if (!inSettings) {
     PluginLog("\aT_VideoFilter::DisplayCustomDialog Error: inSettings == NULL\n");

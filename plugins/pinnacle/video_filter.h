@@ -52,6 +52,8 @@ class T_VideoFilter final : public RTFxV2::IRTFxEffect, public RTFxV2::IRTFxEffe
   HRESULT ProcessWork(RTFxV2::IRTFxResult* outResult, RTFxV2::IRTFxInputList* inInputs,
                       RTFxV2::IRTFxParamSet* inParam, IUnknown* inDataStore, RTFxV2::IRTFxSettings* inSettings,
                       RTFxV2::IRTFxHost* inHost);
+  HRESULT DisplayCustomDialogWork(RTFxV2::IRTFxParamSetOut* outParam, RTFxV2::IRTFxInputList* inInputs,
+                                  RTFxV2::IRTFxSettings* inSettings, RTFxV2::IRTFxHost* inHost);
 
   // Born with the creator's reference (base/comref.h).
   volatile LONG references_ = 1;

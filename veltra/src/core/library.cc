@@ -4,6 +4,7 @@
 #include <new>
 #include <vector>
 
+#include "base/export_boundary.h"
 #include "core/errors.h"
 #include "core/root.h"
 #include "veltra/veltra.h"
@@ -101,20 +102,24 @@ void* ModuleHandle() { return g_module; }
 using namespace database;
 
 int Veltra_Init(void) {
-  if (g_use_count++ > 0) return 1;
-  // After a count that went below 0 the library may still stand.
-  if (Root() != nullptr) return 1;
-  return BuildLibrary() ? 1 : 0;
+  return seh_ns::PlainExport(0, [] {
+    if (g_use_count++ > 0) return 1;
+    // After a count that went below 0 the library may still stand.
+    if (Root() != nullptr) return 1;
+    return BuildLibrary() ? 1 : 0;
+  });
 }
 
 void Veltra_Cleanup(void) {
-  --g_use_count;
-  // Called from a callback: the calls under way still stand on the tree.
-  if (g_call_depth > 0) {
-    g_leave_waiting = true;
-    return;
-  }
-  FreeForLeave();
+  seh_ns::PlainExport([] {
+    --g_use_count;
+    // Called from a callback: the calls under way still stand on the tree.
+    if (g_call_depth > 0) {
+      g_leave_waiting = true;
+      return;
+    }
+    FreeForLeave();
+  });
 }
 
 int Veltra_Info_i(int what) {
