@@ -9,6 +9,9 @@
 # the stand-ins are left out by their targets, whatever their files are
 # named; so is a shipped module that links nothing outside. The border's
 # check reads the product's sources by it (interfaces/check/outside_calls_check.py).
+# Beside it, build/shipped-targets.txt: every target linked into what the
+# medium carries, whether or not it meets outside code (the entry check,
+# base/check/entry_guards_check.py, reads the exports' sources by it).
 function(_product_targets_closure root out)
   set(pending ${root})
   set(closure "")
@@ -51,8 +54,15 @@ function(product_targets_file)
   get_property(roots GLOBAL PROPERTY SHIPPED_TARGETS)
   list(REMOVE_DUPLICATES roots)
   set(product "")
+  set(shipped "")
   foreach(root IN LISTS roots)
     _product_targets_closure(${root} closure)
+    foreach(target IN LISTS closure)
+      get_target_property(folder ${target} SOURCE_DIR)
+      if(NOT folder MATCHES "^${PROJECT_SOURCE_DIR}/standins(/|$)")
+        list(APPEND shipped ${target})
+      endif()
+    endforeach()
     set(meets FALSE)
     foreach(target IN LISTS closure)
       get_target_property(folder ${target} SOURCE_DIR)
@@ -74,4 +84,8 @@ function(product_targets_file)
   list(SORT product)
   list(JOIN product "\n" lines)
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/product-targets.txt CONTENT "${lines}\n")
+  list(REMOVE_DUPLICATES shipped)
+  list(SORT shipped)
+  list(JOIN shipped "\n" lines)
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/shipped-targets.txt CONTENT "${lines}\n")
 endfunction()

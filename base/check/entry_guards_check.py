@@ -39,7 +39,8 @@ sources (product_sources.py):
    product-targets.txt, so the setup, whose objects only our own code
    calls, is left out by its target).
 4. Every export: each name a module-definition file of the product
-   exports, and every DllMain.
+   exports, and every DllMain built into what the medium ships (the
+   build's shipped-targets.txt).
 An operation or export passes when its whole body is one call of a frame
 (seh_ns::CalledOperation and the frames of 2 with their wrappers),
 `return` of one, or a try block with a catch of everything; or when its
@@ -135,8 +136,9 @@ LAMBDA_MADE = re.compile(r"(?:const\s+)?auto\s+\w+\s*=\s*\[[^\]]*\]")
 
 
 def whole_in_frame(body, framed, forwards=None):
-    """True when the whole body is one call of a frame (or its return), or
-    a try block whose handlers catch everything. Lambdas made before the
+    """True when the body's work is one call of a frame (or its return),
+    beside statements that call nothing, or a try block whose handlers
+    catch everything. Lambdas made before the
     call (capturing, which raises nothing) are part of its work. With
     `forwards` (a name: passes), a body that only returns a call of one of
     ours whose own body passes, with arguments that call nothing, passes."""
@@ -160,10 +162,17 @@ def whole_in_frame(body, framed, forwards=None):
         call = balanced(inner, m.end() - 1)
         if inner[m.end() - 1 + len(call):].strip() == ";" and calls_nothing(call) and forwards(m.group(1)):
             return True
-    m = re.match(r"(?:return\s+)?(?:\w+::)*(\w+)\s*(<[^<>()]*>)?\s*\(", inner)
-    if m and framed.match(inner[m.start(1):]):
+    # One call of a frame; what stands before and after it (a check of the
+    # arguments, the answer) calls nothing.
+    for m in re.finditer(r"(?<![\w.>])(?:\w+::)*(\w+)\s*(<[^<>()]*>)?\s*\(", inner):
+        if not framed.match(inner[m.start(1):]):
+            continue
         call = balanced(inner, m.end() - 1)
-        return inner[m.end() - 1 + len(call):].strip() == ";"
+        after = inner[m.end() - 1 + len(call):].lstrip()
+        if not after.startswith(";"):
+            return False
+        before = re.sub(r"\breturn\s*$", "", inner[:m.start()].rstrip())
+        return calls_nothing("{" + before + "}") and calls_nothing("{" + after[1:] + "}")
     if inner.startswith("try") and inner[3:].lstrip().startswith("{"):
         block = balanced(inner, inner.index("{"))
         return bool(CATCH_ALL.match(inner[inner.index("{") + len(block):].lstrip()))
@@ -195,6 +204,8 @@ def operation_sites(sources, outside, built):
     operation that outside code calls through one of our objects."""
     ours = {}  # class: [(relative, code, class head position, body, bases)]
     for relative, code in sources:
+        if relative.startswith("interfaces/"):
+            continue  # the parties' own classes (built on both sides: their defaults call only operations)
         for m in CLASS_HEAD.finditer(code):
             if m.group(2):
                 bases = set(re.findall(r"(\w+)\s*(?=<|,|$)", m.group(2)))
@@ -225,6 +236,14 @@ def operation_sites(sources, outside, built):
 
     for name, definitions in ours.items():
         names = operations(name, set())
+        # A member the class declares without `override` is a function of
+        # its own that shares an operation's name, not that operation.
+        for _, _, _, body, _ in definitions:
+            plain = re.sub(r"\{[^{}]*\}", ";", body[1:-1])
+            for operation in list(names):
+                declared = re.findall(r"(?<![\w.>:~])%s\s*\([^;{}]*" % re.escape(operation), plain)
+                if declared and not any(re.search(r"\b(override|final)\b", d) for d in declared):
+                    names.discard(operation)
         if not names:
             continue
         for relative, code, head, body, _ in definitions:
@@ -263,6 +282,7 @@ def exported_names(root):
                     words = line.split(";")[0].split()
                     if not words or words[0] in ("LIBRARY", "EXPORTS", "NAME") or "DATA" in words:
                         continue
+                    words = " ".join(words).replace(" = ", "=").split()
                     yield relative, words[0].split("=")[-1].split("@")[0]
 
 
@@ -354,27 +374,46 @@ def main():
         if not whole_in_frame(body, framed) and not calls_nothing(body):
             bad.append("%s:%d: operation %s, called through its table by outside code, runs outside a frame"
                        % (relative, line_of(code, at), what))
-    passing = {}
+    reaching = {}
 
-    def forwards(name):
-        """True when every definition of a function of ours runs whole in a
-        frame (what an export that only forwards to it needs)."""
-        if name not in passing:
-            passing[name] = False  # a call back into itself proves nothing
-            found = [body for _, _, _, body in definitions(sources, name)]
-            passing[name] = bool(found) and all(whole_in_frame(body, framed, forwards) for body in found)
-        return passing[name]
+    def reaches_frame(body, where, own=None):
+        """True when a body holds a frame or a catch of everything, calls
+        nothing, or calls a function of ours that does (an export handing
+        its work to the library's export frame). A name defined in the
+        caller's own folder is that definition (modules share names)."""
+        if framed.search(body) or CATCH_ALL.search(body) or calls_nothing(body):
+            return True
+        folder = os.path.dirname(where)
+        for m in re.finditer(r"\b(\w+)\s*(?:<[^<>()]*>)?\s*\(", blank_literals(body[1:-1])):
+            name = m.group(1)
+            if name in NOT_CALLS:
+                continue
+            found = [(relative, found) for relative, _, at, found in definitions(sources, name)
+                     if (relative, at) != own]
+            near = [(relative, found) for relative, found in found if os.path.dirname(relative) == folder]
+            key = (name, folder if near else None)
+            if key not in reaching:
+                reaching[key] = False  # a call back into itself proves nothing
+                chosen = near or found
+                reaching[key] = bool(chosen) and all(reaches_frame(found, relative) for relative, found in chosen)
+            if reaching[key]:
+                return True
+        return False
 
+    shipped = built_files(args.root, args.build, "shipped-targets.txt")
+    if shipped is None:
+        bad.append("%s: the build does not say which files the shipped targets are built from" % args.build)
+        shipped = set()
     exports = 0
     for where, name in list(exported_names(args.root)) + [("", "DllMain")]:
         found = False
         for relative, code, at, body in definitions(sources, name):
-            if "::" in code[at:at + len(name) + 64].split("(")[0]:
-                continue  # a member of the same name
+            if "::" in code[at:at + len(name) + 64].split("(")[0] or (not where and relative not in shipped):
+                continue  # a member of the same name, or a test's library
             found = True
             exports += 1
-            if not whole_in_frame(body, framed, forwards) and not calls_nothing(body):
-                bad.append("%s:%d: export %s runs outside a frame" % (relative, line_of(code, at), name))
+            if not reaches_frame(body, relative, (relative, at)):
+                bad.append("%s:%d: export %s reaches no frame" % (relative, line_of(code, at), name))
         if not found and where:
             bad.append("%s: export %s: its definition was not found" % (where, name))
     bad = list(dict.fromkeys(bad))

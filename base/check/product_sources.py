@@ -94,9 +94,10 @@ def line_of(text, at):
     return text.count("\n", 0, at) + 1
 
 
-def built_files(root, build_dir):
+def built_files(root, build_dir, listing="product-targets.txt"):
     """The files built into the product's targets that meet outside code (the
-    build's product-targets.txt, cmake/product_targets.cmake): their sources
+    build's product-targets.txt, cmake/product_targets.cmake; or another
+    listing of targets, shipped-targets.txt for all it ships): their sources
     by the compile database and the headers those include by the build's
     dependency log, as relative paths. None when the build has not said
     (no list, no database, or a source whose headers the log does not hold),
@@ -104,7 +105,7 @@ def built_files(root, build_dir):
     import json
     import subprocess
     try:
-        with open(os.path.join(build_dir, "product-targets.txt")) as f:
+        with open(os.path.join(build_dir, listing)) as f:
             product = {line.strip() for line in f if line.strip()}
         with open(os.path.join(build_dir, "compile_commands.json")) as f:
             entries = json.load(f)

@@ -1,9 +1,10 @@
 // The plug-in's exports, as the module-definition file names them.
 #include <windows.h>
 
+#include "avid/identifiers.h"
+#include "base/export_boundary.h"
 #include "class_factory.h"
 #include "definitions.h"
-#include "avid/identifiers.h"
 #include "plugin_state.h"
 
 using namespace avid_ns;
@@ -48,12 +49,16 @@ AvxResult ACFCanUnloadNow(IUnknown* host) {
 }
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
-  if (reason == DLL_PROCESS_ATTACH) {
-    DisableThreadLibraryCalls(instance);
-    PluginProcessAttach(instance);
-  }
-  if (reason == DLL_PROCESS_DETACH) PluginProcessDetach();
-  return TRUE;
+  // The loader's calls run in the export frame: nothing of ours raised
+  // here may reach the loader.
+  return seh_ns::PlainExport<BOOL>(FALSE, [&]() -> BOOL {
+    if (reason == DLL_PROCESS_ATTACH) {
+      DisableThreadLibraryCalls(instance);
+      PluginProcessAttach(instance);
+    }
+    if (reason == DLL_PROCESS_DETACH) PluginProcessDetach();
+    return TRUE;
+  });
 }
 
 }  // extern "C"

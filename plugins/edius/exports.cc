@@ -3,6 +3,7 @@
 // library for the rest of the process.
 #include <windows.h>
 
+#include "base/export_boundary.h"
 #include "base/outside_call.h"
 #include "cts_objects.h"
 #include "edius/edius_interfaces.h"
@@ -79,12 +80,16 @@ int32_t Shutdown() {
 }
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
-  if (reason == DLL_PROCESS_ATTACH) {
-    DisableThreadLibraryCalls(instance);
-    return PluginProcessAttach(instance) ? TRUE : FALSE;
-  }
-  if (reason == DLL_PROCESS_DETACH) PluginProcessDetach();
-  return TRUE;
+  // The loader's calls run in the export frame: nothing of ours raised
+  // here may reach the loader.
+  return seh_ns::PlainExport<BOOL>(FALSE, [&]() -> BOOL {
+    if (reason == DLL_PROCESS_ATTACH) {
+      DisableThreadLibraryCalls(instance);
+      return PluginProcessAttach(instance) ? TRUE : FALSE;
+    }
+    if (reason == DLL_PROCESS_DETACH) PluginProcessDetach();
+    return TRUE;
+  });
 }
 
 }  // extern "C"

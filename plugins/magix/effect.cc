@@ -260,7 +260,16 @@ bool T_MagixEffect::SaveStateBlob(const T_QlLib& lib) {
 // Rendering
 
 HRESULT T_MagixEffect::RenderDispatch(const GUID* format, int32_t, magix::IBitmap** output) {
-  const HRESULT result = MagixEntry(E_FAIL, [&]() -> HRESULT {
+  // The sources go back after the render whatever it answered.
+  return seh_ns::CalledOperation(E_FAIL, [&] {
+    const HRESULT result = RenderDispatchWork(format, output);
+    ReleaseSources();
+    return result;
+  });
+}
+
+HRESULT T_MagixEffect::RenderDispatchWork(const GUID* format, magix::IBitmap** output) {
+  return MagixEntry(E_FAIL, [&]() -> HRESULT {
     if (!output || !*output || !format) return E_POINTER;
     if (length_ == 0) return E_POINTER;
     if (gEditOpen) return E_FAIL;
@@ -279,8 +288,6 @@ HRESULT T_MagixEffect::RenderDispatch(const GUID* format, int32_t, magix::IBitma
     // An edit may have opened while this render waited for the lock.
     return gEditOpen ? E_FAIL : RenderFrame(position, a, b, *output);
   });
-  ReleaseSources();
-  return result;
 }
 
 HRESULT T_MagixEffect::RenderFrame(double position, magix::IBitmap* a, magix::IBitmap* b, magix::IBitmap* output) {
@@ -323,6 +330,10 @@ HRESULT T_MagixEffect::RenderFrame(double position, magix::IBitmap* a, magix::IB
 
 HRESULT T_MagixEffect::EditEffect(int32_t mode, void*) {
   if (mode != 0) return E_NOTIMPL;
+  return seh_ns::CalledOperation(E_FAIL, [&] { return EditEffectWork(); });
+}
+
+HRESULT T_MagixEffect::EditEffectWork() {
   const T_QlLib& lib = QlLibForEdit();
   HRESULT result = E_FAIL;
   if (!MagixEntry(false, [&] {

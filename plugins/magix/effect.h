@@ -68,8 +68,10 @@ class T_MagixEffect final : public magix::IEffect, public magix::IEffectSetup, p
   bool LoadInstanceProject(const T_QlLib& lib);
   bool RefreshProjectInfo(const T_QlLib& lib);
   bool SaveStateBlob(const T_QlLib& lib);
+  HRESULT RenderDispatchWork(const GUID* format, magix::IBitmap** output);
   HRESULT RenderFrame(double position, magix::IBitmap* a, magix::IBitmap* b, magix::IBitmap* output)
       REQUIRES(gMagixLock);
+  HRESULT EditEffectWork();
   void ReleaseSources();
 
   // The edit, without the lock: S_OK when a changed project was stored,

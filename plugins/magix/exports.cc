@@ -1,6 +1,7 @@
 // The plug-in's exports, as the module-definition file names them.
 #include <windows.h>
 
+#include "base/export_boundary.h"
 #include "class_factory.h"
 #include "plugin_state.h"
 
@@ -26,12 +27,16 @@ HRESULT STDMETHODCALLTYPE MagixGetClassObject(const GUID* cls, const GUID* iid, 
 HRESULT STDMETHODCALLTYPE MagixCanUnloadNow() { return gServerLocks != 0 ? S_FALSE : S_OK; }
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
-  if (reason == DLL_PROCESS_ATTACH) {
-    DisableThreadLibraryCalls(instance);
-    PluginProcessAttach(instance);
-  }
-  if (reason == DLL_PROCESS_DETACH) PluginProcessDetach(reserved != nullptr);
-  return TRUE;
+  // The loader's calls run in the export frame: nothing of ours raised
+  // here may reach the loader.
+  return seh_ns::PlainExport<BOOL>(FALSE, [&]() -> BOOL {
+    if (reason == DLL_PROCESS_ATTACH) {
+      DisableThreadLibraryCalls(instance);
+      PluginProcessAttach(instance);
+    }
+    if (reason == DLL_PROCESS_DETACH) PluginProcessDetach(reserved != nullptr);
+    return TRUE;
+  });
 }
 
 }  // extern "C"

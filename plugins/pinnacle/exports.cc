@@ -1,6 +1,7 @@
 // The plug-in's exports, as the module-definition file names them.
 #include <windows.h>
 
+#include "base/export_boundary.h"
 #include "plugin_state.h"
 #include "video_filter.h"
 
@@ -18,12 +19,16 @@ HRESULT CreateEffectInstance(const GUID& iid, void** object, const GUID& categor
 HRESULT Shutdown() { return pinnacle_ns::Shutdown(); }
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
-  if (reason == DLL_PROCESS_ATTACH) {
-    DisableThreadLibraryCalls(instance);
-    return pinnacle_ns::PluginProcessAttach(instance) ? TRUE : FALSE;
-  }
-  if (reason == DLL_PROCESS_DETACH) pinnacle_ns::PluginProcessDetach();
-  return TRUE;
+  // The loader's calls run in the export frame: nothing of ours raised
+  // here may reach the loader.
+  return seh_ns::PlainExport<BOOL>(FALSE, [&]() -> BOOL {
+    if (reason == DLL_PROCESS_ATTACH) {
+      DisableThreadLibraryCalls(instance);
+      return pinnacle_ns::PluginProcessAttach(instance) ? TRUE : FALSE;
+    }
+    if (reason == DLL_PROCESS_DETACH) pinnacle_ns::PluginProcessDetach();
+    return TRUE;
+  });
 }
 
 }  // extern "C"

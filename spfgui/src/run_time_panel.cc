@@ -97,8 +97,8 @@ void T_TabGadget::ReleasePages() {
 // The state is saved while the pages still live; the destructor then finds
 // no pages and writes only the remembered page.
 void T_TabGadget::Dispose() {
-  SaveState();
   seh_ns::CalledOperation([this] {
+    SaveState();
     ReleasePages();
     delete this;
   });
