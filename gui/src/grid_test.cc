@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
 #include <vector>
 
 #include "gui/button.h"
@@ -262,6 +264,77 @@ TEST(GridWindow, RebuildKeepsTheNativeWindows) {
   EXPECT_LT(box_b.left, box_a.left) << "the new order";
   grid->RemoveChild(&a);
   grid->RemoveChild(&b);
+}
+
+// A block that raises one of our own exceptions from its operations while
+// `throwing` is set, and counts the calls that reached it.
+class RaisingBlock : public Block {
+ public:
+  RaisingBlock() : Block({10, 10}) {}
+  bool GetMinSize(IDC_SizePair* size) override { return Reached() && Block::GetMinSize(size); }
+  bool GetPrefSize(IDC_SizePair* size) override { return Reached() && Block::GetPrefSize(size); }
+  bool GetMaxSize(IDC_SizePair* size) override { return Reached() && Block::GetMaxSize(size); }
+  bool SetBox(const IDC_Box* box) override { return Reached() && Block::SetBox(box); }
+  bool Open() override { return Reached(); }
+  bool Close() override { return Reached(); }
+  bool Show(bool) override { return Reached(); }
+  bool Enable(bool) override { return Reached(); }
+
+  bool throwing = false;
+  int reached = 0;
+
+ private:
+  bool Reached() {
+    ++reached;
+    if (throwing) throw std::bad_alloc();
+    return true;
+  }
+};
+
+// Code built by the other compiler calls a group's operations through the
+// table and cannot catch our exceptions: each operation whose work raised
+// (here a child of ours) answers its refusal, and the group works on.
+TEST(GridOperationTest, AnOperationWhoseChildRaisesAnswersItsRefusalAndTheGroupWorksOn) {
+  IDC_GridGroup grid;
+  RaisingBlock block;
+  grid.AddChild(&block);
+  IDC_GuiInterface* element = &grid;  // as the outside caller holds it
+  IDC_SizePair size{};
+  const IDC_Box box{0, 0, 99, 99};
+  const struct {
+    const char* name;
+    std::function<bool()> call;
+  } operations[] = {
+      {"Open", [&] { return element->Open(); }},
+      {"GetMinSize", [&] { return element->GetMinSize(&size); }},
+      {"GetPrefSize", [&] { return element->GetPrefSize(&size); }},
+      {"GetMaxSize", [&] { return element->GetMaxSize(&size); }},
+      {"SetBox", [&] { return element->SetBox(&box); }},
+      {"Show", [&] { return element->Show(true); }},
+      {"Enable", [&] { return element->Enable(true); }},
+      {"Close", [&] { return element->Close(); }},
+  };
+  for (int round = 0; round < 20; ++round) {
+    for (const auto& operation : operations) {
+      SCOPED_TRACE(operation.name);
+      // Sizes are measured once and kept: ask the child again each time.
+      element->ResetSizes();
+      block.throwing = true;
+      block.reached = 0;
+      bool answer = true;
+      EXPECT_NO_THROW(answer = operation.call());
+      if (block.reached > 0) EXPECT_FALSE(answer);
+      block.throwing = false;
+      element->ResetSizes();
+      EXPECT_NO_THROW(operation.call());
+    }
+  }
+  block.throwing = false;
+  element->ResetSizes();
+  ASSERT_TRUE(element->Open());
+  EXPECT_TRUE(element->GetPrefSize(&size));
+  EXPECT_EQ(size.width, 10);
+  grid.RemoveChild(&block);
 }
 
 }  // namespace
