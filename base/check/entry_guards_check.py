@@ -41,10 +41,15 @@ sources (product_sources.py):
 4. Every export: each name a module-definition file of the product
    exports, and every DllMain built into what the medium ships (the
    build's shipped-targets.txt).
-An operation or export passes when its whole body is one call of a frame
-(seh_ns::CalledOperation and the frames of 2 with their wrappers),
-`return` of one, or a try block with a catch of everything; or when its
-body calls nothing at all, so that nothing in it can raise.
+An operation passes when its work is one call of a frame
+(seh_ns::CalledOperation and the frames of 2 with their wrappers) or its
+`return`, beside statements that call nothing (a check of the arguments,
+the answer), or a try block with a catch of everything; or when its body
+calls nothing at all, so that nothing in it can raise. An export passes
+when its body holds a frame or a catch of everything, calls nothing, or
+calls a function of ours that passes so (an export handing its work to
+the library's export frame); a name defined in the export's own folder
+is that definition, since modules share names.
 Prints every site that does not pass, with the number of sites looked at;
 exits 1 when one does not pass or when no site of a kind was found.
 """
@@ -84,15 +89,22 @@ WORK_PARAMETER = r"\bWork\s*(?:&&|&|const\s*&)?\s*work\b"
 WRAPPER_NAME = re.compile(r"\b(\w+)\s*\((?=[^;{}]*%s)" % WORK_PARAMETER)
 
 
+DEFINITION_HEAD = re.compile(r"(?<![\w.>])((?:\w+::)*)(\w+)\s*\((?:[^()]|\([^()]*\))*\)\s*"
+                             r"(?:const\s*|noexcept\s*|override\s*|final\s*)*\{")
+_definition_index = {}
+
+
 def definitions(sources, name):
-    """(relative, code, position, body) of every definition of `name`."""
-    for relative, code in sources:
-        for m in re.finditer(r"(?<![\w.>])(?:\w+::)*%s\s*\(" % re.escape(name), code):
-            parameters = balanced(code, m.end() - 1)
-            after = code[m.end() - 1 + len(parameters):]
-            head = re.match(r"\s*(?:const\s*|noexcept\s*|override\s*)*\{", after)
-            if head:
-                yield relative, code, m.start(), balanced(code, m.end() - 1 + len(parameters) + head.end() - 1)
+    """(relative, code, position, body) of every definition of `name` (the
+    sources are read once, into an index by name)."""
+    index = _definition_index.get(id(sources))
+    if index is None:
+        index = _definition_index[id(sources)] = {}
+        for relative, code in sources:
+            for m in DEFINITION_HEAD.finditer(code):
+                index.setdefault(m.group(2), []).append((relative, code, m.start(), m.end() - 1))
+    for relative, code, at, brace in index.get(name, []):
+        yield relative, code, at, balanced(code, brace)
 
 
 def frame_names(sources, guards=()):
@@ -226,19 +238,21 @@ def operation_sites(sources, outside, built):
                 found |= operations(base, seen)
         return found
 
-    def bodies(code, start, end, pattern):
-        for m in re.finditer(pattern, code[start:end]):
-            at = start + m.end() - 1
-            parameters = balanced(code, at)
-            head = re.match(r"\s*(?:const\s*|noexcept\s*|override\s*|final\s*)*\{", code[at + len(parameters):])
-            if head:
-                yield start + m.start(), balanced(code, at + len(parameters) + head.end() - 1)
+    qualifiers = re.compile(r"\s*(?:const\s*|noexcept\s*|override\s*|final\s*)*\{")
 
-    for name, definitions in ours.items():
+    def bodies(code, start, end, pattern):
+        for m in re.compile(pattern).finditer(code, start, end):
+            at = m.end() - 1
+            parameters = balanced(code, at)
+            head = qualifiers.match(code, at + len(parameters))
+            if head:
+                yield m.start(), balanced(code, head.end() - 1)
+
+    for name, heads in ours.items():
         names = operations(name, set())
         # A member the class declares without `override` is a function of
         # its own that shares an operation's name, not that operation.
-        for _, _, _, body, _ in definitions:
+        for _, _, _, body, _ in heads:
             plain = re.sub(r"\{[^{}]*\}", ";", body[1:-1])
             for operation in list(names):
                 declared = re.findall(r"(?<![\w.>:~])%s\s*\([^;{}]*" % re.escape(operation), plain)
@@ -246,7 +260,7 @@ def operation_sites(sources, outside, built):
                     names.discard(operation)
         if not names:
             continue
-        for relative, code, head, body, _ in definitions:
+        for relative, code, head, body, _ in heads:
             if relative not in built:
                 continue
             inside = code.index(body, head)
@@ -254,12 +268,10 @@ def operation_sites(sources, outside, built):
                 pattern = r"(?<![\w.>:~])%s\s*\(" % re.escape(operation)
                 for at, found in bodies(code, inside + 1, inside + len(body) - 1, pattern):
                     yield relative, code, at, found, "%s::%s" % (name, operation)
-        for relative, code in sources:
-            if relative not in built:
-                continue
-            for operation in names:
-                pattern = r"(?<![\w.>:])%s::%s\s*\(" % (re.escape(name), re.escape(operation))
-                for at, found in bodies(code, 0, len(code), pattern):
+        for operation in names:
+            for relative, code, at, found in definitions(sources, operation):
+                qualifier = code[at:code.index("(", at)].rstrip()[:-len(operation)]
+                if relative in built and (qualifier == name + "::" or qualifier.endswith("::" + name + "::")):
                     yield relative, code, at, found, "%s::%s" % (name, operation)
 
 
