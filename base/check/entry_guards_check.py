@@ -207,7 +207,7 @@ def outside_interfaces(root):
             body = balanced(code, m.end() - 1)
             names, bases = classes.setdefault(m.group(1), (set(), set()))
             names.update(re.findall(r"\bvirtual\b[^;{}]*?~?\b(\w+)\s*\(", body))
-            bases.update(re.findall(r"(\w+)\s*(?=<|,|$)", m.group(2) or ""))
+            bases.update(re.findall(r"\w+", m.group(2) or ""))
     return classes
 
 
@@ -220,7 +220,9 @@ def operation_sites(sources, outside, built):
             continue  # the parties' own classes (built on both sides: their defaults call only operations)
         for m in CLASS_HEAD.finditer(code):
             if m.group(2):
-                bases = set(re.findall(r"(\w+)\s*(?=<|,|$)", m.group(2)))
+                # Every name in the base clause: an interface may come in as an argument
+                # of a template that implements it (kcom::TComponent<T, IDC_...>).
+                bases = set(re.findall(r"\w+", m.group(2)))
                 ours.setdefault(m.group(1), []).append((relative, code, m.start(), balanced(code, m.end() - 1), bases))
 
     def operations(name, seen):

@@ -4,6 +4,7 @@
 #include "definitions.h"
 #include "image_desc.h"
 #include "qllib/ql_common.h"
+#include "base/export_boundary.h"
 
 namespace avid_ns {
 namespace {
@@ -54,8 +55,11 @@ void T_AvxEditUI::ReleaseSourceImages() {
 AvxResult T_AvxEditUI::RunEditSession(avx2::IEffectContext* context, avx2::ITimeObject* position) {
   if (!context || !position) return avx2::kAvxBadArgument;
   if (gRunningEdit) return avx2::kAvxOk;
-  T_RunningEdit running(nullptr);
-  return AvxGuarded(avx2::kAvxFailed, [&] { return Edit(context, position); });
+  // The running mark ends after the edit's guard, whatever it answered.
+  return seh_ns::CalledOperation(avx2::kAvxFailed, [&] {
+    T_RunningEdit running(nullptr);
+    return AvxGuarded(avx2::kAvxFailed, [&] { return Edit(context, position); });
+  });
 }
 
 // Long on purpose: the effect mutex is taken twice around the dialog and
