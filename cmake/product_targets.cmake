@@ -11,7 +11,9 @@
 # check reads the product's sources by it (interfaces/check/outside_calls_check.py).
 # Beside it, build/shipped-targets.txt: every target linked into what the
 # medium carries, whether or not it meets outside code (the entry check,
-# base/check/entry_guards_check.py, reads the exports' sources by it).
+# base/check/entry_guards_check.py, reads the exports' sources by it; the
+# boundary check, interfaces_boundary_test(), takes it from the global
+# property PRODUCT_SHIPPED_TARGETS).
 function(_product_targets_closure root out)
   set(pending ${root})
   set(closure "")
@@ -83,4 +85,6 @@ function(product_targets_file)
   endforeach()
   _product_targets_write(product-targets.txt "${product}")
   _product_targets_write(shipped-targets.txt "${shipped}")
+  list(REMOVE_DUPLICATES shipped)
+  set_property(GLOBAL PROPERTY PRODUCT_SHIPPED_TARGETS ${shipped})
 endfunction()

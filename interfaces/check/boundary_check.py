@@ -460,12 +460,23 @@ def exported_names(args, binary):
 
 def check_standins(args, problems):
     """A stand-in exports every name its library's .def file lists, as the
-    real library does."""
+    real library does. Every .def file under interfaces/ names a stand-in
+    (outside_library() in interfaces/CMakeLists.txt): one without is told."""
+    paired = set()
     for pair in args.standin:
         def_file, binary = pair.split("=", 1)
+        paired.add(os.path.normpath(def_file))
         exported = exported_names(args, binary)
         for symbol in sorted(def_exports(os.path.join(args.root, "interfaces", def_file)) - exported):
             problems.append("the stand-in %s does not export %s" % (os.path.basename(binary), symbol))
+    here = os.path.join(args.root, "interfaces")
+    for folder, folders, files in os.walk(here):
+        if folder == here:
+            folders[:] = [f for f in folders if f != "check"]  # the checks' own import lists
+        for name in sorted(files):
+            def_file = os.path.normpath(os.path.relpath(os.path.join(folder, name), here))
+            if name.endswith(".def") and def_file not in paired:
+                problems.append("interfaces/%s names no stand-in that the check could prove it against" % def_file)
 
 
 def check_product_includes(args, problems):
