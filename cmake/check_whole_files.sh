@@ -6,9 +6,11 @@
 # base/files.h), so that a process killed on the way never leaves half a
 # file under its real name.
 #
-#   check_whole_files.sh ROOT        the product's sources below ROOT
-#   check_whole_files.sh --self-test a planted tree: one unmarked write must
-#                                    be found, a marked one passed over
+#   check_whole_files.sh ROOT BUILD  the product's sources below ROOT, as
+#                                    the build says it ships them
+#                                    (base/check/product_sources.py)
+#   check_whole_files.sh --self-test a planted file: its unmarked writes must
+#                                    be found, the marked one passed over
 #
 # Every call that can write a file is a site: fopen and _wfopen with a mode
 # that is not a plain read ("r", "rb"; a mode held in a variable counts as a
@@ -17,16 +19,15 @@
 # above it holds a comment "whole-file:" saying how the file is placed whole,
 # or why it may be written where it stands (a log appended to, the private
 # folder of one run, a probe that writes nothing). Tests, test support,
-# stand-ins and benchmarks are not the product and are left out.
+# stand-ins and benchmarks are not the product: nothing shipped is built from
+# them, so the build's list leaves them out, whatever they are named.
 set -uo pipefail
 
+# scan ROOT: the files named on standard input (relative to ROOT), each
+# unmarked write as file:line: text.
 scan() {
   local root=$1
-  (cd "$root" && find . -type f \( -name '*.cc' -o -name '*.cpp' -o -name '*.h' \) |
-    sed 's|^\./||' |
-    grep -Ev '(^|/)(tests?|testing|bench|standins|build[^/]*)/|_test\.|test_|_tests?\.|^interfaces/check/' |
-    LC_ALL=C sort) |
-    perl -e '
+  perl -e '
       my $root = $ARGV[0];
       while (my $shown = <STDIN>) {
         chomp $shown;
@@ -62,7 +63,7 @@ scan() {
 if [ "${1:-}" = --self-test ]; then
   tree=$(mktemp -d)
   trap 'rm -rf "$tree"' EXIT
-  mkdir -p "$tree/lib" "$tree/lib/tests"
+  mkdir -p "$tree/lib"
   cat >"$tree/lib/writer.cc" <<'EOF'
 void Read() { FILE* in = fopen(path, "rb"); }
 void Written() {
@@ -80,19 +81,21 @@ void Handle() {
                          CREATE_ALWAYS, 0, nullptr);
 }
 EOF
-  echo 'void T() { FILE* out = fopen(path, "wb"); }' >"$tree/lib/tests/x.cc"
-  found=$(scan "$tree" | cut -d: -f1,2 | tr '\n' ' ')
+  found=$(echo lib/writer.cc | scan "$tree" | cut -d: -f1,2 | tr '\n' ' ')
   expected="lib/writer.cc:3 lib/writer.cc:11 lib/writer.cc:13 "
   if [ "$found" != "$expected" ]; then
-    echo "whole-file check: the planted tree gave \"$found\", expected \"$expected\"" >&2
+    echo "whole-file check: the planted file gave \"$found\", expected \"$expected\"" >&2
     exit 1
   fi
-  echo "ok: the planted writes are found, the marked one and the tests' are not"
+  echo "ok: the planted writes are found, the marked one is not"
   exit 0
 fi
 
-root=${1:?usage: check_whole_files.sh ROOT | --self-test}
-sites=$(scan "$root")
+root=${1:?usage: check_whole_files.sh ROOT BUILD | --self-test}
+build=${2:?usage: check_whole_files.sh ROOT BUILD | --self-test}
+# The build's list of what it ships; none (or an empty one) fails the check.
+files=$(python3 "$(dirname "$0")/../base/check/product_sources.py" --root "$root" --build "$build") || exit 1
+sites=$(printf '%s\n' "$files" | scan "$root")
 if [ -n "$sites" ]; then
   echo "File writes not known to place their file whole (see base/files.h; mark a site with"
   echo "a comment \"whole-file: ...\" saying how, or why it may write where it stands):"

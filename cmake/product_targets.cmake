@@ -13,7 +13,9 @@
 # medium carries, whether or not it meets outside code (the entry check,
 # base/check/entry_guards_check.py, reads the exports' sources by it; the
 # boundary check, interfaces_boundary_test(), takes it from the global
-# property PRODUCT_SHIPPED_TARGETS).
+# property PRODUCT_SHIPPED_TARGETS). And build/shipped-links.txt: each of
+# those with what it links (the source checks, base/check/product_sources.py,
+# find the toolkit's callers by it).
 function(_product_targets_closure root out)
   set(pending ${root})
   set(closure "")
@@ -60,6 +62,19 @@ function(_product_targets_write name targets)
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/${name} CONTENT "${lines}\n")
 endfunction()
 
+# _product_targets_ours(<targets> <out>): the targets not declared under
+# standins/.
+function(_product_targets_ours targets out)
+  set(ours "")
+  foreach(target IN LISTS targets)
+    get_target_property(folder ${target} SOURCE_DIR)
+    if(NOT folder MATCHES "^${PROJECT_SOURCE_DIR}/standins(/|$)")
+      list(APPEND ours ${target})
+    endif()
+  endforeach()
+  set(${out} ${ours} PARENT_SCOPE)
+endfunction()
+
 function(product_targets_file)
   get_property(roots GLOBAL PROPERTY SHIPPED_TARGETS)
   list(REMOVE_DUPLICATES roots)
@@ -67,13 +82,10 @@ function(product_targets_file)
   set(shipped "")
   foreach(root IN LISTS roots)
     _product_targets_closure(${root} closure)
-    set(ours "")
+    _product_targets_ours("${closure}" ours)
     set(meets FALSE)
     foreach(target IN LISTS closure)
       get_target_property(folder ${target} SOURCE_DIR)
-      if(NOT folder MATCHES "^${PROJECT_SOURCE_DIR}/standins(/|$)")
-        list(APPEND ours ${target})
-      endif()
       if(folder STREQUAL "${PROJECT_SOURCE_DIR}/interfaces" AND NOT target STREQUAL "interfaces")
         set(meets TRUE)
       endif()
@@ -85,6 +97,18 @@ function(product_targets_file)
   endforeach()
   _product_targets_write(product-targets.txt "${product}")
   _product_targets_write(shipped-targets.txt "${shipped}")
+  # What each shipped target of ours links, itself first, one target a line
+  # (base/check/product_sources.py: the sources of the targets built on a
+  # given library, such as the GUI toolkit's callers).
   list(REMOVE_DUPLICATES shipped)
+  list(SORT shipped)
+  set(lines "")
+  foreach(target IN LISTS shipped)
+    _product_targets_closure(${target} closure)
+    _product_targets_ours("${closure}" ours)
+    list(JOIN ours " " line)
+    string(APPEND lines "${line}\n")
+  endforeach()
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/shipped-links.txt CONTENT "${lines}")
   set_property(GLOBAL PROPERTY PRODUCT_SHIPPED_TARGETS ${shipped})
 endfunction()

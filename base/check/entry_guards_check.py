@@ -305,7 +305,11 @@ def main():
     parser.add_argument("--root", required=True)
     parser.add_argument("--build", required=True, help="the build folder (its product-targets.txt and compile database)")
     args = parser.parse_args()
-    sources = [(relative, read_code(path)) for relative, path in product_files(args.root)]
+    shipped_sources = product_files(args.root, args.build)
+    if shipped_sources is None:
+        print("the build does not say what it ships (shipped-targets.txt, its compile database and dependency log)")
+        return 1
+    sources = [(relative, read_code(path)) for relative, path in shipped_sources]
     bad = []
     frames = []  # (relative, line, function holding a frame guard)
     guards = 0

@@ -19,7 +19,7 @@ Looked at: every C and C++ source and header of the product
   (setlocale, std::locale::global, imbue): the product's own code keeps
   the host's locale as the host set it.
 Prints every site as file:line: text and exits 1 when there is one (or when
-no source was found at all, which means the walk no longer matches).
+no source was found at all: the build has not said what it ships).
 """
 import argparse
 import re
@@ -64,10 +64,11 @@ def sites(path):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--root", required=True)
+    parser.add_argument("--build", required=True, help="the build folder (what it ships, product_sources.py)")
     args = parser.parse_args()
     files = 0
     bad = []
-    for relative, path in product_files(args.root):
+    for relative, path in product_files(args.root, args.build) or []:
         files += 1
         bad.extend("%s:%d: %s" % (relative, line, what) for line, what in sites(path))
     for line in bad:

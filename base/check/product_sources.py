@@ -1,30 +1,43 @@
 """The product's C and C++ sources as the suite's source checks read them.
 
-The product is every file under the repository's top-level folders except
-the build folders, the stand-ins of outside code (standins/), tests
-(*_test.*, tests/, testing/), benchmarks (bench/) and the checks themselves
-(check/). Comments are blanked out (line breaks kept), so that line numbers
-stay and only code is matched.
+The product is what the build says it ships: the sources compiled into every
+target the installation medium carries and everything linked into those
+(build/shipped-targets.txt, cmake/product_targets.cmake; the stand-ins of
+outside code are left out there), with every header of the tree those
+sources include (the build's dependency log). Tests, test support and
+benchmarks are left out because nothing shipped is built from them, whatever
+their files or folders are named; a new folder or a new kind of file is in
+as soon as a shipped target builds it. Comments are blanked out (line breaks
+kept), so that line numbers stay and only code is matched.
+
+    product_sources.py --root ROOT --build BUILD   prints the product's files,
+                                                   one a line (for the checks
+                                                   written in shell)
 """
 import os
 import re
 
-SKIPPED_FOLDERS = {"standins", "tests", "testing", "bench", "check", ".git"}
-SOURCE_ENDINGS = (".c", ".cc", ".cpp", ".h", ".hpp", ".inl")
+SOURCE_ENDINGS = (".c", ".cc", ".cpp", ".h", ".hpp", ".inl", ".inc")
 
 
-def product_files(root):
-    """Every product source under root, as (relative path, path), in order."""
-    for top in sorted(os.listdir(root)):
-        top_path = os.path.join(root, top)
-        if not os.path.isdir(top_path) or top.startswith("build") or top in SKIPPED_FOLDERS:
-            continue
-        for folder, subfolders, names in os.walk(top_path):
-            subfolders[:] = sorted(d for d in subfolders if d not in SKIPPED_FOLDERS and not d.startswith("build"))
-            for name in sorted(names):
-                if name.endswith(SOURCE_ENDINGS) and not re.search(r"_test\.[^.]+$", name):
-                    path = os.path.join(folder, name)
-                    yield os.path.relpath(path, root).replace(os.sep, "/"), path
+def product_files(root, build_dir, built_on=None):
+    """Every product source, as (relative path, path), in order; None when
+    the build has not said what it ships (see built_files), so that a check
+    fails rather than passes on nothing. With built_on, a target's name, only
+    the sources of the shipped targets that link it, itself among them
+    (build/shipped-links.txt)."""
+    listing = "shipped-targets.txt"
+    if built_on is not None:
+        try:
+            with open(os.path.join(build_dir, "shipped-links.txt")) as f:
+                listing = {line.split()[0] for line in f if built_on in line.split()}
+        except OSError:
+            return None
+    shipped = built_files(root, build_dir, listing)
+    if shipped is None:
+        return None
+    return [(relative, os.path.join(root, relative)) for relative in sorted(shipped)
+            if relative.endswith(SOURCE_ENDINGS)]
 
 
 def strip_comments(text):
@@ -95,6 +108,7 @@ def line_of(text, at):
 
 
 def built_files(root, build_dir, listing="product-targets.txt"):
+    # listing: a file of the build naming targets, or the set of targets.
     """The files built into the product's targets that meet outside code (the
     build's product-targets.txt, cmake/product_targets.cmake; or another
     listing of targets, shipped-targets.txt for all it ships): their sources
@@ -105,8 +119,11 @@ def built_files(root, build_dir, listing="product-targets.txt"):
     import json
     import subprocess
     try:
-        with open(os.path.join(build_dir, listing)) as f:
-            product = {line.strip() for line in f if line.strip()}
+        if isinstance(listing, set):
+            product = listing
+        else:
+            with open(os.path.join(build_dir, listing)) as f:
+                product = {line.strip() for line in f if line.strip()}
         with open(os.path.join(build_dir, "compile_commands.json")) as f:
             entries = json.load(f)
         logged = subprocess.run(["ninja", "-C", build_dir, "-t", "deps"], stdout=subprocess.PIPE,
@@ -146,3 +163,19 @@ def built_files(root, build_dir, listing="product-targets.txt"):
         for header in headers:
             add(os.path.join(directory, header))
     return files or None
+
+
+if __name__ == "__main__":
+    import argparse
+    import sys
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--root", required=True)
+    parser.add_argument("--build", required=True)
+    args = parser.parse_args()
+    files = product_files(args.root, args.build)
+    if not files:
+        print("the build does not say what it ships (shipped-targets.txt, its compile database and "
+              "dependency log)", file=sys.stderr)
+        sys.exit(1)
+    for relative, _ in files:
+        print(relative)

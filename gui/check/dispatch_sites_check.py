@@ -10,8 +10,10 @@ hook of an element that a caller's subclass may override (`->HandleMessage(`,
 timers (a popup menu, a common dialog, a modal dialog of the application
 base, a window's run loop), and the toolkit's own wrappers around those
 (`Notify(&`, `NotifyKind(`, `Click()`, ...). The sites are found in the
-product sources (not the tests) of gui/, spfgui/, canvas/ and the setup's
-wizard and progress windows.
+sources of every shipped target built on the toolkit (the target gui and
+every one that links it, base/check/product_sources.py), whatever their
+folder, so that a new library on the toolkit is looked at as soon as it
+ships.
 
 A site is covered when its function
 - holds a T_LiveToken (the dispatch learns whether what it reads lives),
@@ -30,8 +32,9 @@ import os
 import re
 import sys
 
-FOLDERS = ("gui/src", "gui/include", "spfgui/src", "spfgui/controls/src", "canvas/src", "canvas/editor",
-           "setup/src/wizard", "setup/src/progress")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "base", "check"))
+from product_sources import product_files  # noqa: E402
+
 
 SITE = re.compile(
     r"(?:\.Call\(|->Changed\(|callbacks_\[\d\]\.function\(|callback_\.function\(|listener_->Sync\(|->Select\(\)|"
@@ -277,54 +280,53 @@ def reads_after(code, open_at, start, end, locals_):
     return False
 
 
-def sites(root):
-    for folder in FOLDERS:
-        base = os.path.join(root, folder)
-        for directory, _, files in os.walk(base):
-            for name in sorted(files):
-                if not name.endswith((".cc", ".h")) or "_test" in name or "test_support" in name:
-                    continue
-                path = os.path.join(directory, name)
-                text = open(path, encoding="utf-8", errors="replace").read()
-                code = strip(text)
-                for m in SITE.finditer(code):
-                    function = enclosing_function(code, m.start())
-                    if function is None:
-                        continue
-                    open_at, close_at = function
-                    body = code[open_at:close_at]
-                    line = code.count("\n", 0, m.start()) + 1
-                    head_from = max(code.rfind(";", 0, open_at), code.rfind("}", 0, open_at), code.rfind("{", 0, open_at))
-                    header = " ".join(code[head_from + 1:open_at].split())
-                    header = re.sub(r"^(public|private|protected):\s*", "", header)
-                    where = os.path.relpath(path, root)
-                    call = m.group(0)
-                    inside = call.count("(") - call.count(")")
-                    after = statement_end(code, m.end(), inside) + 1 if inside else m.end()
-                    statement_from = max(code.rfind(c, open_at, m.start()) for c in ";{}") + 1
-                    # In a lambda that runs at once (the border's guard): the
-                    # function goes on after the lambda.
-                    lam = lambda_around(code, open_at, m.start())
-                    if lam is not None:
-                        after = matching(code, lam) + 1
-                        statement_from = after
-                    returned = lam is None and re.match(r"(?:\s*(?:case\s+[\w:]+|default)\s*:)*\s*return\b", code[statement_from:m.start()])
-                    if HOLDS.search(body):
-                        yield where, line, header, call, "holds"
-                    elif returned and re.match(r"[\s)]*;", code[after:]):
-                        yield where, line, header, call, "returned"
-                    elif not reads_after(code, open_at, after, close_at, value_locals(body)):
-                        yield where, line, header.strip(), call, "nothing after"
-                    else:
-                        yield where, line, header.strip(), call, None
+def sites(root, files):
+    for _, path in files:
+        text = open(path, encoding="utf-8", errors="replace").read()
+        code = strip(text)
+        for m in SITE.finditer(code):
+            function = enclosing_function(code, m.start())
+            if function is None:
+                continue
+            open_at, close_at = function
+            body = code[open_at:close_at]
+            line = code.count("\n", 0, m.start()) + 1
+            head_from = max(code.rfind(";", 0, open_at), code.rfind("}", 0, open_at), code.rfind("{", 0, open_at))
+            header = " ".join(code[head_from + 1:open_at].split())
+            header = re.sub(r"^(public|private|protected):\s*", "", header)
+            where = os.path.relpath(path, root)
+            call = m.group(0)
+            inside = call.count("(") - call.count(")")
+            after = statement_end(code, m.end(), inside) + 1 if inside else m.end()
+            statement_from = max(code.rfind(c, open_at, m.start()) for c in ";{}") + 1
+            # In a lambda that runs at once (the border's guard): the
+            # function goes on after the lambda.
+            lam = lambda_around(code, open_at, m.start())
+            if lam is not None:
+                after = matching(code, lam) + 1
+                statement_from = after
+            returned = lam is None and re.match(r"(?:\s*(?:case\s+[\w:]+|default)\s*:)*\s*return\b", code[statement_from:m.start()])
+            if HOLDS.search(body):
+                yield where, line, header, call, "holds"
+            elif returned and re.match(r"[\s)]*;", code[after:]):
+                yield where, line, header, call, "returned"
+            elif not reads_after(code, open_at, after, close_at, value_locals(body)):
+                yield where, line, header.strip(), call, "nothing after"
+            else:
+                yield where, line, header.strip(), call, None
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--root", required=True)
+    parser.add_argument("--build", required=True, help="the build folder (what it ships, product_sources.py)")
     parser.add_argument("--census", action="store_true")
     args = parser.parse_args()
-    found = list(sites(args.root))
+    files = product_files(args.root, args.build, built_on="gui")
+    if not files:
+        print("the build does not say what it ships (shipped-targets.txt, its compile database and dependency log)")
+        return 1
+    found = list(sites(args.root, files))
     open_sites = [s for s in found if s[4] is None]
     for where, line, header, call, cover in found:
         if args.census or cover is None:
