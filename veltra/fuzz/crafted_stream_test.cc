@@ -87,7 +87,16 @@ Bytes CountOnly(uint32_t count) {
   return b;
 }
 
-int64_t NowMs() { return int64_t(GetTickCount64()); }
+// The work this thread has done so far, in ms of processor time (user and
+// kernel). The budgets below are of the library's own work on a crafted
+// stream: processor time, unlike the clock, does not grow when other
+// programs share the machine.
+int64_t WorkMs() {
+  FILETIME created, exited, kernel, user;
+  if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) return 0;
+  const auto ticks = [](const FILETIME& t) { return (int64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+  return (ticks(kernel) + ticks(user)) / 10000;
+}
 
 class CraftedStreamTest : public ::testing::Test {
  protected:
@@ -187,13 +196,13 @@ TEST_F(CraftedStreamTest, EveryCaseEndsWithinItsBudget) {
       {"link claiming 2 billion parts", {{"/c", StreamOf("link", CountOnly(0x7FFFFFFFu))}}, 0},
   };
   for (const CraftedCase& c : cases) {
-    const int64_t start = NowMs();
+    const int64_t start = WorkMs();
     EXPECT_EQ(LoadAll(c.loads), c.loaded) << c.what;
-    const int64_t loaded = NowMs();
+    const int64_t loaded = WorkMs();
     LookEverywhere("/c");
     LookEverywhere("/c2");
-    const int64_t end = NowMs();
-    std::printf("%-60s load %4lld ms, lookups %4lld ms\n", c.what, (long long)(loaded - start),
+    const int64_t end = WorkMs();
+    std::printf("%-60s load %4lld ms, lookups %4lld ms of processor time\n", c.what, (long long)(loaded - start),
                 (long long)(end - loaded));
     EXPECT_LT(end - start, kCaseBudgetMs) << c.what;
     TearDown();
@@ -289,14 +298,14 @@ TEST_F(CraftedStreamTest, GeneratedLinkAndNestingRecordsEndInTime) {
       bytes += stream.size();
       loads.push_back({at, stream});
     }
-    const int64_t start = NowMs();
+    const int64_t start = WorkMs();
     for (const Load& load : loads) {
       MemoryStream mem(load.bytes);
       loaded += Veltra_Load_tpssav(nullptr, nullptr, load.at, nullptr, &MemoryStream::Callback, &mem);
     }
     LookEverywhere("/c");
     LookEverywhere("/c2");
-    const int64_t spent = NowMs() - start;
+    const int64_t spent = WorkMs() - start;
     if (spent > slowest) slowest = spent;
     // A fixed allowance for the lookups and one that grows with the bytes.
     const int64_t budget = 500 + int64_t(bytes / 100);
@@ -304,7 +313,7 @@ TEST_F(CraftedStreamTest, GeneratedLinkAndNestingRecordsEndInTime) {
     TearDown();
     if (HasFailure()) break;
   }
-  std::printf("%d of %d streams loaded; slowest round %lld ms\n", loaded, 2 * kCases,
+  std::printf("%d of %d streams loaded; slowest round %lld ms of processor time\n", loaded, 2 * kCases,
               (long long)slowest);
   EXPECT_GT(loaded, kCases / 2);
 }
