@@ -30,7 +30,7 @@ def product_files(root, build_dir, built_on=None):
     if built_on is not None:
         try:
             with open(os.path.join(build_dir, "shipped-links.txt")) as f:
-                listing = {line.split()[0] for line in f if built_on in line.split()}
+                listing = {words[0] for words in map(str.split, f) if built_on in words}
         except OSError:
             return None
     shipped = built_files(root, build_dir, listing)
@@ -108,10 +108,10 @@ def line_of(text, at):
 
 
 def built_files(root, build_dir, listing="product-targets.txt"):
-    # listing: a file of the build naming targets, or the set of targets.
     """The files built into the product's targets that meet outside code (the
     build's product-targets.txt, cmake/product_targets.cmake; or another
-    listing of targets, shipped-targets.txt for all it ships): their sources
+    listing of targets, shipped-targets.txt for all it ships, or a set of
+    target names): their sources
     by the compile database and the headers those include by the build's
     dependency log, as relative paths. None when the build has not said
     (no list, no database, or a source whose headers the log does not hold),
